@@ -1,0 +1,325 @@
+// The host parameter tree. A tool declares its parameters as members of Group-derived structures; the
+// host walks the tree to show, store and apply values by key path.
+//
+// Tool side: members are typed (Value<T>, Enum<E>, Group) and set without checks (a tool may move a
+// value anywhere). Host side: SetVariant validates the type, the limits and the options and throws
+// Tl::Exception(-997) on a refused value, changing nothing.
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+#include <Tl/Exception.h>
+
+namespace Tl::Params {
+
+enum VisibilityType : uint32_t {
+  HIDDEN = 1,
+  ADVANCED = 2,
+  EXPERIMENTAL = 4,
+  DEBUG = 8,
+  DEPRECATED = 16,
+  INTERNAL = 32,
+};
+zAPI const char* VisibilityTypeName(VisibilityType type); // "HIDDEN", ...; "" for an unknown bit
+
+using Variant = std::variant<bool, int32_t, int64_t, double, std::string>;
+
+struct OptionInfo {
+  int64_t value;
+  std::string text;
+};
+
+class Group;
+class ParamsBase;
+
+class Visitor {
+public:
+  virtual ~Visitor() = default;
+  // Called for every member in sort order; `path` is the key path from the visited root ("a/b").
+  // Answer false from EnterGroup to skip a group's members.
+  virtual bool EnterGroup(Group&, const std::string& /*path*/) { return true; }
+  virtual void LeaveGroup(Group&, const std::string& /*path*/) {}
+  virtual void VisitValue(ParamsBase& member, const std::string& path) = 0;
+};
+
+class ConstVisitor {
+public:
+  virtual ~ConstVisitor() = default;
+  virtual bool EnterGroup(const Group&, const std::string& /*path*/) { return true; }
+  virtual void LeaveGroup(const Group&, const std::string& /*path*/) {}
+  virtual void VisitValue(const ParamsBase& member, const std::string& path) = 0;
+};
+
+class zAPI ParamsBase {
+public:
+  enum class Kind { Group, Bool, Int32, Int64, Double, String, Enum };
+
+  ParamsBase() = default;
+  ParamsBase(const ParamsBase&) = delete;
+  ParamsBase& operator=(const ParamsBase&) = delete;
+  virtual ~ParamsBase();
+
+  virtual Kind GetKind() const = 0;
+
+  const std::string& Key() const { return key_; }
+  const std::string& Title() const { return title_; }
+  int SortOrder() const { return sortOrder_; }
+  Group* Parent() const { return parent_; }
+
+  // "used": whether the member applies. Enabling it on a member with visibility throws -997.
+  void EnableUsed();
+  bool UsedEnabled() const { return usedEnabled_; }
+  void SetUsed(bool used); // enables the flag when needed
+  bool Used() const { return used_; }
+
+  // Visibility: a set of VisibilityType bits; a member is shown when visibility is off or no bit is set.
+  void EnableVisibility();
+  bool VisibilityEnabled() const { return visibilityEnabled_; }
+  // Sets `type` when `condition` holds and clears it otherwise; -997 when visibility was never enabled.
+  void UpdateVisibilityIf(bool condition, VisibilityType type);
+  uint32_t Visibility() const { return visibility_; }
+  bool IsShown() const { return !visibilityEnabled_ || visibility_ == 0; }
+
+  // Units and description must be enabled before they are set (else -997).
+  void EnableUnits() { unitsEnabled_ = true; }
+  bool UnitsEnabled() const { return unitsEnabled_; }
+  void SetUnits(const std::string& units);
+  const std::string& Units() const { return units_; }
+  void EnableDescription() { descriptionEnabled_ = true; }
+  bool DescriptionEnabled() const { return descriptionEnabled_; }
+  void SetDescription(const std::string& description);
+  const std::string& Description() const { return description_; }
+
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  bool ReadOnly() const { return readOnly_; }
+
+  // Change tracking: set when a value changes, cleared by ResetChanged.
+  bool Changed() const { return changed_; }
+  virtual void ResetChanged() { changed_ = false; }
+
+  // Host-side access to leaf values. Groups throw -997.
+  virtual Variant GetVariant() const;
+  virtual Variant DefaultVariant() const;
+  virtual void SetVariant(const Variant& value);
+  virtual std::optional<Variant> Minimum() const { return std::nullopt; }
+  virtual std::optional<Variant> Maximum() const { return std::nullopt; }
+  virtual std::vector<OptionInfo> Options() const { return {}; }
+
+protected:
+  void MarkChanged() { changed_ = true; }
+
+private:
+  friend class Group;
+  std::string key_;
+  std::string title_;
+  int sortOrder_ = 0;
+  Group* parent_ = nullptr;
+  bool usedEnabled_ = false;
+  bool used_ = true;
+  bool visibilityEnabled_ = false;
+  uint32_t visibility_ = 0;
+  bool unitsEnabled_ = false;
+  std::string units_;
+  bool descriptionEnabled_ = false;
+  std::string description_;
+  bool readOnly_ = false;
+  bool changed_ = false;
+};
+
+namespace detail {
+template <class T> constexpr ParamsBase::Kind KindOf() {
+  if constexpr (std::is_same_v<T, bool>) return ParamsBase::Kind::Bool;
+  else if constexpr (std::is_same_v<T, int32_t>) return ParamsBase::Kind::Int32;
+  else if constexpr (std::is_same_v<T, int64_t>) return ParamsBase::Kind::Int64;
+  else if constexpr (std::is_same_v<T, double>) return ParamsBase::Kind::Double;
+  else return ParamsBase::Kind::String;
+}
+zAPI [[noreturn]] void ThrowMustEnable(const char* what);
+zAPI [[noreturn]] void ThrowRefused(const std::string& path, const std::string& why);
+zAPI std::string MemberPath(const ParamsBase& member);
+} // namespace detail
+
+// A value of bool, int32_t, int64_t, double or std::string with optional limits.
+template <class T> class Value : public ParamsBase {
+  static_assert(std::is_same_v<T, bool> || std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> ||
+                std::is_same_v<T, double> || std::is_same_v<T, std::string>);
+
+public:
+  explicit Value(T def = T{}) : value_(def), default_(std::move(def)) {}
+
+  Kind GetKind() const override { return detail::KindOf<T>(); }
+  const T& Get() const { return value_; }
+  operator const T&() const { return value_; }
+  void Set(const T& value) {
+    if (!(value == value_)) MarkChanged();
+    value_ = value;
+  }
+  Value& operator=(const T& value) {
+    Set(value);
+    return *this;
+  }
+  const T& Default() const { return default_; }
+
+  void EnableMinimum() { minEnabled_ = true; }
+  void EnableMaximum() { maxEnabled_ = true; }
+  void SetMinimum(const T& min) {
+    if (!minEnabled_) detail::ThrowMustEnable("minimum");
+    min_ = min;
+  }
+  void SetMaximum(const T& max) {
+    if (!maxEnabled_) detail::ThrowMustEnable("maximum");
+    max_ = max;
+  }
+  std::optional<T> Min() const { return minEnabled_ ? std::optional<T>(min_) : std::nullopt; }
+  std::optional<T> Max() const { return maxEnabled_ ? std::optional<T>(max_) : std::nullopt; }
+
+  Variant GetVariant() const override { return value_; }
+  Variant DefaultVariant() const override { return default_; }
+  std::optional<Variant> Minimum() const override {
+    return minEnabled_ ? std::optional<Variant>(min_) : std::nullopt;
+  }
+  std::optional<Variant> Maximum() const override {
+    return maxEnabled_ ? std::optional<Variant>(max_) : std::nullopt;
+  }
+  void SetVariant(const Variant& value) override;
+
+private:
+  T value_;
+  T default_;
+  T min_{};
+  T max_{};
+  bool minEnabled_ = false;
+  bool maxEnabled_ = false;
+};
+
+// An enumeration over an enum or integer type; the value need not be one of the options.
+template <class E> class Enum : public ParamsBase {
+public:
+  explicit Enum(E def = E{}) : value_(def), default_(def) {}
+
+  Kind GetKind() const override { return Kind::Enum; }
+  E Get() const { return value_; }
+  operator E() const { return value_; }
+  void Set(E value) {
+    if (value != value_) MarkChanged();
+    value_ = value;
+  }
+  Enum& operator=(E value) {
+    Set(value);
+    return *this;
+  }
+
+  void ClearOptions() { options_.clear(); }
+  void AddOption(E value, const std::string& text) { options_.push_back({static_cast<int64_t>(value), text}); }
+  std::vector<OptionInfo> Options() const override { return options_; }
+
+  Variant GetVariant() const override { return static_cast<int64_t>(value_); }
+  Variant DefaultVariant() const override { return static_cast<int64_t>(default_); }
+  void SetVariant(const Variant& value) override;
+
+private:
+  E value_;
+  E default_;
+  std::vector<OptionInfo> options_;
+};
+
+// A group of members, itself a member of its parent group.
+class zAPI Group : public ParamsBase {
+public:
+  explicit Group(std::string name = {});
+  ~Group() override;
+
+  Kind GetKind() const override { return Kind::Group; }
+  const std::string& Name() const { return name_; }
+
+  // Registers `member` under `key` with `title` (already translated; the key when empty). Sort orders
+  // are 100 for the first member and 100 more for each next one. A second member with the same key in
+  // one group throws -997.
+  void AddMember(ParamsBase& member, const std::string& key, const std::string& title);
+  const std::vector<ParamsBase*>& Members() const { return members_; }
+  ParamsBase* FindMember(std::string_view key) const;
+  // Key path below this group, members separated by '/'; null when there is none.
+  ParamsBase* FindPath(std::string_view path) const;
+
+  // Host structure operations.
+  virtual bool CheckValidationAndCollect(std::vector<std::string>& problems) const;
+  virtual void RetrieveChangedParameters(std::vector<std::string>& paths) const;
+  virtual void ResetChangedParameters();
+  virtual void CopyValues(const Group& from); // by key path, members both groups have
+  virtual void SetWriteOnly(bool writeOnly);
+  virtual void Accept(ConstVisitor& visitor) const;
+  virtual void Accept(Visitor& visitor);
+
+  void ResetChanged() override { ResetChangedParameters(); }
+  bool WriteOnly() const { return writeOnly_; }
+
+private:
+  std::string name_;
+  std::vector<ParamsBase*> members_;
+  bool writeOnly_ = false;
+};
+
+using StructBase = Group;
+
+// Host-side checks of a variant against a value's type and limits.
+template <class T> void Value<T>::SetVariant(const Variant& value) {
+  T v{};
+  if (const T* exact = std::get_if<T>(&value)) {
+    v = *exact;
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (const auto* i32 = std::get_if<int32_t>(&value)) v = *i32;
+    else if (const auto* i64 = std::get_if<int64_t>(&value)) v = static_cast<double>(*i64);
+    else detail::ThrowRefused(detail::MemberPath(*this), "expects a number");
+  } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
+    int64_t wide = 0;
+    if (const auto* i32 = std::get_if<int32_t>(&value)) wide = *i32;
+    else if (const auto* i64 = std::get_if<int64_t>(&value)) wide = *i64;
+    else detail::ThrowRefused(detail::MemberPath(*this), "expects an integer");
+    if (wide < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        wide > static_cast<int64_t>(std::numeric_limits<T>::max()))
+      detail::ThrowRefused(detail::MemberPath(*this), "integer out of range");
+    v = static_cast<T>(wide);
+  } else {
+    detail::ThrowRefused(detail::MemberPath(*this), "has another type");
+  }
+  if constexpr (std::is_same_v<T, double>) {
+    if (v != v) detail::ThrowRefused(detail::MemberPath(*this), "is not a number");
+  }
+  if constexpr (!std::is_same_v<T, bool> && !std::is_same_v<T, std::string>) {
+    if (minEnabled_ && v < min_) detail::ThrowRefused(detail::MemberPath(*this), "below its minimum");
+    if (maxEnabled_ && v > max_) detail::ThrowRefused(detail::MemberPath(*this), "above its maximum");
+  }
+  Set(v);
+}
+
+template <class E> void Enum<E>::SetVariant(const Variant& value) {
+  int64_t wide = 0;
+  if (const auto* i32 = std::get_if<int32_t>(&value)) wide = *i32;
+  else if (const auto* i64 = std::get_if<int64_t>(&value)) wide = *i64;
+  else if (const auto* text = std::get_if<std::string>(&value)) {
+    bool found = false;
+    for (const auto& o : options_)
+      if (o.text == *text) { wide = o.value; found = true; break; }
+    if (!found) detail::ThrowRefused(detail::MemberPath(*this), "'" + *text + "' is not an option");
+  } else {
+    detail::ThrowRefused(detail::MemberPath(*this), "expects an option value");
+  }
+  bool isOption = false;
+  for (const auto& o : options_) isOption = isOption || o.value == wide;
+  if (!isOption) detail::ThrowRefused(detail::MemberPath(*this), std::to_string(wide) + " is not an option");
+  Set(static_cast<E>(wide));
+}
+
+} // namespace Tl::Params
+
+namespace Tl::Properties {
+// A flat record of named numbers and texts (metrics).
+struct Structure {
+  std::vector<std::pair<std::string, Tl::Params::Variant>> items;
+};
+} // namespace Tl::Properties

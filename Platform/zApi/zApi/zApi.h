@@ -1,0 +1,11 @@
+#pragma once
+#include <zApi/zArray.h>
+#include <zApi/zDefs.h>
+#include <zApi/zFile.h>
+#include <zApi/zLog.h>
+#include <zApi/zObject.h>
+#include <zApi/zParallel.h>
+#include <zApi/zPath.h>
+#include <zApi/zString.h>
+#include <zApi/zTimer.h>
+#include <zApi/zType.h>

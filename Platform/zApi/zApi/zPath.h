@@ -1,0 +1,26 @@
+// Paths. Drive-letter paths ("C:/TlTools/...") are mapped below the folder that the environment
+// variable ZAPI_DRIVE_ROOT names ("<root>/C/TlTools/..."); all functions accept both '/' and '\'.
+#pragma once
+#include <zApi/zObject.h>
+
+zAPI_BEGIN
+
+/* The path on this machine for a platform path: drive-letter paths are mapped, others kept. */
+zAPI zStatus zPath_ToNative(const char* path, char* out, zSize capacity);
+zAPI zBool zPath_IsAbsolute(const char* path);
+zAPI zStatus zPath_Combine(const char* dir, const char* name, char* out, zSize capacity);
+zAPI zStatus zPath_Directory(const char* path, char* out, zSize capacity);
+zAPI zStatus zPath_FileName(const char* path, char* out, zSize capacity);
+zAPI zStatus zPath_BaseName(const char* path, char* out, zSize capacity); /* file name without extension */
+zAPI zStatus zPath_Extension(const char* path, char* out, zSize capacity);  /* without the dot */
+zAPI zStatus zPath_StripExtension(const char* path, char* out, zSize capacity);
+zAPI zStatus zPath_ToAbsolute(const char* path, char* out, zSize capacity);
+zAPI zStatus zPath_ToCanonical(const char* path, char* out, zSize capacity); /* removes "." and ".." */
+
+zAPI zBool zDirectory_Exists(const char* path);
+zAPI zStatus zDirectory_Create(const char* path); /* with missing parents */
+zAPI zStatus zDirectory_Application(char* out, zSize capacity);
+/* Fills `names` (a list of zString) with the file names of `path` matching `pattern` ("*", "*.tif"), sorted. */
+zAPI zStatus zDirectory_ListFiles(const char* path, const char* pattern, zArrayList names);
+
+zAPI_END
