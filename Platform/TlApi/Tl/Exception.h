@@ -17,9 +17,10 @@ public:
   const std::string& Text() const noexcept { return text_; }
   const char* what() const noexcept override { return what_.c_str(); }
 
-  // Writes the exception to the host log (internal error level); `flags` is passed on unchanged.
+  // Writes the exception (status and text) to the host log at the internal error level. `flags` is
+  // kept for the callers' sake (they pass 0) and changes nothing. Never throws: it runs in catch blocks.
   static void LogException(const Exception& e, int flags);
-  // Writes where the exception came from (file, line, origin) to the host log.
+  // Writes where the exception came from (file, line, origin) to the host log. Never throws.
   static void LogBackTrace(const Exception& e);
 
 private:

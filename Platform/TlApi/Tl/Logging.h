@@ -1,5 +1,7 @@
 // Host logging. Every record goes to the installed sink; the sink's answer is the status of Tl_Log,
-// so a failing log reaches the caller as a status (1 when no sink is installed).
+// so a failing log reaches the caller as a status. Without a sink, one line "[level name] function:
+// text" goes to stderr and the answer is 1 (-994 when stderr cannot be written). A null format answers
+// 0, a sink that throws answers 0: nothing escapes Tl_Log, which runs in catch blocks of entry points.
 #pragma once
 #include <cstdarg>
 #include <cstdint>

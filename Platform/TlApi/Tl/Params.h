@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 #include <Tl/Exception.h>
@@ -41,7 +42,7 @@ class Visitor {
 public:
   virtual ~Visitor() = default;
   // Called for every member in sort order; `path` is the key path from the visited root ("a/b").
-  // Answer false from EnterGroup to skip a group's members.
+  // Answer false from EnterGroup to skip a group's members; LeaveGroup follows only an entered group.
   virtual bool EnterGroup(Group&, const std::string& /*path*/) { return true; }
   virtual void LeaveGroup(Group&, const std::string& /*path*/) {}
   virtual void VisitValue(ParamsBase& member, const std::string& path) = 0;
@@ -71,15 +72,19 @@ public:
   int SortOrder() const { return sortOrder_; }
   Group* Parent() const { return parent_; }
 
-  // "used": whether the member applies. Enabling it on a member with visibility throws -997.
-  void EnableUsed();
+  // "used": whether the member applies (true until cleared). Enabling it on a member with visibility
+  // throws -997; EnableUsed(false) takes the attribute away again.
+  void EnableUsed(bool enable = true);
   bool UsedEnabled() const { return usedEnabled_; }
-  void SetUsed(bool used); // enables the flag when needed
+  void SetUsed(bool used); // enables the flag when needed, so it throws as EnableUsed does
   bool Used() const { return used_; }
 
   // Visibility: a set of VisibilityType bits; a member is shown when visibility is off or no bit is set.
-  void EnableVisibility();
+  // EnableVisibility(false) takes the attribute away with its bits.
+  void EnableVisibility(bool enable = true);
   bool VisibilityEnabled() const { return visibilityEnabled_; }
+  // Sets `type`; -997 when visibility was never enabled.
+  void AddVisibility(VisibilityType type);
   // Sets `type` when `condition` holds and clears it otherwise; -997 when visibility was never enabled.
   void UpdateVisibilityIf(bool condition, VisibilityType type);
   uint32_t Visibility() const { return visibility_; }
@@ -112,6 +117,9 @@ public:
 
 protected:
   void MarkChanged() { changed_ = true; }
+  // Takes `value` without the host checks when it holds this member's value type (CopyValues: the
+  // source is a parameter tree too, whose values a tool may have put anywhere). False when it does not.
+  virtual bool AssignUnchecked(const Variant& /*value*/) { return false; }
 
 private:
   friend class Group;
@@ -140,8 +148,12 @@ template <class T> constexpr ParamsBase::Kind KindOf() {
   else return ParamsBase::Kind::String;
 }
 zAPI [[noreturn]] void ThrowMustEnable(const char* what);
+// Throws -997 "Parameter 'path' refused: why." from ParamsBase::SetVariant.
 zAPI [[noreturn]] void ThrowRefused(const std::string& path, const std::string& why);
+// Key path from the tree's root ("a/b"); a member outside any group answers its own key.
 zAPI std::string MemberPath(const ParamsBase& member);
+// A value as the messages show it: true, 12, 0.5, 'text'.
+zAPI std::string VariantText(const Variant& value);
 } // namespace detail
 
 // A value of bool, int32_t, int64_t, double or std::string with optional limits.
@@ -188,6 +200,14 @@ public:
   }
   void SetVariant(const Variant& value) override;
 
+protected:
+  bool AssignUnchecked(const Variant& value) override {
+    const T* v = std::get_if<T>(&value);
+    if (v == nullptr) return false;
+    Set(*v);
+    return true;
+  }
+
 private:
   T value_;
   T default_;
@@ -222,6 +242,17 @@ public:
   Variant DefaultVariant() const override { return static_cast<int64_t>(default_); }
   void SetVariant(const Variant& value) override;
 
+protected:
+  bool AssignUnchecked(const Variant& value) override {
+    using Raw = typename std::conditional_t<std::is_enum_v<E>, std::underlying_type<E>, std::type_identity<E>>::type;
+    const int64_t* v = std::get_if<int64_t>(&value);
+    if (v == nullptr) return false;
+    // Only a value the enumeration's own type can hold; anything else would not survive the cast.
+    if (!std::in_range<Raw>(*v)) return false;
+    Set(static_cast<E>(static_cast<Raw>(*v)));
+    return true;
+  }
+
 private:
   E value_;
   E default_;
@@ -239,19 +270,24 @@ public:
 
   // Registers `member` under `key` with `title` (already translated; the key when empty). Sort orders
   // are 100 for the first member and 100 more for each next one. A second member with the same key in
-  // one group throws -997.
+  // one group throws -997, and so do an empty key, a key holding the path separator '/', a member that
+  // already belongs to a group and a group added below itself. Members are not owned: a member leaves
+  // its group when destroyed, and a destroyed group lets its members go.
   void AddMember(ParamsBase& member, const std::string& key, const std::string& title);
   const std::vector<ParamsBase*>& Members() const { return members_; }
   ParamsBase* FindMember(std::string_view key) const;
   // Key path below this group, members separated by '/'; null when there is none.
   ParamsBase* FindPath(std::string_view path) const;
 
-  // Host structure operations.
+  // Host structure operations. Paths in the collected texts are key paths from the tree's root.
+  // Appends one text per value outside its limits or double that is not a number (a value that is not
+  // among an enumeration's options is allowed); answers true when this group added none.
   virtual bool CheckValidationAndCollect(std::vector<std::string>& problems) const;
-  virtual void RetrieveChangedParameters(std::vector<std::string>& paths) const;
+  virtual void RetrieveChangedParameters(std::vector<std::string>& paths) const; // changed values
   virtual void ResetChangedParameters();
-  virtual void CopyValues(const Group& from); // by key path, members both groups have
-  virtual void SetWriteOnly(bool writeOnly);
+  // By key path, values both groups have with the same type, copied as they are (no limit checks).
+  virtual void CopyValues(const Group& from);
+  virtual void SetWriteOnly(bool writeOnly); // this group and its sub-groups
   virtual void Accept(ConstVisitor& visitor) const;
   virtual void Accept(Visitor& visitor);
 
@@ -259,6 +295,7 @@ public:
   bool WriteOnly() const { return writeOnly_; }
 
 private:
+  friend class ParamsBase; // a member leaves its group when it is destroyed
   std::string name_;
   std::vector<ParamsBase*> members_;
   bool writeOnly_ = false;
@@ -274,25 +311,30 @@ template <class T> void Value<T>::SetVariant(const Variant& value) {
   } else if constexpr (std::is_same_v<T, double>) {
     if (const auto* i32 = std::get_if<int32_t>(&value)) v = *i32;
     else if (const auto* i64 = std::get_if<int64_t>(&value)) v = static_cast<double>(*i64);
-    else detail::ThrowRefused(detail::MemberPath(*this), "expects a number");
+    else detail::ThrowRefused(detail::MemberPath(*this), "expects a number, got " + detail::VariantText(value));
   } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
     int64_t wide = 0;
     if (const auto* i32 = std::get_if<int32_t>(&value)) wide = *i32;
     else if (const auto* i64 = std::get_if<int64_t>(&value)) wide = *i64;
-    else detail::ThrowRefused(detail::MemberPath(*this), "expects an integer");
-    if (wide < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-        wide > static_cast<int64_t>(std::numeric_limits<T>::max()))
-      detail::ThrowRefused(detail::MemberPath(*this), "integer out of range");
+    else detail::ThrowRefused(detail::MemberPath(*this), "expects an integer, got " + detail::VariantText(value));
+    if (!std::in_range<T>(wide))
+      detail::ThrowRefused(detail::MemberPath(*this), detail::VariantText(value) + " is out of the integer's range");
     v = static_cast<T>(wide);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    detail::ThrowRefused(detail::MemberPath(*this), "expects true or false, got " + detail::VariantText(value));
   } else {
-    detail::ThrowRefused(detail::MemberPath(*this), "has another type");
+    detail::ThrowRefused(detail::MemberPath(*this), "expects a text, got " + detail::VariantText(value));
   }
   if constexpr (std::is_same_v<T, double>) {
-    if (v != v) detail::ThrowRefused(detail::MemberPath(*this), "is not a number");
+    if (v != v) detail::ThrowRefused(detail::MemberPath(*this), "the value is not a number");
   }
   if constexpr (!std::is_same_v<T, bool> && !std::is_same_v<T, std::string>) {
-    if (minEnabled_ && v < min_) detail::ThrowRefused(detail::MemberPath(*this), "below its minimum");
-    if (maxEnabled_ && v > max_) detail::ThrowRefused(detail::MemberPath(*this), "above its maximum");
+    if (minEnabled_ && v < min_)
+      detail::ThrowRefused(detail::MemberPath(*this),
+                           detail::VariantText(v) + " is below its minimum " + detail::VariantText(min_));
+    if (maxEnabled_ && v > max_)
+      detail::ThrowRefused(detail::MemberPath(*this),
+                           detail::VariantText(v) + " is above its maximum " + detail::VariantText(max_));
   }
   Set(v);
 }
@@ -305,9 +347,9 @@ template <class E> void Enum<E>::SetVariant(const Variant& value) {
     bool found = false;
     for (const auto& o : options_)
       if (o.text == *text) { wide = o.value; found = true; break; }
-    if (!found) detail::ThrowRefused(detail::MemberPath(*this), "'" + *text + "' is not an option");
+    if (!found) detail::ThrowRefused(detail::MemberPath(*this), detail::VariantText(value) + " is not an option");
   } else {
-    detail::ThrowRefused(detail::MemberPath(*this), "expects an option value");
+    detail::ThrowRefused(detail::MemberPath(*this), "expects an option, got " + detail::VariantText(value));
   }
   bool isOption = false;
   for (const auto& o : options_) isOption = isOption || o.value == wide;

@@ -1,6 +1,8 @@
 // One- and two-dimensional arrays and growable lists. An array either owns its items (constructed with
 // a count) or is a view attached to memory that someone else keeps alive. Items of an object item type
-// are handles the container owns: they are destroyed with it.
+// (zObject_ItemType, zString_Type) are handles the container owns: they are destroyed with it, and when
+// an item is removed, cleared, zeroed or cut off by a resize. A view owns neither memory nor handles.
+// A missing handle answers 0 or null (status 0 for setters); a handle of another kind zERROR_TYPE.
 #pragma once
 #include <zApi/zObject.h>
 
@@ -30,11 +32,12 @@ zAPI void* zArray2_Row(zArray2 arr, zSize row);
 zAPI void* zArray2_Item(zArray2 arr, zSize row, zSize col);
 
 zAPI zStatus zArrayList_Construct(zArrayList* list, zType type, zSize capacity, zAlloc alloc);
-zAPI zStatus zArrayList_Add(zArrayList list, const void* item); /* copies the item's bytes */
-zAPI zStatus zArrayList_Insert(zArrayList list, zSize index, const void* item);
+/* Copies the item's bytes; a list of an object item type takes over the caller's reference. */
+zAPI zStatus zArrayList_Add(zArrayList list, const void* item);
+zAPI zStatus zArrayList_Insert(zArrayList list, zSize index, const void* item); /* index <= count */
 zAPI zStatus zArrayList_Remove(zArrayList list, zSize index);
 zAPI zStatus zArrayList_Resize(zArrayList list, zSize count); /* new items are zero */
-zAPI zStatus zArrayList_Clear(zArrayList list);
+zAPI zStatus zArrayList_Clear(zArrayList list); /* keeps the capacity */
 zAPI zStatus zArrayList_Reserve(zArrayList list, zSize capacity);
 zAPI zSize zArrayList_Count(zArrayList list);
 zAPI zSize zArrayList_Capacity(zArrayList list);

@@ -1,5 +1,7 @@
-// Paths. Drive-letter paths ("C:/TlTools/...") are mapped below the folder that the environment
-// variable ZAPI_DRIVE_ROOT names ("<root>/C/TlTools/..."); all functions accept both '/' and '\'.
+// Paths. Drive-letter paths ("C:/TlTools/...", any letter) are mapped below the folder that the
+// environment variable ZAPI_DRIVE_ROOT names ("<root>/C/TlTools/...", letter in upper case); without it,
+// below $HOME/.zapi-drives. All functions accept both '/' and '\'. The zPath_* text functions work on
+// the text as given (no mapping) and refuse a result that does not fit `out` (zERROR_BUFFER_SIZE, "").
 #pragma once
 #include <zApi/zObject.h>
 
@@ -14,13 +16,14 @@ zAPI zStatus zPath_FileName(const char* path, char* out, zSize capacity);
 zAPI zStatus zPath_BaseName(const char* path, char* out, zSize capacity); /* file name without extension */
 zAPI zStatus zPath_Extension(const char* path, char* out, zSize capacity);  /* without the dot */
 zAPI zStatus zPath_StripExtension(const char* path, char* out, zSize capacity);
-zAPI zStatus zPath_ToAbsolute(const char* path, char* out, zSize capacity);
+zAPI zStatus zPath_ToAbsolute(const char* path, char* out, zSize capacity); /* relative: below the current folder */
 zAPI zStatus zPath_ToCanonical(const char* path, char* out, zSize capacity); /* removes "." and ".." */
 
 zAPI zBool zDirectory_Exists(const char* path);
 zAPI zStatus zDirectory_Create(const char* path); /* with missing parents */
-zAPI zStatus zDirectory_Application(char* out, zSize capacity);
-/* Fills `names` (a list of zString) with the file names of `path` matching `pattern` ("*", "*.tif"), sorted. */
+zAPI zStatus zDirectory_Application(char* out, zSize capacity); /* folder of the running program */
+/* Replaces the items of `names` (a list of zString) with the names of the regular files of `path` that
+   match `pattern` ("*" or "*.tif", the extension in any case), sorted by name. */
 zAPI zStatus zDirectory_ListFiles(const char* path, const char* pattern, zArrayList names);
 
 zAPI_END

@@ -1,0 +1,44 @@
+// The object kinds behind zArray1, zArray2 and zArrayList.
+#pragma once
+#include "ItemStore.h"
+
+namespace zapi {
+
+struct Array1Object final : zObjectStruct {
+  explicit Array1Object(zType type) noexcept : zObjectStruct(zKIND_ARRAY1), items(type) {}
+  ItemStore items;
+};
+
+struct Array2Object final : zObjectStruct {
+  explicit Array2Object(zType type) noexcept : zObjectStruct(zKIND_ARRAY2), items(type) {}
+  ItemStore items;
+  zSize rows = 0;
+  zSize cols = 0;
+};
+
+struct ListObject final : zObjectStruct {
+  explicit ListObject(zType type) noexcept : zObjectStruct(zKIND_ARRAYLIST), items(type) {}
+  ItemStore items;
+};
+
+// Status of looking up an object of kind T: zOK with `out` set, 0 for a null handle, zERROR_TYPE for
+// another kind.
+template <class T>
+zStatus Resolve(zObject obj, T*& out) noexcept {
+  out = nullptr;
+  if (!obj) return zFAIL;
+  out = dynamic_cast<T*>(obj);
+  return out ? zOK : zERROR_TYPE;
+}
+
+// The object of kind T, or null for a null handle or another kind (for getters).
+template <class T>
+T* As(zObject obj) noexcept {
+  return obj ? dynamic_cast<T*>(obj) : nullptr;
+}
+
+inline bool ValidItemType(zType type) noexcept {
+  return type && type->size > 0 && (!type->isObject || type->size == sizeof(zObject));
+}
+
+} // namespace zapi

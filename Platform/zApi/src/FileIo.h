@@ -1,0 +1,56 @@
+// Descriptor helpers behind the file functions: an owning descriptor, whole writes and reads, and the
+// writer that produces a file whole or not at all.
+#pragma once
+#include <string>
+#include <utility>
+
+#include <zApi/zDefs.h>
+
+namespace zapi {
+
+class Fd {
+public:
+  Fd() = default;
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+
+  int Get() const noexcept { return fd_; }
+  explicit operator bool() const noexcept { return fd_ >= 0; }
+  // Closes now and answers whether the close succeeded.
+  zStatus Close() noexcept;
+
+private:
+  int fd_ = -1;
+};
+
+// Status for an errno value: a missing file is zERROR_NOT_FOUND, memory zERROR_MEMORY, the rest zERROR_IO.
+zStatus ErrnoStatus(int error) noexcept;
+
+zStatus WriteAll(int fd, const void* data, zSize size) noexcept;
+// Reads until `size` bytes or the end of the file; `done` receives the count.
+zStatus ReadUpTo(int fd, void* data, zSize size, zSize* done) noexcept;
+
+// Writes a temporary file beside the target and renames it over the target on Commit; a writer
+// destroyed without a successful Commit removes its temporary file.
+class WholeFileWriter {
+public:
+  WholeFileWriter() = default;
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+  ~WholeFileWriter();
+
+  zStatus Open(const std::string& target);
+  zStatus Write(const void* data, zSize size) noexcept;
+  zStatus Commit() noexcept;
+
+private:
+  std::string target_;
+  std::string temp_;
+  Fd fd_;
+};
+
+} // namespace zapi

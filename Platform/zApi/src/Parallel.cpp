@@ -1,0 +1,192 @@
+// zParallel_Execute over a fixed pool of threads created on first use.
+//
+// [0, count) is cut into contiguous shares; the caller's thread runs the first share and then takes
+// back any share that no pool thread has started, so a busy pool never stalls a caller. A share that
+// throws answers zFAIL: an exception must not unwind through the pool thread (that would end the
+// process) and the C callers could not catch it anyway. A call made from inside a share runs all of
+// its shares inline on that thread, so nested calls cannot wait on a pool they occupy.
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <zApi/zParallel.h>
+
+struct zParallelArgsStruct {
+  zSize begin;
+  zSize end;
+  zSize worker;
+  void* context;
+};
+
+namespace {
+
+thread_local int tSharesRunning = 0; // shares on this thread's stack
+
+struct Job {
+  zParallelFn fn = nullptr;
+  void* context = nullptr;
+  std::vector<zSize> bounds; // share i is [bounds[i], bounds[i + 1])
+  std::vector<zStatus> statuses;
+  std::mutex lock;
+  std::condition_variable finished;
+  zSize remaining = 0;
+
+  zSize Shares() const { return statuses.size(); }
+};
+
+zStatus RunShare(Job& job, zSize share) noexcept {
+  zParallelArgsStruct args{job.bounds[share], job.bounds[share + 1], share, job.context};
+  ++tSharesRunning;
+  zStatus status = zFAIL;
+  try {
+    status = job.fn(&args);
+  } catch (...) {
+    status = zFAIL;
+  }
+  --tSharesRunning;
+  return status;
+}
+
+void RunAndReport(Job& job, zSize share) noexcept {
+  const zStatus status = RunShare(job, share);
+  std::lock_guard guard(job.lock);
+  job.statuses[share] = status;
+  if (--job.remaining == 0) job.finished.notify_all();
+}
+
+class Pool {
+public:
+  explicit Pool(zSize threads) {
+    for (zSize i = 0; i < threads; ++i) {
+      try {
+        threads_.emplace_back([this] { Loop(); });
+      } catch (...) {
+        break; // fewer threads only slow things down: callers take back what nobody runs
+      }
+    }
+  }
+
+  ~Pool() {
+    {
+      std::lock_guard guard(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // Queues shares [first, last) of `job`; answers the end of what could be queued.
+  zSize Post(const std::shared_ptr<Job>& job, zSize first, zSize last) noexcept {
+    zSize share = first;
+    {
+      std::lock_guard guard(lock_);
+      try {
+        for (; share < last; ++share) queue_.emplace_back(job, share);
+      } catch (...) {
+      }
+    }
+    wake_.notify_all();
+    return share;
+  }
+
+  // Takes a queued share of `job` back for the caller to run; false when none is left.
+  bool Reclaim(const Job* job, zSize& share) noexcept {
+    std::lock_guard guard(lock_);
+    auto it = std::find_if(queue_.begin(), queue_.end(), [job](const Task& t) { return t.first.get() == job; });
+    if (it == queue_.end()) return false;
+    share = it->second;
+    queue_.erase(it);
+    return true;
+  }
+
+private:
+  using Task = std::pair<std::shared_ptr<Job>, zSize>;
+
+  void Loop() {
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock guard(lock_);
+        wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return; // stopping
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      RunAndReport(*task.first, task.second);
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<Task> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+Pool& ThePool() {
+  static Pool pool(zParallel_ThreadCount());
+  return pool;
+}
+
+zStatus FirstFailure(const Job& job) {
+  for (zStatus status : job.statuses) {
+    if (status != zOK) return status;
+  }
+  return zOK;
+}
+
+} // namespace
+
+zSize zParallel_ThreadCount(void) {
+  static const zSize count = std::max<zSize>(2, std::thread::hardware_concurrency());
+  return count;
+}
+
+zStatus zParallel_Execute(zParallelFn fn, void* context, zSize count, zSize workers) {
+  if (!fn) return zERROR_PARAMETER;
+  if (count == 0) return zOK;
+  const zSize threads = zParallel_ThreadCount();
+  const zSize shares = std::min({workers == 0 ? threads : workers, threads, count});
+
+  std::shared_ptr<Job> job;
+  try {
+    job = std::make_shared<Job>();
+    job->bounds.resize(shares + 1);
+    job->statuses.assign(shares, zFAIL);
+  } catch (...) {
+    return zERROR_MEMORY;
+  }
+  job->fn = fn;
+  job->context = context;
+  job->remaining = shares;
+  const zSize base = count / shares, extra = count % shares;
+  for (zSize i = 0; i < shares; ++i) job->bounds[i + 1] = job->bounds[i] + base + (i < extra ? 1 : 0);
+
+  if (shares == 1 || tSharesRunning > 0) {
+    for (zSize i = 0; i < shares; ++i) job->statuses[i] = RunShare(*job, i);
+    return FirstFailure(*job);
+  }
+
+  Pool& pool = ThePool();
+  const zSize posted = pool.Post(job, 1, shares);
+  for (zSize i = posted; i < shares; ++i) RunAndReport(*job, i); // what could not be queued
+  RunAndReport(*job, 0);
+  for (zSize share = 0; pool.Reclaim(job.get(), share);) RunAndReport(*job, share);
+
+  std::unique_lock guard(job->lock);
+  job->finished.wait(guard, [&] { return job->remaining == 0; });
+  return FirstFailure(*job);
+}
+
+zSize zParallelArgs_Begin(zParallelArgs args) { return args ? args->begin : 0; }
+zSize zParallelArgs_End(zParallelArgs args) { return args ? args->end : 0; }
+void* zParallelArgs_Context(zParallelArgs args) { return args ? args->context : nullptr; }
+zSize zParallelArgs_Worker(zParallelArgs args) { return args ? args->worker : 0; }
