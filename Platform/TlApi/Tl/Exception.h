@@ -9,6 +9,10 @@ namespace Tl {
 class zAPI Exception : public std::exception {
 public:
   Exception(int line, const char* file, zStatus status, const char* origin, std::string text = {});
+  Exception(const Exception&) = default;
+  Exception& operator=(const Exception&) = default;
+  // Out of line, so that the type's vtable and typeinfo live once, in TlApi.
+  ~Exception() override;
 
   zStatus Status() const noexcept { return status_; }
   int Line() const noexcept { return line_; }

@@ -238,12 +238,18 @@ public:
   void AddOption(E value, const std::string& text) { options_.push_back({static_cast<int64_t>(value), text}); }
   std::vector<OptionInfo> Options() const override { return options_; }
 
-  Variant GetVariant() const override { return static_cast<int64_t>(value_); }
-  Variant DefaultVariant() const override { return static_cast<int64_t>(default_); }
+  Variant GetVariant() const override { return ToVariant(value_); }
+  Variant DefaultVariant() const override { return ToVariant(default_); }
   void SetVariant(const Variant& value) override;
 
 protected:
   bool AssignUnchecked(const Variant& value) override {
+    if constexpr (std::is_floating_point_v<E>) {
+      const double* d = std::get_if<double>(&value);
+      if (d == nullptr) return false;
+      Set(static_cast<E>(*d));
+      return true;
+    } else {
     using Raw = typename std::conditional_t<std::is_enum_v<E>, std::underlying_type<E>, std::type_identity<E>>::type;
     const int64_t* v = std::get_if<int64_t>(&value);
     if (v == nullptr) return false;
@@ -251,9 +257,16 @@ protected:
     if (!std::in_range<Raw>(*v)) return false;
     Set(static_cast<E>(static_cast<Raw>(*v)));
     return true;
+    }
   }
 
 private:
+  // A floating enumeration (the engine has some) travels as a double; the others as an integer.
+  static Variant ToVariant(E v) {
+    if constexpr (std::is_floating_point_v<E>) return static_cast<double>(v);
+    else return static_cast<int64_t>(v);
+  }
+
   E value_;
   E default_;
   std::vector<OptionInfo> options_;
@@ -340,6 +353,19 @@ template <class T> void Value<T>::SetVariant(const Variant& value) {
 }
 
 template <class E> void Enum<E>::SetVariant(const Variant& value) {
+  if constexpr (std::is_floating_point_v<E>) {
+    double d = 0;
+    if (const auto* f = std::get_if<double>(&value)) d = *f;
+    else if (const auto* i32 = std::get_if<int32_t>(&value)) d = *i32;
+    else if (const auto* i64 = std::get_if<int64_t>(&value)) d = static_cast<double>(*i64);
+    else detail::ThrowRefused(detail::MemberPath(*this), "expects a number, got " + detail::VariantText(value));
+    if (d != d) detail::ThrowRefused(detail::MemberPath(*this), "the value is not a number");
+    bool isOption = options_.empty(); // without options any number applies
+    for (const auto& o : options_) isOption = isOption || static_cast<double>(o.value) == d;
+    if (!isOption) detail::ThrowRefused(detail::MemberPath(*this), detail::VariantText(value) + " is not an option");
+    Set(static_cast<E>(d));
+    return;
+  } else {
   int64_t wide = 0;
   if (const auto* i32 = std::get_if<int32_t>(&value)) wide = *i32;
   else if (const auto* i64 = std::get_if<int64_t>(&value)) wide = *i64;
@@ -355,6 +381,7 @@ template <class E> void Enum<E>::SetVariant(const Variant& value) {
   for (const auto& o : options_) isOption = isOption || o.value == wide;
   if (!isOption) detail::ThrowRefused(detail::MemberPath(*this), std::to_string(wide) + " is not an option");
   Set(static_cast<E>(wide));
+  }
 }
 
 } // namespace Tl::Params

@@ -45,4 +45,6 @@ void Exception::LogBackTrace(const Exception& e) {
   }
 }
 
+Exception::~Exception() = default;
+
 } // namespace Tl
