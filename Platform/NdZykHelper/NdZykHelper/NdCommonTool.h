@@ -1,0 +1,130 @@
+// The authors' tool support base: output declarations by name, dynamic inputs, the send calls that
+// turn arrays into messages, user messages and the current surface message of an input set.
+//
+// Sends never leave the host pointing into a tool's buffers: arrays handed to a send call are copied
+// into arrays owned by a new message; objects handed over (graphics) are shared by reference count.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <Tl/Object.h>
+#include <Tl/Params.h>
+#include <TlPipe/CommonTool.h>
+#include <TlPipe/ToolInfo.h>
+#include <TlVision/TlVision.h>
+#include <zApi/zDefs.h>
+
+namespace Nd::ZykHelper {
+class AnchoredRegionInterface;
+}
+
+namespace Nd::Tools {
+
+class zAPI CommonTool : public TlPipe::Tools::CommonTool {
+public:
+  using ToolInputInfo = TlPipe::Tools::ToolInputInfo;
+  using ToolOutputInfo = TlPipe::Tools::ToolOutputInfo;
+  using InputSet = TlPipe::Tools::InputSet;
+
+  CommonTool();
+  ~CommonTool() override;
+
+  // Called last by every tool's Describe: a tool without a display name shows its type.
+  static void Describe(TlPipe::Tools::ToolInfo& info);
+
+  using TlPipe::Tools::ITool::Init;
+
+  void Start() override;
+  void Stop() override;
+  void SetToolAllocator(void* alloc) override;
+
+  // The anchor types of AddAnchorInputs.
+  static constexpr int AnchorTypeXYZ = 1;
+
+protected:
+  using TlPipe::Tools::CommonTool::SendString;
+  // Hands the parameter root and the declared inputs and outputs to the host; called by each tool's
+  // Init(IToolHost&) after its declarations.
+  void Init(TlPipe::Tools::IToolHost& host, Tl::Params::Group& params);
+
+  // Declarations; each answers the new output description (see TlPipe::Tools::CommonTool::AddOutput).
+  // `flag` is kept as the output's data-format flag.
+  ToolOutputInfo& AddMeasurementOutput(const std::string& name, bool flag = false, size_t index = npos);
+  ToolOutputInfo& AddRenderingOutput(const std::string& name, bool flag = false);
+  // Null when the tool has no output of that id.
+  ToolOutputInfo* FindOutputById(const std::string& name);
+
+  // Makes the tool's dynamic inputs exactly the listed ones (same length lists): dynamic inputs not
+  // listed are withdrawn, missing ones appended with their display name and format (`flag` != 0 as
+  // the accepted-format flag). Static inputs are never touched; a listed id that names a static input
+  // throws Tl::Exception(zERROR_PARAMETER). The host is told when anything changed.
+  void HandleDynamicInput(const std::vector<std::string>& ids, const std::vector<std::string>& displayNames,
+                          const std::vector<TlPipe::PipeDataType>& formats, int flag);
+
+  // Anchor inputs: optional measurement inputs "AnchorX", "AnchorY", "AnchorZ" (type 1). An anchor is
+  // active in an input set when its input carries a valid measurement.
+  void AddAnchorInputs(int anchorType, bool flag);
+  void RegisterAnchoredRegion(Nd::ZykHelper::AnchoredRegionInterface* region);
+  const std::vector<Nd::ZykHelper::AnchoredRegionInterface*>& AnchoredRegions() const { return regions_; }
+  bool AllAnchorsInactive() const;
+
+  // Sends on the output `name` (Tl::Exception(zERROR_NOT_FOUND) when the tool has none). Arrays may be
+  // null (a surface without points); they are copied. `region` null sends no bounding box. `flag` is
+  // passed to Send as its word.
+  void SendSurface(const std::string& name, const TvStamp* stamp, zArray2 heights, zArray2 intensities,
+                   const zPoint3d64f& offset, const zPoint3d64f& scale, bool flag, const zRect3d64f* region,
+                   int pixelFormat);
+  void SendSurface(const std::string& name, zArray2 heights, zArray2 intensities, const zPoint3d64f& offset,
+                   const zPoint3d64f& scale, bool flag, const zRect3d64f* region, int pixelFormat);
+  // A uniform profile; `transform` (a 4x4 row-major matrix) is not supported and must be null.
+  void SendProfile(const std::string& name, zArray1 points, zArray1 intensities, const zPoint3d64f& offset,
+                   const zPoint3d64f& scale, bool flag, const double* transform, const zRect3d64f* region);
+  // A value equal to the double null (z64F_NULL) is sent as an invalid measurement.
+  void SendMeasurement(const std::string& name, double value, bool flag, const TvStamp* stamp);
+  void SendMeasurementInPosition(const std::string& name, double value, const zPoint3d64f& position, bool flag,
+                                 const TvStamp* stamp);
+  void SendString(const std::string& name, const char* text, size_t length = npos);
+  // Shares `graphic` (a TpGraphic): the caller keeps its own reference.
+  void RenderGraphics(const std::string& name, TpGraphic graphic, int renderMode, bool flag);
+  // Every enabled output sends its null value (invalid measurement, empty surface/profile/string/graphic).
+  void SendAllNullOutputs();
+  // Tells the host this input set ends without outputs.
+  void SendScannerToolSyncMsg();
+  // Formats the text (printf), logs it through Tl_Log with the given place and level, and shows it to
+  // the host's user. Answers the status of Tl_Log.
+  zStatus LogUserMessage(int line, const char* file, uint64_t level, const char* function, const char* format,
+                         ...) __attribute__((format(printf, 6, 7)));
+
+  // The current input set's surface message (the first item whose first message is a surface); null
+  // when there is none. Held until the next input set.
+  TvSurfaceMsg SurfaceMsg() const { return surface_.Get(); }
+
+  // Keeps the surface message, reads the anchors, then runs Execute.
+  void OnAllInputsReady(InputSet& inputs) override;
+  // Lets the tool follow the data type now routed to an input (UpdateFromRoutedInput).
+  void OnInputRouted(ToolInputInfo input, TlPipe::InputRoutedInfo routed) override;
+
+  // Region hooks of the tools that keep regions; the base keeps none.
+  virtual void InitializeRegions() {}
+  virtual std::string RefreshRegionsUnitLabels() { return {}; }
+  virtual void RefreshRelativeRegion() {}
+  virtual void CalculateRelativeRegion() {}
+  virtual void CalculateAbsoluteRegion() {}
+  virtual void CalculateTransformMatrix() {}
+
+  // The platform allocator for the tool's own objects (set by the host before Init).
+  zAlloc allocator = nullptr;
+
+private:
+  ToolOutputInfo& OutputByName(const std::string& name, const char* origin);
+  void SendMeasurementMsg(const std::string& name, double value, const zPoint3d64f* position, bool flag,
+                          const TvStamp* stamp);
+
+  Tl::Object surface_;
+  std::vector<std::string> anchorInputs_;
+  bool anchorActive_ = false;
+  std::vector<Nd::ZykHelper::AnchoredRegionInterface*> regions_;
+};
+
+} // namespace Nd::Tools

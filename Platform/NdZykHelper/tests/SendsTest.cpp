@@ -1,0 +1,163 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <pipe/RecordingHost.h>
+#include <tl/TlTestSupport.h>
+#include <Tl/Object.h>
+#include <TlVision/TlVision.h>
+#include <zApi/zArray.h>
+#include <zApi/zType.h>
+
+#include "NdProbeTool.h"
+
+namespace {
+
+using TlPipe::PipeDataType;
+
+class NdZykHelper_Sends : public ::testing::Test {
+protected:
+  void SetUp() override {
+    tool.Init(host);
+    tool.AddOutput("Surface").SetDataFormat(PipeDataType::UniformSurface);
+    tool.AddOutput("Profile").SetDataFormat(PipeDataType::Profile);
+    tool.AddMeasurementOutput("Count");
+    tool.AddRenderingOutput("Render");
+    tool.AddOutput("Text").SetDataFormat(PipeDataType::String);
+  }
+
+  // A view over the tool's own buffer, as the tools send their algorithm arrays.
+  Tl::Object View2(std::vector<z16s>& buffer, zSize rows, zSize cols) {
+    Tl::Object view;
+    EXPECT_EQ(zArray2_Construct(view.Out(), z16s_Type(), 0, 0, nullptr), zOK);
+    EXPECT_EQ(zArray2_Attach(view.Get(), buffer.data(), rows, cols), zOK);
+    return view;
+  }
+
+  Pipe::Testing::RecordingHost host;
+  NdTest::ProbeTool tool;
+};
+
+TEST_F(NdZykHelper_Sends, SurfaceIsCopiedOutOfTheToolsBuffer) {
+  std::vector<z16s> buffer = {1, 2, 3, z16S_NULL, 5, 6};
+  Tl::Object view = View2(buffer, 2, 3);
+  const TvStamp stamp{3, 0x8000, 0, 1024, 77};
+  const zRect3d64f region{1, 2, 3, 4, 5, 6};
+  tool.SendSurface("Surface", &stamp, view.Get(), nullptr, {-1, -2, 0.5}, {0.02, 0.05, 0.001}, false, &region, 1);
+  std::fill(buffer.begin(), buffer.end(), z16s{0}); // the tool reuses its buffer at once
+
+  zObject sent = host.Last("Surface");
+  ASSERT_TRUE(TvSurfaceMsg_Is(sent));
+  EXPECT_EQ(TvSurfaceMsg_Width(sent), 3u);
+  EXPECT_EQ(TvSurfaceMsg_Length(sent), 2u);
+  const auto* h = static_cast<const z16s*>(zArray2_Data(TvSurfaceMsg_PointsArray(sent, 0)));
+  EXPECT_EQ(std::vector<z16s>(h, h + 6), (std::vector<z16s>{1, 2, 3, z16S_NULL, 5, 6}));
+  EXPECT_FALSE(TvSurfaceMsg_HasIntensity(sent));
+  EXPECT_EQ(TvSurfaceMsg_Offset(sent).x, -1);
+  EXPECT_EQ(TvSurfaceMsg_Scale(sent).y, 0.05);
+  EXPECT_EQ(TvSurfaceMsg_PixelFormat(sent), 1);
+  EXPECT_EQ(TvDataMsg_Stamp(sent)->encoder, 77);
+  zRect3d64f box{};
+  ASSERT_EQ(TvDataMsg_BoundingBox(sent, &box), zOK);
+  EXPECT_EQ(box.height, 6);
+}
+
+TEST_F(NdZykHelper_Sends, SurfaceVariants) {
+  // Without arrays: an empty surface, no box.
+  tool.SendSurface("Surface", nullptr, nullptr, {0, 0, 0}, {1, 1, 1}, false, nullptr, 1);
+  EXPECT_EQ(TvSurfaceMsg_Width(host.Last("Surface")), 0u);
+  EXPECT_FALSE(TvDataMsg_HasBoundingBox(host.Last("Surface")));
+
+  // With intensities of the same shape, copied too.
+  Tl::Object heights, intensities;
+  ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 2, 2, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(intensities.Out(), z8u_Type(), 2, 2, nullptr), zOK);
+  *static_cast<z8u*>(zArray2_Item(intensities.Get(), 1, 1)) = 200;
+  tool.SendSurface("Surface", heights.Get(), intensities.Get(), {0, 0, 0}, {1, 1, 1}, false, nullptr, 1);
+  zArray2 sentIntensity = TvSurfaceMsg_IntensityArray(host.Last("Surface"), 0);
+  ASSERT_NE(sentIntensity, intensities.Get());
+  EXPECT_EQ(*static_cast<z8u*>(zArray2_Item(sentIntensity, 1, 1)), 200);
+}
+
+TEST_F(NdZykHelper_Sends, SurfaceRefusals) {
+  Tl::Object heights, wide, wrongType;
+  ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 2, 2, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(wide.Out(), z8u_Type(), 2, 3, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(wrongType.Out(), z16s_Type(), 2, 2, nullptr), zOK);
+  const zPoint3d64f o{0, 0, 0}, s{1, 1, 1};
+  EXPECT_TL_THROW(tool.SendSurface("Missing", heights.Get(), nullptr, o, s, false, nullptr, 1), zERROR_NOT_FOUND,
+                  "no output 'Missing'");
+  EXPECT_TL_THROW(tool.SendSurface("Surface", heights.Get(), wide.Get(), o, s, false, nullptr, 1), zERROR_PARAMETER,
+                  "shape");
+  EXPECT_TL_THROW(tool.SendSurface("Surface", heights.Get(), wrongType.Get(), o, s, false, nullptr, 1), zERROR_TYPE,
+                  "8-bit");
+  EXPECT_TL_THROW(tool.SendSurface("Surface", nullptr, wide.Get(), o, s, false, nullptr, 1), zERROR_PARAMETER, "shape");
+  Tl::Object list;
+  ASSERT_EQ(zArrayList_Construct(list.Out(), z16s_Type(), 1, nullptr), zOK);
+  EXPECT_TL_THROW(tool.SendSurface("Surface", list.Get(), nullptr, o, s, false, nullptr, 1), zERROR_TYPE, "array");
+  EXPECT_EQ(host.outputs.size(), 0u);
+}
+
+TEST_F(NdZykHelper_Sends, ProfileIsCopied) {
+  std::vector<z16s> row = {10, z16S_NULL, 30};
+  Tl::Object view;
+  ASSERT_EQ(zArray1_Construct(view.Out(), z16s_Type(), 0, nullptr), zOK);
+  ASSERT_EQ(zArray1_Attach(view.Get(), row.data(), row.size()), zOK);
+  tool.SendProfile("Profile", view.Get(), nullptr, {1, 0, 0}, {0.016, 1, 0.001}, false, nullptr, nullptr);
+  row[0] = 0;
+  zObject sent = host.Last("Profile");
+  ASSERT_TRUE(TvUniformProfileMsg_Is(sent));
+  const auto* p = static_cast<const z16s*>(zArray1_Data(TvUniformProfileMsg_PointsArray(sent)));
+  EXPECT_EQ(std::vector<z16s>(p, p + 3), (std::vector<z16s>{10, z16S_NULL, 30}));
+  EXPECT_EQ(TvUniformProfileMsg_Scale(sent).x, 0.016);
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  EXPECT_TL_THROW(tool.SendProfile("Profile", view.Get(), nullptr, {}, {}, false, identity, nullptr),
+                  zERROR_UNSUPPORTED, "transform");
+}
+
+TEST_F(NdZykHelper_Sends, Measurements) {
+  const TvStamp stamp{1, 0, 0, 5, 6};
+  tool.SendMeasurement("Count", 3.0, false, &stamp);
+  EXPECT_EQ(TvMeasurementMsg_Value(host.Last("Count")), 3.0);
+  EXPECT_TRUE(TvMeasurementMsg_IsValid(host.Last("Count")));
+  EXPECT_EQ(TvDataMsg_Time(host.Last("Count")), 5u);
+  EXPECT_FALSE(TvMeasurementMsg_HasPosition(host.Last("Count")));
+  tool.SendMeasurementInPosition("Count", z64F_NULL, {1, 2, 3}, false, nullptr);
+  EXPECT_FALSE(TvMeasurementMsg_IsValid(host.Last("Count"))) << "the double null is no result";
+  zPoint3d64f p{};
+  ASSERT_EQ(TvMeasurementMsg_Position(host.Last("Count"), &p), zOK);
+  EXPECT_EQ(p.x, 1);
+}
+
+TEST_F(NdZykHelper_Sends, GraphicsAreSharedNotTakenOver) {
+  Tl::Object graphic;
+  ASSERT_EQ(TpGraphic_Construct(graphic.Out(), nullptr), zOK);
+  tool.RenderGraphics("Render", graphic.Get(), 1, false);
+  EXPECT_EQ(host.Last("Render"), graphic.Get());
+  EXPECT_EQ(zObject_RefCount(graphic.Get()), 2);
+  Tl::Object notGraphic;
+  ASSERT_EQ(TvMeasurementMsg_Construct(notGraphic.Out(), 1, 1, nullptr), zOK);
+  EXPECT_TL_THROW(tool.RenderGraphics("Render", notGraphic.Get(), 1, false), zERROR_TYPE, "not a graphic");
+}
+
+TEST_F(NdZykHelper_Sends, StringsByName) {
+  tool.SendString("Text", "hello");
+  EXPECT_STREQ(TvStringMsg_Text(host.Last("Text")), "hello");
+  EXPECT_FALSE(TvStringMsg_HasPosition(host.Last("Text")));
+}
+
+TEST_F(NdZykHelper_Sends, AllNullOutputsSkipDisabledOnes) {
+  tool.FindOutputById("Text")->Enable(false);
+  tool.SendAllNullOutputs();
+  EXPECT_EQ(host.outputs.size(), 4u);
+  EXPECT_EQ(TvSurfaceMsg_Width(host.Last("Surface")), 0u);
+  EXPECT_TRUE(TvSurfaceMsg_Is(host.Last("Surface")));
+  EXPECT_EQ(TvUniformProfileMsg_Count(host.Last("Profile")), 0u);
+  EXPECT_EQ(TvMeasurementMsg_Value(host.Last("Count")), z64F_NULL);
+  EXPECT_FALSE(TvMeasurementMsg_IsValid(host.Last("Count")));
+  EXPECT_EQ(TpGraphic_PointSetCount(host.Last("Render")), 0u);
+  EXPECT_TRUE(TpGraphic_Is(host.Last("Render")));
+  EXPECT_EQ(host.CountOf("Text"), 0u);
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#pragma once
+#include <TlCommon/IActionTarget.h>
+#include <TlCommon/IMetricsKeeper.h>

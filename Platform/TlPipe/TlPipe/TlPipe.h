@@ -1,0 +1,12 @@
+#pragma once
+#include <TlPipe/CommonTool.h>
+#include <TlPipe/Event.h>
+#include <TlPipe/ITool.h>
+#include <TlPipe/IToolHost.h>
+#include <TlPipe/InputSet.h>
+#include <TlPipe/MessageInput.h>
+#include <TlPipe/ToolFactory.h>
+#include <TlPipe/ToolInfo.h>
+#include <TlPipe/ToolInputInfo.h>
+#include <TlPipe/ToolOutputInfo.h>
+#include <TlPipe/ToolPlugin.h>

@@ -1,0 +1,192 @@
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <Tl/Object.h>
+#include <TlVision/PipeDataType.h>
+#include <TlVision/TlVision.h>
+#include <zApi/zArray.h>
+#include <zApi/zString.h>
+#include <zApi/zType.h>
+
+namespace {
+
+// The stamp is a wire record: frame index, status word at byte 4, then time and encoder.
+static_assert(offsetof(TvStamp, status) == 4);
+static_assert(offsetof(TvStamp, time) == 8);
+static_assert(offsetof(TvStamp, encoder) == 16);
+static_assert(sizeof(TvStamp) == 24);
+static_assert(TV_STAMP_GATE_BITS == (1u << 0 | 1u << 4 | 1u << 15));
+
+Tl::Object Surface(zSize width, zSize length, bool intensity) {
+  Tl::Object msg;
+  EXPECT_EQ(TvSurfaceMsg_Construct(msg.Out(), z16s_Type(), width, length, intensity, nullptr), zOK);
+  return msg;
+}
+
+TEST(TlVision_Messages, SurfaceHasRowsByColumnsArrays) {
+  Tl::Object msg = Surface(5, 3, true);
+  EXPECT_TRUE(TvSurfaceMsg_Is(msg.Get()));
+  EXPECT_EQ(TvSurfaceMsg_Width(msg.Get()), 5u);
+  EXPECT_EQ(TvSurfaceMsg_Length(msg.Get()), 3u);
+  EXPECT_EQ(TvSurfaceMsg_PointType(msg.Get()), z16s_Type());
+  zArray2 heights = TvSurfaceMsg_PointsArray(msg.Get(), 0);
+  EXPECT_EQ(zArray2_Rows(heights), 3u);
+  EXPECT_EQ(zArray2_Cols(heights), 5u);
+  EXPECT_TRUE(TvSurfaceMsg_HasIntensity(msg.Get()));
+  EXPECT_EQ(zArray2_ItemType(TvSurfaceMsg_IntensityArray(msg.Get(), 0)), z8u_Type());
+  EXPECT_EQ(TvSurfaceMsg_PointsArray(msg.Get(), 1), nullptr) << "only layer 0 exists";
+  EXPECT_EQ(TvDataMsg_DataType(msg.Get()), static_cast<z32s>(TlPipe::PipeDataType::UniformSurface));
+
+  TvSurfaceMsg_SetOffset(msg.Get(), {1, 2, 3});
+  TvSurfaceMsg_SetScale(msg.Get(), {0.1, 0.2, 0.001});
+  EXPECT_EQ(TvSurfaceMsg_Offset(msg.Get()).y, 2);
+  EXPECT_EQ(TvSurfaceMsg_Scale(msg.Get()).z, 0.001);
+}
+
+TEST(TlVision_Messages, SurfaceWithoutIntensityAnswersNoArray) {
+  Tl::Object msg = Surface(2, 2, false);
+  EXPECT_FALSE(TvSurfaceMsg_HasIntensity(msg.Get()));
+  EXPECT_EQ(TvSurfaceMsg_IntensityArray(msg.Get(), 0), nullptr);
+}
+
+TEST(TlVision_Messages, SurfaceConstructRefusals) {
+  TvSurfaceMsg msg = reinterpret_cast<TvSurfaceMsg>(0x1);
+  EXPECT_EQ(TvSurfaceMsg_Construct(&msg, zObject_ItemType(), 2, 2, 0, nullptr), zERROR_PARAMETER);
+  EXPECT_EQ(msg, nullptr);
+  EXPECT_EQ(TvSurfaceMsg_Construct(&msg, nullptr, 2, 2, 0, nullptr), zERROR_PARAMETER);
+  EXPECT_EQ(TvSurfaceMsg_Construct(nullptr, z16s_Type(), 2, 2, 0, nullptr), zERROR_PARAMETER);
+  // An absurd size fails as a status, with nothing leaked and no handle written.
+  EXPECT_NE(TvSurfaceMsg_Construct(&msg, z16s_Type(), static_cast<zSize>(-1) / 2, 3, 1, nullptr), zOK);
+  EXPECT_EQ(msg, nullptr);
+}
+
+TEST(TlVision_Messages, RawProfileStartsNull) {
+  Tl::Object msg;
+  ASSERT_EQ(TvProfileMsg_Construct(msg.Out(), 3, 1, nullptr), zOK);
+  EXPECT_TRUE(TvProfileMsg_Is(msg.Get()));
+  EXPECT_FALSE(TvSurfaceMsg_Is(msg.Get()));
+  ASSERT_EQ(TvProfileMsg_PointCount(msg.Get()), 3u);
+  for (zSize i = 0; i < 3; ++i) {
+    EXPECT_EQ(TvProfileMsg_Points(msg.Get())[i].x, z16S_NULL);
+    EXPECT_EQ(TvProfileMsg_Points(msg.Get())[i].y, z16S_NULL);
+    EXPECT_EQ(TvProfileMsg_Intensity(msg.Get())[i], 0);
+  }
+  EXPECT_TRUE(TvProfileMsg_HasIntensity(msg.Get()));
+  EXPECT_EQ(TvDataMsg_DataType(msg.Get()), static_cast<z32s>(TlPipe::PipeDataType::RawProfile));
+
+  Tl::Object none;
+  ASSERT_EQ(TvProfileMsg_Construct(none.Out(), 0, 0, nullptr), zOK);
+  EXPECT_EQ(TvProfileMsg_Points(none.Get()), nullptr);
+  EXPECT_EQ(TvProfileMsg_Intensity(none.Get()), nullptr);
+  EXPECT_EQ(TvProfileMsg_Construct(none.Out(), static_cast<zSize>(-1) / 2, 0, nullptr), zERROR_MEMORY);
+}
+
+TEST(TlVision_Messages, DataFieldsAndBoundingBox) {
+  Tl::Object msg;
+  ASSERT_EQ(TvProfileMsg_Construct(msg.Out(), 1, 0, nullptr), zOK);
+  const TvStamp stamp{7, TV_STAMP_GATE_BITS, 0, 2048, -5};
+  ASSERT_EQ(TvDataMsg_SetStamp(msg.Get(), &stamp), zOK);
+  EXPECT_EQ(TvDataMsg_Time(msg.Get()), 2048u);
+  EXPECT_EQ(TvDataMsg_Encoder(msg.Get()), -5);
+  TvDataMsg_SetTime(msg.Get(), 4096);
+  EXPECT_EQ(TvDataMsg_Stamp(msg.Get())->time, 4096u);
+  EXPECT_EQ(TvDataMsg_Stamp(msg.Get())->frameIndex, 7u);
+
+  zRect3d64f box{};
+  EXPECT_FALSE(TvDataMsg_HasBoundingBox(msg.Get()));
+  EXPECT_EQ(TvDataMsg_BoundingBox(msg.Get(), &box), zFAIL);
+  const zRect3d64f set{6, 0, 0, 8, 1, 1};
+  ASSERT_EQ(TvDataMsg_SetBoundingBox(msg.Get(), &set), zOK);
+  ASSERT_EQ(TvDataMsg_BoundingBox(msg.Get(), &box), zOK);
+  EXPECT_EQ(box.x, 6);
+  EXPECT_EQ(box.width, 8);
+  ASSERT_EQ(TvDataMsg_SetBoundingBox(msg.Get(), nullptr), zOK);
+  EXPECT_FALSE(TvDataMsg_HasBoundingBox(msg.Get()));
+}
+
+TEST(TlVision_Messages, MeasurementAndString) {
+  Tl::Object m;
+  ASSERT_EQ(TvMeasurementMsg_Construct(m.Out(), 2.5, 1, nullptr), zOK);
+  EXPECT_EQ(TvMeasurementMsg_Value(m.Get()), 2.5);
+  EXPECT_TRUE(TvMeasurementMsg_IsValid(m.Get()));
+  zPoint3d64f p{};
+  EXPECT_EQ(TvMeasurementMsg_Position(m.Get(), &p), zFAIL);
+  const zPoint3d64f at{1, 2, 3};
+  TvMeasurementMsg_SetPosition(m.Get(), &at);
+  ASSERT_EQ(TvMeasurementMsg_Position(m.Get(), &p), zOK);
+  EXPECT_EQ(p.z, 3);
+
+  Tl::Object s;
+  ASSERT_EQ(TvStringMsg_Construct(s.Out(), "abcdef", 3, nullptr), zOK);
+  EXPECT_STREQ(TvStringMsg_Text(s.Get()), "abc");
+  ASSERT_EQ(TvStringMsg_Construct(s.Out(), "abcdef", static_cast<zSize>(-1), nullptr), zOK);
+  EXPECT_EQ(TvStringMsg_Length(s.Get()), 6u);
+  const char withZero[] = {'a', '\0', 'b'};
+  ASSERT_EQ(TvStringMsg_Construct(s.Out(), withZero, 3, nullptr), zOK);
+  EXPECT_EQ(TvStringMsg_Length(s.Get()), 3u) << "a counted text keeps its bytes";
+  EXPECT_EQ(TvStringMsg_Construct(s.Out(), nullptr, 4, nullptr), zERROR_PARAMETER);
+}
+
+TEST(TlVision_Messages, UniformProfile) {
+  Tl::Object msg;
+  ASSERT_EQ(TvUniformProfileMsg_Construct(msg.Out(), 4, 1, nullptr), zOK);
+  EXPECT_EQ(TvUniformProfileMsg_Count(msg.Get()), 4u);
+  EXPECT_EQ(zArray1_ItemType(TvUniformProfileMsg_PointsArray(msg.Get())), z16s_Type());
+  EXPECT_EQ(zArray1_Count(TvUniformProfileMsg_IntensityArray(msg.Get())), 4u);
+  EXPECT_EQ(TvDataMsg_DataType(msg.Get()), static_cast<z32s>(TlPipe::PipeDataType::Profile));
+}
+
+// Every accessor, given a null handle or a handle of another kind, answers 0/null or a failure status.
+TEST(TlVision_Messages, AccessorsAreNullAndTypeSafe) {
+  Tl::Object other;
+  ASSERT_EQ(zString_Construct(other.Out(), "x", nullptr), zOK);
+  Tl::Object measurement;
+  ASSERT_EQ(TvMeasurementMsg_Construct(measurement.Out(), 1, 1, nullptr), zOK);
+  for (zObject h : {static_cast<zObject>(nullptr), other.Get()}) {
+    SCOPED_TRACE(h ? "other kind" : "null");
+    const zStatus setter = h ? zERROR_TYPE : zFAIL;
+    zRect3d64f box{};
+    zPoint3d64f p{};
+    TvStamp stamp{};
+    EXPECT_FALSE(TvDataMsg_Is(h));
+    EXPECT_EQ(TvDataMsg_DataType(h), 0);
+    EXPECT_EQ(TvDataMsg_Time(h), 0u);
+    EXPECT_EQ(TvDataMsg_Encoder(h), 0);
+    EXPECT_EQ(TvDataMsg_Stamp(h), nullptr);
+    EXPECT_EQ(TvDataMsg_SetStamp(h, &stamp), setter);
+    EXPECT_EQ(TvDataMsg_SetTime(h, 1), setter);
+    EXPECT_FALSE(TvDataMsg_HasBoundingBox(h));
+    EXPECT_EQ(TvDataMsg_BoundingBox(h, &box), setter);
+    EXPECT_EQ(TvDataMsg_SetBoundingBox(h, &box), setter);
+    EXPECT_FALSE(TvProfileMsg_Is(h));
+    EXPECT_EQ(TvProfileMsg_PointCount(h), 0u);
+    EXPECT_EQ(TvProfileMsg_Points(h), nullptr);
+    EXPECT_EQ(TvProfileMsg_Intensity(h), nullptr);
+    EXPECT_EQ(TvProfileMsg_SetScale(h, p), setter);
+    EXPECT_EQ(TvSurfaceMsg_Width(h), 0u);
+    EXPECT_EQ(TvSurfaceMsg_Length(h), 0u);
+    EXPECT_EQ(TvSurfaceMsg_PointType(h), nullptr);
+    EXPECT_EQ(TvSurfaceMsg_PointsArray(h, 0), nullptr);
+    EXPECT_EQ(TvSurfaceMsg_IntensityArray(h, 0), nullptr);
+    EXPECT_FALSE(TvSurfaceMsg_HasIntensity(h));
+    EXPECT_EQ(TvSurfaceMsg_Offset(h).x, 0);
+    EXPECT_EQ(TvSurfaceMsg_SetOffset(h, p), setter);
+    EXPECT_EQ(TvUniformProfileMsg_PointsArray(h), nullptr);
+    EXPECT_EQ(TvMeasurementMsg_Value(h), z64F_NULL);
+    EXPECT_FALSE(TvMeasurementMsg_IsValid(h));
+    EXPECT_EQ(TvMeasurementMsg_Position(h, &p), setter);
+    EXPECT_STREQ(TvStringMsg_Text(h), "");
+    EXPECT_EQ(TvStringMsg_Length(h), 0u);
+  }
+  // A measurement is a data message but none of the other kinds.
+  EXPECT_TRUE(TvDataMsg_Is(measurement.Get()));
+  EXPECT_EQ(TvSurfaceMsg_Width(measurement.Get()), 0u);
+  EXPECT_EQ(TvSurfaceMsg_SetScale(measurement.Get(), {}), zERROR_TYPE);
+  EXPECT_STREQ(TvStringMsg_Text(measurement.Get()), "");
+}
+
+} // namespace

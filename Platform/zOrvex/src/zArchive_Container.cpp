@@ -1,0 +1,138 @@
+// The container in memory: construct, find, read, add, delete.
+#include <cstring>
+#include <new>
+#include <zApi/zPath.h>
+
+#include "zArchive_Detail.h"
+#include "zFsLib_Detail.h"
+
+using zArchiveDetail::Entries;
+using zArchiveDetail::Entry;
+
+namespace {
+
+zArchiveStruct* Container(zArchive archive) { return dynamic_cast<zArchiveStruct*>(archive); }
+
+const Entry* At(zArchive archive, zSize index) {
+  zArchiveStruct* a = Container(archive);
+  if (!a || index >= a->entries.list.size()) return nullptr;
+  return &a->entries.list[index];
+}
+
+// The path on this machine: drive-letter paths are mapped as everywhere in the platform.
+zStatus Native(const char* path, char (&out)[4096]) { return zPath_ToNative(path, out, sizeof out); }
+
+// Empty names and the marker's name are no entry names.
+bool ValidName(const char* name) { return name && *name && std::string_view(name) != zArchiveDetail::kMarkerName; }
+
+} // namespace
+
+zStatus zArchive_Construct(zArchive* archive, zAlloc) {
+  if (!archive) return zERROR_PARAMETER;
+  if (!zFsLibDetail::LibraryAlive()) return zERROR_NOT_READY;
+  zArchiveStruct* made = new (std::nothrow) zArchiveStruct();
+  if (!made) return zERROR_MEMORY;
+  *archive = made;
+  return zOK;
+}
+
+zBool zArchive_Is(zObject obj) { return Container(obj) != nullptr; }
+
+zStatus zArchive_Load(zArchive archive, const char* path) {
+  zArchiveStruct* a = Container(archive);
+  if (!a || !path || !*path) return zERROR_PARAMETER;
+  try {
+    char native[4096];
+    if (const zStatus status = Native(path, native); status != zOK) return status;
+    Entries loaded;
+    const zStatus status = zArchiveDetail::ReadContainer(native, loaded);
+    if (status != zOK) return status;
+    a->entries = std::move(loaded);
+    return zOK;
+  } catch (const std::bad_alloc&) {
+    return zERROR_MEMORY;
+  }
+}
+
+zStatus zArchive_Save(zArchive archive, const char* path) {
+  zArchiveStruct* a = Container(archive);
+  if (!a || !path || !*path) return zERROR_PARAMETER;
+  char native[4096];
+  if (const zStatus status = Native(path, native); status != zOK) return status;
+  return zArchiveDetail::WriteContainer(native, a->entries);
+}
+
+zSize zArchive_FileCount(zArchive archive) {
+  zArchiveStruct* a = Container(archive);
+  return a ? a->entries.list.size() : 0;
+}
+
+zStatus zArchive_Find(zArchive archive, const char* name, zSize* index) {
+  zArchiveStruct* a = Container(archive);
+  if (!a || !name || !index) return zERROR_PARAMETER;
+  auto it = a->entries.index.find(name);
+  if (it == a->entries.index.end()) return zERROR_NOT_FOUND;
+  *index = it->second;
+  return zOK;
+}
+
+const char* zArchive_FileName(zArchive archive, zSize index) {
+  const Entry* e = At(archive, index);
+  return e ? e->name.c_str() : nullptr;
+}
+
+const void* zArchive_FileData(zArchive archive, zSize index) {
+  static const unsigned char empty = 0;
+  const Entry* e = At(archive, index);
+  if (!e) return nullptr;
+  return e->size ? e->data : &empty;
+}
+
+zSize zArchive_FileSize(zArchive archive, zSize index) {
+  const Entry* e = At(archive, index);
+  return e ? e->size : 0;
+}
+
+zStatus zArchive_AddData(zArchive archive, const char* name, const void* data, zSize size) {
+  zArchiveStruct* a = Container(archive);
+  if (!a || !ValidName(name) || (!data && size)) return zERROR_PARAMETER;
+  try {
+    Entry entry;
+    entry.name = name;
+    entry.size = size;
+    std::shared_ptr<unsigned char> bytes = zArchiveDetail::Allocate(size);
+    if (!bytes) return zERROR_MEMORY;
+    if (size) std::memcpy(bytes.get(), data, size);
+    entry.data = bytes.get();
+    entry.owner = std::move(bytes);
+    Entries& entries = a->entries;
+    auto it = entries.index.find(entry.name);
+    if (it != entries.index.end()) {
+      entries.list[it->second] = std::move(entry);
+      return zOK;
+    }
+    entries.index.emplace(entry.name, entries.list.size());
+    try {
+      entries.list.push_back(std::move(entry));
+    } catch (...) {
+      entries.index.erase(name);
+      throw;
+    }
+    return zOK;
+  } catch (const std::bad_alloc&) {
+    return zERROR_MEMORY;
+  }
+}
+
+zStatus zArchive_DeleteFile(zArchive archive, const char* name) {
+  zArchiveStruct* a = Container(archive);
+  if (!a || !ValidName(name)) return zERROR_PARAMETER;
+  Entries& entries = a->entries;
+  auto it = entries.index.find(name);
+  if (it == entries.index.end()) return zOK;
+  const size_t at = it->second;
+  entries.index.erase(it);
+  entries.list.erase(entries.list.begin() + static_cast<std::ptrdiff_t>(at));
+  entries.Reindex(at);
+  return zOK;
+}

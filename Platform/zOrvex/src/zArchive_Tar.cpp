@@ -1,0 +1,282 @@
+// The container on disk: a POSIX tar (pax) file read and written through libarchive.
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "zArchive_Detail.h"
+
+namespace zArchiveDetail {
+
+namespace {
+
+struct ReadFree {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteFree {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+struct EntryFree {
+  void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+using ReadPtr = std::unique_ptr<archive, ReadFree>;
+using WritePtr = std::unique_ptr<archive, WriteFree>;
+using EntryPtr = std::unique_ptr<archive_entry, EntryFree>;
+
+// A file descriptor closed on every path; Close() reports whether the close succeeded.
+class Fd {
+public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+  void Release() { fd_ = -1; }
+
+private:
+  int fd_;
+};
+
+// The temporary file beside the target; removed unless it was renamed into place.
+class TempFile {
+public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  const std::string& Path() const { return path_; }
+  void Keep() { kept_ = true; }
+
+private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+const char* EntryName(archive_entry* e) {
+  const char* name = archive_entry_pathname_utf8(e);
+  return name ? name : archive_entry_pathname(e);
+}
+
+// The bytes of one entry. A tar file holds them in one piece, so the entry becomes a view into the
+// mapped file; should a reader ever hand them over in pieces, they are copied together.
+int ReadEntry(archive* a, archive_entry* e, const std::shared_ptr<const FileSource>& file, Entry& out) {
+  const size_t fileSize = file->size;
+  if (archive_entry_filetype(e) != AE_IFREG || !archive_entry_size_is_set(e)) return zERROR_FORMAT;
+  const char* name = EntryName(e);
+  const la_int64_t size = archive_entry_size(e);
+  if (!name || !*name || size < 0 || static_cast<uint64_t>(size) > fileSize) return zERROR_FORMAT;
+  out.name = name;
+  out.size = static_cast<size_t>(size);
+  if (out.size == 0) return zOK;
+
+  const void* block = nullptr;
+  size_t length = 0;
+  la_int64_t offset = 0;
+  int r = archive_read_data_block(a, &block, &length, &offset);
+  const auto* at = static_cast<const unsigned char*>(block);
+  if (r == ARCHIVE_OK && offset == 0 && length == out.size && at >= file->base &&
+      at + length <= file->base + fileSize) {
+    out.data = at;
+    out.owner = file;
+    out.file = file.get();
+    return zOK;
+  }
+  std::shared_ptr<unsigned char> copy = Allocate(out.size);
+  if (!copy) return zERROR_MEMORY;
+  size_t total = 0;
+  for (; r == ARCHIVE_OK; r = archive_read_data_block(a, &block, &length, &offset)) {
+    if (offset != static_cast<la_int64_t>(total) || length > out.size - total) return zERROR_FORMAT;
+    std::memcpy(copy.get() + total, block, length);
+    total += length;
+  }
+  if (r != ARCHIVE_EOF || total != out.size) return zERROR_FORMAT;
+  out.data = copy.get();
+  out.owner = std::move(copy);
+  return zOK;
+}
+
+bool IsMarker(const Entry& e) {
+  return e.name == kMarkerName && e.size == kMarkerData.size() && std::memcmp(e.data, kMarkerData.data(), e.size) == 0;
+}
+
+int WriteEntry(archive* a, std::string_view name, const unsigned char* data, size_t size) {
+  EntryPtr e(archive_entry_new());
+  if (!e) return zERROR_MEMORY;
+  const std::string pathname(name);
+  archive_entry_set_pathname_utf8(e.get(), pathname.c_str());
+  archive_entry_set_filetype(e.get(), AE_IFREG);
+  archive_entry_set_perm(e.get(), 0644);
+  archive_entry_set_size(e.get(), static_cast<la_int64_t>(size));
+  archive_entry_set_mtime(e.get(), 0, 0);
+  archive_entry_set_uid(e.get(), 0);
+  archive_entry_set_gid(e.get(), 0);
+  if (archive_write_header(a, e.get()) != ARCHIVE_OK) return zERROR_IO;
+  size_t done = 0;
+  while (done < size) {
+    const la_ssize_t n = archive_write_data(a, data + done, size - done);
+    if (n <= 0) return zERROR_IO;
+    done += static_cast<size_t>(n);
+  }
+  return zOK;
+}
+
+// Where the container file goes. Entry bytes that come from a loaded file are copied file to file in
+// the kernel; they need not pass through this process.
+struct Output {
+  int fd = -1;
+  const FileSource* source = nullptr; // of the entry being written
+};
+
+la_ssize_t WriteOut(archive* a, void* client, const void* buffer, size_t length) {
+  const auto* out = static_cast<const Output*>(client);
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  size_t done = 0;
+  const FileSource* src = out->source;
+  if (src && bytes >= src->base && bytes + length <= src->base + src->size) {
+    while (done < length) {
+      loff_t from = static_cast<loff_t>(bytes - src->base + done);
+      const ssize_t n = ::copy_file_range(src->fd, &from, out->fd, nullptr, length - done, 0);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break; // not offered between these files: the rest is written plainly
+      }
+    }
+  }
+  while (done < length) {
+    const ssize_t n = ::write(out->fd, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      archive_set_error(a, errno, "write failed");
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<la_ssize_t>(length);
+}
+
+} // namespace
+
+FileSource::~FileSource() {
+  ::munmap(const_cast<unsigned char*>(base), size);
+  ::close(fd);
+}
+
+std::shared_ptr<unsigned char> Allocate(size_t size) {
+  constexpr size_t kLarge = size_t{2} << 20;
+  if (size < kLarge) {
+    unsigned char* p = new (std::nothrow) unsigned char[size ? size : 1];
+    return p ? std::shared_ptr<unsigned char>(p, std::default_delete<unsigned char[]>()) : nullptr;
+  }
+  // Large blocks in huge pages where the system offers them: far fewer faults to fill them.
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  ::madvise(p, size, MADV_HUGEPAGE);
+  return std::shared_ptr<unsigned char>(static_cast<unsigned char*>(p),
+                                        [size](unsigned char* q) { ::munmap(q, size); });
+}
+
+int ReadContainer(const char* path, Entries& out) {
+  Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) return zERROR_IO;
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0) return zERROR_FORMAT;
+  const auto fileSize = static_cast<size_t>(st.st_size);
+  // Entries are read from the mapped file as they are needed: loading touches only the headers.
+  void* base = ::mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
+  if (base == MAP_FAILED) return zERROR_IO;
+  std::shared_ptr<const FileSource> file;
+  try {
+    file = std::make_shared<const FileSource>(fd.Get(), static_cast<const unsigned char*>(base), fileSize);
+  } catch (...) {
+    ::munmap(base, fileSize);
+    throw;
+  }
+  fd.Release();
+  ReadPtr a(archive_read_new());
+  if (!a) return zERROR_MEMORY;
+  archive_read_support_format_tar(a.get());
+  if (archive_read_open_memory(a.get(), const_cast<unsigned char*>(file->base), fileSize) != ARCHIVE_OK)
+    return zERROR_FORMAT;
+
+  Entries entries;
+  bool marked = false;
+  for (;;) {
+    archive_entry* e = nullptr;
+    const int r = archive_read_next_header(a.get(), &e);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) return zERROR_FORMAT;
+    Entry entry;
+    // Nothing but a regular file can be a container's marker, so an early look spares reading the
+    // whole of a foreign archive.
+    if (!marked && std::string_view(EntryName(e) ? EntryName(e) : "") != kMarkerName) return zERROR_FORMAT;
+    const int status = ReadEntry(a.get(), e, file, entry);
+    if (status != zOK) return status;
+    if (!marked) {
+      if (!IsMarker(entry)) return zERROR_FORMAT;
+      marked = true;
+      continue;
+    }
+    if (entry.name == kMarkerName || entries.index.count(entry.name)) return zERROR_FORMAT;
+    entries.index.emplace(entry.name, entries.list.size());
+    entries.list.push_back(std::move(entry));
+  }
+  if (!marked) return zERROR_FORMAT;
+  out = std::move(entries);
+  return zOK;
+}
+
+int WriteContainer(const char* path, const Entries& entries) {
+  std::string tempPath = std::string(path) + ".XXXXXX";
+  Fd fd(::mkstemp(tempPath.data()));
+  if (fd.Get() < 0) return zERROR_IO;
+  TempFile temp(tempPath);
+  if (::fchmod(fd.Get(), 0644) != 0) return zERROR_IO;
+
+  WritePtr a(archive_write_new());
+  if (!a) return zERROR_MEMORY;
+  // Unblocked output: entry bytes go to the file as they are, without a copy through a block buffer,
+  // and nothing pads the file after the end-of-archive records.
+  if (archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
+      archive_write_set_bytes_per_block(a.get(), 0) != ARCHIVE_OK)
+    return zERROR_IO;
+  Output output;
+  output.fd = fd.Get();
+  if (archive_write_open(a.get(), &output, nullptr, WriteOut, nullptr) != ARCHIVE_OK) return zERROR_IO;
+  int status =
+      WriteEntry(a.get(), kMarkerName, reinterpret_cast<const unsigned char*>(kMarkerData.data()), kMarkerData.size());
+  for (size_t i = 0; status == zOK && i < entries.list.size(); ++i) {
+    const Entry& e = entries.list[i];
+    output.source = e.file;
+    status = WriteEntry(a.get(), e.name, e.data, e.size);
+  }
+  if (status != zOK) return status;
+  if (archive_write_close(a.get()) != ARCHIVE_OK) return zERROR_IO;
+  if (::fsync(fd.Get()) != 0) return zERROR_IO;
+  if (!fd.Close()) return zERROR_IO;
+  if (::rename(temp.Path().c_str(), path) != 0) return zERROR_IO;
+  temp.Keep();
+  return zOK;
+}
+
+} // namespace zArchiveDetail
