@@ -1,0 +1,118 @@
+#include "JobFile.h"
+
+#include <fstream>
+#include <set>
+
+#include "HostError.h"
+
+namespace TlPryx {
+namespace {
+
+constexpr size_t kMaxJobBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxNameLength = 64;
+
+void CheckMembers(const Json& object, const std::set<std::string>& allowed, const std::string& where) {
+  for (const auto& [key, value] : object.items())
+    if (!allowed.count(key)) throw HostError(where + ": unknown member " + Quoted(key));
+}
+
+std::string RequireString(const Json& object, const char* key, const std::string& where) {
+  const auto it = object.find(key);
+  if (it == object.end()) throw HostError(where + ": missing " + Quoted(key));
+  if (!it->is_string()) throw HostError(where + ": " + Quoted(key) + " must be a text");
+  return it->get<std::string>();
+}
+
+InputSpec ParseInput(const std::string& id, const Json& source, const std::string& where) {
+  if (!source.is_object()) throw HostError(where + ": the source of input " + Quoted(id) + " must be an object");
+  InputSpec input{id, {}, source};
+  if (source.contains("kind")) {
+    input.kind = RequireString(source, "kind", where + ", input " + Quoted(id));
+  } else if (source.contains("from")) {
+    input.kind = "step";
+  } else {
+    throw HostError(where + ": input " + Quoted(id) + " needs a \"kind\" or a \"from\"");
+  }
+  return input;
+}
+
+StepSpec ParseStep(const Json& step, size_t index) {
+  std::string where = "step " + std::to_string(index + 1);
+  if (!step.is_object()) throw HostError(where + " must be an object");
+  CheckMembers(step, {"name", "tool", "params", "inputs"}, where);
+  StepSpec spec;
+  spec.name = RequireString(step, "name", where);
+  if (!IsSafeName(spec.name)) throw HostError(where + ": " + Quoted(spec.name) + " is not a usable step name");
+  where = "step " + Quoted(spec.name);
+  spec.tool = RequireString(step, "tool", where);
+  if (spec.tool.empty()) throw HostError(where + ": \"tool\" is empty");
+  if (const auto params = step.find("params"); params != step.end()) {
+    if (!params->is_object()) throw HostError(where + ": \"params\" must be an object");
+    for (const auto& [key, value] : params->items()) spec.params.emplace_back(key, value);
+  }
+  if (const auto inputs = step.find("inputs"); inputs != step.end()) {
+    if (!inputs->is_object()) throw HostError(where + ": \"inputs\" must be an object");
+    for (const auto& [key, value] : inputs->items()) spec.inputs.push_back(ParseInput(key, value, where));
+  }
+  return spec;
+}
+
+} // namespace
+
+bool IsSafeName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameLength || name.front() == '.') return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+JobSpec ParseJob(std::string_view text, const std::filesystem::path& jobFile) {
+  const std::string where = Quoted(jobFile.string());
+  Json root;
+  try {
+    root = Json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw HostError(where + " is not valid JSON: " + e.what());
+  }
+  if (!root.is_object()) throw HostError(where + ": a job must be a JSON object");
+  CheckMembers(root, {"name", "steps"}, where);
+
+  JobSpec job;
+  job.dir = jobFile.parent_path();
+  job.name = root.contains("name") ? RequireString(root, "name", where) : jobFile.stem().string();
+  if (!IsSafeName(job.name)) throw HostError(where + ": " + Quoted(job.name) + " is not a usable job name");
+
+  const auto steps = root.find("steps");
+  if (steps == root.end() || !steps->is_array() || steps->empty())
+    throw HostError(where + ": \"steps\" must be a non-empty list");
+  std::set<std::string> names;
+  for (size_t i = 0; i < steps->size(); ++i) {
+    StepSpec step = ParseStep((*steps)[i], i);
+    if (!names.insert(step.name).second) throw HostError(where + ": two steps are named " + Quoted(step.name));
+    job.steps.push_back(std::move(step));
+  }
+  return job;
+}
+
+JobSpec LoadJob(const std::filesystem::path& jobFile) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(jobFile, error))
+    throw HostError("the job file " + Quoted(jobFile.string()) + " does not exist or is not a file");
+  std::ifstream in(jobFile, std::ios::binary);
+  if (!in) throw HostError("cannot open the job file " + Quoted(jobFile.string()));
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxJobBytes)
+      throw HostError("the job file " + Quoted(jobFile.string()) + " is larger than " +
+                      std::to_string(kMaxJobBytes) + " bytes");
+  }
+  if (in.bad()) throw HostError("cannot read the job file " + Quoted(jobFile.string()));
+  return ParseJob(text, std::filesystem::absolute(jobFile));
+}
+
+} // namespace TlPryx

@@ -1,0 +1,47 @@
+// A job: named steps run in order, each with a tool library, parameter values by key path and a
+// source for each input. The file is JSON:
+//   {"name": "chain", "steps": [{"name": "gen", "tool": "ZykAppTestTool",
+//     "params": {"Group/member": value, ...},
+//     "inputs": {"Input": {"kind": "empty", "count": 3}}}, ...]}
+// "tool" is a path (with a '/', taken from the job's folder) or a bare library name looked up beside
+// tlpryx. Each input names a source by "kind" (the kinds are the table in InputSources.cpp: "empty"
+// {"count"}, "surface" {"files"}, ...); {"from": "step/output"} takes an earlier step's output.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace TlPryx {
+
+using Json = nlohmann::ordered_json; // keeps the file's order: parameters apply in it
+
+struct InputSpec {
+  std::string inputId;
+  std::string kind; // "step" for {"from": ...}
+  Json spec;        // the whole source object
+};
+
+struct StepSpec {
+  std::string name;
+  std::string tool;
+  std::vector<std::pair<std::string, Json>> params;
+  std::vector<InputSpec> inputs;
+};
+
+struct JobSpec {
+  std::string name;
+  std::filesystem::path dir; // relative paths in the job are taken from here
+  std::vector<StepSpec> steps;
+};
+
+JobSpec ParseJob(std::string_view text, const std::filesystem::path& jobFile);
+JobSpec LoadJob(const std::filesystem::path& jobFile);
+
+// Names used as folder names: letters, digits, '_', '-', '.', not starting with '.', at most 64.
+bool IsSafeName(std::string_view name);
+
+} // namespace TlPryx

@@ -1,0 +1,66 @@
+#include "LogCapture.h"
+
+#include <algorithm>
+
+namespace TlPryx {
+namespace {
+
+// One sink serves every live capture; the sink that was there before comes back with the last one.
+struct Registry {
+  std::mutex mutex;
+  std::vector<LogCapture*> active;
+  Tl::Logging::LogSink previous;
+};
+
+Registry& TheRegistry() {
+  static Registry& registry = *new Registry; // outlives static destructors that may still log
+  return registry;
+}
+
+zStatus Dispatch(const Tl::Logging::LogRecord& record) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  zStatus status = zOK;
+  for (LogCapture* capture : registry.active) {
+    const zStatus one = capture->Receive(record);
+    if (one != zOK) status = one;
+  }
+  return status;
+}
+
+} // namespace
+
+LogCapture::LogCapture(std::ostream* echo) : echo_(echo) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (registry.active.empty()) registry.previous = Tl::Logging::SetLogSink(&Dispatch);
+  registry.active.push_back(this);
+}
+
+LogCapture::~LogCapture() {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  registry.active.erase(std::remove(registry.active.begin(), registry.active.end(), this), registry.active.end());
+  if (registry.active.empty()) Tl::Logging::SetLogSink(std::move(registry.previous));
+}
+
+std::vector<Tl::Logging::LogRecord> LogCapture::Records() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+zStatus LogCapture::Receive(const Tl::Logging::LogRecord& record) {
+  std::lock_guard lock(mutex_);
+  try {
+    records_.push_back(record);
+    if (echo_) {
+      *echo_ << "[" << Tl::Logging::LevelName(record.level) << "] " << record.function << ": " << record.text << "\n";
+      if (!*echo_) return zERROR_IO;
+    }
+  } catch (...) {
+    return zERROR_MEMORY;
+  }
+  return zOK;
+}
+
+} // namespace TlPryx

@@ -1,0 +1,30 @@
+// Catches the host log (Tl_Log) while it lives: every record is kept, and optionally echoed as a line.
+// Several captures may live at once, ended in any order; each sees every record.
+#pragma once
+#include <mutex>
+#include <ostream>
+#include <vector>
+
+#include <Tl/Logging.h>
+
+namespace TlPryx {
+
+class LogCapture {
+public:
+  explicit LogCapture(std::ostream* echo = nullptr);
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  ~LogCapture();
+
+  std::vector<Tl::Logging::LogRecord> Records() const;
+
+  // Delivers one record to this capture (the shared sink calls it).
+  zStatus Receive(const Tl::Logging::LogRecord& record);
+
+private:
+  std::ostream* echo_;
+  mutable std::mutex mutex_;
+  std::vector<Tl::Logging::LogRecord> records_;
+};
+
+} // namespace TlPryx

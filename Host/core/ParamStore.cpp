@@ -1,0 +1,75 @@
+#include "ParamStore.h"
+
+#include <limits>
+
+#include "HostError.h"
+
+namespace TlPryx {
+namespace {
+
+class Indexer : public Tl::Params::Visitor {
+public:
+  Indexer(std::map<std::string, Tl::Params::ParamsBase*, std::less<>>& leaves,
+          std::map<std::string, Tl::Params::Group*, std::less<>>& groups, std::vector<std::string>& paths)
+      : leaves_(leaves), groups_(groups), paths_(paths) {}
+  bool EnterGroup(Tl::Params::Group& group, const std::string& path) override {
+    if (!path.empty()) groups_.emplace(path, &group);
+    return true;
+  }
+  void VisitValue(Tl::Params::ParamsBase& member, const std::string& path) override {
+    leaves_.emplace(path, &member);
+    paths_.push_back(path);
+  }
+
+private:
+  std::map<std::string, Tl::Params::ParamsBase*, std::less<>>& leaves_;
+  std::map<std::string, Tl::Params::Group*, std::less<>>& groups_;
+  std::vector<std::string>& paths_;
+};
+
+} // namespace
+
+ParamStore::ParamStore(Tl::Params::Group& root) {
+  Indexer indexer(leaves_, groups_, paths_);
+  root.Accept(indexer);
+}
+
+Tl::Params::ParamsBase& ParamStore::Find(std::string_view path) const {
+  if (const auto it = leaves_.find(path); it != leaves_.end()) return *it->second;
+  if (groups_.find(path) != groups_.end())
+    throw HostError("parameter " + Quoted(std::string(path)) + " is a group, not a value");
+  throw HostError("unknown parameter " + Quoted(std::string(path)));
+}
+
+Tl::Params::Variant ParamStore::ToVariant(const Json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_number_unsigned()) {
+    const auto wide = value.get<uint64_t>();
+    if (wide > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      throw HostError("the integer " + value.dump() + " is too large");
+    return static_cast<int64_t>(wide);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (value.is_number_float()) return value.get<double>();
+  if (value.is_string()) return value.get<std::string>();
+  throw HostError("a parameter value must be true/false, a number or a text, not " + value.dump());
+}
+
+void ParamStore::Apply(std::string_view path, const Json& value) const {
+  Tl::Params::ParamsBase& member = Find(path);
+  const std::string where = "parameter " + Quoted(std::string(path));
+  if (member.ReadOnly()) throw HostError(where + " is read-only");
+  Tl::Params::Variant variant;
+  try {
+    variant = ToVariant(value);
+  } catch (const HostError& e) {
+    throw HostError(where + ": " + e.what());
+  }
+  try {
+    member.SetVariant(variant);
+  } catch (const Tl::Exception& e) {
+    throw HostError(where + " = " + value.dump() + ": " + (e.Text().empty() ? e.what() : e.Text()));
+  }
+}
+
+} // namespace TlPryx

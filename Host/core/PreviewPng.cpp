@@ -1,0 +1,99 @@
+#include "PreviewPng.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include <png.h>
+
+#include "HostError.h"
+
+namespace TlPryx {
+namespace {
+
+struct PngOutput {
+  std::vector<uint8_t>* bytes;
+  char error[256];
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* output = static_cast<PngOutput*>(png_get_error_ptr(png));
+  std::snprintf(output->error, sizeof output->error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
+  try {
+    output->bytes->insert(output->bytes->end(), data, data + size);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void NoFlush(png_structp) {}
+
+// libpng reports errors by longjmp, so nothing with a destructor lives in this frame.
+bool WriteRows(PngOutput* output, const uint8_t* grey, uint32_t width, uint32_t length) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, output, &OnPngError, &OnPngWarning);
+  if (!png) {
+    std::snprintf(output->error, sizeof output->error, "libpng could not start");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, output, &AppendBytes, &NoFlush);
+  png_set_IHDR(png, info, width, length, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (uint32_t r = 0; r < length; ++r) png_write_row(png, grey + static_cast<size_t>(r) * width);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface) {
+  if (surface.heights.size() != surface.PointCount())
+    throw HostError("surface data holds " + std::to_string(surface.heights.size()) + " points, its size says " +
+                    std::to_string(surface.PointCount()));
+  int lowest = std::numeric_limits<int>::max();
+  int highest = std::numeric_limits<int>::min();
+  for (int16_t h : surface.heights) {
+    if (h == kNullHeight) continue;
+    lowest = std::min<int>(lowest, h);
+    highest = std::max<int>(highest, h);
+  }
+  std::vector<uint8_t> grey(surface.heights.size(), 0);
+  for (size_t i = 0; i < grey.size(); ++i) {
+    const int16_t h = surface.heights[i];
+    if (h == kNullHeight) continue;
+    // A flat surface has no range to spread: it shows mid grey.
+    grey[i] = highest == lowest ? 128
+                                : static_cast<uint8_t>(std::lround((h - lowest) * 255.0 / (highest - lowest)));
+  }
+  return grey;
+}
+
+std::vector<uint8_t> EncodePreviewPng(const SurfaceImage& surface) {
+  if (surface.width == 0 || surface.length == 0) throw HostError("cannot write an empty surface as PNG");
+  const std::vector<uint8_t> grey = PreviewGrey(surface);
+  std::vector<uint8_t> bytes;
+  PngOutput output{&bytes, {}};
+  if (!WriteRows(&output, grey.data(), surface.width, surface.length))
+    throw HostError(std::string("cannot encode the PNG preview: ") + output.error);
+  return bytes;
+}
+
+} // namespace TlPryx

@@ -1,0 +1,38 @@
+// {"kind": "surface", "files": ["a.tif", ...]}: one input set per surface TIFF (as tlpryx writes them,
+// with the intensity file beside it when there is one).
+#include "HostError.h"
+#include "InputSource.h"
+#include "SurfaceMessages.h"
+#include "SurfaceTiff.h"
+
+namespace TlPryx {
+namespace {
+
+class SurfaceSource : public InputSource {
+public:
+  SurfaceSource(std::vector<std::filesystem::path> files, zAlloc alloc) : files_(std::move(files)), alloc_(alloc) {}
+  bool Next(std::vector<Tl::Object>& messages) override {
+    messages.clear();
+    if (next_ == files_.size()) return false;
+    messages.push_back(MessageFromSurface(ReadSurfaceTiff(files_[next_++]), alloc_));
+    return true;
+  }
+
+private:
+  std::vector<std::filesystem::path> files_;
+  zAlloc alloc_;
+  size_t next_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<InputSource> MakeSurfaceSource(const Json& spec, const SourceContext& context) {
+  CheckSourceMembers(spec, {"kind", "files"}, context);
+  const Json& names = RequireSourceMember(spec, "files", context);
+  if (!names.is_array()) throw HostError(context.where + ": \"files\" must be a list of file names");
+  std::vector<std::filesystem::path> files;
+  for (const Json& name : names) files.push_back(SourceFile(name, context));
+  return std::make_unique<SurfaceSource>(std::move(files), context.alloc);
+}
+
+} // namespace TlPryx

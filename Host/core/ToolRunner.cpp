@@ -1,0 +1,156 @@
+#include "ToolRunner.h"
+
+#include <Tl/Exception.h>
+
+#include "ParamStore.h"
+
+namespace TlPryx {
+
+ToolRunner::ToolRunner(std::shared_ptr<TlPipe::Tools::ITool> tool, RunnerOptions options)
+    : logs_(options.echo), tool_(std::move(tool)), options_(std::move(options)) {
+  if (!tool_) throw HostError("no tool to run");
+}
+
+ToolRunner::~ToolRunner() {
+  if (!started_) return;
+  try {
+    tool_->Stop();
+  } catch (...) {
+    // A destructor cannot report; Stop failures reach the caller through Stop().
+  }
+}
+
+template <class F> void ToolRunner::Call(const char* operation, F&& body) {
+  const std::string what = "tool " + Quoted(options_.toolId.empty() ? std::string("?") : options_.toolId) + ": " +
+                           operation + " failed: ";
+  try {
+    body();
+  } catch (const HostError&) {
+    throw;
+  } catch (const Tl::Exception& e) {
+    std::string detail = e.Text().empty() ? std::string(e.what()) : e.Text();
+    throw ToolError(what + detail + " (status " + std::to_string(e.Status()) + " in " + e.Origin() + ", " +
+                        e.File() + ":" + std::to_string(e.Line()) + ")",
+                    e.Status());
+  } catch (const std::exception& e) {
+    throw ToolError(what + e.what(), 0);
+  }
+}
+
+void ToolRunner::Init() {
+  if (initialised_) throw HostError("the tool is initialised already");
+  Call("Init", [&] {
+    tool_->SetToolId(options_.toolId);
+    tool_->SetToolAllocator(nullptr); // the default allocator
+    tool_->Init(*this);
+  });
+  if (!tool_->Params()) throw HostError("tool " + Quoted(options_.toolId) + " has no parameters after Init");
+  initialised_ = true;
+  ReadInterface();
+}
+
+Tl::Params::Group& ToolRunner::Params() const {
+  if (!initialised_ || !tool_->Params()) throw HostError("the tool is not initialised");
+  return *tool_->Params();
+}
+
+void ToolRunner::SetParam(const std::string& path, const Json& value) {
+  Tl::Params::Group& root = Params();
+  ParamStore store(root);
+  store.Find(path); // an unknown key is refused before the tool hears of a change
+  Tl::Params::Group* changed = nullptr;
+  Call("BeginUpdateParams", [&] { changed = &tool_->BeginUpdateParams("tlpryx"); });
+  try {
+    ParamStore(*changed).Apply(path, value);
+  } catch (...) {
+    // Close the update that the refused value opened; the tree refuses before it changes anything.
+    try {
+      tool_->EndUpdateParams();
+    } catch (...) {
+    }
+    throw;
+  }
+  Call("UpdateParams", [&] { tool_->EndUpdateParams(); });
+  ReadInterface();
+}
+
+void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& values) {
+  for (const auto& [path, value] : values) SetParam(path, value);
+}
+
+void ToolRunner::Start() {
+  if (!initialised_) throw HostError("Start before Init");
+  Call("Start", [&] { tool_->Start(); });
+  started_ = true;
+}
+
+bool ToolRunner::ProcessInputSet(std::vector<TlPipe::Tools::MessageInput> inputs) {
+  if (!started_) throw HostError("an input set before Start");
+  bool ran = false;
+  currentSet_ = inputSetsRun_;
+  try {
+    Call("Execute", [&] { ran = tool_->ProcessInputSet(inputs.data(), inputs.size()); });
+  } catch (...) {
+    currentSet_ = kOutsideInputSet;
+    throw;
+  }
+  currentSet_ = kOutsideInputSet;
+  ++inputSetsRun_;
+  return ran;
+}
+
+void ToolRunner::Stop() {
+  if (!started_) return;
+  started_ = false; // a failing Stop is not retried by the destructor
+  Call("Stop", [&] { tool_->Stop(); });
+}
+
+const TlPipe::Tools::ToolInputInfo* ToolRunner::FindInput(const std::string& id) const {
+  for (const auto& input : inputs_)
+    if (input.Id() == id) return &input;
+  return nullptr;
+}
+
+const TlPipe::Tools::ToolOutputInfo* ToolRunner::FindOutput(const std::string& id) const {
+  for (const auto& output : outputs_)
+    if (output.Id() == id) return &output;
+  return nullptr;
+}
+
+std::vector<const RecordedOutput*> ToolRunner::RecordedOn(const std::string& outputId) const {
+  std::vector<const RecordedOutput*> found;
+  for (const auto& record : recorded_)
+    if (record.outputId == outputId) found.push_back(&record);
+  return found;
+}
+
+void ToolRunner::ReadInterface() {
+  std::vector<TlPipe::Tools::ToolInputInfo> inputs;
+  std::vector<TlPipe::Tools::ToolOutputInfo> outputs;
+  Call("reading inputs and outputs", [&] {
+    for (size_t i = 0; i < tool_->InputCount(); ++i) inputs.push_back(tool_->InputAt(i));
+    for (size_t i = 0; i < tool_->OutputCount(); ++i) outputs.push_back(tool_->OutputAt(i));
+  });
+  inputs_ = std::move(inputs);
+  outputs_ = std::move(outputs);
+}
+
+void ToolRunner::OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output,
+                              Tl::Object message) {
+  recorded_.push_back({output.Id(), output.Kind(), currentSet_, recorded_.size(), std::move(message)});
+}
+
+void ToolRunner::OnToolSync(TlPipe::Tools::ITool&) { ++syncs_; }
+
+void ToolRunner::OnToolInterfaceChanged(TlPipe::Tools::ITool&) {
+  // During Init the declarations are read once it returns.
+  if (initialised_) ReadInterface();
+}
+
+void ToolRunner::OnUserMessage(TlPipe::Tools::ITool&, uint64_t level, const std::string& text) {
+  userMessages_.push_back({level, text});
+}
+
+zAlloc ToolRunner::ToolAllocator(TlPipe::Tools::ITool&) { return nullptr; }
+
+} // namespace TlPryx

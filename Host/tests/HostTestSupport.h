@@ -1,0 +1,62 @@
+// Helpers of the host tests: built programs and libraries, temporary folders, running tlpryx.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SurfaceImage.h"
+
+namespace TlPryxTest {
+
+// The folder of the built libraries and programs (ZYK_BIN_DIR, set by the test registration).
+std::filesystem::path BinDir();
+std::filesystem::path TestToolLibrary(); // libZykAppTestTool.so
+
+// A fresh folder, removed with its contents at the end.
+class TempDir {
+public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+  std::filesystem::path path_;
+};
+
+// Sets an environment variable while it lives.
+class ScopedEnv {
+public:
+  ScopedEnv(std::string name, const std::string& value);
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv();
+
+private:
+  std::string name_;
+  bool had_ = false;
+  std::string previous_;
+};
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments (no shell) and extra environment entries; captures both streams.
+ProcessResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env = {});
+
+void WriteText(const std::filesystem::path& file, const std::string& text);
+std::string ReadText(const std::filesystem::path& file);
+// The names in a folder, sorted (hidden ones included).
+std::vector<std::string> ListNames(const std::filesystem::path& folder);
+
+// A small surface with a slope, a null point and optional intensities.
+TlPryx::SurfaceImage SampleSurface(uint32_t width, uint32_t length, bool withIntensity);
+
+} // namespace TlPryxTest

@@ -1,0 +1,79 @@
+// Job files: the accepted shape, and a clear refusal for every malformed one.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "HostError.h"
+#include "JobFile.h"
+
+using namespace TlPryx;
+using ::testing::HasSubstr;
+
+TEST(TlPryx_JobFile, ParsesStepsInOrderWithParametersInFileOrder) {
+  const JobSpec job = ParseJob(R"({"name": "demo", "steps": [
+      {"name": "gen", "tool": "ZykAppTestTool", "params": {"width": 3, "mode": "Generate", "label": "a"},
+       "inputs": {"Input": {"kind": "empty", "count": 2}}},
+      {"name": "shift", "tool": "./lib/libX.so", "inputs": {"Input": {"from": "gen/Surface"}}}]})",
+                               "/jobs/demo.json");
+  EXPECT_EQ(job.name, "demo");
+  EXPECT_EQ(job.dir, "/jobs");
+  ASSERT_EQ(job.steps.size(), 2u);
+  ASSERT_EQ(job.steps[0].params.size(), 3u);
+  EXPECT_EQ(job.steps[0].params[0].first, "width"); // not sorted: values apply in the file's order
+  EXPECT_EQ(job.steps[0].params[1].first, "mode");
+  EXPECT_EQ(job.steps[0].inputs[0].kind, "empty");
+  EXPECT_EQ(job.steps[1].tool, "./lib/libX.so");
+  EXPECT_TRUE(job.steps[1].params.empty());
+  EXPECT_EQ(job.steps[1].inputs[0].kind, "step");
+  EXPECT_EQ(job.steps[1].inputs[0].spec["from"], "gen/Surface");
+}
+
+TEST(TlPryx_JobFile, NameDefaultsToTheFileStem) {
+  EXPECT_EQ(ParseJob(R"({"steps": [{"name": "a", "tool": "T"}]})", "/x/night-run.json").name, "night-run");
+}
+
+TEST(TlPryx_JobFile, RefusesMalformedJobs) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const std::string longName(65, 'a');
+  const std::string longJob = R"({"name": ")" + longName + R"(", "steps": [{"name": "a", "tool": "T"}]})";
+  const Case cases[] = {
+      {"{\"steps\": [", "is not valid JSON"},
+      {"[]", "must be a JSON object"},
+      {R"({"steps": []})", "\"steps\" must be a non-empty list"},
+      {R"({"steps": {}})", "\"steps\" must be a non-empty list"},
+      {R"({"steps": [{"name": "a", "tool": "T"}], "extra": 1})", "unknown member 'extra'"},
+      {R"({"steps": [{"tool": "T"}]})", "step 1: missing 'name'"},
+      {R"({"steps": [{"name": "a"}]})", "step 'a': missing 'tool'"},
+      {R"({"steps": [{"name": "a", "tool": 5}]})", "'tool' must be a text"},
+      {R"({"steps": [{"name": "a", "tool": ""}]})", "\"tool\" is empty"},
+      {R"({"steps": [{"name": "a/b", "tool": "T"}]})", "is not a usable step name"},
+      {R"({"steps": [{"name": "..", "tool": "T"}]})", "is not a usable step name"},
+      {R"({"steps": [{"name": "a", "tool": "T", "param": {}}]})", "unknown member 'param'"},
+      {R"({"steps": [{"name": "a", "tool": "T", "params": [1]}]})", "\"params\" must be an object"},
+      {R"({"steps": [{"name": "a", "tool": "T", "inputs": {"In": 3}}]})", "must be an object"},
+      {R"({"steps": [{"name": "a", "tool": "T", "inputs": {"In": {"count": 3}}}]})", "needs a \"kind\" or a \"from\""},
+      {R"({"steps": [{"name": "a", "tool": "T"}, {"name": "a", "tool": "T"}]})", "two steps are named 'a'"},
+      {R"({"name": "../up", "steps": [{"name": "a", "tool": "T"}]})", "is not a usable job name"},
+      {longJob.c_str(), "is not a usable job name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseJob(c.text, "/jobs/j.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const HostError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+  }
+}
+
+TEST(TlPryx_JobFile, MissingFileIsAClearError) {
+  try {
+    LoadJob("/no/such/job.json");
+    ADD_FAILURE() << "no error";
+  } catch (const HostError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("'/no/such/job.json' does not exist"));
+  }
+}

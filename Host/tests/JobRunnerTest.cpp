@@ -1,0 +1,174 @@
+// Jobs through the harness: a chained job's outputs on disk and in the records, surfaces read back
+// as inputs, the output folder replaced as a whole, and the job faults found at run time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <TlVision/TlVision.h>
+
+#include "HostError.h"
+#include "HostTestSupport.h"
+#include "JobRunner.h"
+#include "OutputFolder.h"
+#include "SurfaceMessages.h"
+#include "SurfaceTiff.h"
+
+namespace fs = std::filesystem;
+using namespace TlPryx;
+using namespace TlPryxTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+const char* kChain = R"({"name": "chain", "steps": [
+  {"name": "gen", "tool": "ZykAppTestTool", "params": {"width": 5, "scale": 0.25, "label": "g"},
+   "inputs": {"Input": {"kind": "empty", "count": 3}}},
+  {"name": "shift", "tool": "ZykAppTestTool", "params": {"mode": "Add Offset", "offset": -7},
+   "inputs": {"Input": {"from": "gen/Surface"}}}]})";
+
+JobResult RunText(const std::string& text, const fs::path& dir, const fs::path& out = {}) {
+  return RunJob(ParseJob(text, dir / "job.json"), RunOptions{out, BinDir(), nullptr});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+} // namespace
+
+TEST(TlPryx_JobRunner, ChainedJobWritesEveryStepsOutputs) {
+  TempDir dir;
+  const JobResult result = RunText(kChain, dir.Path());
+  const fs::path out = dir / "out" / "chain";
+  EXPECT_EQ(result.outDir, out);
+  EXPECT_THAT(ListNames(out), ElementsAre("gen", "shift", "tlpryx-run.json"));
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("out")); // no staging folder left
+  EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain"));
+  EXPECT_THAT(ListNames(out / "shift"),
+              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.tif", "Surface_1.png",
+                          "Surface_1.tif", "Surface_2.png", "Surface_2.tif", "Text.jsonl"));
+  ASSERT_EQ(result.steps.size(), 2u);
+  EXPECT_EQ(result.steps[0].inputSets, 3u);
+  EXPECT_EQ(result.steps[1].inputSets, 3u);
+  EXPECT_EQ(result.steps[1].toolType, "TestTool");
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const SurfaceImage generated = ReadSurfaceTiff(out / "gen" / ("Surface_" + std::to_string(i) + ".tif"));
+    const SurfaceImage shifted = ReadSurfaceTiff(out / "shift" / ("Surface_" + std::to_string(i) + ".tif"));
+    ASSERT_EQ(generated.PointCount(), 20u);
+    ASSERT_EQ(shifted.PointCount(), 20u);
+    for (size_t p = 0; p < 20; ++p) {
+      EXPECT_EQ(generated.heights[p], static_cast<int16_t>(p));
+      EXPECT_EQ(shifted.heights[p], static_cast<int16_t>(p) - 7);
+    }
+    EXPECT_EQ(shifted.scale, (std::array<double, 3>{0.25, 0.25, 0.25})); // carried through the route
+    // The file holds what the tool sent.
+    const SurfaceImage sent = SurfaceFromMessage(result.records[1].recorded[4 * i].message.Get());
+    EXPECT_EQ(sent.heights, shifted.heights);
+  }
+  EXPECT_THAT(Lines(ReadText(out / "shift" / "Sum.jsonl")),
+              ElementsAre(R"({"set":0,"value":50.0,"valid":true})", R"({"set":1,"value":50.0,"valid":true})",
+                          R"({"set":2,"value":50.0,"valid":true})"));
+  EXPECT_THAT(Lines(ReadText(out / "gen" / "Text.jsonl")).front(), R"({"set":0,"text":"g"})");
+  const Json render = Json::parse(ReadText(out / "gen" / "Render.json"));
+  ASSERT_EQ(render.size(), 3u);
+  EXPECT_EQ(render[2]["set"], 2);
+  EXPECT_EQ(render[2]["labels"][0]["text"], "g");
+
+  const Json manifest = Json::parse(ReadText(out / kRunManifestName));
+  EXPECT_EQ(manifest["job"], "chain");
+  EXPECT_EQ(manifest["steps"][1]["inputSets"], 3);
+  EXPECT_EQ(manifest["steps"][1]["files"].size(), 9u);
+}
+
+TEST(TlPryx_JobRunner, SurfaceFilesFeedAStep) {
+  TempDir dir;
+  RunText(kChain, dir.Path());
+  const std::string job = R"({"name": "reload", "steps": [
+    {"name": "again", "tool": "ZykAppTestTool", "params": {"mode": "Add Offset", "offset": 1000},
+     "inputs": {"Input": {"kind": "surface", "files": ["out/chain/shift/Surface_2.tif", "out/chain/gen/Surface_0.tif"]}}}]})";
+  const JobResult result = RunText(job, dir.Path());
+  ASSERT_EQ(result.steps[0].inputSets, 2u);
+  const SurfaceImage first = ReadSurfaceTiff(result.outDir / "again" / "Surface_0.tif");
+  const SurfaceImage second = ReadSurfaceTiff(result.outDir / "again" / "Surface_1.tif");
+  EXPECT_EQ(first.heights.front(), 993);
+  EXPECT_EQ(second.heights.back(), 1019);
+  EXPECT_EQ(first.scale, (std::array<double, 3>{0.25, 0.25, 0.25}));
+}
+
+TEST(TlPryx_JobRunner, RerunReplacesTheOutputFolderWhole) {
+  TempDir dir;
+  RunText(kChain, dir.Path());
+  std::string shorter = kChain;
+  shorter.replace(shorter.find("\"count\": 3"), 10, "\"count\": 1");
+  RunText(shorter, dir.Path());
+  EXPECT_THAT(ListNames(dir / "out" / "chain" / "gen"),
+              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.tif", "Text.jsonl"));
+  EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain"));
+}
+
+TEST(TlPryx_JobRunner, RunTimeFaultsLeaveNoOutputFolder) {
+  struct Case {
+    std::string name;
+    std::string step2; // the second step of the chain
+    std::string message;
+  };
+  const std::string head = R"({"name": "bad", "steps": [
+    {"name": "gen", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": 2}}}, )";
+  const Case cases[] = {
+      {"unknown output", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"from": "gen/Nope"}}})",
+       "step 's': input 'Input': route 'gen/Nope': step 'gen' has no output 'Nope'"},
+      {"unknown step", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"from": "later/Surface"}}})",
+       "names no earlier step 'later'"},
+      {"bad route", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"from": "gen"}}})",
+       "is not of the form"},
+      {"unknown input", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Nope": {"kind": "empty", "count": 1}}})",
+       "step 's': the tool has no input 'Nope'"},
+      {"unknown kind", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "tape"}}})",
+       "input 'Input': unknown input source kind 'tape' (known: empty, surface"},
+      {"bad count", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": -1}}})",
+       "\"count\" must be a whole number"},
+      {"extra member", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": 1, "x": 0}}})",
+       "unknown source member 'x'"},
+      {"missing surface", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "surface", "files": ["nope.tif"]}}})",
+       "missing file"},
+      {"uneven sources", R"({"name": "s", "tool": "ZykAppTestTool", "params": {"mode": "Add Offset"},
+         "inputs": {"Input": {"from": "gen/Surface"}, "OffsetInput": {"kind": "empty", "count": 1}}})",
+       "give different numbers of input sets"},
+      {"tool failure", R"({"name": "s", "tool": "ZykAppTestTool", "params": {"mode": "Add Offset"},
+         "inputs": {"Input": {"kind": "empty", "count": 1}}})",
+       "Add Offset needs a surface on Input"},
+      {"unknown library", R"({"name": "s", "tool": "NoSuchTool"})", "no tool library 'NoSuchTool'"},
+      {"library name with a path", R"({"name": "s", "tool": "../x/y.so"})", "does not exist or is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    try {
+      RunText(head + c.step2 + "]}", dir.Path());
+      ADD_FAILURE() << "ran";
+    } catch (const HostError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+    EXPECT_TRUE(ListNames(dir.Path()).empty()) << "left: " << ::testing::PrintToString(ListNames(dir.Path()));
+  }
+}
+
+TEST(TlPryx_JobRunner, WillNotReplaceAFolderItDidNotWrite) {
+  TempDir dir;
+  fs::create_directories(dir / "mine");
+  WriteText(dir / "mine" / "notes.txt", "keep me");
+  try {
+    RunText(kChain, dir.Path(), dir / "mine");
+    ADD_FAILURE() << "ran";
+  } catch (const HostError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("is not an output folder of tlpryx"));
+  }
+  EXPECT_THAT(ListNames(dir / "mine"), ElementsAre("notes.txt"));
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("mine"));
+}

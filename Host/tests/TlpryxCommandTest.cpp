@@ -1,0 +1,155 @@
+// The tlpryx program itself: info, the sample chained job, and every kind of bad input ending with
+// exit code 1, a message on stderr and no output folder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "HostTestSupport.h"
+#include "JobFile.h"
+#include "SurfaceTiff.h"
+
+namespace fs = std::filesystem;
+using namespace TlPryx;
+using namespace TlPryxTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+fs::path Tlpryx() { return BinDir() / "tlpryx"; }
+
+// The last line of a stream (tool log lines may come before tlpryx's own message).
+std::string LastLine(const std::string& text) {
+  const size_t end = text.size() && text.back() == '\n' ? text.size() - 1 : text.size();
+  const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+} // namespace
+
+TEST(TlPryx_Command, InfoShowsToolParametersInputsAndOutputs) {
+  const ProcessResult text = RunProgram(Tlpryx(), {"info", "ZykAppTestTool"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_THAT(text.out, StartsWith("Tool TestTool\n"));
+  EXPECT_THAT(text.out, HasSubstr("  mode  \"Mode\"  enum\n      default 0 (\"Generate\")  value 0 (\"Generate\")\n"
+                                  "      options  0 \"Generate\"  1 \"Add Offset\"\n"));
+  EXPECT_THAT(text.out, HasSubstr("  offset  \"Offset\"  int32\n      default 0  value 0  min -1000  max 1000\n"));
+  EXPECT_THAT(text.out, HasSubstr("units \"mm\""));
+  EXPECT_THAT(text.out, HasSubstr("  Input  \"Input\"  accepts 14 UniformSurface  enabled  optional"));
+  EXPECT_THAT(text.out, HasSubstr("  Render  \"Render\"  rendering 70 Graphic  enabled  priority 0  with Surface\n"));
+
+  const ProcessResult json = RunProgram(Tlpryx(), {"info", "--json", TestToolLibrary().string()});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const Json d = Json::parse(json.out);
+  EXPECT_EQ(d["tool"]["type"], "TestTool");
+  EXPECT_EQ(d["tool"]["categories"], Json::array({"Test"}));
+  EXPECT_EQ(d["tool"]["batchable"], false);
+  EXPECT_EQ(d["library"]["version"], "1.0.0.0");
+  ASSERT_EQ(d["parameters"].size(), 5u);
+  EXPECT_EQ(d["parameters"][1]["key"], "offset");
+  EXPECT_EQ(d["parameters"][1]["minimum"], -1000);
+  EXPECT_EQ(d["parameters"][1]["sortOrder"], 200);
+  EXPECT_EQ(d["parameters"][0]["options"][1]["text"], "Add Offset");
+  EXPECT_EQ(d["inputs"][0]["formats"][0]["format"], 14);
+  ASSERT_EQ(d["outputs"].size(), 4u);
+  EXPECT_EQ(d["outputs"][1]["kind"], "measurement");
+}
+
+TEST(TlPryx_Command, SampleChainJobRuns) {
+  TempDir dir;
+  const ProcessResult run =
+      RunProgram(Tlpryx(), {"run", TLPRYX_EXAMPLES_DIR "/chain.json", "--out", (dir / "chain").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "outputs written to " + (dir / "chain").string() + "\n");
+  EXPECT_THAT(run.err, HasSubstr("tlpryx: generate: input set 3 done, 4 outputs\n"));
+  EXPECT_THAT(run.err, HasSubstr("tlpryx: offset: input set 3 done, 4 outputs\n"));
+  EXPECT_THAT(ListNames(dir / "chain"), ElementsAre("generate", "offset", "tlpryx-run.json"));
+  const SurfaceImage generated = ReadSurfaceTiff(dir / "chain" / "generate" / "Surface_2.tif");
+  const SurfaceImage shifted = ReadSurfaceTiff(dir / "chain" / "offset" / "Surface_2.tif");
+  ASSERT_EQ(generated.heights.size(), shifted.heights.size());
+  for (size_t i = 0; i < generated.heights.size(); ++i) EXPECT_EQ(shifted.heights[i], generated.heights[i] + 100);
+  EXPECT_TRUE(fs::is_regular_file(dir / "chain" / "offset" / "Surface_2.png"));
+}
+
+TEST(TlPryx_Command, DefaultOutputFolderIsBesideTheJob) {
+  TempDir dir;
+  WriteText(dir / "one.json", R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                                   "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+  const ProcessResult run = RunProgram(Tlpryx(), {"run", (dir / "one.json").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(ListNames(dir / "out" / "one" / "gen"),
+              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.tif", "Text.jsonl"));
+}
+
+TEST(TlPryx_Command, BadInputExitsWithOneAndLeavesNoOutput) {
+  struct Case {
+    std::string name;
+    std::string job; // written to job.json; empty: no job file
+    std::string message;
+    std::map<std::string, std::string> env;
+  };
+  const std::string gen = R"({"name": "gen", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": 2}}})";
+  auto oneStep = [](const std::string& step) { return R"({"name": "bad", "steps": [)" + step + "]}"; };
+  auto twoSteps = [&](const std::string& step) { return R"({"name": "bad", "steps": [)" + gen + ", " + step + "]}"; };
+  const Case cases[] = {
+      {"missing job file", "", "the job file", {}},
+      {"malformed JSON", "{\"steps\": [", "is not valid JSON", {}},
+      {"bad structure", R"({"steps": "gen"})", "\"steps\" must be a non-empty list", {}},
+      {"missing library", oneStep(R"({"name": "s", "tool": "./missing.so"})"), "missing.so' does not exist", {}},
+      {"not a plug-in library", oneStep(R"({"name": "s", "tool": "./fake.so"})"), "cannot load", {}},
+      {"other host version", oneStep(R"({"name": "s", "tool": "TlPryxFixtureWrongVersion"})"),
+       "was built for host version '9.0.0.1'", {}},
+      {"create fails", oneStep(gen), "step 'gen': TlPlugin_Create of", {{"ZYK_TEST_DESCRIBE_THROW", "tl"}}},
+      {"unknown parameter", oneStep(R"({"name": "s", "tool": "ZykAppTestTool", "params": {"Offset": 1}})"),
+       "step 's': unknown parameter 'Offset'", {}},
+      {"value above limit", oneStep(R"({"name": "s", "tool": "ZykAppTestTool", "params": {"offset": 1001}})"),
+       "parameter 'offset' = 1001: Parameter 'offset' refused: 1001 is above its maximum", {}},
+      {"not an option", oneStep(R"({"name": "s", "tool": "ZykAppTestTool", "params": {"mode": "Sideways"}})"),
+       "'Sideways' is not an option", {}},
+      {"unknown source kind", oneStep(R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "tape"}}})"),
+       "unknown input source kind 'tape'", {}},
+      {"unknown output in route", twoSteps(R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"from": "gen/Surfaces"}}})"),
+       "step 'gen' has no output 'Surfaces'", {}},
+      {"missing surface file", oneStep(R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "surface", "files": ["a.tif"]}}})"),
+       "missing file", {}},
+      {"tool fails in a later step", twoSteps(R"({"name": "s", "tool": "ZykAppTestTool", "params": {"mode": "Add Offset"}, "inputs": {"Input": {"kind": "empty", "count": 1}}})"),
+       "step 's': tool 's': Execute failed: Add Offset needs a surface on Input (status -997", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteText(dir / "fake.so", "not a library");
+    if (!c.job.empty()) WriteText(dir / "job.json", c.job);
+    const ProcessResult run = RunProgram(Tlpryx(), {"run", (dir / "job.json").string()}, c.env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(LastLine(run.err), StartsWith("tlpryx: "));
+    EXPECT_THAT(LastLine(run.err), HasSubstr(c.message));
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> expected{"fake.so"};
+    if (!c.job.empty()) expected.push_back("job.json");
+    EXPECT_EQ(ListNames(dir.Path()), expected); // no "out", no staging folder
+  }
+}
+
+TEST(TlPryx_Command, CommandLineMistakes) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "usage: tlpryx info"},
+      {{"play"}, "unknown command 'play'"},
+      {{"info"}, "info needs a library"},
+      {{"info", "--yaml", "ZykAppTestTool"}, "unknown option '--yaml'"},
+      {{"info", "NoSuchTool"}, "no tool library 'NoSuchTool'"},
+      {{"run"}, "run needs a job file"},
+      {{"run", "a.json", "--out"}, "--out needs a folder"},
+      {{"run", "a.json", "b.json"}, "run takes one job file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProcessResult run = RunProgram(Tlpryx(), c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+  }
+}

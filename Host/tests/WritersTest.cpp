@@ -1,0 +1,203 @@
+// The surface writers read back by libtiff and libpng themselves, and the files written whole.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <tiffio.h>
+
+#include "AtomicFile.h"
+#include "HostError.h"
+#include "HostTestSupport.h"
+#include "OutputWriter.h"
+#include "PreviewPng.h"
+#include "SurfaceTiff.h"
+#include "TiffSupport.h"
+
+namespace fs = std::filesystem;
+using namespace TlPryx;
+using namespace TlPryxTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::vector<double> ReadDoubles(TIFF* tif, uint32_t tag) {
+  uint32_t count = 0;
+  double* values = nullptr;
+  if (TIFFGetField(tif, tag, &count, &values) != 1) return {};
+  return std::vector<double>(values, values + count);
+}
+
+struct PngPixels {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> grey;
+};
+
+PngPixels DecodePng(const fs::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+  image.format = PNG_FORMAT_GRAY;
+  PngPixels pixels{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, pixels.grey.data(), 0, nullptr)) return {};
+  return pixels;
+}
+
+} // namespace
+
+TEST(TlPryx_SurfaceTiff, TagsAndSamplesReadBackByLibtiff) {
+  TempDir dir;
+  const SurfaceImage surface = SampleSurface(5, 3, false);
+  const fs::path file = dir / "S_0.tif";
+  WriteFileAtomic(file, EncodeSurfaceTiff(surface));
+
+  TIFF* tif = TIFFOpen(file.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  uint32_t width = 0, length = 0, rowsPerStrip = 0;
+  uint16_t bits = 0, format = 0, samples = 0, compression = 0;
+  const char* description = nullptr;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &description);
+  EXPECT_EQ(width, 5u);
+  EXPECT_EQ(length, 3u);
+  EXPECT_EQ(bits, 16);
+  EXPECT_EQ(format, SAMPLEFORMAT_INT);
+  EXPECT_EQ(samples, 1);
+  EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
+  EXPECT_EQ(rowsPerStrip, 1u);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(description, "NullValue=-32768");
+  // Unregistered tags come back as anonymous fields with a 32-bit count.
+  EXPECT_THAT(ReadDoubles(tif, 33550), ElementsAre(0.1, 0.2, 0.002));
+  EXPECT_THAT(ReadDoubles(tif, 33922), ElementsAre(0.0, 0.0, 0.0, 5.0, 7.0, 3.0));
+
+  std::vector<int16_t> row(5);
+  std::vector<int16_t> all;
+  for (uint32_t r = 0; r < 3; ++r) {
+    ASSERT_EQ(TIFFReadScanline(tif, row.data(), r, 0), 1);
+    all.insert(all.end(), row.begin(), row.end());
+  }
+  TIFFClose(tif);
+  EXPECT_EQ(all, surface.heights);
+  EXPECT_EQ(all[1], -32768);
+}
+
+TEST(TlPryx_SurfaceTiff, RoundTripWithIntensityBeside) {
+  TempDir dir;
+  const SurfaceImage surface = SampleSurface(4, 6, true);
+  const auto names = WriteSurfaceFiles(dir.Path(), "Surface_2", surface);
+  EXPECT_THAT(names, ElementsAre("Surface_2.tif", "Surface_2.intensity.tif", "Surface_2.png"));
+
+  const SurfaceImage back = ReadSurfaceTiff(dir / "Surface_2.tif");
+  EXPECT_EQ(back.width, 4u);
+  EXPECT_EQ(back.length, 6u);
+  EXPECT_EQ(back.heights, surface.heights);
+  EXPECT_EQ(back.intensities, surface.intensities);
+  EXPECT_EQ(back.offset, surface.offset);
+  EXPECT_EQ(back.scale, surface.scale);
+
+  TIFF* tif = TIFFOpen((dir / "Surface_2.intensity.tif").c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  uint16_t bits = 0;
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  EXPECT_EQ(bits, 8);
+  TIFFClose(tif);
+}
+
+TEST(TlPryx_SurfaceTiff, ForeignNullValueBecomesTheNullHeight) {
+  // A file written by someone else with its own null marker.
+  TempDir dir;
+  const fs::path file = dir / "foreign.tif";
+  TIFF* tif = TIFFOpen(file.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "Scanner X\nNullValue=-9999\n");
+  int16_t row[3] = {12, -9999, -32768};
+  ASSERT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
+  TIFFClose(tif);
+
+  const SurfaceImage back = ReadSurfaceTiff(file);
+  EXPECT_THAT(back.heights, ElementsAre(12, kNullHeight, kNullHeight));
+  EXPECT_EQ(back.offset, (std::array<double, 3>{0, 0, 0})); // no tags: the defaults
+  EXPECT_EQ(back.scale, (std::array<double, 3>{1, 1, 1}));
+}
+
+TEST(TlPryx_SurfaceTiff, RefusesWhatIsNotASurface) {
+  TempDir dir;
+  WriteText(dir / "text.tif", "not a tiff at all");
+  const SurfaceImage surface = SampleSurface(3, 2, true);
+  WriteFileAtomic(dir / "gray8.tif", EncodeIntensityTiff(surface));
+  WriteFileAtomic(dir / "a.tif", EncodeSurfaceTiff(surface));
+  SurfaceImage other = SampleSurface(2, 2, true);
+  WriteFileAtomic(dir / "a.intensity.tif", EncodeIntensityTiff(other));
+
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  for (const Case& c : {Case{"text.tif", "cannot read"}, Case{"gray8.tif", "is not a 16-bit signed surface TIFF"},
+                        Case{"missing.tif", "cannot read"}, Case{"a.tif", "does not match the size"}}) {
+    SCOPED_TRACE(c.file);
+    try {
+      ReadSurfaceTiff(dir / c.file);
+      ADD_FAILURE() << "no error";
+    } catch (const HostError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+  }
+}
+
+TEST(TlPryx_SurfaceTiff, RefusesSurfacesWhoseDataDoesNotMatchTheirSize) {
+  SurfaceImage empty;
+  EXPECT_THROW(EncodeSurfaceTiff(empty), HostError);
+  SurfaceImage wrong = SampleSurface(3, 3, false);
+  wrong.heights.pop_back();
+  EXPECT_THROW(EncodeSurfaceTiff(wrong), HostError);
+  EXPECT_THROW(EncodePreviewPng(wrong), HostError);
+  SurfaceImage noIntensity = SampleSurface(3, 3, false);
+  EXPECT_THROW(EncodeIntensityTiff(noIntensity), HostError);
+}
+
+TEST(TlPryx_PreviewPng, ScalesHeightsToGreyAndShowsNullsBlack) {
+  TempDir dir;
+  SurfaceImage surface;
+  surface.width = 4;
+  surface.length = 1;
+  surface.heights = {100, kNullHeight, 300, 200};
+  WriteFileAtomic(dir / "p.png", EncodePreviewPng(surface));
+  const PngPixels pixels = DecodePng(dir / "p.png");
+  EXPECT_EQ(pixels.width, 4u);
+  EXPECT_EQ(pixels.height, 1u);
+  EXPECT_THAT(pixels.grey, ElementsAre(0, 0, 255, 128));
+
+  surface.heights = {-5, -5, kNullHeight, -5}; // flat: no range to spread
+  EXPECT_THAT(PreviewGrey(surface), ElementsAre(128, 128, 0, 128));
+  surface.heights.assign(4, kNullHeight);
+  EXPECT_THAT(PreviewGrey(surface), ElementsAre(0, 0, 0, 0));
+}
+
+TEST(TlPryx_AtomicFile, ReplacesWholeAndLeavesNothingOnFailure) {
+  TempDir dir;
+  WriteFileAtomic(dir / "f.txt", std::string_view("first version, longer"));
+  WriteFileAtomic(dir / "f.txt", std::string_view("second"));
+  EXPECT_EQ(ReadText(dir / "f.txt"), "second");
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("f.txt"));
+
+  EXPECT_THROW(WriteFileAtomic(dir / "no-such-folder" / "f.txt", std::string_view("x")), HostError);
+  fs::create_directory(dir / "taken");
+  WriteText(dir / "taken" / "inside", "keep");
+  EXPECT_THROW(WriteFileAtomic(dir / "taken", std::string_view("x")), HostError); // a folder is in the way
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("f.txt", "taken"));
+  EXPECT_EQ(ReadText(dir / "taken" / "inside"), "keep");
+}

@@ -1,0 +1,110 @@
+// tlpryx: the host stand-in. Loads tool libraries as the host does and shows or runs them.
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "HostError.h"
+#include "JobFile.h"
+#include "JobRunner.h"
+#include "PluginLoader.h"
+#include "ToolDescription.h"
+#include "ToolRunner.h"
+
+namespace fs = std::filesystem;
+using namespace TlPryx;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tlpryx info [--json] LIB\n"
+    "         Shows the tool a library registers, its parameters (after Init) and its inputs and\n"
+    "         outputs, as text (default) or as JSON (--json). LIB is a path, or a bare library name\n"
+    "         (\"ZykAppTestTool\") looked up beside tlpryx.\n"
+    "       tlpryx run JOB.json [--out DIR]\n"
+    "         Runs a job; outputs go to DIR (default \"<job dir>/out/<job name>\"), one folder per step.\n"
+    "         Progress goes to stderr; the output folder is printed on stdout.\n"
+    "Exit code 0 on success, 1 on any failure (with a message on stderr).\n";
+
+fs::path ExecutableDir() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) throw HostError("cannot find the folder of tlpryx: " + error.message());
+  return self.parent_path();
+}
+
+// A path when it names an existing file or has a '/', a bare library name otherwise.
+fs::path LibraryArgument(const std::string& lib) {
+  std::error_code error;
+  if (lib.find('/') != std::string::npos || fs::is_regular_file(lib, error)) return fs::path(lib);
+  return ResolveToolLibrary(lib, fs::current_path(), ExecutableDir());
+}
+
+int Info(const std::vector<std::string>& args) {
+  bool json = false;
+  std::string lib;
+  for (const std::string& arg : args) {
+    if (arg == "--json") json = true;
+    else if (!arg.empty() && arg[0] == '-') throw HostError("unknown option " + Quoted(arg) + "\n" + kUsage);
+    else if (lib.empty()) lib = arg;
+    else throw HostError(std::string("info takes one library\n") + kUsage);
+  }
+  if (lib.empty()) throw HostError(std::string("info needs a library\n") + kUsage);
+
+  const auto library = PluginLibrary::Load(LibraryArgument(lib));
+  const auto& tool = library->Tool();
+  Json description;
+  {
+    ToolRunner runner(library->CreateTool(tool), RunnerOptions{tool.Type(), &std::cerr});
+    runner.Init();
+    description = DescribeTool(library->Lib(), tool, runner);
+  }
+  if (json) std::cout << description.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+  else std::cout << FormatDescription(description);
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::string jobFile;
+  fs::path outDir;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--out") {
+      if (i + 1 == args.size() || args[i + 1].empty()) throw HostError(std::string("--out needs a folder\n") + kUsage);
+      outDir = args[++i];
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      throw HostError("unknown option " + Quoted(args[i]) + "\n" + kUsage);
+    } else if (jobFile.empty()) {
+      jobFile = args[i];
+    } else {
+      throw HostError(std::string("run takes one job file\n") + kUsage);
+    }
+  }
+  if (jobFile.empty()) throw HostError(std::string("run needs a job file\n") + kUsage);
+
+  const JobSpec job = LoadJob(jobFile);
+  const JobResult result = RunJob(job, RunOptions{outDir, ExecutableDir(), &std::cerr});
+  std::cout << "outputs written to " << result.outDir.string() << "\n";
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    (argc < 2 ? std::cerr : std::cout) << kUsage;
+    return argc < 2 ? 1 : 0;
+  }
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  try {
+    if (command == "info") return Info(args);
+    if (command == "run") return Run(args);
+    throw HostError("unknown command " + Quoted(command) + "\n" + kUsage);
+  } catch (const std::exception& e) {
+    std::cerr << "tlpryx: " << e.what() << "\n";
+    return 1;
+  }
+}
