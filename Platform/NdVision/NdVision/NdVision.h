@@ -1,0 +1,3 @@
+#pragma once
+#include <NdVision/ArrayFill.h>
+#include <NdVision/Polynomial.h>

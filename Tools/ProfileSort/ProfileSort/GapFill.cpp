@@ -1,0 +1,54 @@
+// The gap fill along Y. One pass over the surface in memory order that compares each row with the
+// one above: where a column turns null, the row above is kept in the workspace; where it turns
+// non-null again, a short enough run is filled. Most cells are no transition and cost one compare.
+#include <algorithm>
+#include <Tl/Exception.h>
+
+#include "ProfileSortAlgoUtils.h"
+
+namespace Nd::Tools {
+
+namespace {
+
+// c + (a - c) * t / (runLength + 1) for t = 1..runLength, truncating toward zero.
+template <class T> void Interpolate(T* column, size_t stride, int64_t runLength) noexcept {
+  const int64_t top = column[0];
+  const int64_t bottom = column[static_cast<size_t>(runLength + 1) * stride];
+  for (int64_t t = 1; t <= runLength; ++t)
+    column[static_cast<size_t>(t) * stride] = static_cast<T>(top + (bottom - top) * t / (runLength + 1));
+}
+
+} // namespace
+
+void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
+               FilterWorkspace& workspace) {
+  if (maxGap <= 0 || heights.Empty()) return;
+  const bool withIntensity = !intensities.Empty();
+  if ((withIntensity && (intensities.rows != heights.rows || intensities.cols != heights.cols)) ||
+      workspace.Cols() != heights.cols)
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::FillGapsY");
+  const size_t cols = heights.cols;
+  const std::span<int64_t> lastRow = workspace.ColumnLastRows(); // the last height above a null run
+  std::fill(lastRow.begin(), lastRow.end(), -1); // nulls above the first height of a column stay
+  for (size_t r = 1; r < heights.rows; ++r) {
+    const int16_t* z = heights.data + r * cols;
+    const int16_t* above = z - cols;
+    for (size_t c = 0; c < cols; ++c) {
+      const bool isNull = z[c] == kHeightNull;
+      if (isNull == (above[c] == kHeightNull)) continue;
+      if (isNull) {
+        lastRow[c] = static_cast<int64_t>(r) - 1;
+        continue;
+      }
+      const int64_t previous = lastRow[c];
+      if (previous < 0) continue;
+      const int64_t run = static_cast<int64_t>(r) - previous - 1;
+      if (run > maxGap) continue;
+      const size_t top = static_cast<size_t>(previous) * cols + c;
+      Interpolate(heights.data + top, cols, run);
+      if (withIntensity) Interpolate(intensities.data + top, cols, run);
+    }
+  }
+}
+
+} // namespace Nd::Tools

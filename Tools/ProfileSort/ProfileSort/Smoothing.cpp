@@ -1,0 +1,168 @@
+// The moving-average filters of a finished surface and their workers. Both run a window sum, so their
+// cost does not depend on the window size. The Y filter walks the surface row by row with one sum per
+// column, reading memory in order instead of striding down columns, in loops without branches on the
+// data so that the compiler can vectorise them.
+#include <algorithm>
+#include <Tl/Exception.h>
+
+#include "ProfileSortAlgoUtils.h"
+
+namespace Nd::Tools {
+
+namespace {
+
+// 32-bit sums hold any window of up to 65535 heights.
+bool NarrowSumFits(size_t windowValues) noexcept { return windowValues <= 65535; }
+
+template <class Sum> void AverageRows(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, size_t half,
+                                      int16_t* out) noexcept {
+  const size_t len = heights.cols;
+  for (size_t r = firstRow; r < endRow; ++r) {
+    int16_t* z = heights.data + r * len;
+    Sum sum = 0;
+    int32_t count = 0;
+    // Nulls are rare and come in runs, so plain branches predict well here: a serial running sum
+    // gains nothing from avoiding them.
+    for (size_t b = 0, initial = std::min(len, half); b < initial; ++b) {
+      if (z[b] == kHeightNull) continue;
+      sum += z[b];
+      ++count;
+    }
+    // Window of bin j: [j - h, j + h]; bin j - h - 1 leaves it, bin j + h enters.
+    for (size_t j = 0; j < len; ++j) {
+      if (j > half && z[j - half - 1] != kHeightNull) {
+        sum -= z[j - half - 1];
+        --count;
+      }
+      if (len - j > half && z[j + half] != kHeightNull) {
+        sum += z[j + half];
+        ++count;
+      }
+      out[j] = count >= 1 ? static_cast<int16_t>(sum / count) : kHeightNull;
+    }
+    std::copy(out, out + len, z);
+  }
+}
+
+template <class Sum> void EnterRow(const int16_t* z, size_t first, size_t end, Sum* sum, int32_t* count) noexcept {
+  for (size_t c = first; c < end; ++c) {
+    const bool valid = z[c] != kHeightNull;
+    sum[c] += valid ? z[c] : 0;
+    count[c] += valid;
+  }
+}
+
+template <class Sum> void LeaveRow(const int16_t* z, size_t first, size_t end, Sum* sum, int32_t* count) noexcept {
+  for (size_t c = first; c < end; ++c) {
+    const bool valid = z[c] != kHeightNull;
+    sum[c] -= valid ? z[c] : 0;
+    count[c] -= valid;
+  }
+}
+
+// The quotient is formed in double: correctly rounded, at most 32767 in size and at least 1 / count
+// away from the next integer when it is not one, so truncating it gives the integer quotient; unlike
+// an integer division it vectorises.
+template <class Sum> void WriteMeans(int16_t* out, size_t first, size_t end, const Sum* sum, const int32_t* count) noexcept {
+  for (size_t c = first; c < end; ++c) {
+    const int32_t n = count[c];
+    const double mean = static_cast<double>(sum[c]) / static_cast<double>(n > 0 ? n : 1);
+    out[c] = n > 0 ? static_cast<int16_t>(static_cast<int32_t>(mean)) : kHeightNull;
+  }
+}
+
+template <class Sum> void AverageColumns(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target,
+                                         size_t firstCol, size_t endCol, size_t half, Sum* sum, int32_t* count) noexcept {
+  const size_t rows = heights.rows, cols = heights.cols;
+  std::fill(sum + firstCol, sum + endCol, Sum{0});
+  std::fill(count + firstCol, count + endCol, 0);
+  for (size_t r = 0, initial = std::min(rows, half); r < initial; ++r)
+    EnterRow(heights.data + r * cols, firstCol, endCol, sum, count);
+  for (size_t r = 0; r < rows; ++r) {
+    if (r > half) LeaveRow(heights.data + (r - half - 1) * cols, firstCol, endCol, sum, count);
+    if (rows - r > half) EnterRow(heights.data + (r + half) * cols, firstCol, endCol, sum, count);
+    WriteMeans(target.data + r * cols, firstCol, endCol, sum, count);
+  }
+}
+
+zStatus StatusOf(const Tl::Exception& e) noexcept { return e.Status() != zOK ? e.Status() : zFAIL; }
+
+} // namespace
+
+void FilterWorkspace::Prepare(size_t cols, size_t workers) {
+  workers = std::max<size_t>(workers, 1);
+  rowBuffers_.resize(cols * workers);
+  sums32_.resize(cols);
+  sums64_.resize(cols);
+  counts_.resize(cols);
+  lastRows_.resize(cols);
+  cols_ = cols;
+  workers_ = workers;
+}
+
+std::span<int16_t> FilterWorkspace::RowBuffer(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::RowBuffer");
+  return {rowBuffers_.data() + worker * cols_, cols_};
+}
+
+void AverageX(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, int32_t h, std::span<int16_t> rowBuffer) {
+  if (h <= 0) return;
+  if (firstRow > endRow || endRow > heights.rows || rowBuffer.size() < heights.cols)
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::AverageX");
+  const size_t half = static_cast<size_t>(h);
+  if (NarrowSumFits(std::min(heights.cols, 2 * half + 1)))
+    AverageRows<int32_t>(heights, firstRow, endRow, half, rowBuffer.data());
+  else
+    AverageRows<int64_t>(heights, firstRow, endRow, half, rowBuffer.data());
+}
+
+void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, size_t firstCol, size_t endCol,
+              int32_t h, FilterWorkspace& workspace) {
+  // The window reads rows above the one it writes, so the target must not be the source.
+  if (heights.rows != target.rows || heights.cols != target.cols || firstCol > endCol || endCol > heights.cols ||
+      workspace.Cols() != heights.cols || (heights.data == target.data && heights.data != nullptr))
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::AverageY");
+  const size_t rows = heights.rows, cols = heights.cols;
+  if (h <= 0) {
+    for (size_t r = 0; r < rows; ++r)
+      std::copy(heights.data + r * cols + firstCol, heights.data + r * cols + endCol, target.data + r * cols + firstCol);
+    return;
+  }
+  const size_t half = static_cast<size_t>(h);
+  if (NarrowSumFits(std::min(rows, 2 * half + 1)))
+    AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums32().data(),
+                   workspace.ColumnCounts().data());
+  else
+    AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums64().data(),
+                   workspace.ColumnCounts().data());
+}
+
+zStatus AverageXWorker(zParallelArgs args) noexcept {
+  try {
+    const auto* job = static_cast<const SmoothingJob*>(zParallelArgs_Context(args));
+    if (!job || !job->workspace) return zERROR_PARAMETER;
+    AverageX(job->heights, zParallelArgs_Begin(args), zParallelArgs_End(args), job->window,
+             job->workspace->RowBuffer(zParallelArgs_Worker(args)));
+    return zOK;
+  } catch (const Tl::Exception& e) {
+    return StatusOf(e);
+  } catch (...) {
+    return zFAIL;
+  }
+}
+
+zStatus AverageYWorker(zParallelArgs args) noexcept {
+  try {
+    const auto* job = static_cast<const SmoothingJob*>(zParallelArgs_Context(args));
+    if (!job || !job->workspace) return zERROR_PARAMETER;
+    const SurfaceView<const int16_t> source{job->heights.data, job->heights.rows, job->heights.cols};
+    AverageY(source, job->target, zParallelArgs_Begin(args), zParallelArgs_End(args), job->window, *job->workspace);
+    return zOK;
+  } catch (const Tl::Exception& e) {
+    return StatusOf(e);
+  } catch (...) {
+    return zFAIL;
+  }
+}
+
+} // namespace Nd::Tools

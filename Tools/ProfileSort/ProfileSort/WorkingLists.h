@@ -1,0 +1,53 @@
+// The per-bin working lists of the row being processed: copies of the row's points, so that a pass
+// can drop points without touching the stored row, and a later pass starts again from all of them.
+// One flat array for all bins; each bin owns its own stretch of it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "CellStore.h"
+#include "PointRecord.h"
+
+namespace Nd::Tools {
+
+class WorkingLists {
+public:
+  void Resize(size_t bins);
+  size_t Bins() const noexcept { return begin_.size(); }
+
+  // Every bin's list := the points of cell (row, bin), in cell order.
+  void Load(const CellStore& cells, size_t row);
+
+  std::span<PointRecord> Items(size_t bin) noexcept { return {items_.data() + begin_[bin], count_[bin]}; }
+  std::span<const PointRecord> Items(size_t bin) const noexcept {
+    return {items_.data() + begin_[bin], count_[bin]};
+  }
+  size_t Count(size_t bin) const noexcept { return count_[bin]; }
+
+  // Removes item `index`; the others keep their order.
+  void Remove(size_t bin, size_t index) noexcept;
+  // Removes every item for which `drop` holds; the others keep their order. Answers how many went.
+  template <class Pred> size_t RemoveIf(size_t bin, Pred drop) {
+    PointRecord* items = items_.data() + begin_[bin];
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count_[bin]; ++i)
+      if (!drop(items[i])) items[kept++] = items[i];
+    const size_t removed = count_[bin] - kept;
+    count_[bin] = kept;
+    return removed;
+  }
+  // Keeps the first `count` items.
+  void Truncate(size_t bin, size_t count) noexcept;
+  // Drops the first `count` items.
+  void DropFront(size_t bin, size_t count) noexcept;
+  void Clear(size_t bin) noexcept { count_[bin] = 0; }
+
+private:
+  std::vector<PointRecord> items_;
+  std::vector<uint32_t> begin_;
+  std::vector<uint32_t> count_;
+};
+
+} // namespace Nd::Tools

@@ -1,0 +1,253 @@
+#include <cstdint>
+#include <vector>
+#include <gtest/gtest.h>
+#include <tl/ExpectTlThrow.h>
+#include <zApi/zParallel.h>
+
+#include "ProfileSortAlgoUtils.h"
+
+namespace Nd::Tools {
+namespace {
+
+constexpr int16_t N = kHeightNull;
+
+// A small owned surface for the filters.
+template <class T> struct Surface {
+  size_t rows = 0, cols = 0;
+  std::vector<T> cells;
+
+  Surface(size_t r, size_t c, T fill) : rows(r), cols(c), cells(r * c, fill) {}
+  SurfaceView<T> View() { return {cells.data(), rows, cols}; }
+  SurfaceView<const T> ConstView() const { return {cells.data(), rows, cols}; }
+  T& At(size_t r, size_t c) { return cells[r * cols + c]; }
+  std::vector<T> Column(size_t c) const {
+    std::vector<T> column;
+    for (size_t r = 0; r < rows; ++r) column.push_back(cells[r * cols + c]);
+    return column;
+  }
+};
+
+// A column surface (one column) from `values`.
+Surface<int16_t> ColumnOf(const std::vector<int16_t>& values) {
+  Surface<int16_t> s(values.size(), 1, N);
+  s.cells = values;
+  return s;
+}
+
+// Deterministic pseudo-random heights with about one null in five.
+Surface<int16_t> RandomSurface(size_t rows, size_t cols, uint64_t seed) {
+  Surface<int16_t> s(rows, cols, N);
+  for (int16_t& z : s.cells) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const uint32_t r = static_cast<uint32_t>(seed >> 33);
+    z = r % 5 == 0 ? N : static_cast<int16_t>(static_cast<int32_t>(r % 20001) - 10000);
+  }
+  return s;
+}
+
+// The mean of the non-null values of `values` in [i - h, i + h], from the definition.
+int16_t WindowMean(const std::vector<int16_t>& values, size_t i, int32_t h) {
+  int64_t sum = 0, count = 0;
+  for (int64_t k = static_cast<int64_t>(i) - h; k <= static_cast<int64_t>(i) + h; ++k) {
+    if (k < 0 || k >= static_cast<int64_t>(values.size()) || values[static_cast<size_t>(k)] == N) continue;
+    sum += values[static_cast<size_t>(k)];
+    ++count;
+  }
+  return count ? static_cast<int16_t>(sum / count) : N;
+}
+
+struct GapCase {
+  const char* name;
+  int32_t maxGap;
+  std::vector<int16_t> column;
+  std::vector<int16_t> expected;
+};
+
+TEST(ProfileSort_FillGapsY, FillsShortInnerRunsByTruncatedInterpolation) {
+  const std::vector<GapCase> cases = {
+      {"run of 3 within 3", 3, {0, N, N, N, 8}, {0, 2, 4, 6, 8}},
+      {"run of 4 beyond 3", 3, {0, N, N, N, N, 8}, {0, N, N, N, N, 8}},
+      {"leading and trailing nulls stay", 3, {N, N, 4, N, 6, N, N}, {N, N, 4, 5, 6, N, N}},
+      {"negative steps truncate toward zero", 2, {0, N, -7}, {0, -3, -7}},
+      {"full height range", 1, {-32767, N, 32767}, {-32767, 0, 32767}},
+      {"gap 0 fills nothing", 0, {0, N, 8}, {0, N, 8}},
+  };
+  FilterWorkspace workspace;
+  workspace.Prepare(1, 1);
+  for (const GapCase& c : cases) {
+    Surface<int16_t> s = ColumnOf(c.column);
+    FillGapsY(s.View(), {}, c.maxGap, workspace);
+    EXPECT_EQ(s.cells, c.expected) << c.name;
+  }
+}
+
+TEST(ProfileSort_FillGapsY, ColumnsAreIndependentAndIntensitiesFollow) {
+  Surface<int16_t> heights(5, 2, N);
+  Surface<uint8_t> intensities(5, 2, 0);
+  const std::vector<int16_t> left = {0, N, N, N, 8}, right = {10, 20, N, N, N};
+  const std::vector<uint8_t> leftI = {100, 0, 0, 0, 200};
+  for (size_t r = 0; r < 5; ++r) {
+    heights.At(r, 0) = left[r];
+    heights.At(r, 1) = right[r];
+    intensities.At(r, 0) = leftI[r];
+    intensities.At(r, 1) = 9;
+  }
+  FilterWorkspace workspace;
+  workspace.Prepare(2, 1);
+  FillGapsY(heights.View(), intensities.View(), 3, workspace);
+  EXPECT_EQ(heights.Column(0), (std::vector<int16_t>{0, 2, 4, 6, 8}));
+  EXPECT_EQ(heights.Column(1), right);
+  EXPECT_EQ(intensities.Column(0), (std::vector<uint8_t>{100, 125, 150, 175, 200}));
+  EXPECT_EQ(intensities.Column(1), (std::vector<uint8_t>(5, 9)));
+}
+
+TEST(ProfileSort_FillGapsY, RefusesMismatchedShapes) {
+  Surface<int16_t> heights(4, 3, 0);
+  Surface<uint8_t> intensities(4, 2, 0);
+  FilterWorkspace workspace;
+  workspace.Prepare(3, 1);
+  EXPECT_TL_THROW(FillGapsY(heights.View(), intensities.View(), 2, workspace), zERROR_PARAMETER, "");
+  workspace.Prepare(2, 1);
+  EXPECT_TL_THROW(FillGapsY(heights.View(), {}, 2, workspace), zERROR_PARAMETER, "");
+}
+
+TEST(ProfileSort_AverageX, MeanOfTheNonNullBinsInTheWindow) {
+  Surface<int16_t> s(1, 3, N);
+  s.cells = {10, N, 20};
+  std::vector<int16_t> buffer(3);
+  AverageX(s.View(), 0, 1, 1, buffer);
+  EXPECT_EQ(s.cells, (std::vector<int16_t>{10, 15, 20}));
+
+  s.cells = {-3, -4, N};
+  AverageX(s.View(), 0, 1, 1, buffer);
+  EXPECT_EQ(s.cells, (std::vector<int16_t>{-3, -3, -4})); // -7 / 2 truncates toward zero
+
+  s.cells = {10, N, 20};
+  AverageX(s.View(), 0, 1, 0, buffer);
+  EXPECT_EQ(s.cells, (std::vector<int16_t>{10, N, 20}));
+}
+
+TEST(ProfileSort_AverageX, MatchesTheWindowDefinitionOnlyInsideTheRowRange) {
+  for (const int32_t h : {1, 2, 5, 40}) {
+    const Surface<int16_t> original = RandomSurface(6, 29, 100 + h);
+    Surface<int16_t> s = original;
+    std::vector<int16_t> buffer(29);
+    AverageX(s.View(), 2, 5, h, buffer);
+    for (size_t r = 0; r < 6; ++r) {
+      const std::vector<int16_t> source(original.cells.begin() + r * 29, original.cells.begin() + (r + 1) * 29);
+      for (size_t b = 0; b < 29; ++b) {
+        const int16_t expected = r >= 2 && r < 5 ? WindowMean(source, b, h) : source[b];
+        ASSERT_EQ(s.At(r, b), expected) << "h " << h << " row " << r << " bin " << b;
+      }
+    }
+  }
+}
+
+TEST(ProfileSort_AverageX, RefusesARangeOutsideTheSurfaceOrAShortBuffer) {
+  Surface<int16_t> s(4, 5, 0);
+  std::vector<int16_t> buffer(5), shortBuffer(4);
+  EXPECT_TL_THROW(AverageX(s.View(), 0, 5, 1, buffer), zERROR_PARAMETER, "");
+  EXPECT_TL_THROW(AverageX(s.View(), 3, 2, 1, buffer), zERROR_PARAMETER, "");
+  EXPECT_TL_THROW(AverageX(s.View(), 0, 4, 1, shortBuffer), zERROR_PARAMETER, "");
+}
+
+TEST(ProfileSort_AverageY, MatchesTheWindowDefinitionInItsColumns) {
+  for (const int32_t h : {1, 3, 50}) {
+    const Surface<int16_t> source = RandomSurface(37, 9, 7 + h);
+    Surface<int16_t> target(37, 9, 1234);
+    FilterWorkspace workspace;
+    workspace.Prepare(9, 1);
+    AverageY(source.ConstView(), target.View(), 2, 7, h, workspace);
+    for (size_t c = 0; c < 9; ++c) {
+      const std::vector<int16_t> column = source.Column(c);
+      for (size_t r = 0; r < 37; ++r) {
+        const int16_t expected = c >= 2 && c < 7 ? WindowMean(column, r, h) : int16_t{1234};
+        ASSERT_EQ(target.At(r, c), expected) << "h " << h << " row " << r << " col " << c;
+      }
+    }
+  }
+}
+
+TEST(ProfileSort_AverageY, WindowZeroCopiesItsColumns) {
+  const Surface<int16_t> source = RandomSurface(5, 4, 3);
+  Surface<int16_t> target(5, 4, 77);
+  FilterWorkspace workspace;
+  workspace.Prepare(4, 1);
+  AverageY(source.ConstView(), target.View(), 1, 3, 0, workspace);
+  for (size_t r = 0; r < 5; ++r) {
+    EXPECT_EQ(target.At(r, 0), 77);
+    EXPECT_EQ(target.At(r, 1), source.cells[r * 4 + 1]);
+    EXPECT_EQ(target.At(r, 2), source.cells[r * 4 + 2]);
+    EXPECT_EQ(target.At(r, 3), 77);
+  }
+}
+
+TEST(ProfileSort_AverageY, RefusesTheSourceAsTargetAndOtherShapes) {
+  Surface<int16_t> s(5, 4, 0), narrow(5, 3, 0), target(5, 4, 0);
+  FilterWorkspace workspace;
+  workspace.Prepare(4, 1);
+  EXPECT_TL_THROW(AverageY(s.ConstView(), s.View(), 0, 4, 1, workspace), zERROR_PARAMETER, "");
+  EXPECT_TL_THROW(AverageY(s.ConstView(), narrow.View(), 0, 3, 1, workspace), zERROR_PARAMETER, "");
+  EXPECT_TL_THROW(AverageY(s.ConstView(), target.View(), 0, 5, 1, workspace), zERROR_PARAMETER, "");
+  FilterWorkspace unprepared;
+  EXPECT_TL_THROW(AverageY(s.ConstView(), target.View(), 0, 4, 1, unprepared), zERROR_PARAMETER, "");
+}
+
+TEST(ProfileSort_Smoothing, WindowsBeyond16BitSumsDoNotOverflow) {
+  // 70000 heights of 32767 sum to more than 2^31.
+  constexpr size_t kLong = 70000;
+  Surface<int16_t> row(1, kLong, 32767);
+  row.At(0, 0) = -32767;
+  std::vector<int16_t> buffer(kLong);
+  AverageX(row.View(), 0, 1, 40000, buffer);
+  EXPECT_EQ(row.At(0, kLong - 1), 32767);
+  EXPECT_EQ(row.At(0, 0), 32765); // 39999 x 32767 / 40001, truncated
+
+  Surface<int16_t> column(kLong, 1, 32767), target(kLong, 1, 0);
+  column.At(0, 0) = -32767;
+  FilterWorkspace workspace;
+  workspace.Prepare(1, 1);
+  AverageY(column.ConstView(), target.View(), 0, 1, 40000, workspace);
+  EXPECT_EQ(target.At(kLong - 1, 0), 32767);
+  EXPECT_EQ(target.At(0, 0), 32765);
+}
+
+TEST(ProfileSort_SmoothingWorkers, ParallelResultEqualsTheSingleCall) {
+  const Surface<int16_t> original = RandomSurface(301, 57, 99);
+  FilterWorkspace workspace;
+  workspace.Prepare(57, zParallel_ThreadCount());
+
+  Surface<int16_t> serialX = original, parallelX = original;
+  AverageX(serialX.View(), 0, 301, 3, workspace.RowBuffer(0));
+  SmoothingJob jobX{parallelX.View(), {}, 3, &workspace};
+  ASSERT_EQ(zParallel_Execute(AverageXWorker, &jobX, 301, workspace.Workers()), zOK);
+  EXPECT_EQ(parallelX.cells, serialX.cells);
+
+  Surface<int16_t> source = original, serialY(301, 57, 0), parallelY(301, 57, 0);
+  AverageY(source.ConstView(), serialY.View(), 0, 57, 4, workspace);
+  SmoothingJob jobY{source.View(), parallelY.View(), 4, &workspace};
+  ASSERT_EQ(zParallel_Execute(AverageYWorker, &jobY, 57, workspace.Workers()), zOK);
+  EXPECT_EQ(parallelY.cells, serialY.cells);
+}
+
+TEST(ProfileSort_SmoothingWorkers, SmoothingWorkerReportsFailure) {
+  Surface<int16_t> s = RandomSurface(40, 8, 5);
+  Surface<int16_t> target(40, 8, 0), wrongTarget(40, 7, 0);
+  FilterWorkspace oneWorker;
+  oneWorker.Prepare(8, 1);
+
+  // More shares than the workspace has row buffers: the extra share fails, and the call reports it.
+  if (zParallel_ThreadCount() > 1) {
+    SmoothingJob job{s.View(), {}, 2, &oneWorker};
+    EXPECT_EQ(zParallel_Execute(AverageXWorker, &job, 40, 0), zERROR_PARAMETER);
+  }
+  SmoothingJob noWorkspace{s.View(), target.View(), 2, nullptr};
+  EXPECT_EQ(zParallel_Execute(AverageXWorker, &noWorkspace, 40, 1), zERROR_PARAMETER);
+  EXPECT_EQ(zParallel_Execute(AverageYWorker, &noWorkspace, 8, 1), zERROR_PARAMETER);
+  SmoothingJob badShape{s.View(), wrongTarget.View(), 2, &oneWorker};
+  EXPECT_EQ(zParallel_Execute(AverageYWorker, &badShape, 8, 1), zERROR_PARAMETER);
+  EXPECT_EQ(zParallel_Execute(AverageXWorker, nullptr, 40, 1), zERROR_PARAMETER);
+}
+
+} // namespace
+} // namespace Nd::Tools
