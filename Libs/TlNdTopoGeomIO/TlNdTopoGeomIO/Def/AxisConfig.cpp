@@ -1,0 +1,208 @@
+// TgIoAxisConfig: the motion axes of the engine's sensor configuration. No engine status is tested here.
+#include "AxisConfig.h"
+#include "TgIoSupport.h"
+
+namespace TgIoAxisConfig {
+namespace {
+
+constexpr const char* kAxisTexts[10] = {"Axis X", "Axis Y", "Axis Z", "Axis Rx", "Axis Ry",
+                                        "Axis RZ", "Axis X1", "Axis X2", "Axis YY", "Sensor Y Axis"};
+
+} // namespace
+
+MoveAxisParams::MoveAxisParams() {
+  TgIo::Register(*this, axisUsed, "axisUsed", "Axis Used");
+  TgIo::Register(*this, start, "start", "Start Position");
+  TgIo::Register(*this, end, "end", "End Position");
+  TgIo::Register(*this, zeroPos, "zeroPos", "Zero Position");
+  TgIo::Register(*this, step, "step", "Step");
+  TgIo::Register(*this, angleA, "angleA", "Tilted Angle");
+  TgIo::Register(*this, angleB, "angleB", "Direction Angle");
+  TgIo::Register(*this, orderIndex, "orderIndex", "Axis Order");
+  TgIo::Register(*this, scaling, "scaling", "Scaling");
+  TgIo::Register(*this, id, "id", "id");
+  for (auto* member : {&start, &end, &zeroPos, &step}) TgIo::SetUnits(*member, "mm");
+  for (auto* member : {&angleA, &angleB}) TgIo::SetUnits(*member, "deg");
+  id.AddVisibility(Tl::Params::HIDDEN);
+}
+
+void MoveAxisParams::GetParamAttrs(ZykElement* element, int axisIndex) {
+  ZykSensorConfig* config = ZykElement_SensorConfig(element);
+  id = axisIndex;
+  axisUsed = ZykSensorConfig_AxisUsedEditable(config) != 0 ? ZykSensorConfig_AxisUsed(config, id) != 0 : true;
+  start = ZykSensorConfig_AxisStartPosition(config, id);
+  end = ZykSensorConfig_AxisEndPosition(config, id);
+  zeroPos = ZykSensorConfig_AxisZeroPosition(config, id);
+  step = ZykSensorConfig_AxisStep(config, id);
+  angleA = ZykSensorConfig_AxisCoordinate(config, id).A;
+  angleB = ZykSensorConfig_AxisCoordinate(config, id).B;
+  orderIndex = ZykSensorConfig_AxisOrderIndex(config, id);
+  scaling = ZykSensorConfig_AxisScaling(config, id);
+  const bool rotary = axisIndex >= 3 && axisIndex <= 5;
+  for (auto* member : {&start, &end, &zeroPos, &step}) member->SetUnits(TgIo::Tr(rotary ? "deg" : "mm"));
+  UpdateParamAttrs(element);
+}
+
+void MoveAxisParams::SetParamAttrs(ZykElement* element) {
+  ZykSensorConfig* config = ZykElement_SensorConfig(element);
+  ZykSensorConfig_SetAxisUsed(config, id, axisUsed ? 1 : 0);
+  ZykSensorConfig_SetAxisStartPosition(config, id, start);
+  ZykSensorConfig_SetAxisEndPosition(config, id, end);
+  ZykSensorConfig_SetAxisZeroPosition(config, id, zeroPos);
+  ZykSensorConfig_SetAxisStep(config, id, step);
+  ZykSensorConfig_SetAxisCoordinateA(config, id, angleA);
+  ZykSensorConfig_SetAxisCoordinateB(config, id, angleB);
+  ZykSensorConfig_SetAxisOrderIndex(config, id, orderIndex);
+  ZykSensorConfig_SetAxisScaling(config, id, scaling);
+}
+
+void MoveAxisParams::UpdateParamAttrs(ZykElement* element) {
+  ZykSensorConfig* config = ZykElement_SensorConfig(element);
+  const bool usedEditable = ZykSensorConfig_AxisUsedEditable(config) != 0;
+  TgIo::Show(axisUsed, usedEditable);
+  const bool shown = !usedEditable || TgIo::Shown(axisUsed);
+  TgIo::Show(start, ZykSensorConfig_AxisStartPositionEditable(config) != 0 && shown);
+  TgIo::Show(end, ZykSensorConfig_AxisEndPositionEditable(config) != 0 && shown);
+  TgIo::Show(zeroPos, ZykSensorConfig_AxisZeroPositionEditable(config) != 0 && shown);
+  TgIo::Show(step, ZykSensorConfig_AxisStepEditable(config) != 0 && shown);
+  const bool direction = ZykSensorConfig_AxisDirectionEditable(config) != 0 && shown;
+  TgIo::Show(angleA, direction);
+  TgIo::Show(angleB, direction);
+  TgIo::Show(orderIndex, ZykSensorConfig_AxisOrderEditable(config) != 0 && shown);
+  TgIo::Show(scaling, ZykSensorConfig_AxisScalingEditable(config) != 0 && shown);
+  SetParamAttrs(element);
+}
+
+RotateAxisParams::RotateAxisParams() {
+  TgIo::Register(*this, axisUsed, "axisUsed", "Axis Used");
+  TgIo::Register(*this, start, "start", "Start Position");
+  TgIo::Register(*this, end, "end", "End Position");
+  TgIo::Register(*this, zeroPos, "zeroPos", "Zero Position");
+  TgIo::Register(*this, step, "step", "Step");
+  TgIo::Register(*this, posX, "posX", "Position X");
+  TgIo::Register(*this, posY, "posY", "Position Y");
+  TgIo::Register(*this, posZ, "posZ", "Position Z");
+  TgIo::Register(*this, angleA, "angleA", "Tilted Angle");
+  TgIo::Register(*this, angleB, "angleB", "Direction Angle");
+  TgIo::Register(*this, orderIndex, "orderIndex", "Order");
+  TgIo::Register(*this, scaling, "scaling", "Scaling");
+  TgIo::Register(*this, id, "id", "id");
+  id.AddVisibility(Tl::Params::HIDDEN);
+}
+
+void RotateAxisParams::GetParamAttrs(ZykElement* element, int axisIndex) {
+  ZykSensorConfig* config = ZykElement_SensorConfig(element);
+  id = axisIndex;
+  axisUsed = ZykSensorConfig_AxisUsed(config, id) != 0;
+  start = ZykSensorConfig_AxisStartPosition(config, id);
+  end = ZykSensorConfig_AxisEndPosition(config, id);
+  zeroPos = ZykSensorConfig_AxisZeroPosition(config, id);
+  step = ZykSensorConfig_AxisStep(config, id);
+  angleA = ZykSensorConfig_AxisCoordinate(config, id).A;
+  angleB = ZykSensorConfig_AxisCoordinate(config, id).B;
+  posX = ZykSensorConfig_AxisCoordinate(config, id).X;
+  posY = ZykSensorConfig_AxisCoordinate(config, id).Y;
+  posZ = ZykSensorConfig_AxisCoordinate(config, id).Z;
+  orderIndex = ZykSensorConfig_AxisOrderIndex(config, id);
+  scaling = ZykSensorConfig_AxisScaling(config, id);
+}
+
+void RotateAxisParams::SetParamAttrs(ZykElement* element) {
+  ZykSensorConfig* config = ZykElement_SensorConfig(element);
+  ZykSensorConfig_SetAxisUsed(config, id, axisUsed ? 1 : 0);
+  ZykSensorConfig_SetAxisStartPosition(config, id, start);
+  ZykSensorConfig_SetAxisEndPosition(config, id, end);
+  ZykSensorConfig_SetAxisZeroPosition(config, id, zeroPos);
+  ZykSensorConfig_SetAxisStep(config, id, step);
+  ZykSensorConfig_SetAxisCoordinateA(config, id, angleA);
+  ZykSensorConfig_SetAxisCoordinateB(config, id, angleB);
+  ZykSensorConfig_SetAxisCoordinateX(config, id, posX);
+  ZykSensorConfig_SetAxisCoordinateY(config, id, posY);
+  ZykSensorConfig_SetAxisCoordinateZ(config, id, posZ);
+  ZykSensorConfig_SetAxisOrderIndex(config, id, orderIndex);
+  ZykSensorConfig_SetAxisScaling(config, id, scaling);
+}
+
+void RotateAxisParams::UpdateParamAttrs(ZykElement* element) {
+  ZykSensorConfig* config = ZykElement_SensorConfig(element);
+  TgIo::Show(axisUsed, ZykSensorConfig_AxisUsedEditable(config) != 0);
+  const bool shown = TgIo::Shown(axisUsed);
+  TgIo::Show(start, ZykSensorConfig_AxisStartPositionEditable(config) != 0 && shown);
+  TgIo::Show(end, ZykSensorConfig_AxisEndPositionEditable(config) != 0 && shown);
+  TgIo::Show(zeroPos, ZykSensorConfig_AxisZeroPositionEditable(config) != 0 && shown);
+  TgIo::Show(step, ZykSensorConfig_AxisStepEditable(config) != 0 && shown);
+  const bool direction = ZykSensorConfig_AxisDirectionEditable(config) != 0 && shown;
+  TgIo::Show(angleA, direction);
+  TgIo::Show(angleB, direction);
+  TgIo::Show(posX, ZykSensorConfig_AxisLocationXEditable(config) != 0 && shown);
+  TgIo::Show(posY, ZykSensorConfig_AxisLocationYEditable(config) != 0 && shown);
+  TgIo::Show(posZ, ZykSensorConfig_AxisLocationZEditable(config) != 0 && shown);
+  TgIo::Show(orderIndex, ZykSensorConfig_AxisOrderEditable(config) != 0 && shown);
+  TgIo::Show(scaling, ZykSensorConfig_AxisScalingEditable(config) != 0 && shown);
+  SetParamAttrs(element);
+}
+
+AxesParams::AxesParams() {
+  TgIo::Register(*this, operation, "operation", "Axis Parameters", false);
+  TgIo::Register(*this, axisX, "axisX", "Axis X");
+  TgIo::Register(*this, axisY, "axisY", "Axis Y");
+  TgIo::Register(*this, axisZ, "axisZ", "Axis Z");
+  TgIo::Register(*this, axisRX, "axisRX", "Axis Rx");
+  TgIo::Register(*this, axisRY, "axisRY", "Axis Ry");
+  TgIo::Register(*this, axisRZ, "axisRZ", "Axis RZ");
+  TgIo::Register(*this, axisX1, "axisX1", "Axis X1");
+  TgIo::Register(*this, axisX2, "axisX2", "Axis X2");
+  TgIo::Register(*this, axisYY, "axisYY", "Axis YY");
+  for (Tl::Params::Group* axis : std::initializer_list<Tl::Params::Group*>{&axisX, &axisY, &axisZ, &axisRX, &axisRY,
+                                                                            &axisRZ, &axisX1, &axisX2, &axisYY})
+    axis->AddVisibility(Tl::Params::HIDDEN);
+}
+
+void AxesParams::GetParamAttrs(ZykElement* element) {
+  const unsigned allowed = ZykSensorConfig_AllowedAxes(ZykElement_SensorConfig(element));
+  operation.ClearOptions();
+  operation.AddOption(-1, TgIo::Tr("Select Axis"));
+  for (int i = 0; i < 10; ++i)
+    if ((allowed & (1u << i)) != 0) operation.AddOption(i, TgIo::Tr(kAxisTexts[i]));
+  axisX.GetParamAttrs(element, 0);
+  axisY.GetParamAttrs(element, 1);
+  axisZ.GetParamAttrs(element, 2);
+  axisRX.GetParamAttrs(element, 3);
+  axisRY.GetParamAttrs(element, 4);
+  axisRZ.GetParamAttrs(element, 5);
+  axisX1.GetParamAttrs(element, 6);
+  axisX2.GetParamAttrs(element, 7);
+  axisYY.GetParamAttrs(element, 8);
+  UpdateParamAttrs(element);
+}
+
+void AxesParams::SetParamAttrs(ZykElement* element) {
+  if (ZykGlobalParams_StartProcessing(ZykElement_GlobalParams(element)) != 0) return;
+  axisX.SetParamAttrs(element);
+  axisY.SetParamAttrs(element);
+  axisZ.SetParamAttrs(element);
+  axisRX.SetParamAttrs(element);
+  axisRY.SetParamAttrs(element);
+  axisRZ.SetParamAttrs(element);
+  axisX1.SetParamAttrs(element);
+  axisX2.SetParamAttrs(element);
+  axisYY.SetParamAttrs(element);
+}
+
+void AxesParams::UpdateParamAttrs(ZykElement* element) {
+  auto update = [&](auto& axis, int index) {
+    TgIo::Show(axis, operation == index);
+    if (TgIo::Shown(axis)) axis.UpdateParamAttrs(element);
+  };
+  update(axisX, 0);
+  update(axisY, 1);
+  update(axisZ, 2);
+  update(axisRX, 3);
+  update(axisRY, 4);
+  update(axisRZ, 5);
+  update(axisX1, 6);
+  update(axisX2, 7);
+  update(axisYY, 8);
+}
+
+} // namespace TgIoAxisConfig

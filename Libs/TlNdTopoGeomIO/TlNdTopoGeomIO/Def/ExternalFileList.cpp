@@ -1,0 +1,197 @@
+// TgIoExternalFileList::FileNameList: loads the chosen external file by its engine type. A file is
+// selected (and its name shown) only once its load succeeded, and the rescaling it brought stays with
+// it until another load, a delete or a refresh.
+#include "ExternalFileList.h"
+#include <vector>
+#include <Tl/Exception.h>
+#include <zApi/zFile.h>
+#include "FileListSupport.h"
+#include "TgIoSupport.h"
+
+namespace TgIoExternalFileList {
+namespace {
+
+constexpr const char* kGetOrigin = "TgIoExternalFileList::FileNameList::GetParamAttrs";
+constexpr const char* kUpdateOrigin = "TgIoExternalFileList::FileNameList::UpdateParamAttrs";
+constexpr const char* kSetOrigin = "TgIoExternalFileList::FileNameList::SetParamAttrs";
+
+int RescalingOf(int fileType) {
+  switch (fileType) {
+  case 16: case 16384: case 32768: case 65536: return 2;
+  case 32: return 1;
+  default: return 0;
+  }
+}
+
+zStatus LoadByType(ZykElement* element, const std::string& path, int fileType) {
+  switch (fileType) {
+  case 1: case 4: case 8: return ZykElement_LoadMeshFile(element, path.c_str());
+  case 64: case 128: return ZykElement_ImportCalibrationParams(element, path.c_str(), fileType);
+  case 512: return ZykElement_LoadCalibrationParams(element, path.c_str());
+  default: return zOK; // images and scaled data are only made current
+  }
+}
+
+// The base name of `path`, however long; false when the runtime refuses the path.
+bool BaseName(const std::string& path, std::string& out) {
+  std::vector<char> buffer(path.size() + 1, '\0');
+  if (zPath_BaseName(path.c_str(), buffer.data(), buffer.size()) != zOK) return false;
+  out = buffer.data();
+  return true;
+}
+
+} // namespace
+
+FileNameList::FileNameList() {
+  TgIo::Register(*this, operation, "operation", "Operation", false);
+  TgIo::Register(*this, flieList, "flieList", "External Files");
+  TgIo::Register(*this, fileName, "fileName", "File Name");
+  TgIo::Register(*this, colorCoding, "colorCoding", "Color Operation");
+  TgIo::Register(*this, imageZoom, "imageZoom", "Scaling [px/mm]");
+  TgIo::Register(*this, scalingFactor, "scalingFactor", "Scaling [px/mm]");
+  operation.EnableDescription();
+  operation.AddOption(OperationNormal, TgIo::Tr("Normal"));
+  operation.AddOption(OperationLoad, TgIo::Tr("Load"));
+  operation.AddOption(OperationDelete, TgIo::Tr("Delete"));
+  operation.AddOption(OperationRefresh, TgIo::Tr("Refresh"));
+  operation.AddOption(OperationCompleted, TgIo::Tr("Normal"));
+  flieList.AddOption(0, TgIo::Tr("Not Used"));
+  TgIo::SetUnits(imageZoom, "px/mm");
+  for (Tl::Params::ParamsBase* member : std::initializer_list<Tl::Params::ParamsBase*>{&flieList, &colorCoding, &imageZoom, &scalingFactor})
+    member->AddVisibility(Tl::Params::HIDDEN);
+}
+
+void FileNameList::ReadFiles(ZykElement* element, const char* origin) {
+  TgIo::ReadFileList(element, ZYK_FILES_EXTERNAL, operation, flieList, origin);
+}
+
+void FileNameList::GetParamAttrs(ZykElement* element) {
+  ZykGlobalParams* gp = ZykElement_GlobalParams(element);
+  if (TgIo::ReadFileList(element, ZYK_FILES_EXTERNAL, operation, flieList, kGetOrigin) == nullptr) return;
+  imageZoom = ZykGlobalParams_ImageZoom(gp);
+  scalingFactor = ZykGlobalParams_RescalingFactor(gp).Z;
+}
+
+void FileNameList::UpdateFileNameList(zArrayList names) { TgIo::FillFileChoice(flieList, names); }
+
+void FileNameList::ResetOperation() { operation = completed_ ? OperationCompleted : OperationNormal; }
+
+bool FileNameList::UpdateParamAttrs(ZykElement* element) {
+  ZykGlobalParams* gp = ZykElement_GlobalParams(element);
+  const OperartionType op = operation;
+  bool ok = true;
+  if (ZykGlobalParams_DirChanged(gp, ZYK_FILES_EXTERNAL) != 0) {
+    ReadFiles(element, kUpdateOrigin);
+    TL_CHECK(ZykGlobalParams_ResetDirChange(gp, ZYK_FILES_EXTERNAL), kUpdateOrigin);
+    // The new list's indices no longer name the selected file.
+    selectedFile_ = -1;
+    rescaling_ = RescalingNone;
+  }
+  switch (op) {
+  case OperationNormal: completed_ = true; break;
+  case OperationLoad:
+    if (TgIo::Shown(flieList)) {
+      const int loaded = Load(element);
+      if (loaded < 0) return false;
+      ok = loaded == 1;
+    }
+    break;
+  case OperationDelete:
+    if (TgIo::Shown(flieList)) {
+      const int index = static_cast<int>(flieList.Get()) - 1;
+      if (index >= 0) {
+        ok = Delete(element, index);
+        selectedFile_ = -1;
+        rescaling_ = RescalingNone;
+      }
+    }
+    break;
+  case OperationRefresh:
+    GetParamAttrs(element);
+    ResetOperation();
+    selectedFile_ = -1;
+    rescaling_ = RescalingNone;
+    break;
+  case OperationCompleted: completed_ = false; break;
+  default: break;
+  }
+  TgIo::Show(flieList, operation == OperationLoad || operation == OperationDelete);
+  if (ok) {
+    ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_EXTERNAL);
+    ok = files != nullptr;
+    if (ok) {
+      ZYKElementInputFiles_SetOutputSufaceType(files);
+      TgIo::Show(colorCoding, ZYKElementInputFiles_FileType(files) == 65536);
+      if (TgIo::Shown(colorCoding)) colorCoding.SetParamAttrs(ZykElement_SensorConfig(element), 0);
+    }
+    SetParamAttrs(element);
+  }
+  return ok;
+}
+
+int FileNameList::Load(ZykElement* element) {
+  const int index = static_cast<int>(flieList.Get()) - 1;
+  if (index < 0) {
+    selectedFile_ = -1;
+    rescaling_ = RescalingNone;
+    fileName = std::string();
+    return 1;
+  }
+  ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_EXTERNAL);
+  // After a failure the engine's current file is the selected one again, not the one that failed.
+  auto restore = [&] {
+    if (files != nullptr && selectedFile_ >= 0) ZYKElementInputFiles_SetCurrentFileIndex(files, selectedFile_);
+  };
+  if (files == nullptr || ZYKElementInputFiles_SetCurrentFileIndex(files, index) != zOK ||
+      ZYKElementInputFiles_PathNameExists(files) == 0) {
+    restore();
+    return 0;
+  }
+  const int type = ZYKElementInputFiles_FileType(files);
+  const std::string path = ZYKElementInputFiles_PathName(files);
+  std::string base;
+  if (LoadByType(element, path, type) != zOK || !BaseName(path, base)) {
+    restore();
+    return -1;
+  }
+  selectedFile_ = index;
+  rescaling_ = RescalingOf(type);
+  TgIo::Show(scalingFactor, rescaling_ == RescalingFactor);
+  TgIo::Show(imageZoom, rescaling_ == RescalingZoom);
+  fileName = base;
+  ResetOperation();
+  flieList = 0;
+  return 1;
+}
+
+bool FileNameList::Delete(ZykElement* element, int index) {
+  ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_EXTERNAL);
+  if (files == nullptr || ZYKElementInputFiles_SetCurrentFileIndex(files, index) != zOK) return false;
+  if (ZYKElementInputFiles_PathNameExists(files) == 0) return false;
+  bool ok = zFile_Delete(ZYKElementInputFiles_PathName(files)) == zOK;
+  flieList = 0;
+  if (ok) ok = ZYKElementInputFiles_Setup(files) == zOK;
+  if (ok) {
+    if (zArrayList names = ZYKElementInputFiles_FileNameList(files)) UpdateFileNameList(names);
+    ResetOperation();
+  }
+  return ok;
+}
+
+void FileNameList::SetParamAttrs(ZykElement* element) {
+  ZykGlobalParams* gp = ZykElement_GlobalParams(element);
+  ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_EXTERNAL);
+  if (selectedFile_ < 0 || files == nullptr) {
+    fileName = std::string();
+  } else {
+    fileName = TgIo::BaseNameOf(ZYKElementInputFiles_PathName(files), kSetOrigin);
+  }
+  TL_CHECK(ZykGlobalParams_SetUseRescaling(gp, rescaling_ == RescalingFactor ? 1 : 0), kSetOrigin);
+  if (rescaling_ == RescalingFactor) {
+    const double s = scalingFactor;
+    TL_CHECK(ZykGlobalParams_SetRescalingFactor(gp, ZykVector3d{s, s, s}), kSetOrigin);
+  }
+  ZykGlobalParams_SetImageZoom(gp, imageZoom);
+}
+
+} // namespace TgIoExternalFileList

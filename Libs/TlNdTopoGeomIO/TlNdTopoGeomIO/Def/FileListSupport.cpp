@@ -1,0 +1,36 @@
+#include "FileListSupport.h"
+#include <vector>
+#include <Tl/Exception.h>
+#include <zApi/zArray.h>
+#include <zApi/zString.h>
+#include "TgIoSupport.h"
+
+namespace TgIo {
+
+void FillFileChoice(Tl::Params::Enum<unsigned int>& choice, zArrayList names) {
+  choice = 0;
+  choice.ClearOptions();
+  choice.AddOption(0, Tr("Not Used"));
+  const zSize count = zArrayList_Count(names);
+  for (zSize i = 0; i < count; ++i) {
+    const auto* name = static_cast<const zString*>(zArrayList_At(names, i));
+    choice.AddOption(static_cast<unsigned int>(i + 1), zString_Text(name != nullptr ? *name : nullptr));
+  }
+}
+
+ZYKElementInputFiles* ReadFileList(ZykElement* element, int slot, Tl::Params::ParamsBase& operation,
+                                   Tl::Params::Enum<unsigned int>& choice, const char* origin) {
+  ZYKElementInputFiles* files = ZykElement_InputFiles(element, slot);
+  if (files == nullptr) return nullptr;
+  // The buffer holds the whole folder text, however long the folder is.
+  const char* format = Tr("File Directory:  %s");
+  const char* folder = ZYKElementInputFiles_Directory(files);
+  std::vector<char> text(zStrLength(format) + zStrLength(folder) + 1, '\0');
+  if (zStrPrintf(text.data(), text.size(), format, folder) == zOK) operation.SetDescription(text.data());
+  TL_CHECK(ZYKElementInputFiles_Setup(files), origin);
+  if (zArrayList names = ZYKElementInputFiles_FileNameList(files)) FillFileChoice(choice, names);
+  else choice = 0;
+  return files;
+}
+
+} // namespace TgIo

@@ -1,0 +1,44 @@
+// Small helpers the topographic parameter structures share: text lookups, member registration,
+// visibility and the engine message.
+#pragma once
+#include <algorithm>
+#include <string>
+#include <Tl/Logging.h>
+#include <Tl/Params.h>
+#include <Tl/TlGetText.h>
+#include <zApi/zPath.h>
+#include <ZykTopoGeomLib/ZykTopoGeomLib.h>
+
+namespace TgIo {
+
+inline const char* Tr(const char* msgid) { return Tl::TlGetText::DGetText("nd", msgid); }
+
+// Registers `member` with its key and translated label; `hideable` enables its visibility.
+inline void Register(Tl::Params::Group& group, Tl::Params::ParamsBase& member, const char* key, const char* label,
+                     bool hideable = true) {
+  group.AddMember(member, key, Tr(label));
+  if (hideable) member.EnableVisibility();
+}
+
+inline void SetUnits(Tl::Params::ParamsBase& member, const char* units) {
+  member.EnableUnits();
+  member.SetUnits(Tr(units));
+}
+
+inline void Show(Tl::Params::ParamsBase& member, bool shown) {
+  member.UpdateVisibilityIf(!shown, Tl::Params::HIDDEN);
+}
+
+inline bool Shown(const Tl::Params::ParamsBase& member) { return member.IsShown(); }
+
+// The engine's sensor slots bound every count the structures use.
+inline int ClampSensorCount(int count) { return std::clamp(count, 0, ZYK_SENSOR_COUNT); }
+
+// Logs the engine's message at the level of its kind (1 information, 2 warning, 3 error).
+void ReportEngineMessage(ZykGlobalParams* gp);
+
+// The file name of `path` without folder and extension, as long as it is. Throws Tl::Exception with
+// `origin` when the runtime refuses the path.
+std::string BaseNameOf(const std::string& path, const char* origin);
+
+} // namespace TgIo

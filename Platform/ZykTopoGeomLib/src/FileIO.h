@@ -1,0 +1,21 @@
+// Files the engine reads and writes. Writes are whole or nothing: a temporary file in the same folder,
+// flushed, synced and closed with every status checked, then renamed over the target.
+#pragma once
+#include <string>
+#include <zApi/zDefs.h>
+
+namespace ZykTopo {
+
+// The path on this machine for a platform path ("C:/..." is mapped by the runtime); empty on failure.
+std::string NativePath(const std::string& platformPath);
+
+// zERROR_NOT_FOUND, zERROR_BUFFER_SIZE (larger than `limit`) or zERROR_IO; `why` says what failed.
+zStatus ReadWholeFile(const std::string& nativePath, size_t limit, std::string& contents, std::string& why);
+zStatus WriteFileWhole(const std::string& nativePath, const std::string& contents, std::string& why);
+
+// Base name of a path (no folder, no extension), accepting '/' and '\'.
+std::string BaseName(const std::string& path);
+// Extension without the dot, lower-case; empty when there is none.
+std::string LowerExtension(const std::string& path);
+
+} // namespace ZykTopo

@@ -1,0 +1,163 @@
+// The engine's state per element. The C entry points and the configuration file reach it only through
+// these records, so that one field table (ConfigFields) can carry everything a file holds.
+#pragma once
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+#include <ZykTopoGeomLib/ZykTypes.h>
+#include "Editability.h"
+#include "ObjectHandle.h"
+
+namespace ZykTopo {
+
+struct Coordinate {
+  double X = 0, Y = 0, Z = 0, A = 0, B = 0, C = 0;
+  int mode = 1;
+};
+
+struct SensorRecord {
+  int model = 0;
+  int typeCode = 0;
+  Coordinate affine, rigid, pose;
+  int xReversed = 0, yReversed = 0, zReversed = 0;
+  double offsetX = 0, xRange = 0, startX = 0;
+  int axisUsed = 0;
+  double axisStart = 0, axisEnd = 0, axisZero = 0, axisStep = 0, axisDirA = 0, axisDirB = 0;
+  int seriesNumber = 0;
+  unsigned color = 0xFFFF0000u;
+  double scanRate = 0;
+  int group = 0, bodyFace = 0, fixedOnRobot = 0;
+  double xResolution = 0, yResolution = 0, xRangeMin = 0, xRangeMax = 0, yRangeMin = 0, yRangeMax = 0;
+  double zRange = 0, clearance = 0;
+  ZykVector3d dimension{3.5, 0, 0};
+  unsigned cameraMode = 0;
+  ZykColorCorrection colorCorrection{1.0f, 1.0f, 1.0f};
+};
+
+struct AxisRecord {
+  int used = 0;
+  double start = 0, end = 0, zero = 0, step = 0;
+  int orderIndex = 0;
+  double scaling = 1;
+  double X = 0, Y = 0, Z = 0, A = 0, B = 0;
+};
+
+struct FrameRecord {
+  int profileOffset = 0, profileCount = 0, sensorGroup = 0, modified = 0;
+  std::array<double, 6> start{}, end{};
+};
+
+// What a configuration file holds besides the global counts: the sensor configuration proper.
+struct SensorConfigData {
+  std::array<SensorRecord, ZYK_SENSOR_COUNT> sensors{};
+  std::array<AxisRecord, ZYK_AXIS_COUNT> axes{};
+  std::array<FrameRecord, ZYK_FRAME_COUNT> frames{};
+  BodyCoordRecord calibBodyCoord{0, 0, 0, 0, 0, 0, 0, 0};
+  int calibrationStatus = 0;
+  std::string calibrationDate = "Not Aligned";
+  int displaySensorIndex = -1;
+};
+
+struct BodyData {
+  int type = 0;
+  std::map<int, ZykVector3d> slots;
+  std::map<int, int> ints;
+  std::map<int, int> bools;
+};
+
+// The part of the global parameters that belongs to a stored configuration.
+struct StoredGlobals {
+  int sensorCount = 1;
+  int invertY = 0;
+  int frameCount = 1;
+  BodyData body;
+};
+
+struct Mesh {
+  std::vector<float> vertices;   // x, y, z per vertex
+  std::vector<uint32_t> indices; // three per triangle
+  std::string source;            // platform path it came from
+};
+
+} // namespace ZykTopo
+
+// The handle types of the C interface are the engine's own records.
+struct ZykSensorConfig {
+  ZykElement* owner = nullptr;
+  ZykTopo::SensorConfigData data;
+};
+
+struct ZykGlobalParams {
+  ZykElement* owner = nullptr;
+  ZykTopo::StoredGlobals stored;
+  int sensorMaxCount = ZYK_SENSOR_COUNT;
+  int sensorTopCount = 1;
+  int supportedSensorType = 0x7F;
+  int currentInputType = 0;
+  int startProcessing = 0;
+  int profileRecordingMode = 0;
+  int frameMaxCount = ZYK_FRAME_COUNT;
+  std::array<int, 6> dirChanged{};
+  std::string coreName;
+  std::string committedName; // name of the configuration last stored or loaded
+  int messageKind = 0;
+  std::string message;
+  double imageZoom = 1.0;
+  ZykVector3d rescalingFactor{1.0, 1.0, 1.0};
+  int useRescaling = 0;
+  // Output switches, in the order of kOutputSwitches (Ports.cpp).
+  std::array<int, 6> outputSwitches{};
+  unsigned bodyTypeEditable = 0x1FBBFFFFu; // every type with a text, 19 and 23 excepted
+  unsigned baseCalibType = 0;
+};
+
+struct ZYKElementInputFiles {
+  ZykElement* owner = nullptr;
+  int slot = 0;
+  std::string directory; // platform path
+  std::vector<std::string> names;
+  ZykTopo::ObjectHandle nameList; // zArrayList of zString, rebuilt by Setup
+  int current = -1;
+  std::string currentPath; // storage of the text PathName answers
+  int outputSurfaceType = 0;
+};
+
+struct ZykElementItem {
+  int command = 0; // non-zero for a command's own item
+  int sensitivity[3] = {0, 0, 0};
+  int referenceItemCount = 0;
+};
+
+struct ZykElementMapIO {
+  ZykElement* owner = nullptr;
+  std::vector<std::unique_ptr<ZykElementItem>> items;
+  ZykTopo::ObjectHandle list; // zArrayList of ZykElementItem*, kept in step with items
+};
+
+struct ZykElement {
+  ZykElement();
+  ~ZykElement();
+  ZykElement(const ZykElement&) = delete;
+  ZykElement& operator=(const ZykElement&) = delete;
+
+  void PostMessage(int kind, std::string text);
+
+  int command = 0;
+  unsigned allowedAxes = 0x3FF;
+  ZykGlobalParams global;
+  std::unique_ptr<ZykSensorConfig> sensorConfig;
+  std::map<int, std::unique_ptr<ZYKElementInputFiles>> inputFiles;
+  std::unique_ptr<ZykElementMapIO> map;
+  ZykTopo::EditabilityTable editability;
+  ZykTopo::Mesh mesh;
+  // The last run's results, and those test support lines up for the next run.
+  std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> results;
+  std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> queuedResults;
+  // Test support can take handles away; the data stays and comes back with the handle.
+  bool sensorConfigDropped = false;
+  bool mapDropped = false;
+  std::set<int> droppedSlots;
+};

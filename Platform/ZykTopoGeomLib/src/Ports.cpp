@@ -1,0 +1,161 @@
+// Ports, output switches and runs. The trees compute nothing yet: a run checks its inputs and hands
+// out the results lined up for it (the scanning comes with the tools that need it).
+#include "Ports.h"
+#include <ZykTopoGeomLib/ZykElementRun.h>
+#include "Api.h"
+
+using namespace ZykTopo;
+
+namespace {
+
+struct Port {
+  const char* id;
+  const char* displayName;
+  int32_t dataType;
+};
+
+// One output per switch, in the order of ZykGlobalParams::outputSwitches.
+constexpr Port kOutputSwitches[6] = {
+    {"Mesh", "Mesh", 16},
+    {"PointCloud", "Point Cloud", 15},
+    {"Surface", "Surface", 14},
+    {"ArrayedHeightMap", "Arrayed Height Map", 14},
+    {"ArrayedRawSurface", "Arrayed Raw Surface", 15},
+    {"DifferenceSurface", "Difference Surface", 14},
+};
+
+struct TreePorts {
+  int command;
+  std::vector<Port> inputs;
+  unsigned switches;        // bit i: the tree has output switch i
+  unsigned defaultSwitches; // switches on after the tree is built
+};
+
+const TreePorts* PortsOf(int command) {
+  static const TreePorts trees[] = {
+      {7052, {}, 0x1F, 0x01},
+      {7017, {{"Mesh", "Mesh", 16}}, 0x07, 0x01},
+      {7016, {{"Surface", "Surface", 14}}, 0x24, 0x04},
+      {7058, {{"Surface", "Surface", 14}}, 0x06, 0x04},
+  };
+  for (const TreePorts& t : trees)
+    if (t.command == command) return &t;
+  return nullptr;
+}
+
+// The outputs selected now, in switch order.
+std::vector<const Port*> SelectedOutputs(const ZykElement& e) {
+  std::vector<const Port*> out;
+  const TreePorts* tree = PortsOf(e.command);
+  if (tree == nullptr) return out;
+  for (size_t i = 0; i < 6; ++i)
+    if ((tree->switches & (1u << i)) != 0 && e.global.outputSwitches[i] != 0) out.push_back(&kOutputSwitches[i]);
+  return out;
+}
+
+zStatus Describe(const Port& port, ZykPortInfo* info) {
+  if (info == nullptr) return zERROR_PARAMETER;
+  *info = ZykPortInfo{port.id, port.displayName, port.dataType};
+  return zOK;
+}
+
+int Switch(const char* name, ZykGlobalParams* gp, size_t i) {
+  return GuardValue<int>(name, 0, {}, [&] { return gp != nullptr ? gp->outputSwitches[i] : 0; });
+}
+
+zStatus SetSwitch(const char* name, ZykGlobalParams* gp, size_t i, int used) {
+  return GuardStatus(name, {}, Args(used), [&]() -> zStatus {
+    if (gp == nullptr) return zFAIL;
+    gp->outputSwitches[i] = used != 0;
+    return zOK;
+  });
+}
+
+} // namespace
+
+namespace ZykTopo {
+
+void ApplyOutputDefaults(ZykElement& e, int command) {
+  const TreePorts* tree = PortsOf(command);
+  for (size_t i = 0; i < 6; ++i) e.global.outputSwitches[i] = tree != nullptr && (tree->defaultSwitches & (1u << i)) != 0;
+}
+
+} // namespace ZykTopo
+
+extern "C" {
+
+int ZykElement_InputCount(ZykElement* e) {
+  return GuardValue<int>("ZykElement_InputCount", 0, {}, [&] {
+    const TreePorts* tree = e != nullptr ? PortsOf(e->command) : nullptr;
+    return tree != nullptr ? static_cast<int>(tree->inputs.size()) : 0;
+  });
+}
+
+zStatus ZykElement_InputInfo(ZykElement* e, int index, ZykPortInfo* info) {
+  return GuardStatus("ZykElement_InputInfo", {}, Args(index), [&]() -> zStatus {
+    if (e == nullptr) return zFAIL;
+    const TreePorts* tree = PortsOf(e->command);
+    if (tree == nullptr || !InRange(index, static_cast<int>(tree->inputs.size()))) return zERROR_RANGE;
+    return Describe(tree->inputs[static_cast<size_t>(index)], info);
+  });
+}
+
+int ZykElement_OutputCount(ZykElement* e) {
+  return GuardValue<int>("ZykElement_OutputCount", 0, {},
+                         [&] { return e != nullptr ? static_cast<int>(SelectedOutputs(*e).size()) : 0; });
+}
+
+zStatus ZykElement_OutputInfo(ZykElement* e, int index, ZykPortInfo* info) {
+  return GuardStatus("ZykElement_OutputInfo", {}, Args(index), [&]() -> zStatus {
+    if (e == nullptr) return zFAIL;
+    const std::vector<const Port*> outputs = SelectedOutputs(*e);
+    if (!InRange(index, static_cast<int>(outputs.size()))) return zERROR_RANGE;
+    return Describe(*outputs[static_cast<size_t>(index)], info);
+  });
+}
+
+#define ZYK_DEFINE_SWITCH(Getter, Setter, i)                                                           \
+  int ZykGlobalParams_##Getter(ZykGlobalParams* gp) { return Switch("ZykGlobalParams_" #Getter, gp, i); } \
+  zStatus ZykGlobalParams_##Setter(ZykGlobalParams* gp, int used) {                                    \
+    return SetSwitch("ZykGlobalParams_" #Setter, gp, i, used);                                         \
+  }
+ZYK_DEFINE_SWITCH(MeshOutputUsed, SetMeshOutputUsed, 0)
+ZYK_DEFINE_SWITCH(PointCloudOutputUsed, SetPointCloudOutputUsed, 1)
+ZYK_DEFINE_SWITCH(SurfaceOutputTransUsed, SetSurfaceOutputTransUsed, 2)
+ZYK_DEFINE_SWITCH(UseArrayedHeightmap, SetUseArrayedHeightmap, 3)
+ZYK_DEFINE_SWITCH(UseArrayedRawSurface, SetUseArrayedRawSurface, 4)
+ZYK_DEFINE_SWITCH(SurfaceOutputDiffUsed, SetSurfaceOutputDiffUsed, 5)
+#undef ZYK_DEFINE_SWITCH
+
+zStatus ZykElement_Run(ZykElement* e, const zObject* messages, int count) {
+  return GuardStatus("ZykElement_Run", {}, Args(count), [&]() -> zStatus {
+    if (e == nullptr) return zFAIL;
+    const TreePorts* tree = PortsOf(e->command);
+    if (tree == nullptr) return zERROR_NOT_READY; // no tree built
+    if (count != static_cast<int>(tree->inputs.size()) || (count > 0 && messages == nullptr)) return zERROR_PARAMETER;
+    for (int i = 0; i < count; ++i)
+      if (messages[i] == nullptr) return zERROR_PARAMETER;
+    e->results = std::move(e->queuedResults);
+    e->queuedResults.clear();
+    return zOK;
+  });
+}
+
+int ZykElement_ResultCount(ZykElement* e) {
+  return GuardValue<int>("ZykElement_ResultCount", 0, {},
+                         [&] { return e != nullptr ? static_cast<int>(e->results.size()) : 0; });
+}
+
+zStatus ZykElement_Result(ZykElement* e, int index, const char** outputId, zObject* message) {
+  return GuardStatus("ZykElement_Result", {}, Args(index), [&]() -> zStatus {
+    if (e == nullptr) return zFAIL;
+    if (outputId == nullptr || message == nullptr) return zERROR_PARAMETER;
+    if (!InRange(index, static_cast<int>(e->results.size()))) return zERROR_RANGE;
+    const auto& result = e->results[static_cast<size_t>(index)];
+    *outputId = result.first.c_str();
+    *message = zObject_Share(result.second.get());
+    return zOK;
+  });
+}
+
+} // extern "C"

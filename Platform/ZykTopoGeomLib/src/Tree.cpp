@@ -1,0 +1,24 @@
+#include "Tree.h"
+
+namespace ZykTopo {
+
+const TreeProfile* FindTree(int command) {
+  static const TreeProfile trees[] = {
+      {7052, {7052}, 16, 0x7F, 0x3FF, 33, 0, {}},
+      {7017, {7017}, 16, 0x07, 0x027, 33, 2,
+       {{"ZykSensorConfig_EditPoseCoordX", 0}, {"ZykSensorConfig_SensorAxisUsedEditable", 0}}},
+      {7016, {7016, 8532}, 2, 0x03, 0x03F, 33, 0,
+       {{"ZykSensorConfig_EditPoseCoordX", 0}, {"ZykSensorConfig_EditUseQorvParameters", 0}}},
+      {7058, {7058, 12501}, 1, 0x03, 0x024, 1, 0,
+       {{"ZykSensorConfig_EditPoseCoordX", 0},
+        {"ZykSensorConfig_SensorAxisUsedEditable", 0},
+        {"ZykSensorConfig_EditUseQorvParameters", 0},
+        {"ZykSensorConfig_DisplaySensorIndexEditable", 0},
+        {"ZykGlobalParams_InvertYEditable", 0}}},
+  };
+  for (const TreeProfile& t : trees)
+    if (t.command == command) return &t;
+  return nullptr;
+}
+
+} // namespace ZykTopo

@@ -1,0 +1,24 @@
+// The built-in trees of the tool commands: the items they put into the element map and the defaults
+// they give the element (sensor and frame limits, offered axes, editability answers).
+#pragma once
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ZykTopo {
+
+struct TreeProfile {
+  int command;
+  std::vector<int> commandItems; // each followed by one value item
+  int sensorMaxCount;
+  int supportedSensorType;
+  unsigned allowedAxes;
+  int frameMaxCount;
+  int outputMode; // second sensitivity of the item after the tool's command
+  std::vector<std::pair<std::string_view, int>> editability; // answers other than the default 1
+};
+
+// Null for a command without a built-in tree.
+const TreeProfile* FindTree(int command);
+
+} // namespace ZykTopo

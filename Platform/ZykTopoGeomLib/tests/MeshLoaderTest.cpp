@@ -1,0 +1,121 @@
+// Meshes of the external file list, read for real.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <gtest/gtest.h>
+#include <zApiTest/TempDriveRoot.h>
+#include <ZykTopoGeomLib/ZykTopoGeomLib.h>
+#include <topo/TopoTestHooks.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFolder = "C:/TlTools/TopoGeom/External";
+
+struct Tri {
+  float v[3][3];
+};
+
+// A closed box of 12 triangles from (0,0,0) to (sx,sy,sz).
+std::vector<Tri> Box(float sx, float sy, float sz) {
+  const float p[8][3] = {{0, 0, 0}, {sx, 0, 0}, {sx, sy, 0}, {0, sy, 0}, {0, 0, sz}, {sx, 0, sz}, {sx, sy, sz}, {0, sy, sz}};
+  const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                            {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::vector<Tri> out;
+  for (const auto& f : faces) {
+    Tri t{};
+    for (int k = 0; k < 3; ++k) std::memcpy(t.v[k], p[f[k]], sizeof t.v[k]);
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::string BinaryStl(const std::vector<Tri>& tris) {
+  std::string out(80, ' ');
+  const uint32_t n = static_cast<uint32_t>(tris.size());
+  out.append(reinterpret_cast<const char*>(&n), 4);
+  for (const Tri& t : tris) {
+    const float normal[3] = {0, 0, 0};
+    out.append(reinterpret_cast<const char*>(normal), sizeof normal);
+    out.append(reinterpret_cast<const char*>(t.v), sizeof t.v);
+    out.append(2, '\0');
+  }
+  return out;
+}
+
+std::string AsciiStl(const std::vector<Tri>& tris) {
+  std::string out = "solid test\n";
+  for (const Tri& t : tris) {
+    out += " facet normal 0 0 0\n  outer loop\n";
+    for (const auto& v : t.v)
+      out += "   vertex " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+    out += "  endloop\n endfacet\n";
+  }
+  return out + "endsolid test\n";
+}
+
+class ZykTopo_MeshLoader : public ::testing::Test {
+protected:
+  zApiTest::TempDriveRoot root;
+  ZykTopoTest::ScopedElement e;
+  std::string Put(const std::string& name, const std::string& bytes) {
+    fs::create_directories(root.Native(kFolder));
+    std::ofstream(root.Native(kFolder + "/" + name), std::ios::binary) << bytes;
+    return kFolder + "/" + name;
+  }
+  std::string Message() const { return ZykGlobalParams_ErrorMessage(e.gp()); }
+};
+
+} // namespace
+
+TEST_F(ZykTopo_MeshLoader, ReadsBinaryAndAsciiStl) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"box.stl", BinaryStl(Box(10, 20, 30))}, {"BoxAscii.STL", AsciiStl(Box(10, 20, 30))}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(ZykElement_LoadMeshFile(e.get(), Put(c.name, c.bytes).c_str()), zOK) << c.name << ": " << Message();
+    const ZykTopoTest::MeshInfo mesh = ZykTopoTest::MeshOf(e.get());
+    EXPECT_EQ(mesh.triangleCount, 12u) << c.name;
+    EXPECT_EQ(mesh.vertexCount, 8u) << c.name << ": shared corners are joined";
+    EXPECT_EQ(mesh.min.X, 0);
+    EXPECT_EQ(mesh.max.X, 10);
+    EXPECT_EQ(mesh.max.Y, 20);
+    EXPECT_EQ(mesh.max.Z, 30);
+    EXPECT_EQ(mesh.source, kFolder + "/" + c.name);
+    EXPECT_EQ(ZykGlobalParams_HasErrorMessage(e.gp()), ZYK_MESSAGE_INFO);
+  }
+}
+
+TEST_F(ZykTopo_MeshLoader, ReadsObj) {
+  const std::string obj = "v 0 0 0\nv 4 0 0\nv 0 5 0\nv 0 0 6\nf 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n";
+  ASSERT_EQ(ZykElement_LoadMeshFile(e.get(), Put("tetra.obj", obj).c_str()), zOK) << Message();
+  const ZykTopoTest::MeshInfo mesh = ZykTopoTest::MeshOf(e.get());
+  EXPECT_EQ(mesh.triangleCount, 4u);
+  EXPECT_EQ(mesh.max.Z, 6);
+}
+
+TEST_F(ZykTopo_MeshLoader, RefusesWhatIsNoMeshAndKeepsTheLoadedOne) {
+  ASSERT_EQ(ZykElement_LoadMeshFile(e.get(), Put("good.stl", BinaryStl(Box(1, 1, 1))).c_str()), zOK);
+  std::string truncated = BinaryStl(Box(1, 1, 1));
+  truncated.resize(200);
+  struct Case {
+    const char* what;
+    std::string path;
+    zStatus status;
+  } cases[] = {
+      {"empty file", Put("empty.stl", ""), zERROR_FORMAT},
+      {"text that is no STL", Put("words.stl", "this is not a mesh at all\n"), zERROR_FORMAT},
+      {"truncated binary STL", Put("cut.stl", truncated), zERROR_FORMAT},
+      {"binary STL claiming no triangles", Put("none.stl", BinaryStl({})), zERROR_FORMAT},
+      {"not a mesh extension", Put("picture.png", "png"), zERROR_UNSUPPORTED},
+      {"missing file", kFolder + "/absent.stl", zERROR_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZykElement_LoadMeshFile(e.get(), c.path.c_str()), c.status) << c.what;
+    EXPECT_EQ(ZykGlobalParams_HasErrorMessage(e.gp()), ZYK_MESSAGE_ERROR) << c.what;
+    EXPECT_EQ(ZykTopoTest::MeshOf(e.get()).source, kFolder + "/good.stl") << c.what;
+  }
+}
