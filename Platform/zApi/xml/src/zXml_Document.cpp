@@ -1,0 +1,146 @@
+// Documents: construct, parse, serialise.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <zApi/zFile.h>
+#include <zApi/zPath.h>
+#include <zApi/zString.h>
+
+#include "XmlDocument.h"
+
+using zXmlDetail::Document;
+
+namespace {
+
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+constexpr unsigned kFormat = pugi::format_indent | pugi::format_no_declaration;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool LooksWide(const unsigned char* p, zSize size) {
+  if (size < 2) return false;
+  return p[0] == 0 || p[1] == 0 || (p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF);
+}
+
+// XML allows no NUL character, neither raw nor as a reference; the parser would take it and cut the
+// text there, so such a document is refused as malformed.
+bool HoldsNul(const unsigned char* p, zSize size) {
+  if (!LooksWide(p, size) && std::memchr(p, 0, size)) return true;
+  for (zSize i = 0; i + 1 < size; ++i) {
+    if (p[i] != '&' || p[i + 1] != '#') continue;
+    zSize j = i + 2;
+    const bool hex = j < size && (p[j] == 'x' || p[j] == 'X');
+    if (hex) ++j;
+    const zSize digitsStart = j;
+    bool allZero = true;
+    while (j < size && (hex ? std::isxdigit(p[j]) : std::isdigit(p[j]))) {
+      if (p[j] != '0') allZero = false;
+      ++j;
+    }
+    if (j > digitsStart && j < size && p[j] == ';' && allZero) return true;
+  }
+  return false;
+}
+
+zStatus Parse(zXml* xml, const void* data, zSize size) {
+  if (!xml || (!data && size)) return zERROR_PARAMETER;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (size && HoldsNul(bytes, size)) return zERROR_FORMAT;
+  auto doc = std::unique_ptr<zXmlStruct>(new (std::nothrow) zXmlStruct());
+  if (!doc) return zERROR_MEMORY;
+  const pugi::xml_parse_result result = doc->doc.load_buffer(data, size, kParseOptions);
+  if (result.status == pugi::status_out_of_memory) return zERROR_MEMORY;
+  if (!result) return zERROR_FORMAT;
+  doc->encoding = result.encoding;
+  *xml = doc.release();
+  return zOK;
+}
+
+struct StringWriter final : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+bool Serialise(zXmlStruct* doc, std::string& out) {
+  try {
+    StringWriter writer;
+    doc->doc.save(writer, "  ", kFormat, doc->encoding);
+    out = std::move(writer.text);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+} // namespace
+
+zStatus zXml_Construct(zXml* xml, zAlloc) {
+  if (!xml) return zERROR_PARAMETER;
+  auto doc = std::unique_ptr<zXmlStruct>(new (std::nothrow) zXmlStruct());
+  if (!doc) return zERROR_MEMORY;
+  pugi::xml_node decl = doc->doc.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "UTF-8";
+  *xml = doc.release();
+  return zOK;
+}
+
+zStatus zXml_Load(zXml* xml, const char* platformPath, zAlloc) {
+  if (!xml || !platformPath || !*platformPath) return zERROR_PARAMETER;
+  char path[4096];
+  if (const zStatus status = zPath_ToNative(platformPath, path, sizeof path); status != zOK) return status;
+  struct stat st {};
+  if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
+  if (!S_ISREG(st.st_mode)) return zERROR_IO;
+  FilePtr file(std::fopen(path, "rb"));
+  if (!file) return errno == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
+  std::string data;
+  try {
+    char chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, n);
+  } catch (const std::bad_alloc&) {
+    return zERROR_MEMORY;
+  }
+  if (std::ferror(file.get())) return zERROR_IO;
+  return Parse(xml, data.data(), data.size());
+}
+
+zStatus zXml_LoadBytes(zXml* xml, const void* data, zSize size, zAlloc) { return Parse(xml, data, size); }
+
+zStatus zXml_FromText(zXml* xml, const char* text, zAlloc) {
+  if (!text) return zERROR_PARAMETER;
+  return Parse(xml, text, std::strlen(text));
+}
+
+zStatus zXml_Save(zXml xml, const char* path) {
+  zXmlStruct* doc = Document(xml);
+  if (!doc || !path || !*path) return zERROR_PARAMETER;
+  std::string text;
+  if (!Serialise(doc, text)) return zERROR_MEMORY;
+  return zFile_Save(path, text.data(), text.size());
+}
+
+zStatus zXml_SaveBytes(zXml xml, zArray1* bytes, zAlloc alloc) {
+  zXmlStruct* doc = Document(xml);
+  if (!doc || !bytes) return zERROR_PARAMETER;
+  std::string text;
+  if (!Serialise(doc, text)) return zERROR_MEMORY;
+  zArray1 arr = nullptr;
+  const zStatus status = zArray1_Construct(&arr, z8u_Type(), text.size(), alloc);
+  if (status != zOK) return status;
+  if (!text.empty()) std::memcpy(zArray1_Data(arr), text.data(), text.size());
+  *bytes = arr;
+  return zOK;
+}
+
+zBool zXml_Is(zObject obj) { return Document(obj) != nullptr; }

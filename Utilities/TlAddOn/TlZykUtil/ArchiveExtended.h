@@ -1,0 +1,29 @@
+// One loaded target: a firmware or upgrade archive, or a host installation folder, with its platform
+// and its unified manifest (the package list). Copies share the archive and the manifest.
+#pragma once
+#include <Tl/Object.h>
+#include <string>
+#include <zApi/zXml.h>
+#include <zOrvex/zArchive.h>
+
+namespace TlZykUtil {
+
+class ArchiveExtended {
+public:
+  // Fills the wrapper from a target path; every failure is a Tl::Exception.
+  void Load(const std::string& path);
+
+  bool IsHostFolder() const { return platform == "win"; }
+
+  Tl::Object archive;  // zArchive: constructed for every target, loaded for an archive
+  Tl::Object manifest; // zXml: the unified manifest
+  std::string path;    // as given
+  std::string platform;
+};
+
+std::string TlZykUtils_GetArchivePlatform(zArchive archive);
+std::string TlZykUtils_GetArchiveVersion(zArchive archive);
+Tl::Object TlZykUtils_GetUnifiedManifest(zArchive archive, const std::string& archiveFileName);
+Tl::Object TlZykUtils_GetUnifiedManifest(const std::string& folderPath);
+
+} // namespace TlZykUtil

@@ -1,0 +1,45 @@
+// Adding tool packages to a loaded target and removing them from it.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+#include <zApi/zXml.h>
+#include <zOrvex/zArchive.h>
+
+#include "ArchiveExtended.h"
+#include "Controllers.h"
+#include "ZykPkgInfo.h"
+
+namespace TlZykUtil {
+
+// True when at least one file went into the target.
+bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<ZykPkgInfo>& packages);
+// False for an empty name list, true after removing; a name the target does not list fails.
+bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<std::string>& names);
+
+// Puts the library's bytes into the archive under `entryName` with a "script.xml" File entry named
+// `fileName` for the given controller models, replacing earlier File entries of that name.
+void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& entryName, const std::string& fileName,
+                          const ControllerList& models, zArchive archive);
+// Copies the file to `folder`/`destination`; false when the destination's folder is missing (skipped).
+bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& destination, const std::string& folder);
+// Deletes the script's File entries named `fileName` and the data entries no other File still uses.
+zStatus TlZykUtil_DeletePreviousFiles(zXml script, zArchive archive, const std::string& fileName, bool ignoreCase);
+
+// Records a package in the unified manifest with the File elements that went into the target.
+zStatus TlZykUtils_CopyZykAppEntry(const ZykPkgInfo& package, zXml unified, const std::vector<zXmlItem>& injected);
+zStatus TlZykUtils_RemoveZykAppEntry(zXml unified, const std::string& name);
+
+void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml unified, zXmlItem zykApp,
+                                 const std::string& platform, const std::string& packageName);
+void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& destination);
+
+// Removes the first File entry named `fileName` from the archive's script; its source, or nothing when
+// no entry has that name. `stillUsed` tells whether another File entry names the same source.
+struct RemovedScriptFile {
+  std::string source;
+  bool stillUsed = false;
+};
+std::optional<RemovedScriptFile> TlZykUtils_ScriptXmlRemoveAndGetSource(zArchive archive, const std::string& fileName);
+
+} // namespace TlZykUtil

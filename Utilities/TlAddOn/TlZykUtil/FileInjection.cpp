@@ -1,0 +1,106 @@
+// Putting one file into a target: an archive entry with its "script.xml" File entry, or a file copy
+// into a host folder.
+#include <Tl/Exception.h>
+#include <zApi/zArray.h>
+#include <zApi/zFile.h>
+#include <zApi/zPath.h>
+#include <zApi/zString.h>
+
+#include "Bounded.h"
+#include "Editing.h"
+#include "Output.h"
+#include "ScriptXml.h"
+
+namespace TlZykUtil {
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b, bool ignoreCase) {
+  return ignoreCase ? zStrCompareLower(a.c_str(), b.c_str()) == 0 : a == b;
+}
+
+// A data entry belongs to one installed file. An element that names the entry but is not replaced by
+// this injection still needs the bytes, so writing new ones under that name would change its file.
+void CheckEntryFree(zXml script, const std::string& entryName, const std::string& fileName, const char* origin) {
+  for (zXmlItem item = zXml_FirstChild(script, Bounded::Root(script, origin)); item;
+       item = zXml_NextSibling(script, item)) {
+    if (!zXml_HasAttribute(script, item, "source")) continue;
+    if (Bounded::Attribute(script, item, "source", 512, origin) != entryName) continue;
+    const bool replaced = zXml_HasAttribute(script, item, "name") &&
+                          SameName(Bounded::Attribute(script, item, "name", 512, origin), fileName, true);
+    if (!replaced)
+      TL_THROW_TEXT(zERROR_PARAMETER, origin,
+                    "Archive entry " + entryName + " is already used by another file than " + fileName);
+  }
+}
+
+} // namespace
+
+zStatus TlZykUtil_DeletePreviousFiles(zXml script, zArchive archive, const std::string& fileName, bool ignoreCase) {
+  constexpr const char* origin = "TlZykUtil_DeletePreviousFiles";
+  zXmlItem root = Bounded::Root(script, origin);
+  zXmlItem first = Bounded::Child(script, root, "File", origin);
+  std::vector<std::pair<zXmlItem, std::string>> marked;
+  for (zXmlItem item = first; item; item = zXml_NextSibling(script, item)) {
+    if (!zXml_HasAttribute(script, item, "name")) continue;
+    if (!SameName(Bounded::Attribute(script, item, "name", 512, origin), fileName, ignoreCase)) continue;
+    if (!zXml_HasAttribute(script, item, "source")) continue;
+    marked.emplace_back(item, Bounded::Attribute(script, item, "source", 512, origin));
+  }
+  for (const auto& [item, source] : marked) TL_CHECK(zXml_DeleteItem(script, item), origin);
+  // Bytes go only with the last File entry that names them.
+  for (const auto& [item, source] : marked)
+    if (!ScriptUsesSource(script, source, origin)) TL_CHECK(zArchive_DeleteFile(archive, source.c_str()), origin);
+  return zOK;
+}
+
+void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& entryName, const std::string& fileName,
+                          const ControllerList& models, zArchive archive) {
+  constexpr const char* origin = "TlZykUtil_InjectFile";
+  try {
+    Tl::Object script = LoadScript(archive, origin);
+    Tl::Object library;
+    TL_CHECK(zFile_Load(libraryPath.c_str(), library.Out(), nullptr), origin);
+    CheckEntryFree(script.Get(), entryName, fileName, origin);
+    TlZykUtil_DeletePreviousFiles(script.Get(), archive, fileName, true);
+
+    zXmlItem root = Bounded::Root(script.Get(), origin);
+    zXmlItem file = nullptr;
+    zXmlItem anyOf = nullptr;
+    TL_CHECK(zXml_AddItem(script.Get(), root, "File", &file), origin);
+    TL_CHECK(zXml_SetAttribute(script.Get(), file, "name", fileName.c_str()), origin);
+    TL_CHECK(zXml_SetAttribute(script.Get(), file, "source", entryName.c_str()), origin);
+    TL_CHECK(zXml_AddItem(script.Get(), file, "Or", &anyOf), origin);
+    for (const std::string& model : models) {
+      zXmlItem eq = nullptr;
+      TL_CHECK(zXml_AddItem(script.Get(), anyOf, "Eq", &eq), origin);
+      TL_CHECK(zXml_SetAttribute(script.Get(), eq, "property", "Controller"), origin);
+      TL_CHECK(zXml_SetAttribute(script.Get(), eq, "value", model.c_str()), origin);
+    }
+    StoreScript(archive, script.Get(), origin);
+    ReplaceEntry(archive, entryName.c_str(), library.Get(), origin);
+  } catch (...) {
+    Err("TlZykUtil: Failed injecting files into upgrade package.");
+    throw;
+  }
+}
+
+bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& destination, const std::string& folder) {
+  constexpr const char* origin = "TlZykUtil_InjectFile";
+  try {
+    const std::string target = Bounded::Combine(folder, destination, 512, origin);
+    const std::string targetFolder = Bounded::Directory(target, 512, origin);
+    if (!zDirectory_Exists(targetFolder.c_str())) {
+      Out("Directory does not exists (\"" + target + "\"), skipping file.");
+      return false;
+    }
+    TL_CHECK(zFile_Copy(libraryPath.c_str(), target.c_str()), origin);
+    Out("TlZykUtil:    - Loaded file for Windows: " + destination);
+    return true;
+  } catch (const std::exception& e) {
+    Err(std::string("TlZykUtil: Failed injecting files into User Tools package: ") + e.what());
+    throw;
+  }
+}
+
+} // namespace TlZykUtil

@@ -1,0 +1,64 @@
+#include "ManifestModes.h"
+
+#include <Tl/Exception.h>
+
+#include "ArchiveExtended.h"
+#include "Bounded.h"
+#include "Controllers.h"
+#include "Editing.h"
+#include "Output.h"
+
+namespace TlZykUtil {
+
+namespace {
+
+ControllerList ModelsForLibrary(const std::string& libraryPath) {
+  const std::string extension = Bounded::Extension(libraryPath, 512, "TlZykUtil_GetArmControllerNames");
+  if (extension == "kext") return Arm7SensorControllers();
+  if (extension == "so") {
+    ControllerList models = Arm64SensorControllers();
+    models.insert(models.end(), Arm64TlMaxControllers().begin(), Arm64TlMaxControllers().end());
+    return models;
+  }
+  return {};
+}
+
+} // namespace
+
+int extractManifest(const std::string& archivePath, const std::string& manifestPath) {
+  try {
+    ArchiveExtended target;
+    target.Load(archivePath);
+    TL_CHECK(zXml_Save(target.manifest.Get(), manifestPath.c_str()), "extractManifest");
+    Out("Manifest saved at " + manifestPath);
+    return 0;
+  } catch (const std::exception& e) {
+    Err(std::string("TlZykUtil: Failed to extract manifest file. Error: ") + e.what());
+  } catch (...) {
+    Err("TlZykUtil: Failed to extract manifest file. Error: unknown");
+  }
+  return 1;
+}
+
+int injectLibToArchiveFile(const std::string& libraryPath, const std::string& archivePath) {
+  constexpr const char* origin = "injectLibToArchiveFile";
+  try {
+    const ControllerList models = ModelsForLibrary(libraryPath);
+    const std::string fileName = Bounded::FileName(libraryPath, 512, origin);
+    const std::string entryName = Bounded::Printf(512, origin, "data/12345-zykapp%s", fileName.c_str());
+    const std::string scriptName = Bounded::Printf(512, origin, "zykapp%s", fileName.c_str());
+    Tl::Object archive;
+    TL_CHECK(zArchive_Construct(archive.Out(), nullptr), origin);
+    TL_CHECK(zArchive_Load(archive.Get(), archivePath.c_str()), origin);
+    TlZykUtil_InjectFile(libraryPath, entryName, scriptName, models, archive.Get());
+    TL_CHECK(zArchive_Save(archive.Get(), archivePath.c_str()), origin);
+    return 0;
+  } catch (const std::exception& e) {
+    Err(std::string("TlZykUtil: Failed to inject library to archive. Error: ") + e.what());
+  } catch (...) {
+    Err("TlZykUtil: Failed to inject library to archive. Error: unknown");
+  }
+  return 1;
+}
+
+} // namespace TlZykUtil

@@ -1,0 +1,150 @@
+// Adding loaded packages to a target and recording them in its unified manifest.
+#include <Tl/Exception.h>
+#include <zApi/zPath.h>
+#include <zApi/zString.h>
+
+#include "Bounded.h"
+#include "Editing.h"
+#include "Output.h"
+#include "PathSafety.h"
+
+namespace TlZykUtil {
+
+namespace {
+
+constexpr const char* kAddOrigin = "TlZykUtils_AddPackages";
+
+// The one rule for which file records a target takes, used both for injecting and for recording:
+// an archive takes its own platform exactly, a host folder every platform named "win...".
+bool Fits(const std::string& recordPlatform, const ArchiveExtended& target) {
+  if (!target.IsHostFolder()) return recordPlatform == target.platform;
+  return recordPlatform.compare(0, target.platform.size(), target.platform) == 0;
+}
+
+const ControllerList* ModelsFor(const std::string& platform) {
+  if (platform == "linux_arm7") return &Arm7SensorControllers();
+  if (platform == "tlmax") return &Arm64TlMaxControllers();
+  if (platform == "linux_arm64") return &Arm64SensorControllers();
+  return nullptr;
+}
+
+const char* LoadedLine(const std::string& platform) {
+  if (platform == "linux_arm7") return "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: ";
+  if (platform == "tlmax") return "TlZykUtil:    - Loaded file for Linux Arm64 TlMax: ";
+  return "TlZykUtil:    - Loaded file for Linux Arm64 Sensor: ";
+}
+
+// Another installed package whose file has the same file name would share the data entry.
+void CheckNoOtherOwner(const ArchiveExtended& target, const std::string& packageName, const std::string& entryName) {
+  zXml unified = target.manifest.Get();
+  for (zXmlItem app = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); app;
+       app = zXml_NextSibling(unified, app)) {
+    if (std::string_view(zXml_ItemName(unified, app)) != "ZykApp") continue;
+    const std::string owner = Bounded::Attribute(unified, app, "name", 128, kAddOrigin);
+    if (owner == packageName) continue;
+    for (zXmlItem file = zXml_FirstChild(unified, app); file; file = zXml_NextSibling(unified, file)) {
+      zXmlItem source = Bounded::OptionalChild(unified, file, "Source", kAddOrigin);
+      if (!source) continue;
+      const std::string name =
+          Bounded::FileName(WithSlashes(Bounded::Text(unified, source, 512, kAddOrigin)), 512, kAddOrigin);
+      if ("data/12345-" + name == entryName)
+        TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
+                      "File " + name + " of package " + packageName + " is already installed by package " + owner);
+    }
+  }
+}
+
+std::string CheckedHostDestination(const ArchiveExtended& target, const std::string& destination) {
+  const std::string relative = WithSlashes(destination);
+  if (!ResolveTargetInside(target.path, relative))
+    TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, "Destination outside the host folder: " + destination);
+  return relative;
+}
+
+// Puts one file record into the target; true when the file went in.
+bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file) {
+  const std::string fileName = Bounded::FileName(file.sourcePath, 512, kAddOrigin);
+  const std::string entryName = Bounded::Printf(512, kAddOrigin, "data/12345-%s", fileName.c_str());
+  std::string destination =
+      file.destination.empty() ? TlZykUtils_GetDefaultDestination(file.platform, fileName) : file.destination;
+  if (target.IsHostFolder()) {
+    destination = CheckedHostDestination(target, destination);
+    if (zStrCompareLower(file.type.c_str(), "Resource") == 0) {
+      const std::string full = Bounded::Combine(target.path, destination, 256, kAddOrigin);
+      const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
+      if (!zDirectory_Exists(folder.c_str())) TL_CHECK(zDirectory_Create(folder.c_str()), kAddOrigin);
+    }
+    return TlZykUtil_InjectFile(file.realPath, destination, target.path);
+  }
+  const ControllerList* models = ModelsFor(file.platform);
+  if (!models) return false;
+  CheckNoOtherOwner(target, package.name, entryName);
+  TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get());
+  Out(LoadedLine(file.platform) + file.sourcePath);
+  return true;
+}
+
+} // namespace
+
+bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<ZykPkgInfo>& packages) {
+  bool changed = false;
+  zXml unified = target.manifest.Get();
+  for (const ZykPkgInfo& package : packages) {
+    const char* versionOrigin = "ArchiveExtended::Version";
+    const std::string version = Bounded::Text(
+        unified, Bounded::Child(unified, Bounded::Root(unified, versionOrigin), "BeVersion", versionOrigin), 128,
+        versionOrigin);
+    if (package.beVersion != "*" && package.beVersion != version) {
+      Err("TlZykUtil: ERROR - Version for Upgrade package != Zyk Package ");
+      Err("TlZykUtil: ERROR - " + version + " != " + package.name + "(" + package.beVersion + ")");
+      continue;
+    }
+    std::vector<zXmlItem> injected;
+    for (const ZykPkgFile& file : package.files) {
+      if (!Fits(file.platform, target)) continue;
+      // A folder copy skipped for a missing folder still counts as a change, but is not recorded.
+      if (AddFile(target, package, file)) injected.push_back(file.element);
+      changed = true;
+    }
+    TL_CHECK(TlZykUtils_CopyZykAppEntry(package, unified, injected), kAddOrigin);
+  }
+  return changed;
+}
+
+zStatus TlZykUtils_CopyZykAppEntry(const ZykPkgInfo& package, zXml unified, const std::vector<zXmlItem>& injected) {
+  zXml manifest = package.manifest.Get();
+  zXmlItem app = nullptr;
+  zStatus status = zXml_FindPath(manifest, nullptr, "ZykAppPackage/ZykApp", &app);
+  if (status != zOK) return status;
+  char name[128] = {};
+  if ((status = zXml_Attribute(manifest, app, "name", name, sizeof name)) != zOK) return status;
+  if ((status = TlZykUtils_RemoveZykAppEntry(unified, name)) != zOK) return status;
+  zXmlItem root = nullptr;
+  zXmlItem entry = nullptr;
+  if ((status = zXml_FindRoot(unified, &root)) != zOK) return status;
+  if ((status = zXml_AddItem(unified, root, "ZykApp", &entry)) != zOK) return status;
+  if ((status = zXml_SetAttribute(unified, entry, "name", name)) != zOK) return status;
+  for (zXmlItem file : injected) {
+    zXmlItem copy = nullptr;
+    if ((status = zXml_CopyItem(unified, entry, manifest, file, &copy)) != zOK) return status;
+  }
+  return zOK;
+}
+
+zStatus TlZykUtils_RemoveZykAppEntry(zXml unified, const std::string& name) {
+  zXmlItem package = nullptr;
+  zStatus status = zXml_FindChild(unified, nullptr, "ZykAppPackage", &package);
+  if (status != zOK) return status;
+  std::vector<zXmlItem> marked;
+  for (zXmlItem app = zXml_FirstChild(unified, package); app; app = zXml_NextSibling(unified, app)) {
+    if (std::string_view(zXml_ItemName(unified, app)) != "ZykApp") continue;
+    char stored[128] = {};
+    if ((status = zXml_Attribute(unified, app, "name", stored, sizeof stored)) != zOK) return status;
+    if (name == stored) marked.push_back(app);
+  }
+  for (zXmlItem app : marked)
+    if ((status = zXml_DeleteItem(unified, app)) != zOK) return status;
+  return zOK;
+}
+
+} // namespace TlZykUtil

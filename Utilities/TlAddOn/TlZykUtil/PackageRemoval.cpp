@@ -1,0 +1,106 @@
+// Removing packages from a target: their files, their script entries and their package-list entries.
+#include <Tl/Exception.h>
+#include <algorithm>
+#include <zApi/zFile.h>
+#include <zApi/zString.h>
+
+#include "Bounded.h"
+#include "Editing.h"
+#include "Output.h"
+#include "PathSafety.h"
+#include "ScriptXml.h"
+
+namespace TlZykUtil {
+
+bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<std::string>& names) {
+  constexpr const char* origin = "TlZykUtils_RemovePackages";
+  if (names.empty()) return false;
+  zXml unified = target.manifest.Get();
+  zXmlItem root = Bounded::Root(unified, origin);
+  std::vector<zXmlItem> marked;
+  for (const std::string& name : names) {
+    bool found = false;
+    for (zXmlItem app = zXml_FirstChild(unified, root); app; app = zXml_NextSibling(unified, app)) {
+      if (std::string_view(zXml_ItemName(unified, app)) != "ZykApp") continue;
+      if (Bounded::Attribute(unified, app, "name", 128, origin) != name) continue;
+      found = true;
+      // A name listed twice removes its package once.
+      if (std::find(marked.begin(), marked.end(), app) != marked.end()) continue;
+      Out("");
+      Out("\tTlZykUtil: Remove Package: " + name);
+      TlZykUtil_RemoveZykAppFiles(target, unified, app, target.platform, name);
+      marked.push_back(app);
+    }
+    if (!found)
+      TL_THROW_TEXT(zERROR_UNAVAILABLE, origin,
+                    Bounded::Printf(128, origin, "Package %s not found in archive", name.c_str()));
+  }
+  for (zXmlItem app : marked) TL_CHECK(zXml_DeleteItem(unified, app), origin);
+  return true;
+}
+
+void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml unified, zXmlItem zykApp,
+                                 const std::string& platform, const std::string& /*packageName*/) {
+  constexpr const char* origin = "TlZykUtil_RemoveZykAppFiles";
+  for (zXmlItem file = zXml_FirstChild(unified, zykApp); file; file = zXml_NextSibling(unified, file)) {
+    // Without a type nobody can tell the file is ours to remove.
+    if (!zXml_HasAttribute(unified, file, "type")) continue;
+    const std::string type = Bounded::Attribute(unified, file, "type", 32, origin);
+    if (zStrCompareLower(type.c_str(), "ZykApp") != 0 && zStrCompareLower(type.c_str(), "Resource") != 0) continue;
+    zXmlItem destinationItem = Bounded::OptionalChild(unified, file, "Destination", origin);
+    std::string destination = destinationItem ? Bounded::Text(unified, destinationItem, 512, origin) : std::string();
+    if (destination.empty()) {
+      // The same default as when the file was added: from the file name of its source.
+      const std::string source = Bounded::Text(unified, Bounded::Child(unified, file, "Source", origin), 512, origin);
+      destination = TlZykUtils_GetDefaultDestination(platform, Bounded::FileName(WithSlashes(source), 512, origin));
+    }
+    TlZykUtil_RemoveFile(target, destination);
+  }
+}
+
+void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& destination) {
+  constexpr const char* origin = "TlZykUtil_RemoveFile";
+  try {
+    if (!target.IsHostFolder()) {
+      const auto removed = TlZykUtils_ScriptXmlRemoveAndGetSource(target.archive.Get(), destination);
+      if (!removed) {
+        Out("Skipping File: " + destination + " - Not Found");
+        return;
+      }
+      if (!removed->stillUsed) TL_CHECK(zArchive_DeleteFile(target.archive.Get(), removed->source.c_str()), origin);
+      return;
+    }
+    const std::string relative = WithSlashes(destination);
+    if (!ResolveTargetInside(target.path, relative))
+      TL_THROW_TEXT(zERROR_PARAMETER, origin, "Destination outside the host folder: " + destination);
+    const std::string path = Bounded::Combine(target.path, relative, 512, origin);
+    const zStatus status = zFile_Delete(path.c_str());
+    if (status == zERROR_NOT_FOUND) {
+      Out("Skipping File: " + path + " - Not Found");
+      return;
+    }
+    TL_CHECK(status, origin);
+  } catch (...) {
+    Err("TlZykUtil: Failed Removing file from upgrade package: " + destination + ".");
+    throw;
+  }
+}
+
+std::optional<RemovedScriptFile> TlZykUtils_ScriptXmlRemoveAndGetSource(zArchive archive, const std::string& fileName) {
+  constexpr const char* origin = "TlZykUtils_ScriptXmlRemoveAndGetSource";
+  Tl::Object script = LoadScript(archive, origin);
+  zXml doc = script.Get();
+  std::optional<RemovedScriptFile> removed;
+  for (zXmlItem item = zXml_FirstChild(doc, Bounded::Root(doc, origin)); item; item = zXml_NextSibling(doc, item)) {
+    if (std::string_view(zXml_ItemName(doc, item)) != "File") continue;
+    if (Bounded::Attribute(doc, item, "name", 256, origin) != fileName) continue;
+    removed = RemovedScriptFile{Bounded::Attribute(doc, item, "source", 256, origin), false};
+    TL_CHECK(zXml_DeleteItem(doc, item), origin);
+    break;
+  }
+  if (removed) removed->stillUsed = ScriptUsesSource(doc, removed->source, origin);
+  StoreScript(archive, doc, origin);
+  return removed;
+}
+
+} // namespace TlZykUtil

@@ -1,0 +1,62 @@
+#include "ProcessRunner.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace TlZykUtil {
+
+namespace {
+
+class FileActions {
+public:
+  FileActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+  ~FileActions() {
+    if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  bool Ok() const { return ok_; }
+  posix_spawn_file_actions_t* Get() { return &actions_; }
+
+private:
+  posix_spawn_file_actions_t actions_{};
+  bool ok_ = false;
+};
+
+} // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+  ProcessResult result;
+  FileActions actions;
+  if (!actions.Ok() || ::posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0)
+    return result;
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const bool bare = program.find('/') == std::string::npos;
+  const int rc = bare ? ::posix_spawnp(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ)
+                      : ::posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ);
+  if (rc != 0) return result;
+  result.started = true;
+  int wstatus = 0;
+  pid_t waited = 0;
+  do {
+    waited = ::waitpid(pid, &wstatus, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited < 0) return result;
+  if (WIFEXITED(wstatus)) {
+    result.status = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    result.status = 128 + WTERMSIG(wstatus);
+  }
+  return result;
+}
+
+} // namespace TlZykUtil

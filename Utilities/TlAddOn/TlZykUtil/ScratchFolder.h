@@ -1,0 +1,24 @@
+// A private folder for unpacking packages (mode 0700, fresh name under the temporary folder), removed
+// with everything in it when the object goes.
+#pragma once
+#include <string>
+
+namespace TlZykUtil {
+
+class ScratchFolder {
+public:
+  ScratchFolder(); // throws Tl::Exception when no folder can be made
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // A new empty folder inside, named `name` below a fresh numbered parent.
+  std::string NewFolder(const std::string& name);
+
+private:
+  std::string path_;
+  unsigned next_ = 0;
+};
+
+} // namespace TlZykUtil

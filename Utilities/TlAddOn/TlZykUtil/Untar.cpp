@@ -1,0 +1,42 @@
+// Unpacking a ".tar" tool package with the archive program into a private folder.
+#include <Tl/Exception.h>
+#include <sys/stat.h>
+
+#include "Bounded.h"
+#include "Output.h"
+#include "ProcessRunner.h"
+#include "ZykUtilConfig.h"
+
+namespace TlZykUtil {
+
+namespace {
+
+// "tar" in the program's own folder when one is there, else the system's.
+std::string ArchiveProgram(const char* origin) {
+  const std::string own = Bounded::Combine(Bounded::Application(512, origin), "tar", 512, origin);
+  struct stat st {};
+  if (::stat(own.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return own;
+  return "tar";
+}
+
+} // namespace
+
+std::string TlZykUtil_Untar_ZykApp(const std::string& packagePath, ScratchFolder& scratch) {
+  constexpr const char* origin = "TlZykUtil_Untar_ZykApp";
+  if (packagePath.find(".tar") == std::string::npos) return {};
+  const std::string stem = Bounded::StripExtension(packagePath, 512, origin);
+  const std::string folder = scratch.NewFolder(Bounded::FileName(stem, 512, origin));
+  const std::string program = ArchiveProgram(origin);
+  const ProcessResult run = RunProcess(program, {"tar", "--force-local", "-C", folder, "-xvf", packagePath});
+  if (!run.started || run.status != 0) {
+    Err("TlZykUtil: Failed to untar: " + packagePath);
+    Err("TlZykUtil: Result: " + std::to_string(run.started ? run.status : -1));
+    TL_THROW(zFAIL, origin);
+  }
+  const std::string manifest = TlZykUtil_FindFilepath(folder, "zyk_manifest.xml");
+  if (manifest.empty())
+    TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "zyk_manifest.xml not found in package: " + packagePath);
+  return Bounded::Directory(manifest, 512, origin);
+}
+
+} // namespace TlZykUtil

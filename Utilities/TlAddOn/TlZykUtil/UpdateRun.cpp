@@ -1,0 +1,81 @@
+// The configuration mode: read the update configuration, load the packages, edit every target.
+#include <Tl/Exception.h>
+#include <zApi/zArray.h>
+#include <zApi/zPath.h>
+
+#include "ArchiveExtended.h"
+#include "Bounded.h"
+#include "Editing.h"
+#include "Output.h"
+#include "ScriptXml.h"
+#include "ZykUtilConfig.h"
+
+namespace TlZykUtil {
+
+int TlZykUtil_Run(const std::string& platform, const std::string& configPath) {
+  constexpr const char* origin = "TlZykUtil_Run";
+  try {
+    std::string path = configPath;
+    if (!zPath_IsAbsolute(configPath.c_str()))
+      path = Bounded::Combine(Bounded::Application(512, origin), configPath, 512, origin);
+    Tl::Object doc;
+    TL_CHECK(zXml_Load(doc.Out(), path.c_str(), nullptr), origin);
+    ZykUtilConfig config;
+    TlZykUtil_SetConfigPlatform(config, platform);
+    TlZykUtil_Load_Config(doc.Get(), config);
+    TlZykUtil_Load_ZykPkg_Manifest(config);
+    TlZykUtil_ProcessStockPackages(config);
+    return 0;
+  } catch (const std::exception& e) {
+    Err("TlZykUtil: Failed updating upgrade packages using configuration file: " + configPath + " Error: " + e.what());
+  } catch (...) {
+    Err("TlZykUtil: Failed updating upgrade packages using configuration file: " + configPath + " Error: unknown");
+  }
+  return 1;
+}
+
+void TlZykUtil_ProcessStockPackages(const ZykUtilConfig& config) {
+  try {
+    for (const std::string& target : config.stockPackages)
+      TlZykUtil_ModifyZykPkgs(config.loadedPackages, config.packagesToRemove, target, config.outputPrefix);
+  } catch (...) {
+    Err("TlZykUtil: Failed process upgrade package.");
+    throw;
+  }
+}
+
+void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std::vector<std::string>& namesToRemove,
+                             const std::string& targetPath, const std::string& outputPrefix) {
+  constexpr const char* origin = "TlZykUtil_ModifyZykPkgs";
+  try {
+    Out("");
+    Out("TlZykUtil: Processing Archive: " + targetPath);
+    const std::string folder = Bounded::Directory(targetPath, 512, origin);
+    const std::string fileName = Bounded::FileName(targetPath, 512, origin);
+    ArchiveExtended target;
+    target.Load(targetPath);
+    const bool removed = TlZykUtils_RemovePackages(target, namesToRemove);
+    const bool added = TlZykUtils_AddPackages(target, packages);
+    if (!removed && !added) {
+      Out("TlZykUtil:    - No libraries were loaded for: " + targetPath);
+      return;
+    }
+    if (!target.IsHostFolder()) {
+      Tl::Object bytes;
+      TL_CHECK(zXml_SaveBytes(target.manifest.Get(), bytes.Out(), nullptr), origin);
+      ReplaceEntry(target.archive.Get(), "zykPackages.xml", bytes.Get(), origin);
+      const std::string outName = Bounded::Printf(512, origin, "%s-%s", outputPrefix.c_str(), fileName.c_str());
+      const std::string outPath = Bounded::Combine(folder, outName, 512, origin);
+      TL_CHECK(zArchive_Save(target.archive.Get(), outPath.c_str()), origin);
+      Out("TlZykUtil:    - Saving new package as: " + outPath);
+    } else {
+      const std::string manifestPath = targetPath + "/zykPackages.xml";
+      TL_CHECK(zXml_Save(target.manifest.Get(), manifestPath.c_str()), origin);
+    }
+  } catch (...) {
+    Err("TlZykUtil: Failed injecting files into upgrade package.");
+    throw;
+  }
+}
+
+} // namespace TlZykUtil

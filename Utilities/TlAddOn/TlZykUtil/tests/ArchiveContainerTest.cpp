@@ -1,0 +1,156 @@
+#include <Tl/Object.h>
+#include <ZykFixtures.h>
+#include <archive.h>
+#include <archive_entry.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <zOrvex/zArchive.h>
+#include <zOrvex/zFsLib.h>
+
+namespace fs = std::filesystem;
+using ZykFixtures::Entries;
+
+namespace {
+
+class zArchive_Files : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(zFsLib_Construct(library_.Out(), nullptr), zOK);
+    folder_ = ZykFixtures::MakeTempFolder("zarchive");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  Tl::Object Container() {
+    Tl::Object a;
+    EXPECT_EQ(zArchive_Construct(a.Out(), nullptr), zOK);
+    return a;
+  }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  size_t FilesInFolder() const {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder_)) ++n;
+    return n;
+  }
+
+  Tl::Object library_;
+  std::string folder_;
+};
+
+std::string Data(zArchive a, const char* name) {
+  zSize index = 0;
+  if (zArchive_Find(a, name, &index) != zOK) return "<missing>";
+  return std::string(static_cast<const char*>(zArchive_FileData(a, index)), zArchive_FileSize(a, index));
+}
+
+TEST(zArchive_Library, ContainersNeedALivingLibrary) {
+  Tl::Object archive;
+  EXPECT_EQ(zArchive_Construct(archive.Out(), nullptr), zERROR_NOT_READY);
+  Tl::Object library;
+  ASSERT_EQ(zFsLib_Construct(library.Out(), nullptr), zOK);
+  EXPECT_TRUE(zFsLib_Is(library.Get()));
+  ASSERT_EQ(zArchive_Construct(archive.Out(), nullptr), zOK);
+  EXPECT_TRUE(zArchive_Is(archive.Get()));
+  EXPECT_FALSE(zArchive_Is(library.Get()));
+  library.Reset();
+  Tl::Object second;
+  EXPECT_EQ(zArchive_Construct(second.Out(), nullptr), zERROR_NOT_READY);
+  EXPECT_EQ(zArchive_FileCount(archive.Get()), 0u) << "an archive made earlier stays usable";
+}
+
+TEST_F(zArchive_Files, EntriesInOrderWithFindAddReplaceDelete) {
+  Tl::Object a = Container();
+  ASSERT_EQ(zArchive_AddData(a.Get(), "script.xml", "<s/>", 4), zOK);
+  ASSERT_EQ(zArchive_AddData(a.Get(), "data/one", "1111", 4), zOK);
+  ASSERT_EQ(zArchive_AddData(a.Get(), "empty", nullptr, 0), zOK);
+  ASSERT_EQ(zArchive_AddData(a.Get(), "data/one", "22", 2), zOK) << "replaces in place";
+  ASSERT_EQ(zArchive_FileCount(a.Get()), 3u);
+  EXPECT_STREQ(zArchive_FileName(a.Get(), 1), "data/one");
+  EXPECT_EQ(Data(a.Get(), "data/one"), "22");
+  EXPECT_EQ(zArchive_FileSize(a.Get(), 2), 0u);
+  EXPECT_NE(zArchive_FileData(a.Get(), 2), nullptr);
+
+  ASSERT_EQ(zArchive_DeleteFile(a.Get(), "script.xml"), zOK);
+  EXPECT_EQ(zArchive_DeleteFile(a.Get(), "script.xml"), zOK) << "nothing left to delete";
+  zSize index = 99;
+  EXPECT_EQ(zArchive_Find(a.Get(), "script.xml", &index), zERROR_NOT_FOUND);
+  ASSERT_EQ(zArchive_Find(a.Get(), "empty", &index), zOK);
+  EXPECT_EQ(index, 1u) << "indices follow a deletion";
+  EXPECT_EQ(zArchive_FileName(a.Get(), 2), nullptr);
+  EXPECT_EQ(zArchive_FileData(a.Get(), 2), nullptr);
+
+  for (const char* bad : {"", ".zarchive"}) {
+    EXPECT_EQ(zArchive_AddData(a.Get(), bad, "x", 1), zERROR_PARAMETER) << bad;
+    EXPECT_EQ(zArchive_DeleteFile(a.Get(), bad), zERROR_PARAMETER) << bad;
+  }
+  EXPECT_EQ(zArchive_AddData(a.Get(), "x", nullptr, 3), zERROR_PARAMETER);
+  EXPECT_EQ(zArchive_AddData(nullptr, "x", "x", 1), zERROR_PARAMETER);
+}
+
+TEST_F(zArchive_Files, AddingAnEntryLeavesTheOthersInPlace) {
+  Tl::Object a = Container();
+  const std::string big(1 << 20, 'b');
+  ASSERT_EQ(zArchive_AddData(a.Get(), "big", big.data(), big.size()), zOK);
+  const void* before = zArchive_FileData(a.Get(), 0);
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "data/" + std::to_string(i);
+    ASSERT_EQ(zArchive_AddData(a.Get(), name.c_str(), "x", 1), zOK);
+  }
+  ASSERT_EQ(zArchive_DeleteFile(a.Get(), "data/5"), zOK);
+  EXPECT_EQ(zArchive_FileData(a.Get(), 0), before) << "entry bytes were moved or copied";
+}
+
+TEST_F(zArchive_Files, SaveAndLoadKeepEntriesAndGiveEqualBytes) {
+  const std::string longName = "data/12345-" + std::string(150, 'n') + ".so";
+  const Entries entries{{"script.xml", "<Script/>"}, {longName, std::string("\0bin\0ary", 8)}, {"empty", ""}};
+  ZykFixtures::WriteFirmware(Path("a.dat"), "", entries);
+  EXPECT_EQ(ZykFixtures::ReadFirmware(Path("a.dat")), entries);
+
+  Tl::Object a = Container();
+  ASSERT_EQ(zArchive_Load(a.Get(), Path("a.dat").c_str()), zOK);
+  ASSERT_EQ(zArchive_Save(a.Get(), Path("b.dat").c_str()), zOK);
+  EXPECT_EQ(ZykFixtures::ReadFile(Path("a.dat")), ZykFixtures::ReadFile(Path("b.dat")));
+  EXPECT_EQ(fs::status(Path("b.dat")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(zArchive_Files, OnlyContainersLoad) {
+  ZykFixtures::WriteFile(Path("random.dat"), "this is no tar file at all, just some text of some length....");
+  ZykFixtures::WriteFile(Path("empty.dat"), "");
+  ZykFixtures::WriteTar(Path("package.tar"), {{"zyk_manifest.xml", "<ZykAppPackage/>"}, {"libA.so", "A"}});
+  ZykFixtures::WriteTar(Path("fake.tar"), {{".zarchive", "some other marker"}, {"script.xml", "<s/>"}});
+  ZykFixtures::WriteTar(Path("dup.tar"), {{".zarchive", "zOrvex archive container 1\n"}, {"a", "1"}, {"a", "2"}});
+  ZykFixtures::WriteTar(Path("dir.tar"),
+                        {{".zarchive", "zOrvex archive container 1\n"}, {"d", "", ZykFixtures::TarMember::Directory}});
+  fs::create_directories(Path("folder"));
+  ZykFixtures::WriteFirmware(Path("good.dat"), "<s/>");
+  ZykFixtures::WriteFile(Path("cut.dat"), ZykFixtures::ReadFile(Path("good.dat")).substr(0, 1100));
+
+  struct Case {
+    const char* name;
+    zStatus status;
+  } cases[] = {{"random.dat", zERROR_FORMAT}, {"empty.dat", zERROR_FORMAT},      {"package.tar", zERROR_FORMAT},
+               {"fake.tar", zERROR_FORMAT},   {"dup.tar", zERROR_FORMAT},        {"dir.tar", zERROR_FORMAT},
+               {"folder", zERROR_FORMAT},     {"missing.dat", zERROR_NOT_FOUND}, {"cut.dat", zERROR_FORMAT}};
+  for (const Case& c : cases) {
+    Tl::Object a = Container();
+    ASSERT_EQ(zArchive_AddData(a.Get(), "kept", "k", 1), zOK);
+    EXPECT_EQ(zArchive_Load(a.Get(), Path(c.name).c_str()), c.status) << c.name;
+    EXPECT_EQ(Data(a.Get(), "kept"), "k") << "a failed load changes nothing: " << c.name;
+  }
+  Tl::Object a = Container();
+  EXPECT_EQ(zArchive_Load(a.Get(), Path("good.dat").c_str()), zOK);
+}
+
+TEST_F(zArchive_Files, AFailedSaveKeepsWhatWasThere) {
+  Tl::Object a = Container();
+  ASSERT_EQ(zArchive_AddData(a.Get(), "script.xml", "<s/>", 4), zOK);
+  fs::create_directories(Path("target.dat"));
+  ZykFixtures::WriteFile(Path("target.dat/inside"), "keep");
+  EXPECT_EQ(zArchive_Save(a.Get(), Path("target.dat").c_str()), zERROR_IO);
+  EXPECT_EQ(ZykFixtures::ReadFile(Path("target.dat/inside")), "keep");
+  EXPECT_EQ(zArchive_Save(a.Get(), Path("missing/x.dat").c_str()), zERROR_IO);
+  EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file stays behind";
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The failure stacks of the configuration mode: each level writes its line, the run its summary.
+#include <filesystem>
+
+#include "InjectorFixture.h"
+
+namespace fs = std::filesystem;
+using namespace InjectorTests;
+using ZykFixtures::TarMember;
+
+namespace {
+
+const std::string kMeasureManifest =
+    Manifest("14.2.3", "Measure",
+             {{"linux_arm7",
+               {{"ZykApp", "lib/libA.so", "", "version=\"1.0\""}, {"Resource", "res/a.txt", "/user/res/a.txt", ""}}},
+              {"linux_arm64", {{"ZykApp", "lib64/libA.so", "", ""}}}});
+const std::vector<TarMember> kMeasureFiles{
+    {"lib/libA.so", "ARM7 A bytes"}, {"res/a.txt", "resource"}, {"lib64/libA.so", "ARM64 A bytes"}};
+
+struct StackCase {
+  const char* name;
+  std::vector<std::string> errLines; // the last one is the start of the run line
+  std::string errorText;             // held by the run line
+};
+
+class TlZykUtil_FailureStacks : public TlZykUtil_Program {
+protected:
+  void Expect(const ZykFixtures::RunResult& r, const StackCase& c) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(r.exitCode, 1);
+    const auto lines = Lines(Scrubbed(r.err));
+    ASSERT_EQ(lines.size(), c.errLines.size()) << r.err;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], c.errLines[i]);
+    EXPECT_EQ(lines.back().rfind(c.errLines.back(), 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(c.errorText), std::string::npos) << lines.back();
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+};
+
+const std::string kRunLine =
+    "TlZykUtil: Failed updating upgrade packages using configuration file: update_config.xml Error: ";
+
+TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string noSource = Package("nosource",
+                                       "<ZykAppPackage><BeVersion>*</BeVersion><ZykApp name=\"N\"><Platform "
+                                       "name=\"linux_arm7\"><File type=\"ZykApp\"><Destination/></File>"
+                                       "</Platform></ZykApp></ZykAppPackage>",
+                                       {});
+  const std::string nested = root_ + "/packages/nested.tar";
+  ZykFixtures::WriteTar(nested, {{"nested/zyk_manifest.xml", kMeasureManifest}});
+  const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
+  const std::string pkgFolderMissing = "TlZykUtil: Failed finding stock packages.";
+
+  struct Run {
+    StackCase c;
+    std::string config;
+  } runs[] = {
+      {{"unknown package to remove",
+        {"TlZykUtil: Failed injecting files into upgrade package.", "TlZykUtil: Failed process upgrade package.",
+         kRunLine},
+        "Package Nope not found in archive"},
+       Config("X", {fw}, {}, {"Nope"})},
+      {{"file without Source",
+        {"TlZykUtil: Failed to load zykapp platform files.",
+         "TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
+        "TlZykUtil_Load_ZykPkg_Files"},
+       Config("X", {fw}, {noSource})},
+      {{"manifest not at the top",
+        {"TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
+        "zyk_manifest.xml not found in package: " + nested},
+       Config("X", {fw}, {nested})},
+      {{"no archive",
+        {"TlZykUtil: Failed injecting files into upgrade package.", "TlZykUtil: Failed process upgrade package.",
+         kRunLine},
+        "Invalid Archive Path: " + root_ + "/packages/measure.tar"},
+       Config("X", {root_ + "/packages/measure.tar"}, {})},
+      {{"no such target",
+        {"TlZykUtil: Failed injecting files into upgrade package.", "TlZykUtil: Failed process upgrade package.",
+         kRunLine},
+        "Path not found: " + root_ + "/nothing.dat"},
+       Config("X", {root_ + "/nothing.dat"}, {})},
+      {{"output prefix with a separator",
+        {"TlZykUtil: Failed to load config file.", kRunLine},
+        "Invalid OutputPrefix: a/b"},
+       Config("a/b", {fw}, {measure})},
+      {{"output prefix with ..", {"TlZykUtil: Failed to load config file.", kRunLine}, "Invalid OutputPrefix: .."},
+       Config("..", {fw}, {measure})},
+      {{"output prefix with NUL", {kRunLine}, "TlZykUtil_Run"}, Config("a&#0;/../../x", {fw}, {measure})},
+      {{"over-long output prefix", {"TlZykUtil: Failed to load config file.", kRunLine}, "TlZykUtil_Load_Config"},
+       Config(std::string(256, 'p'), {fw}, {measure})},
+      {{"over-long stock path", {"TlZykUtil: Failed to load config file.", kRunLine}, "TlZykUtil_Load_Config"},
+       Config("X", {"/" + std::string(511, 's')}, {})},
+      {{"no stock package",
+        {pkgFolderMissing, "TlZykUtil: Could not find any packages to process.",
+         "TlZykUtil: Failed to load config file.", kRunLine},
+        "Could not find any packages to process"},
+       Config("X", {}, {})},
+  };
+  fs::remove_all(root_ + "/pkg");
+  for (const Run& run : runs) Expect(RunConfig(run.config), run.c);
+  EXPECT_FALSE(fs::exists(root_ + "/fw/X-14.2.3.dat"));
+  for (const auto& entry : fs::directory_iterator(root_ + "/fw"))
+    EXPECT_EQ(entry.path().filename(), "14.2.3.dat") << "nothing written beside the stock package";
+
+  // With an empty pkg folder the search itself succeeds.
+  fs::create_directories(root_ + "/pkg");
+  const auto r = RunConfig(Config("X", {}, {}));
+  EXPECT_EQ(r.out, "TlZykUtil: No Stock packages specified. Using default stock images.\n");
+  Expect(r, {"empty pkg folder",
+             {"TlZykUtil: Could not find any packages to process.", "TlZykUtil: Failed to load config file.", kRunLine},
+             "Could not find any packages to process"});
+
+  Expect(Inject({"--config", "missing.xml"}),
+         {"no configuration file",
+          {"TlZykUtil: Failed updating upgrade packages using configuration file: missing.xml Error: "},
+          "TlZykUtil_Run"});
+}
+
+TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
+  ZykFixtures::WriteFile(app_ + "/tar", "#!/bin/sh\nexit 2\n");
+  fs::permissions(app_ + "/tar", fs::perms::owner_all);
+  Expect(RunConfig(Config("X", {fw}, {measure})),
+         {"unpacker exits with 2",
+          {"TlZykUtil: Failed to untar: " + measure, "TlZykUtil: Result: 2",
+           "TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
+          "TlZykUtil_Untar_ZykApp"});
+
+  // An unpacker that cannot start at all.
+  fs::permissions(app_ + "/tar", fs::perms::owner_read | fs::perms::owner_write);
+  Expect(RunConfig(Config("X", {fw}, {measure})),
+         {"unpacker does not start",
+          {"TlZykUtil: Failed to untar: " + measure, "TlZykUtil: Result: -1",
+           "TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
+          "TlZykUtil_Untar_ZykApp"});
+  EXPECT_FALSE(fs::exists(root_ + "/fw/X-14.2.3.dat"));
+}
+
+TEST_F(TlZykUtil_FailureStacks, TargetsBeforeAFailureStayWritten) {
+  const std::string a = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string b = Firmware("14.9.dat", "<Script><File name=\"x\"/></Script>");
+  const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
+  const auto r = RunConfig(Config("W", {a, b}, {measure}));
+  Expect(r, {"second target has no platform",
+             {"TlZykUtil: Failed injecting files into upgrade package.", "TlZykUtil: Failed process upgrade package.",
+              kRunLine},
+             "Could not determine platform"});
+  EXPECT_TRUE(fs::exists(root_ + "/fw/W-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(root_ + "/fw/W-14.9.dat"));
+}
+
+TEST_F(TlZykUtil_FailureStacks, AFailedSaveLeavesNoFile) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
+  fs::create_directories(root_ + "/fw/S-14.2.3.dat");
+  Expect(RunConfig(Config("S", {fw}, {measure})), {"output path is a folder",
+                                                   {"TlZykUtil: Failed injecting files into upgrade package.",
+                                                    "TlZykUtil: Failed process upgrade package.", kRunLine},
+                                                   "TlZykUtil_ModifyZykPkgs"});
+  EXPECT_TRUE(fs::is_directory(root_ + "/fw/S-14.2.3.dat"));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_ + "/fw")) ++files;
+  EXPECT_EQ(files, 2u) << "no temporary file beside the target";
+}
+
+} // namespace

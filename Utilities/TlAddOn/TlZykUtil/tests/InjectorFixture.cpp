@@ -1,0 +1,122 @@
+#include "InjectorFixture.h"
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace InjectorTests {
+
+namespace {
+
+std::string BinDir() {
+  if (const char* dir = std::getenv("ZYK_BIN_DIR")) return dir;
+  return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+} // namespace
+
+std::string Manifest(const std::string& beVersion, const std::string& name, const std::vector<PkgPlatform>& platforms) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n  <BeVersion>" + beVersion +
+                    "</BeVersion>\n  <ZykApp name=\"" + name + "\">\n";
+  for (const PkgPlatform& p : platforms) {
+    xml += "    <Platform name=\"" + p.name + "\">\n";
+    for (const PkgFile& f : p.files) {
+      xml += "      <File";
+      if (!f.type.empty()) xml += " type=\"" + f.type + "\"";
+      if (!f.extra.empty()) xml += " " + f.extra;
+      xml += "><Source>" + f.source + "</Source>";
+      if (f.destination != "<none>") xml += "<Destination>" + f.destination + "</Destination>";
+      xml += "</File>\n";
+    }
+    xml += "    </Platform>\n";
+  }
+  return xml + "  </ZykApp>\n</ZykAppPackage>\n";
+}
+
+std::string Script(const std::string& version, const std::string& model) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Script>\n";
+  if (!version.empty()) xml += "  <Version value=\"" + version + "\" />\n";
+  xml += "  <File name=\"/boot/kernel\" source=\"data/kernel\">\n    <Or>\n      <Eq property=\"Controller\" value=\"" +
+         model + "\" />\n    </Or>\n  </File>\n</Script>\n";
+  return xml;
+}
+
+std::string Config(const std::string& prefix, const std::vector<std::string>& stock,
+                   const std::vector<std::string>& load, const std::vector<std::string>& remove) {
+  auto list = [](const char* element, const char* item, const std::vector<std::string>& values) {
+    if (values.empty()) return std::string();
+    std::string xml = std::string("<") + element + ">";
+    for (const std::string& v : values) xml += std::string("<") + item + ">" + v + "</" + item + ">";
+    return xml + "</" + element + ">";
+  };
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><UpdatePackageConfig><OutputPrefix>" + prefix + "</OutputPrefix>" +
+         list("StockPackages", "StockPackage", stock) + list("ZykPkgsToRemove", "ZykPkg", remove) +
+         list("ZykPkgsToLoad", "ZykPkg", load) + "</UpdatePackageConfig>";
+}
+
+void TlZykUtil_Program::SetUp() {
+  root_ = ZykFixtures::MakeTempFolder("zykinject");
+  app_ = root_ + "/TlAddOn/TlZykUtil";
+  work_ = root_ + "/work";
+  tmp_ = root_ + "/tmp";
+  for (const std::string& dir : {app_, work_, tmp_, root_ + "/pkg", root_ + "/packages", root_ + "/fw"})
+    fs::create_directories(dir);
+  fs::copy_file(BinDir() + "/TlZykUtil", app_ + "/TlZykUtil");
+}
+
+void TlZykUtil_Program::TearDown() { fs::remove_all(root_); }
+
+ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>& args) {
+  return ZykFixtures::Run(app_ + "/TlZykUtil", args, work_, {{"TMPDIR", tmp_}});
+}
+
+ZykFixtures::RunResult TlZykUtil_Program::RunConfig(const std::string& configXml, const std::string& platform) {
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", configXml);
+  return Inject({"--config", "update_config.xml", "--platform", platform});
+}
+
+std::string TlZykUtil_Program::Package(const std::string& name, const std::string& manifest,
+                                       const std::vector<ZykFixtures::TarMember>& files) {
+  std::vector<ZykFixtures::TarMember> members{{"zyk_manifest.xml", manifest}};
+  members.insert(members.end(), files.begin(), files.end());
+  const std::string path = root_ + "/packages/" + name + ".tar";
+  ZykFixtures::WriteTar(path, members);
+  return path;
+}
+
+std::string TlZykUtil_Program::Firmware(const std::string& name, const std::string& script,
+                                        const ZykFixtures::Entries& entries) {
+  const std::string path = root_ + "/fw/" + name;
+  ZykFixtures::Entries all{{"data/kernel", "kernel bytes"}};
+  all.insert(all.end(), entries.begin(), entries.end());
+  ZykFixtures::WriteFirmware(path, script, all);
+  return path;
+}
+
+std::string TlZykUtil_Program::HostFolder(const std::string& name) {
+  const std::string folder = root_ + "/" + name;
+  ZykFixtures::WriteFile(folder + "/bin/win64/TlPryx.exe", ZykFixtures::HostProgramBytes(1, 2, 3, 4));
+  return folder;
+}
+
+std::string TlZykUtil_Program::Scrubbed(const std::string& text) const {
+  return std::regex_replace(text, std::regex(tmp_ + "/TlZykUtil-[A-Za-z0-9]{6}"), "<scratch>");
+}
+
+std::vector<std::string> TlZykUtil_Program::TempLeftovers() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tmp_)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+} // namespace InjectorTests

@@ -1,0 +1,75 @@
+#include <PathSafety.h>
+#include <ZykFixtures.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(TlZykUtil_PathSafety, PlainRelativePaths) {
+  struct Case {
+    const char* path;
+    bool plain;
+  } cases[] = {{"lib/a.so", true},     {"a..b/c", true},  {"./a", true},       {"", false},
+               {"/etc/passwd", false}, {"\\x", false},    {"C:/x", false},     {"c:x", false},
+               {"..", false},          {"a/../b", false}, {"a\\..\\b", false}, {"a/..", false}};
+  for (const Case& c : cases) EXPECT_EQ(TlZykUtil::IsPlainRelative(c.path), c.plain) << c.path;
+  EXPECT_EQ(TlZykUtil::WithSlashes("bin\\win64\\a.dll"), "bin/win64/a.dll");
+}
+
+class TlZykUtil_PathResolve : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = ZykFixtures::MakeTempFolder("zykpath");
+    base_ = root_ + "/base";
+    ZykFixtures::WriteFile(base_ + "/lib/a.so", "a");
+    ZykFixtures::WriteFile(root_ + "/outside.txt", "o");
+    fs::create_directories(base_ + "/dir");
+    fs::create_symlink(base_ + "/lib/a.so", base_ + "/inlink");
+    fs::create_symlink(root_ + "/outside.txt", base_ + "/outlink");
+    fs::create_directory_symlink(root_, base_ + "/updir");
+    fs::create_symlink(root_ + "/gone", base_ + "/dangling");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string root_, base_;
+};
+
+TEST_F(TlZykUtil_PathResolve, SourcesAreFilesInside) {
+  struct Case {
+    const char* relative;
+    bool inside;
+  } cases[] = {{"lib/a.so", true}, {"inlink", true},      {"outlink", false},        {"updir/outside.txt", false},
+               {"dir", false},     {"missing.so", false}, {"../outside.txt", false}, {"dangling", false}};
+  for (const Case& c : cases) {
+    const auto real = TlZykUtil::ResolveFileInside(base_, c.relative);
+    EXPECT_EQ(real.has_value(), c.inside) << c.relative;
+    if (real) {
+      EXPECT_EQ(*real, base_ + "/lib/a.so");
+    }
+  }
+}
+
+TEST_F(TlZykUtil_PathResolve, TargetsStayInside) {
+  struct Case {
+    const char* relative;
+    const char* resolved; // null: refused
+  } cases[] = {{"new/deeper/file.dll", "/new/deeper/file.dll"},
+               {"lib/a.so", "/lib/a.so"},
+               {"inlink", "/lib/a.so"},
+               {"outlink", nullptr},
+               {"updir/x", nullptr},
+               {"dangling", nullptr},
+               {"dangling/x", nullptr},
+               {".", nullptr},
+               {"dir/../../x", nullptr}};
+  for (const Case& c : cases) {
+    const auto real = TlZykUtil::ResolveTargetInside(base_, c.relative);
+    EXPECT_EQ(real.has_value(), c.resolved != nullptr) << c.relative;
+    if (real && c.resolved) {
+      EXPECT_EQ(*real, base_ + c.resolved) << c.relative;
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// Malicious packages and package lists: each is refused and nothing is written outside its folder.
+#include <algorithm>
+#include <filesystem>
+
+#include "InjectorFixture.h"
+
+namespace fs = std::filesystem;
+using namespace InjectorTests;
+using ZykFixtures::TarMember;
+
+namespace {
+
+class TlZykUtil_Safety : public TlZykUtil_Program {
+protected:
+  void SetUp() override {
+    TlZykUtil_Program::SetUp();
+    fw_ = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+    host_ = HostFolder("host");
+    ZykFixtures::WriteFile(root_ + "/secret.txt", "secret");
+    ZykFixtures::WriteFile(root_ + "/victim.txt", "victim");
+    fs::create_directories(root_ + "/outside");
+  }
+  // Every file under root, so that a stray write shows.
+  std::vector<std::string> Tree() const {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+      if (e.path().string().rfind(root_ + "/packages", 0) != 0) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string fw_, host_;
+};
+
+TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
+  const std::string folderPackage = root_ + "/unpacked";
+  ZykFixtures::WriteFile(folderPackage + "/lib.so", "L");
+  auto manifest = [](const std::string& platform, const std::string& source, const std::string& destination) {
+    return Manifest("*", "Bad", {{platform, {{"ZykApp", source, destination, ""}}}});
+  };
+  fs::create_directory_symlink(root_ + "/outside", host_ + "/linkdir");
+  ZykFixtures::WriteFile(host_ + "/zykPackages.xml",
+                         "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                         "<ZykApp name=\"Tampered\"><File type=\"ZykApp\"><Source>v.txt</Source>"
+                         "<Destination>..\\victim.txt</Destination></File></ZykApp></ZykAppPackage>");
+
+  struct Case {
+    const char* name;
+    std::string target;
+    std::vector<TarMember> members; // a ".tar" package with these members; none: the folder package
+    std::string manifest;
+    std::vector<std::string> remove;
+    std::string text;
+  } cases[] = {
+      {"Source ..",
+       fw_,
+       {},
+       manifest("linux_arm7", "../secret.txt", ""),
+       {},
+       "Source is not a file inside the package"},
+      {"Source absolute", fw_, {}, manifest("linux_arm7", root_ + "/secret.txt", ""), {}, "Source is not a file"},
+      {"Source a link out",
+       fw_,
+       {{"lib.so", root_ + "/secret.txt", TarMember::Symlink}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "Source is not a file"},
+      {"Source a folder",
+       fw_,
+       {{"lib.so", "", TarMember::Directory}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "Source is not a file"},
+      {"member ../evil",
+       fw_,
+       {{"../evil", "evil"}, {"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "TlZykUtil_Untar_ZykApp"},
+      {"member through a link",
+       fw_,
+       {{"out", root_ + "/outside", TarMember::Symlink}, {"out/evil", "evil"}, {"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "TlZykUtil_Untar_ZykApp"},
+      {"Destination ..",
+       host_,
+       {{"lib.so", "L"}},
+       manifest("win", "lib.so", "..\\victim.txt"),
+       {},
+       "Destination outside the host folder"},
+      {"Destination absolute",
+       host_,
+       {{"lib.so", "L"}},
+       manifest("win", "lib.so", root_ + "/victim.txt"),
+       {},
+       "Destination outside the host folder"},
+      {"Destination through a link",
+       host_,
+       {{"lib.so", "L"}},
+       manifest("win", "lib.so", "linkdir/lib.so"),
+       {},
+       "Destination outside the host folder"},
+      {"Resource folder outside",
+       host_,
+       {{"lib.so", "L"}},
+       Manifest("*", "Bad", {{"win", {{"Resource", "lib.so", "../outside/new/lib.so", ""}}}}),
+       {},
+       "Destination outside the host folder"},
+      {"tampered package list",
+       host_,
+       {{"lib.so", "L"}},
+       manifest("none", "lib.so", ""),
+       {"Tampered"},
+       "Destination outside the host folder"},
+  };
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = Tree();
+    std::string package = folderPackage;
+    if (c.members.empty())
+      ZykFixtures::WriteFile(folderPackage + "/zyk_manifest.xml", c.manifest);
+    else
+      package = Package("bad", c.manifest, c.members);
+    const auto r = RunConfig(Config("Out", {c.target}, {package}, c.remove));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    if (c.members.empty()) fs::remove(folderPackage + "/zyk_manifest.xml");
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/victim.txt"), "victim");
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
+TEST_F(TlZykUtil_Safety, TwoFilesNeverShareADataEntry) {
+  const std::string first = Package("first", Manifest("*", "First", {{"linux_arm7", {{"ZykApp", "a/lib.so", "", ""}}}}),
+                                    {{"a/lib.so", "first"}});
+  const std::string sameName =
+      Package("second", Manifest("*", "Second", {{"linux_arm7", {{"ZykApp", "b/lib.so", "/user/other/lib.so", ""}}}}),
+              {{"b/lib.so", "second"}});
+  const std::string samePlace =
+      Package("third", Manifest("*", "Third", {{"linux_arm7", {{"ZykApp", "lib.so", "", ""}}}}), {{"lib.so", "third"}});
+  const std::string twoPlaces = Package(
+      "fourth",
+      Manifest("*", "Fourth",
+               {{"linux_arm7",
+                 {{"ZykApp", "x/libX.so", "/user/x/libX.so", ""}, {"ZykApp", "y/libX.so", "/user/y/libX.so", ""}}}}),
+      {{"x/libX.so", "x"}, {"y/libX.so", "y"}});
+  ASSERT_EQ(RunConfig(Config("One", {fw_}, {first})).exitCode, 0);
+  const std::string installed = root_ + "/fw/One-14.2.3.dat";
+
+  struct Case {
+    const char* name;
+    std::string target, package, text;
+  } cases[] = {
+      {"other package, other destination", installed, sameName, "already installed by package First"},
+      {"other package, same destination", installed, samePlace, "already installed by package First"},
+      {"same package, two destinations", fw_, twoPlaces, "is already used by another file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunConfig(Config("Two", {c.target}, {c.package}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-One-14.2.3.dat"));
+    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-14.2.3.dat"));
+  }
+  // The firmware's own file keeps its bytes too.
+  const std::string own = Firmware("own.dat",
+                                   "<Script><Version value=\"1\"/><File name=\"/boot/lib.so\" "
+                                   "source=\"data/12345-lib.so\"><Or><Eq property=\"Controller\" value=\"Vaskel\"/>"
+                                   "</Or></File></Script>",
+                                   {{"data/12345-lib.so", "firmware"}});
+  ZykFixtures::WriteFile(root_ + "/lib.so", "library");
+  const auto r = Inject({"--file", root_ + "/lib.so", "--archive", own});
+  EXPECT_EQ(r.exitCode, 0) << "the single-library entry has its own name: " << r.err;
+  EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(own), "data/12345-lib.so"), "firmware");
+  const auto s = RunConfig(Config("Two", {own}, {first}));
+  EXPECT_EQ(s.exitCode, 1);
+  EXPECT_NE(s.err.find("is already used by another file"), std::string::npos) << s.err;
+}
+
+} // namespace

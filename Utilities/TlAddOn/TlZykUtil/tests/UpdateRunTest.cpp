@@ -1,0 +1,287 @@
+// The configuration mode end to end: packages into firmware archives, removal, failure stacks.
+#include <filesystem>
+
+#include "InjectorFixture.h"
+
+namespace fs = std::filesystem;
+using namespace InjectorTests;
+using ZykFixtures::CountEntries;
+using ZykFixtures::EntryData;
+using ZykFixtures::ReadFirmware;
+using ZykFixtures::TarMember;
+
+namespace {
+
+const std::string kMeasureManifest =
+    Manifest("14.2.3", "Measure",
+             {{"linux_arm7",
+               {{"ZykApp", "lib/libA.so", "", "version=\"1.0\""}, {"Resource", "res/a.txt", "/user/res/a.txt", ""}}},
+              {"linux_arm64", {{"ZykApp", "lib64/libA.so", "", ""}}}});
+const std::vector<TarMember> kMeasureFiles{
+    {"lib/libA.so", "ARM7 A bytes"}, {"res/a.txt", "resource"}, {"lib64/libA.so", "ARM64 A bytes"}};
+
+const char* const kArm7Conditions = "    <Or>\n"
+                                    "      <Eq property=\"Controller\" value=\"Vaskel\" />\n"
+                                    "      <Eq property=\"Controller\" value=\"Orimb\" />\n"
+                                    "      <Eq property=\"Controller\" value=\"Orimb-Lite\" />\n"
+                                    "    </Or>\n";
+
+const std::string kScriptAfterMeasure = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                    "<Script>\n"
+                                                    "  <Version value=\"14.2.3\" />\n"
+                                                    "  <File name=\"/boot/kernel\" source=\"data/kernel\">\n"
+                                                    "    <Or>\n"
+                                                    "      <Eq property=\"Controller\" value=\"Vaskel\" />\n"
+                                                    "    </Or>\n"
+                                                    "  </File>\n"
+                                                    "  <File name=\"/user/libA.so\" source=\"data/12345-libA.so\">\n") +
+                                        kArm7Conditions +
+                                        "  </File>\n"
+                                        "  <File name=\"/user/res/a.txt\" source=\"data/12345-a.txt\">\n" +
+                                        kArm7Conditions + "  </File>\n</Script>\n";
+
+const std::string kMeasureEntry = "  <ZykApp name=\"Measure\">\n"
+                                  "    <File type=\"ZykApp\" version=\"1.0\">\n"
+                                  "      <Source>lib/libA.so</Source>\n"
+                                  "      <Destination />\n"
+                                  "    </File>\n"
+                                  "    <File type=\"Resource\">\n"
+                                  "      <Source>res/a.txt</Source>\n"
+                                  "      <Destination>/user/res/a.txt</Destination>\n"
+                                  "    </File>\n"
+                                  "  </ZykApp>\n";
+
+std::string UnifiedManifest(const std::string& entries) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n  <BeVersion>14.2.3</BeVersion>\n"
+         "  <Platform>linux_arm7</Platform>\n" +
+         entries + "</ZykAppPackage>\n";
+}
+
+TEST_F(TlZykUtil_Program, Arm7InjectionWritesScriptDataAndUnifiedManifest) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string before = ZykFixtures::ReadFile(fw);
+  const std::string pkg = Package("measure", kMeasureManifest, kMeasureFiles);
+  // A folder named like the package beside it is none of the injector's business.
+  ZykFixtures::WriteFile(root_ + "/packages/measure/zyk_manifest.xml", "not a manifest");
+
+  const auto r = RunConfig(Config("Custom", {fw}, {pkg}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Scrubbed(r.out), "\nTlZykUtil: Processing Archive: " + fw +
+                                 "\n"
+                                 "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/measure/lib/libA.so\n"
+                                 "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/measure/res/a.txt\n"
+                                 "TlZykUtil:    - Saving new package as: " +
+                                 root_ + "/fw/Custom-14.2.3.dat\n");
+
+  const auto out = ReadFirmware(root_ + "/fw/Custom-14.2.3.dat");
+  EXPECT_EQ(out.size(), 5u);
+  EXPECT_EQ(EntryData(out, "script.xml"), kScriptAfterMeasure);
+  EXPECT_EQ(EntryData(out, "data/12345-libA.so"), "ARM7 A bytes");
+  EXPECT_EQ(EntryData(out, "data/12345-a.txt"), "resource");
+  EXPECT_EQ(EntryData(out, "data/kernel"), "kernel bytes");
+  EXPECT_EQ(EntryData(out, "zykPackages.xml"), UnifiedManifest(kMeasureEntry));
+  EXPECT_EQ(ZykFixtures::ReadFile(fw), before) << "the source archive is only read";
+  EXPECT_TRUE(TempLeftovers().empty()) << "the unpacked package is removed";
+  EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/packages/measure/zyk_manifest.xml"), "not a manifest");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "/packages/measure"), fs::directory_iterator()), 1);
+}
+
+TEST_F(TlZykUtil_Program, RemovalAndReAddingLeaveOneEntryMovedToTheEnd) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
+  const std::string other =
+      Package("other", Manifest("*", "Other", {{"linux_arm7", {{"ZykApp", "libB.so", "", ""}}}}), {{"libB.so", "B"}});
+  ASSERT_EQ(RunConfig(Config("One", {fw}, {measure, other})).exitCode, 0);
+  const std::string first = root_ + "/fw/One-14.2.3.dat";
+
+  const auto r = RunConfig(Config("Two", {first}, {measure}, {"Measure"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\n\n\tTlZykUtil: Remove Package: Measure\n"), std::string::npos) << r.out;
+  const auto out = ReadFirmware(root_ + "/fw/Two-One-14.2.3.dat");
+  const std::string otherEntry =
+      "  <ZykApp name=\"Other\">\n    <File type=\"ZykApp\">\n      <Source>libB.so</Source>\n"
+      "      <Destination />\n    </File>\n  </ZykApp>\n";
+  EXPECT_EQ(EntryData(out, "zykPackages.xml"), UnifiedManifest(otherEntry + kMeasureEntry));
+  const std::string script = EntryData(out, "script.xml");
+  for (const char* name : {"name=\"/user/libA.so\"", "name=\"/user/res/a.txt\"", "name=\"/user/libB.so\""})
+    EXPECT_EQ(script.find(name), script.rfind(name)) << name << " once:\n" << script;
+  EXPECT_EQ(CountEntries(out, "data/12345-libA.so"), 1u);
+  EXPECT_EQ(out.size(), 6u);
+
+  // A name listed twice removes its package once.
+  ASSERT_EQ(RunConfig(Config("Twice", {first}, {}, {"Measure", "Measure"})).exitCode, 0);
+  EXPECT_EQ(EntryData(ReadFirmware(root_ + "/fw/Twice-One-14.2.3.dat"), "zykPackages.xml"),
+            UnifiedManifest(otherEntry));
+
+  // Adding again without removing replaces the entry as well.
+  ASSERT_EQ(RunConfig(Config("Three", {first}, {measure})).exitCode, 0);
+  EXPECT_EQ(EntryData(ReadFirmware(root_ + "/fw/Three-One-14.2.3.dat"), "zykPackages.xml"),
+            UnifiedManifest(otherEntry + kMeasureEntry));
+}
+
+TEST_F(TlZykUtil_Program, RemovalUsesTheSourceFileNameForEmptyDestinations) {
+  // A package installed earlier: one file without Destination, one the script no longer lists, one
+  // without type, one ExtLib; the firmware also uses the first file's bytes for an alias.
+  const std::string unified =
+      "<ZykAppPackage><BeVersion>14.2.3</BeVersion><Platform>linux_arm7</Platform><ZykApp name=\"Old\">"
+      "<File type=\"ZykApp\"><Source>lib\\libOld.so</Source></File>"
+      "<File type=\"zykapp\"><Source>libGone.so</Source><Destination/></File>"
+      "<File><Source>libUntyped.so</Source><Destination>/user/libUntyped.so</Destination></File>"
+      "<File type=\"ExtLib\"><Source>libExt.so</Source><Destination>/user/libExt.so</Destination></File>"
+      "</ZykApp></ZykAppPackage>";
+  const std::string script =
+      "<Script><Version value=\"14.2.3\"/><File name=\"/boot/kernel\" source=\"data/kernel\"><Or><Eq "
+      "property=\"Controller\" value=\"Vaskel\"/></Or></File>"
+      "<File name=\"/user/libOld.so\" source=\"data/12345-libOld.so\"/>"
+      "<File name=\"/user/alias.so\" source=\"data/12345-libOld.so\"/>"
+      "<File name=\"/user/libUntyped.so\" source=\"data/12345-libUntyped.so\"/>"
+      "<File name=\"/user/libExt.so\" source=\"data/12345-libExt.so\"/></Script>";
+  const std::string fw = Firmware("14.2.3.dat", script,
+                                  {{"zykPackages.xml", unified},
+                                   {"data/12345-libOld.so", "old"},
+                                   {"data/12345-libUntyped.so", "u"},
+                                   {"data/12345-libExt.so", "e"}});
+  const auto r = RunConfig(Config("R", {fw}, {}, {"Old"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + fw + "\n\n\tTlZykUtil: Remove Package: Old\n" +
+                       "Skipping File: /user/libGone.so - Not Found\nTlZykUtil:    - Saving new package as: " + root_ +
+                       "/fw/R-14.2.3.dat\n");
+  const auto out = ReadFirmware(root_ + "/fw/R-14.2.3.dat");
+  const std::string newScript = EntryData(out, "script.xml");
+  EXPECT_EQ(newScript.find("/user/libOld.so"), std::string::npos) << newScript;
+  EXPECT_NE(newScript.find("/user/alias.so"), std::string::npos);
+  EXPECT_EQ(EntryData(out, "data/12345-libOld.so"), "old") << "the alias still uses the bytes";
+  EXPECT_EQ(EntryData(out, "data/12345-libUntyped.so"), "u") << "no type: not removed";
+  EXPECT_EQ(EntryData(out, "data/12345-libExt.so"), "e");
+  EXPECT_NE(newScript.find("/user/libUntyped.so"), std::string::npos);
+  EXPECT_EQ(EntryData(out, "zykPackages.xml").find("Old"), std::string::npos);
+}
+
+TEST_F(TlZykUtil_Program, PackageEntriesAreReplacedByExactName) {
+  const std::string unified = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZykAppPackage><BeVersion>14.2.3</BeVersion>"
+                              "<Platform>linux_arm7</Platform>"
+                              "<ZykApp name=\"Foo\"/><ZykApp name=\"\"/><ZykApp name=\"FooBar\"/></ZykAppPackage>";
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"), {{"zykPackages.xml", unified}});
+  const std::string fooBar = Package(
+      "foobar", Manifest("*", "FooBar", {{"linux_arm7", {{"ZykApp", "libFB.so", "", ""}}}}), {{"libFB.so", "fb"}});
+  ASSERT_EQ(RunConfig(Config("N", {fw}, {fooBar})).exitCode, 0);
+  EXPECT_EQ(EntryData(ReadFirmware(root_ + "/fw/N-14.2.3.dat"), "zykPackages.xml"),
+            UnifiedManifest("  <ZykApp name=\"Foo\" />\n  <ZykApp name=\"\" />\n  <ZykApp name=\"FooBar\">\n"
+                            "    <File type=\"ZykApp\">\n      <Source>libFB.so</Source>\n      <Destination />\n"
+                            "    </File>\n  </ZykApp>\n"));
+}
+
+TEST_F(TlZykUtil_Program, PlatformsDecideWhichFilesGoInAndAreRecorded) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string arm64Only =
+      Package("arm64", Manifest("*", "Arm64", {{"linux_arm64", {{"ZykApp", "a.so", "", ""}}}}), {{"a.so", "a"}});
+  const std::string extra = Package(
+      "extra",
+      Manifest("*", "Extra",
+               {{"linux_arm7", {{"ZykApp", "x.so", "", ""}}}, {"linux_arm7_extra", {{"ZykApp", "y.so", "", ""}}}}),
+      {{"x.so", "x"}, {"y.so", "y"}});
+
+  auto r = RunConfig(Config("P", {fw}, {arm64Only}), "linux_arm7");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\nTlZykUtil: Processing Archive: " + fw + "\nTlZykUtil:    - No libraries were loaded for: " + fw + "\n");
+  EXPECT_FALSE(fs::exists(root_ + "/fw/P-14.2.3.dat"));
+
+  r = RunConfig(Config("Q", {fw}, {extra}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto out = ReadFirmware(root_ + "/fw/Q-14.2.3.dat");
+  EXPECT_EQ(EntryData(out, "data/12345-x.so"), "x");
+  EXPECT_EQ(EntryData(out, "data/12345-y.so"), "<missing>");
+  const std::string unified = EntryData(out, "zykPackages.xml");
+  EXPECT_NE(unified.find("x.so"), std::string::npos);
+  EXPECT_EQ(unified.find("y.so"), std::string::npos) << "only injected files are recorded:\n" << unified;
+}
+
+TEST_F(TlZykUtil_Program, EachArchivePlatformTakesItsOwnFiles) {
+  const std::string pkg =
+      Package("multi",
+              Manifest("*", "Multi",
+                       {{"linux_arm7", {{"ZykApp", "arm7/lib7.so", "", ""}}},
+                        {"tlmax", {{"ZykApp", "max/libMax.so", "", ""}}},
+                        {"linux_arm64", {{"ZykApp", "arm64/lib64.so", "", ""}}},
+                        {"win", {{"ZykApp", "win/w.dll", "w.dll", ""}}}}),
+              {{"arm7/lib7.so", "7"}, {"max/libMax.so", "M"}, {"arm64/lib64.so", "6"}, {"win/w.dll", "W"}});
+  struct Case {
+    const char* model;
+    std::string line, entry, destination;
+  } cases[] = {
+      {"Orimb", "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/multi/arm7/lib7.so",
+       "data/12345-lib7.so", "/user/lib7.so"},
+      {"Lumen NX", "TlZykUtil:    - Loaded file for Linux Arm64 TlMax: <scratch>/1/multi/max/libMax.so",
+       "data/12345-libMax.so", "/app_main/lib/linux_arm64/libMax.so"},
+      {"Tessor", "TlZykUtil:    - Loaded file for Linux Arm64 Sensor: <scratch>/1/multi/arm64/lib64.so",
+       "data/12345-lib64.so", "/user/lib64.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", c.model));
+    const auto r = RunConfig(Config("P", {fw}, {pkg}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Lines(Scrubbed(r.out)).at(2), c.line);
+    const auto out = ReadFirmware(root_ + "/fw/P-14.2.3.dat");
+    EXPECT_EQ(out.size(), 4u) << "kernel, script, one file, package list";
+    EXPECT_NE(EntryData(out, c.entry), "<missing>");
+    EXPECT_NE(EntryData(out, "script.xml").find("name=\"" + c.destination + "\" source=\"" + c.entry + "\""),
+              std::string::npos)
+        << EntryData(out, "script.xml");
+  }
+}
+
+TEST_F(TlZykUtil_Program, VersionMismatchSkipsThePackage) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string old =
+      Package("old", Manifest("13.0", "OldPkg", {{"linux_arm7", {{"ZykApp", "o.so", "", ""}}}}), {{"o.so", "o"}});
+  const auto r = RunConfig(Config("V", {fw}, {old}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "TlZykUtil: ERROR - Version for Upgrade package != Zyk Package \n"
+                   "TlZykUtil: ERROR - 14.2.3 != OldPkg(13.0)\n");
+  EXPECT_EQ(r.out,
+            "\nTlZykUtil: Processing Archive: " + fw + "\nTlZykUtil:    - No libraries were loaded for: " + fw + "\n");
+}
+
+TEST_F(TlZykUtil_Program, DefaultStockPackagesComeFromThePkgFolder) {
+  ZykFixtures::WriteFirmware(root_ + "/pkg/14.2.3.dat", Script("14.2.3", "Vaskel"));
+  ZykFixtures::WriteFirmware(root_ + "/pkg/0-base.dat", Script("14.2.3", "Tessor"));
+  for (const char* junk : {"15.0.dat", "14.txt", "14", "0-"}) ZykFixtures::WriteFile(root_ + "/pkg/" + junk, "junk");
+  fs::create_directories(root_ + "/pkg/14.dir.dat");
+
+  const auto r = RunConfig(Config("D", {}, {}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string pkg = root_ + "/pkg/";
+  EXPECT_EQ(r.out, "TlZykUtil: No Stock packages specified. Using default stock images.\n\n"
+                   "TlZykUtil: Processing Archive: " +
+                       pkg + "0-base.dat\nTlZykUtil:    - No libraries were loaded for: " + pkg +
+                       "0-base.dat\n\nTlZykUtil: Processing Archive: " + pkg +
+                       "14.2.3.dat\nTlZykUtil:    - No libraries were loaded for: " + pkg + "14.2.3.dat\n");
+}
+
+TEST_F(TlZykUtil_Program, ARelativeConfigurationPathIsTheProgramFolders) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  ZykFixtures::WriteFile(work_ + "/update_config.xml", "<broken");
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("C", {fw}, {}));
+  auto r = Inject({"--config", "update_config.xml"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ZykFixtures::WriteFile(root_ + "/elsewhere.xml", Config("C", {fw}, {}));
+  r = Inject({"--config", root_ + "/elsewhere.xml"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(TlZykUtil_Program, EmptyPackageEntriesAreSkippedAndFoldersReadInPlace) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string folder = root_ + "/unpacked";
+  ZykFixtures::WriteFile(folder + "/zyk_manifest.xml",
+                         Manifest("*", "Folder", {{"linux_arm7", {{"ZykApp", "libF.so", "/user/f/libF.so", ""}}}}));
+  ZykFixtures::WriteFile(folder + "/libF.so", "F");
+  const auto r = RunConfig(Config("E", {fw}, {"", folder, ""}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Loaded file for Linux_Arm7 Sensor: " + folder + "/libF.so"), std::string::npos) << r.out;
+  EXPECT_EQ(EntryData(ReadFirmware(root_ + "/fw/E-14.2.3.dat"), "data/12345-libF.so"), "F");
+}
+
+} // namespace

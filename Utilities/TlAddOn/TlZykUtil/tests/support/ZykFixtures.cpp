@@ -1,0 +1,196 @@
+#include "ZykFixtures.h"
+
+#include <Tl/Object.h>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zOrvex/zArchive.h>
+#include <zOrvex/zFsLib.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace ZykFixtures {
+
+namespace {
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error("fixture: " + what);
+}
+
+struct ArchiveWrite {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+struct EntryFree {
+  void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+
+void PutU16(std::string& s, size_t at, uint16_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>(v >> 8);
+}
+void PutU32(std::string& s, size_t at, uint32_t v) {
+  PutU16(s, at, static_cast<uint16_t>(v & 0xFFFF));
+  PutU16(s, at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+} // namespace
+
+void WriteFirmware(const std::string& path, const std::string& scriptXml, const Entries& entries) {
+  Tl::Object library;
+  Check(zFsLib_Construct(library.Out(), nullptr) == 1, "platform library");
+  Tl::Object container;
+  Check(zArchive_Construct(container.Out(), nullptr) == 1, "container");
+  if (!scriptXml.empty())
+    Check(zArchive_AddData(container.Get(), "script.xml", scriptXml.data(), scriptXml.size()) == 1, "script");
+  for (const auto& [name, data] : entries)
+    Check(zArchive_AddData(container.Get(), name.c_str(), data.data(), data.size()) == 1, "entry " + name);
+  Check(zArchive_Save(container.Get(), path.c_str()) == 1, "save " + path);
+}
+
+Entries ReadFirmware(const std::string& path) {
+  Tl::Object library;
+  Check(zFsLib_Construct(library.Out(), nullptr) == 1, "platform library");
+  Tl::Object container;
+  Check(zArchive_Construct(container.Out(), nullptr) == 1, "container");
+  Check(zArchive_Load(container.Get(), path.c_str()) == 1, "load " + path);
+  Entries entries;
+  for (size_t i = 0; i < zArchive_FileCount(container.Get()); ++i)
+    entries.emplace_back(zArchive_FileName(container.Get(), i),
+                         std::string(static_cast<const char*>(zArchive_FileData(container.Get(), i)),
+                                     zArchive_FileSize(container.Get(), i)));
+  return entries;
+}
+
+std::string EntryData(const Entries& entries, const std::string& name) {
+  for (const auto& [n, data] : entries)
+    if (n == name) return data;
+  return "<missing>";
+}
+
+size_t CountEntries(const Entries& entries, const std::string& name) {
+  size_t count = 0;
+  for (const auto& entry : entries) count += entry.first == name;
+  return count;
+}
+
+void WriteTar(const std::string& path, const std::vector<TarMember>& members) {
+  std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
+  Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
+  Check(archive_write_open_filename(a.get(), path.c_str()) == ARCHIVE_OK, "open " + path);
+  for (const TarMember& m : members) {
+    std::unique_ptr<archive_entry, EntryFree> e(archive_entry_new());
+    archive_entry_set_pathname(e.get(), m.name.c_str());
+    archive_entry_set_mtime(e.get(), 0, 0);
+    if (m.kind == TarMember::Directory) {
+      archive_entry_set_filetype(e.get(), AE_IFDIR);
+      archive_entry_set_perm(e.get(), 0755);
+    } else if (m.kind == TarMember::Symlink) {
+      archive_entry_set_filetype(e.get(), AE_IFLNK);
+      archive_entry_set_perm(e.get(), 0777);
+      archive_entry_set_symlink(e.get(), m.data.c_str());
+    } else {
+      archive_entry_set_filetype(e.get(), AE_IFREG);
+      archive_entry_set_perm(e.get(), 0644);
+      archive_entry_set_size(e.get(), static_cast<la_int64_t>(m.data.size()));
+    }
+    Check(archive_write_header(a.get(), e.get()) == ARCHIVE_OK, "member " + m.name);
+    if (m.kind == TarMember::File && !m.data.empty())
+      Check(archive_write_data(a.get(), m.data.data(), m.data.size()) == static_cast<la_ssize_t>(m.data.size()),
+            "data " + m.name);
+  }
+  Check(archive_write_close(a.get()) == ARCHIVE_OK, "close " + path);
+}
+
+std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+  // Block: length, value length 52, type 0, key "VS_VERSION_INFO" in UTF-16 with its zero, padding
+  // to a 32-bit boundary (offset 40), then the fixed file information.
+  std::string block(40 + 52, '\0');
+  PutU16(block, 0, static_cast<uint16_t>(block.size()));
+  PutU16(block, 2, 52);
+  const char key[] = "VS_VERSION_INFO";
+  for (size_t i = 0; i < sizeof key; ++i) PutU16(block, 6 + 2 * i, static_cast<uint16_t>(key[i]));
+  PutU32(block, 40, 0xFEEF04BD);
+  PutU32(block, 44, 0x00010000);
+  PutU32(block, 48, (uint32_t{a} << 16) | b);
+  PutU32(block, 52, (uint32_t{c} << 16) | d);
+  PutU32(block, 56, 0x00090008); // product version, not the one to read
+  PutU32(block, 60, 0x00070006);
+  return std::string("MZ\x90\0program code", 16) + std::string(7, 'x') + block + std::string(33, '\xCC');
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Check(static_cast<bool>(in), "read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Check(static_cast<bool>(out.flush()), "write " + path);
+}
+
+std::string MakeTempFolder(const std::string& tag) {
+  std::string pattern = (fs::temp_directory_path() / (tag + "-XXXXXX")).string();
+  Check(::mkdtemp(pattern.data()) != nullptr, "temporary folder");
+  return fs::canonical(pattern).string();
+}
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
+              const std::map<std::string, std::string>& environment) {
+  const std::string capture = MakeTempFolder("zykrun");
+  const std::string outPath = capture + "/out", errPath = capture + "/err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (!environment.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+  }
+  for (const auto& [k, v] : environment) envText.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& s : envText) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argText{program};
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argText) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  RunResult result;
+  if (rc == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  fs::remove_all(capture);
+  return result;
+}
+
+} // namespace ZykFixtures

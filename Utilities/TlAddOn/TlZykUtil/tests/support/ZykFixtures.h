@@ -1,0 +1,49 @@
+// Fixtures for the injector's tests, benchmark and sample: firmware containers, tool packages, host
+// program files, and running the injector program.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ZykFixtures {
+
+using Entries = std::vector<std::pair<std::string, std::string>>; // name, bytes; in order
+
+// A firmware container holding "script.xml" (when given) and the other entries, in order.
+void WriteFirmware(const std::string& path, const std::string& scriptXml, const Entries& entries = {});
+// The entries of a container; fails the calling test (throws) when it cannot be read.
+Entries ReadFirmware(const std::string& path);
+// The bytes of one entry; "<missing>" when absent.
+std::string EntryData(const Entries& entries, const std::string& name);
+size_t CountEntries(const Entries& entries, const std::string& name);
+
+// One member of a tool package ".tar".
+struct TarMember {
+  enum Kind { File, Directory, Symlink };
+  std::string name;
+  std::string data; // file bytes, or the target of a link
+  Kind kind = File;
+};
+// A pax tar file with the members in order (fixed modes and times).
+void WriteTar(const std::string& path, const std::vector<TarMember>& members);
+
+// A program file with junk around a version resource whose fixed file information gives a.b.c.d.
+std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// A fresh folder under the temporary folder, removed by the caller.
+std::string MakeTempFolder(const std::string& tag);
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// Runs `program` with `args` (without argv[0]) in `workingFolder`, with extra environment entries.
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
+              const std::map<std::string, std::string>& environment = {});
+
+} // namespace ZykFixtures

@@ -1,0 +1,57 @@
+// Lays out the injector's sample: the program installed as users have it, a firmware container in
+// the default stock folder, a tool package made from a built tool library, and the configuration.
+//   zykMakeSample <out folder> <tool library> <TlZykUtil program>
+#include <ZykFixtures.h>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: zykMakeSample <out folder> <tool library> <TlZykUtil program>\n";
+    return 1;
+  }
+  try {
+    const fs::path out = argv[1];
+    const fs::path library = argv[2];
+    const fs::path app = out / "TlAddOn" / "TlZykUtil";
+    fs::create_directories(app);
+    fs::create_directories(out / "pkg");
+    fs::create_directories(out / "packages");
+    fs::copy_file(argv[3], app / "TlZykUtil", fs::copy_options::overwrite_existing);
+
+    const std::string script = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Script>\n"
+                               "  <Version value=\"14.2.3\" />\n"
+                               "  <File name=\"/boot/kernel\" source=\"data/kernel\">\n    <Or>\n"
+                               "      <Eq property=\"Controller\" value=\"Vaskel\" />\n"
+                               "      <Eq property=\"Controller\" value=\"Orimb\" />\n    </Or>\n  </File>\n"
+                               "</Script>\n";
+    ZykFixtures::WriteFirmware((out / "pkg" / "14.2.3-sample.dat").string(), script,
+                               {{"data/kernel", "sample kernel image"}});
+
+    std::string name = library.stem().string(); // the package is named after the tool: "libX.so" gives "X"
+    if (name.rfind("lib", 0) == 0) name.erase(0, 3);
+    const std::string manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n"
+                                 "  <BeVersion>*</BeVersion>\n  <ZykApp name=\"" +
+                                 name +
+                                 "\">\n"
+                                 "    <Platform name=\"linux_arm7\">\n"
+                                 "      <File type=\"ZykApp\" version=\"1.0.0.0\"><Source>lib/" +
+                                 library.filename().string() +
+                                 "</Source><Destination></Destination></File>\n"
+                                 "    </Platform>\n  </ZykApp>\n</ZykAppPackage>\n";
+    const std::string package = (out / "packages" / (name + ".tar")).string();
+    ZykFixtures::WriteTar(package, {{"zyk_manifest.xml", manifest},
+                                    {"lib/" + library.filename().string(), ZykFixtures::ReadFile(library.string())}});
+
+    ZykFixtures::WriteFile((app / "update_config.xml").string(),
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><UpdatePackageConfig><OutputPrefix>Demo"
+                           "</OutputPrefix><ZykPkgsToLoad><ZykPkg>" +
+                               package + "</ZykPkg></ZykPkgsToLoad></UpdatePackageConfig>");
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "zykMakeSample: " << e.what() << "\n";
+    return 1;
+  }
+}
