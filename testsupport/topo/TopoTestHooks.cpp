@@ -1,6 +1,8 @@
 #include "topo/TopoTestHooks.h"
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include "BodyFields.h"
 #include "Model.h"
 #include "Seam.h"
 
@@ -57,6 +59,7 @@ void DropInputSlot(ZykElement* e, int slot, bool dropped) {
   else e->droppedSlots.erase(slot);
 }
 void DropMap(ZykElement* e, bool dropped) { e->mapDropped = dropped; }
+void DropBodyRecords(ZykElement* e, bool dropped) { e->bodyRecordsDropped = dropped; }
 
 void SetSensorMaxCount(ZykElement* e, int count) { e->global.sensorMaxCount = count; }
 void SetSupportedSensorType(ZykElement* e, int bits) { e->global.supportedSensorType = bits; }
@@ -98,6 +101,59 @@ MeshInfo MeshOf(ZykElement* e) {
     info.max = {std::max(info.max.X, p.X), std::max(info.max.Y, p.Y), std::max(info.max.Z, p.Z)};
   }
   return info;
+}
+
+namespace {
+
+template <class T> std::string BytesOf(const T& v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// A record's named fields and engine-owned words alike, in four-byte words; trailing padding left out.
+void AddWords(std::map<std::string, std::string>& out, const std::string& name, const void* record, size_t size) {
+  const char* bytes = static_cast<const char*>(record);
+  for (size_t offset = 0; offset + 4 <= size; offset += 4)
+    out[name + "+" + std::to_string(offset)] = std::string(bytes + offset, 4);
+}
+
+} // namespace
+
+std::map<std::string, std::string> BodyBytes(ZykElement* e) {
+  const ZykTopo::BodyData& b = e->global.stored.body;
+  std::map<std::string, std::string> out;
+  out["type"] = BytesOf(b.type);
+  for (const auto& [slot, v] : b.slots) {
+    const std::string key = "slot." + std::to_string(slot) + ".";
+    out[key + "x"] = BytesOf(v.X);
+    out[key + "y"] = BytesOf(v.Y);
+    out[key + "z"] = BytesOf(v.Z);
+  }
+  for (const auto& [code, v] : b.ints) out["int." + std::to_string(code)] = BytesOf(v);
+  for (const auto& [code, v] : b.bools) out["bool." + std::to_string(code)] = BytesOf(v);
+#define ZYK_NAMED(Name, T, member, key, check) out[#Name] = BytesOf(b.member);
+  ZYK_BODY_SCALAR_FIELDS(ZYK_NAMED)
+  ZYK_BODY_MARKER_FIELDS(ZYK_NAMED)
+#undef ZYK_NAMED
+#define ZYK_INDEXED(Name, member, key)                                                                  \
+  for (size_t i = 0; i < b.member.size(); ++i) out[#Name "." + std::to_string(i)] = BytesOf(b.member[i]);
+  ZYK_BODY_INDEXED_FIELDS(ZYK_INDEXED)
+#undef ZYK_INDEXED
+  // Up to the end of each record's last field: the trailing padding of a layout is nobody's.
+  AddWords(out, "CuboidGaugePlate", &b.cuboidGaugePlate, sizeof(ZykCuboidGaugePlate));
+  AddWords(out, "WedgePyramidParams", &b.wedgePyramid, sizeof(ZykWedgePyramid));
+  AddWords(out, "SidePyramidParams", &b.sidePyramid, offsetof(ZykSidePyramid, sideModes) + 6 * 4);
+  AddWords(out, "SphereArrayPlate", &b.sphereArrayPlate, offsetof(ZykSphereArrayPlate, sideModes) + 6 * 4);
+  AddWords(out, "InclinedPyramidArray", &b.inclinedPyramidArray, offsetof(ZykInclinedPyramidArray, coordUsed) + 4);
+  AddWords(out, "PyramidGridBallParams", &b.pyramidGridBall, offsetof(ZykPyramidGridBall, coordUsed) + 4);
+  AddWords(out, "CalibBodyCoord", &e->sensorConfig->data.calibBodyCoord, sizeof(BodyCoordRecord));
+  return out;
+}
+
+void SetBodyBoolRaw(ZykElement* e, int code, int value) { e->global.stored.body.bools[code] = value; }
+
+int UsedObjectGeneration(ZykElement* e) { return e->usedObject.generation; }
+int UsedObjectType(ZykElement* e) { return e->usedObject.type; }
+int BlockBuildCount(ZykElement* e, int typeId) {
+  auto it = e->usedObject.blockBuilds.find(typeId);
+  return it == e->usedObject.blockBuilds.end() ? 0 : it->second;
 }
 
 ScopedElement::ScopedElement() {

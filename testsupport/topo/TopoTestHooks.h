@@ -1,6 +1,7 @@
 // Test hooks of the topographic engine. They reach the engine's state from the test side only; the
 // engine's C interface offers none of this to the tools.
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,8 @@ bool SetEditable(ZykElement* element, std::string_view queryName, int answer);
 void DropSensorConfig(ZykElement* element, bool dropped = true);
 void DropInputSlot(ZykElement* element, int slot, bool dropped = true);
 void DropMap(ZykElement* element, bool dropped = true);
+// The calibration-body records (ZykGlobalParams_SidePyramidParams ...).
+void DropBodyRecords(ZykElement* element, bool dropped = true);
 
 // Values the engine decides itself.
 void SetSensorMaxCount(ZykElement* element, int count);
@@ -75,6 +78,21 @@ struct MeshInfo {
   std::string source;
 };
 MeshInfo MeshOf(ZykElement* element);
+
+// Every calibration-body value the element holds, by location, as its bytes: "type", "slot.<n>.x" (y, z),
+// "int.<code>", "bool.<code>", the values kept by name under their C names ("MarkType",
+// "ConvexConeParam.<i>"), each record in four-byte words under its getter's name and offset
+// ("SidePyramidParams+104"), and the body placement ("CalibBodyCoord+<offset>"). Two calls compare equal
+// when the engine holds the same body byte for byte.
+std::map<std::string, std::string> BodyBytes(ZykElement* element);
+// A body flag as the engine may hold it from elsewhere (its setter keeps only 0 or 1).
+void SetBodyBoolRaw(ZykElement* element, int code, int value);
+// The element's model of the calibration body: how often ZykElement_CheckUsedObject built it, and for
+// which type.
+int UsedObjectGeneration(ZykElement* element);
+int UsedObjectType(ZykElement* element);
+// How often the block body of `typeId` (11, 13, 17, 18, 24) was built from its record.
+int BlockBuildCount(ZykElement* element, int typeId);
 
 // Owns an element for a test.
 class ScopedElement {

@@ -69,6 +69,8 @@ public:
 
   const std::string& Key() const { return key_; }
   const std::string& Title() const { return title_; }
+  // Relabels a registered member (a label that follows another value); the key when `title` is empty.
+  void SetTitle(const std::string& title) { title_ = title.empty() ? key_ : title; }
   int SortOrder() const { return sortOrder_; }
   Group* Parent() const { return parent_; }
 

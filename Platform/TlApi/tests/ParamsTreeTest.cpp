@@ -41,6 +41,19 @@ TEST(TlApi_ParamsTree, SortOrdersGrowBy100PerGroupAndTitlesFallBackToKeys) {
   EXPECT_EQ(root.Members()[1], &root.filter);
 }
 
+TEST(TlApi_ParamsTree, RelabellingKeepsKeyPlaceAndValue) {
+  RootParams root;
+  root.filter.gain.Set(2.5);
+  root.filter.gain.SetTitle("Amplification");
+  EXPECT_EQ(root.filter.gain.Title(), "Amplification");
+  EXPECT_EQ(root.filter.gain.Key(), "gain");
+  EXPECT_EQ(root.filter.gain.SortOrder(), 100);
+  EXPECT_EQ(root.FindPath("filter/gain"), &root.filter.gain);
+  EXPECT_EQ(root.filter.gain.Get(), 2.5);
+  root.filter.gain.SetTitle(""); // like registration: an empty label shows the key
+  EXPECT_EQ(root.filter.gain.Title(), "gain");
+}
+
 TEST(TlApi_ParamsTree, TheSameKeyInDifferentGroupsIsAllowed) {
   Group root;
   Group sub;

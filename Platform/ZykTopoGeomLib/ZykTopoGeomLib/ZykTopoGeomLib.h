@@ -2,6 +2,7 @@
 #ifndef ZYK_TOPO_GEOM_LIB_H
 #define ZYK_TOPO_GEOM_LIB_H
 
+#include <ZykTopoGeomLib/ZykCalibrationBody.h>
 #include <ZykTopoGeomLib/ZykElement.h>
 #include <ZykTopoGeomLib/ZykElementMap.h>
 #include <ZykTopoGeomLib/ZykElementRun.h>

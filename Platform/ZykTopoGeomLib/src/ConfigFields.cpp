@@ -1,5 +1,7 @@
 #include "ConfigFields.h"
 #include <charconv>
+#include <tuple>
+#include "BodyFields.h"
 #include "Catalogue.h"
 #include "SensorFields.h"
 
@@ -118,6 +120,32 @@ std::vector<ConfigField> Build() {
 #undef ZYK_BODY_COORD
   f.push_back(Field<int>("body.coord.mode", [](ConfigSnapshot& c) -> int& { return c.sensors.calibBodyCoord.mode; },
                          [](int& v) { return Check::BodyMode(v); }));
+#define ZYK_BODY_VALUE(Name, T, member, key, check)                                                     \
+  f.push_back(Field<T>(key, [](ConfigSnapshot& c) -> T& { return c.globals.body.member; },               \
+                       [](T& v) { return BodyCheck::check(v); }));
+  ZYK_BODY_SCALAR_FIELDS(ZYK_BODY_VALUE)
+  ZYK_BODY_MARKER_FIELDS(ZYK_BODY_VALUE)
+#undef ZYK_BODY_VALUE
+#define ZYK_BODY_INDEXED(Name, member, key)                                                             \
+  for (size_t i = 0; i < std::tuple_size_v<decltype(BodyData::member)>; ++i)                                               \
+    f.push_back(Field<double>(std::string(key) + "." + std::to_string(i),                               \
+                              [i](ConfigSnapshot& c) -> double& { return c.globals.body.member[i]; },   \
+                              [](double& v) { return Check::Any(v); }));
+  ZYK_BODY_INDEXED_FIELDS(ZYK_BODY_INDEXED)
+#undef ZYK_BODY_INDEXED
+  // A file keeps whatever a record held; the builds check the values.
+#define ZYK_RECORD_FIELD(T, field, key, check)                                                          \
+  f.push_back(Field<T>(prefix + key, [record](ConfigSnapshot& c) -> T& { return record(c).field; },     \
+                       [](T& v) { return Check::Any(v); }));
+#define ZYK_BODY_RECORD(Name, Type, member, key, FIELDS)                                                \
+  {                                                                                                    \
+    const std::string prefix = std::string(key) + ".";                                                 \
+    auto record = [](ConfigSnapshot& c) -> Type& { return c.globals.body.member; };                    \
+    FIELDS(ZYK_RECORD_FIELD)                                                                           \
+  }
+  ZYK_BODY_RECORDS(ZYK_BODY_RECORD)
+#undef ZYK_BODY_RECORD
+#undef ZYK_RECORD_FIELD
   f.push_back(Field<int>("calibration.status", [](ConfigSnapshot& c) -> int& { return c.sensors.calibrationStatus; },
                          [](int& v) { return Check::Any(v); }));
   f.push_back(ConfigField{

@@ -20,7 +20,7 @@
 #define ZYK_GLOBAL_EDIT_QUERIES(G)                                                                     \
   G(InvertYEditable) G(StartProcessingEditable) G(FrameCountEditable) G(MeshOutputEditable)             \
   G(PointCloudOutputEditable) G(SurfaceOutputTransEditable) G(UseArrayedHeightmapEditable)              \
-  G(UseArrayedRawSurfaceEditable) G(SurfaceOutputDiffEditable)
+  G(UseArrayedRawSurfaceEditable) G(SurfaceOutputDiffEditable) G(EditUseMarker)
 
 namespace ZykTopo {
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <ZykTopoGeomLib/ZykCalibrationBody.h>
 #include <ZykTopoGeomLib/ZykTypes.h>
 #include "Editability.h"
 #include "ObjectHandle.h"
@@ -61,11 +62,42 @@ struct SensorConfigData {
   int displaySensorIndex = -1;
 };
 
+// The calibration body: its type, the values kept by slot (three doubles) and by code (an int, a flag),
+// the values kept by name and the records the callers edit in place. A new element holds every slot and
+// code the body kinds use.
 struct BodyData {
+  BodyData();
+
   int type = 0;
   std::map<int, ZykVector3d> slots;
   std::map<int, int> ints;
   std::map<int, int> bools;
+  int markType = 0, markCount = 0;
+  int checkerBoardMarkerType = 0;
+  int dotsPlaneCountX = 0, dotsPlaneCountY = 0, dotsPlaneCount = 0;
+  int drawingPlaneShape = 0, drawingPlaneContourMode = 2;
+  double stickMarkerRadius = 0, stickMarkerThick = 0;
+  int stickMarkerCount = 0;
+  std::array<double, 5> convexCone{}, concaveCone{};
+  ZykCuboidGaugePlate cuboidGaugePlate{};
+  ZykWedgePyramid wedgePyramid{};
+  ZykSidePyramid sidePyramid{};
+  ZykSphereArrayPlate sphereArrayPlate{};
+  ZykInclinedPyramidArray inclinedPyramidArray{};
+  ZykPyramidGridBall pyramidGridBall{};
+};
+
+// Same type and values, the records compared byte for byte.
+bool SameBody(const BodyData& a, const BodyData& b);
+
+// The model the element built from its calibration body (ZykElement_CheckUsedObject), and how often each
+// block body was built from its record.
+struct UsedObject {
+  bool built = false;
+  int type = 0;
+  BodyData body;
+  int generation = 0;
+  std::map<int, int> blockBuilds; // by body type id
 };
 
 // The part of the global parameters that belongs to a stored configuration.
@@ -153,11 +185,13 @@ struct ZykElement {
   std::unique_ptr<ZykElementMapIO> map;
   ZykTopo::EditabilityTable editability;
   ZykTopo::Mesh mesh;
+  ZykTopo::UsedObject usedObject;
   // The last run's results, and those test support lines up for the next run.
   std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> results;
   std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> queuedResults;
   // Test support can take handles away; the data stays and comes back with the handle.
   bool sensorConfigDropped = false;
   bool mapDropped = false;
+  bool bodyRecordsDropped = false;
   std::set<int> droppedSlots;
 };

@@ -32,6 +32,13 @@ int main(void) {
   Check(strcmp(ZykSensorConfig_CalibrationDate(config), "Not Aligned") == 0, "calibration date");
   Check(ZykSensorConfig_SensorCoordX(NULL, 0) == 0.0, "null config");
 
+  ZykGlobalParams_SidePyramidParams(gp)->xCount = 3;
+  Check(ZykGlobalParams_SidePyramidParams(gp)->xCount == 3, "a record edited in place");
+  Check(ZykElement_UpdateSidePyramid(element, 0) == zOK, "side pyramid built");
+  Check(ZykGlobalParams_SetConvexConeParam(gp, 1.5, 2) == zOK && ZykGlobalParams_ConvexConeParam(gp, 2) == 1.5, "cone value");
+  Check(ZykElement_CheckUsedObject(element, 1, -1) == zOK, "used object");
+  Check(sizeof(ZykCuboidGaugePlate) == 120, "cuboid gauge plate record");
+
   t = ZykGeomCommon_Transform3dWithMode(coord, coord.mode);
   back = ZykGeomCommon_SetCoordinateUseMode(t, coord.mode);
   Check(back.C > 59.999999 && back.C < 60.000001 && back.X == 1.0, "geometry round trip");

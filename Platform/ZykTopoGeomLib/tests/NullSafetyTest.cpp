@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ZykTopoGeomLib/ZykTopoGeomLib.h>
 #include <topo/TopoTestHooks.h>
+#include "BodyFields.h"
 #include "Editability.h"
 #include "SensorFields.h"
 
@@ -105,6 +106,31 @@ std::vector<Probe> NullProbes() {
   add("SetCalibrationBodyInt", [=] { return ZykGlobalParams_SetCalibrationBodyInt(g, 1, 1); });
   add("CalibrationBodyBool", [=] { return ZykGlobalParams_CalibrationBodyBool(g, 1); });
   add("SetCalibrationBodyBool", [=] { return ZykGlobalParams_SetCalibrationBodyBool(g, 1, 1); });
+
+#define BODY_VALUE(Name, T, member, key, check)                                                        \
+  add(#Name, [=] { return static_cast<double>(ZykGlobalParams_##Name(g)); });                          \
+  add("Set" #Name, [=] { return static_cast<double>(ZykGlobalParams_Set##Name(g, T{1})); });
+  ZYK_BODY_SCALAR_FIELDS(BODY_VALUE)
+#undef BODY_VALUE
+#define BODY_MARKER(Name, T, member, key, check)                                                       \
+  add(#Name, [=] { return static_cast<double>(ZykGlobalParams_##Name(g)); });                          \
+  add("Set" #Name, [=] { return static_cast<double>(ZykGlobalParams_Set##Name(g, T{1}, 0)); });
+  ZYK_BODY_MARKER_FIELDS(BODY_MARKER)
+#undef BODY_MARKER
+#define BODY_INDEXED(Name, member, key)                                                                \
+  add(#Name, [=] { return ZykGlobalParams_##Name(g, 0); });                                             \
+  add("Set" #Name, [=] { return static_cast<double>(ZykGlobalParams_Set##Name(g, 1.0, 0)); });
+  ZYK_BODY_INDEXED_FIELDS(BODY_INDEXED)
+#undef BODY_INDEXED
+#define BODY_RECORD(Name, Type, member, key, FIELDS) add(#Name, [=] { return ZykGlobalParams_##Name(g) != nullptr; });
+  ZYK_BODY_RECORDS(BODY_RECORD)
+#undef BODY_RECORD
+  add("CreateCuboidPlate", [=] { return ZykElement_CreateCuboidPlate(e); });
+  add("UpdateSidePyramid", [=] { return ZykElement_UpdateSidePyramid(e, 0); });
+  add("CreateSphereArrayPlate", [=] { return ZykElement_CreateSphereArrayPlate(e); });
+  add("CreateInclinedPyramid", [=] { return ZykElement_CreateInclinedPyramid(e); });
+  add("UpdatePyramidBallGrid", [=] { return ZykElement_UpdatePyramidBallGrid(e, 0); });
+  add("CheckUsedObject", [=] { return ZykElement_CheckUsedObject(e, 1, -1); });
 
   add("GlobalParams", [=] { return ZykElement_GlobalParams(e) != nullptr; });
   add("SensorConfig", [=] { return ZykElement_SensorConfig(e) != nullptr; });
