@@ -1,9 +1,11 @@
-// The points of every row of the surface being built, grouped by bin: per row one point array in bin
-// order and the offsets of its bins. Rows are refilled in place, so once each row has held its
-// largest frame, appending a frame allocates nothing.
+// The points of every row of the surface being built, grouped by bin: per row one stretch of points in
+// bin order and the offsets of its bins. All rows live in one block with room for the largest frame
+// seen (and some slack), so once a frame of that size has been stored, appending a frame to any row
+// allocates nothing.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace Nd::Tools {
 class CellStore {
 public:
   // Makes the store rows x bins. With an unchanged bin count the rows already there keep their
-  // points; otherwise every cell is emptied. Row storage is kept when the row count shrinks, so that
+  // points; otherwise every cell is emptied. The block is kept when the row count shrinks, so that
   // surfaces that grow again (variable lengths) reuse it.
   void Resize(size_t rows, size_t bins);
   size_t Rows() const noexcept { return rows_; }
@@ -25,20 +27,34 @@ public:
   // their order inside a bin. Throws Tl::Exception(-997) for a bin outside the row, leaving the row
   // empty.
   void AssignRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> binOf);
+  // The same for points that come as two runs, each already in bin order (`binOf` ascending within
+  // each run): merged into the row in one pass, the first run's points first inside a bin. Throws
+  // Tl::Exception(-997), leaving the row empty, for a bin outside the row or out of order.
+  void AssignMergedRow(size_t row, std::span<const PointRecord> first, std::span<const uint32_t> firstBins,
+                       std::span<const PointRecord> second, std::span<const uint32_t> secondBins);
 
   std::span<const PointRecord> Cell(size_t row, size_t bin) const noexcept;
   // All points of the row, bin by bin, and where each bin starts (Bins() + 1 offsets).
-  std::span<const PointRecord> RowPoints(size_t row) const noexcept { return rowPoints_[row]; }
+  std::span<const PointRecord> RowPoints(size_t row) const noexcept {
+    return {block_.get() + row * stride_, counts_[row]};
+  }
   std::span<const uint32_t> RowOffsets(size_t row) const noexcept {
     return {offsets_.data() + row * (bins_ + 1), bins_ + 1};
   }
 
 private:
+  // Makes the block hold `rows` rows of `stride` points, moving the points already stored.
+  void Reshape(size_t rows, size_t stride);
+
   size_t rows_ = 0;
   size_t bins_ = 0;
+  size_t stride_ = 0;   // points each row has room for
+  size_t blockRows_ = 0; // rows the block has room for; never fewer than rows_
+  std::unique_ptr<PointRecord[]> block_;
+  std::vector<uint32_t> counts_;  // points of each row, blockRows_ entries
   std::vector<uint32_t> offsets_; // rows x (bins + 1)
-  std::vector<std::vector<PointRecord>> rowPoints_; // at least rows_; never shrinks
-  std::vector<uint32_t> cursor_; // bins, reused by AssignRow
+  std::vector<uint32_t> cursor_;  // bins, reused by AssignRow
+  std::vector<PointRecord> sorted_; // one row being sorted, reused by AssignRow
 };
 
 } // namespace Nd::Tools

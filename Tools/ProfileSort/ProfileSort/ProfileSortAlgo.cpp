@@ -45,6 +45,10 @@ void ProfileSortAlgo::CheckRequiredObjects() {
     TL_THROW(zERROR_PARAMETER, kOrigin);
   }
   factory.SetDimension(static_cast<uint64_t>(binCount), static_cast<uint64_t>(surfaceRows));
+  // A set-up replaces whatever the last surface left: the buffers a surface with dropped-trigger rows
+  // set aside come back, and a request for this set-up is answered.
+  RestoreSurfaceBuffers(false);
+  reinitRequested = 0;
   const size_t rows = static_cast<size_t>(surfaceRows);
   const size_t bins = static_cast<size_t>(binCount);
 
@@ -95,10 +99,7 @@ void ProfileSortAlgo::CalculateParamsOnce(Frame frame) {
   surfaceOffset = {xStart, 0.0, profileOffset.z};
   surfaceScale = {xInterval, yInterval, profileScale.z};
   if (surfaceScale.y == 0.0) surfaceScale.y = xInterval;
-  // The Z extent always spans the whole 16-bit range from the Z offset.
-  surfaceSize = {binCount * surfaceScale.x, surfaceRows * surfaceScale.y, 65535.0 * surfaceScale.z};
-  surfaceCentre = {surfaceOffset.x + surfaceSize.x / 2, surfaceOffset.y + surfaceSize.y / 2,
-                   surfaceOffset.z + surfaceSize.z / 2};
+  UpdateSurfaceBox();
 
   const double xs = surfaceScale.x;
   const double ys = surfaceScale.y;
@@ -122,6 +123,28 @@ void ProfileSortAlgo::CalculateParamsOnce(Frame frame) {
   derived.clusterXDistance = counts(maxPointDistance / xs);
   derived.clusterZDistance = counts(maxPointDistance / zs);
   noiseAmplitudeCounts = maxNoiseAmplitude / zs;
+
+  // Each bin position is rounded half away from zero and tested while still a double: only values
+  // that truncate into [0, binCount) are converted (a NaN fails both tests).
+  binOfX.resize(size_t{1} << 16);
+  const double bins = binCount;
+  for (int32_t x = INT16_MIN; x <= INT16_MAX; ++x) {
+    const double position = derived.binScale * x + derived.binOrigin;
+    const double rounded = position > 0 ? position + 0.5 : position - 0.5;
+    binOfX[static_cast<size_t>(x - INT16_MIN)] = rounded > -1.0 && rounded < bins ? static_cast<int32_t>(rounded) : -1;
+  }
+}
+
+void ProfileSortAlgo::UpdateSurfaceBox() noexcept {
+  // The Z extent always spans the whole 16-bit range from the Z offset.
+  surfaceSize = {binCount * surfaceScale.x, surfaceRows * surfaceScale.y, 65535.0 * surfaceScale.z};
+  surfaceCentre = {surfaceOffset.x + surfaceSize.x / 2, surfaceOffset.y + surfaceSize.y / 2,
+                   surfaceOffset.z + surfaceSize.z / 2};
+}
+
+std::span<int16_t> ProfileSortAlgo::Bins16(const Tl::Object& array) const noexcept {
+  if (!array) return {};
+  return {static_cast<int16_t*>(zArray1_Data(array.Get())), static_cast<size_t>(zArray1_Count(array.Get()))};
 }
 
 void ProfileSortAlgo::ResetPartState() {

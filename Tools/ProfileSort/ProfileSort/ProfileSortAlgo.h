@@ -1,10 +1,14 @@
 // The profile sorting algorithm: turns a stream of raw profile frames into uniform surfaces, one row
-// per frame on a fixed grid of X bins. This part holds the settings that the tool hands over, the
-// surface storage and the set-up of a surface; the per-frame road and the row pipeline build on it.
+// per frame on a fixed grid of X bins. The tool writes the settings, sets the algorithm up
+// (CheckRequiredObjects, SetRecordFolder, currentRow 0...), hands every frame to Append and reads the
+// result members when Append reports a completed surface.
 //
 // Storage: every surface buffer is an owned Grid; exchanging two of them swaps their storage, so no
 // two buffers alias. The points of every row are kept grouped by bin in a CellStore that is refilled
 // in place, and all storage is sized at set-up and reused, so steady-state frames allocate nothing.
+// A surface with rows for dropped triggers is built in the spare buffers (droppedHeights...) and
+// exchanged into `heights` with exactly n + D rows; the buffers come back when the next surface starts
+// or at the next set-up.
 #pragma once
 #include <cstdint>
 #include <limits>
@@ -19,6 +23,8 @@
 #include "Grid.h"
 #include "IndexRange.h"
 #include "ObjectFactory.h"
+#include "PointRecord.h"
+#include "ProfileSortAlgoUtils.h"
 #include "TriggerDropHandler.h"
 #include "WorkingLists.h"
 
@@ -63,12 +69,62 @@ public:
   void SetRecordFolder(const char* folder);
   // Sizes, creates or drops every working buffer for the current binCount, surfaceRows, intensity
   // and switch settings. Rows already filled survive a growth of surfaceRows. Refuses a negative bin
-  // count, fewer than one row or more than kMaxSurfaceCells cells with -997 and a user error.
+  // count, fewer than one row or more than kMaxSurfaceCells cells with -997 and a user error. As the
+  // set-up of the tool, it also answers a pending reinitRequested (cleared).
   void CheckRequiredObjects();
   // Once per set-up (paramsReady): reads the first message's geometry and derives the counts.
   void CalculateParamsOnce(Frame frame);
   // Clears the per-part reprocessing state.
   void ResetPartState();
+
+  // ---- The per-frame road ----
+  // Sorts one frame into the next row. Answers the row just filled, or 0 when the frame was not
+  // used; when the frame completed a surface, `surfaceComplete` is set (the answer is then
+  // surfaceRows - 1) and heights, intensities, surfaceRows and the surface box describe it until the
+  // next call. A frame with a missing first message, a message that is no raw profile or a scale that
+  // is not a positive finite number fails with -997 before anything changes; an empty one with 0.
+  int64_t Append(Frame frame);
+  // A pause longer than maxTimeInterval since the previous frame restarts the surface.
+  void CheckMaxTimeInterval(Frame frame);
+  // The first message's stamp has a gate bit set; opens the gate for a new surface.
+  bool IsGateActive(Frame frame);
+  void ResetForNextSurface(uint8_t messageCount);
+  // Counts empty profiles; answers true when a run of them completed a variable-length surface.
+  bool NextBatteryComes(bool valid);
+  // Makes room for more rows (at least one more).
+  void GrowRows();
+  // Sorts the frame's points into the cells of row currentRow; `valid` says whether it had enough.
+  void BinProfiles(Frame frame, zBool& valid);
+
+  // ---- Row processing (forward: direction 0, backward: 1) ----
+  void Process(int32_t row, int32_t direction);
+  void ResetForReprocessing(int32_t row);
+  void ApplyDynamicMask(std::span<const int16_t> reference, int32_t row, bool reprocess, int32_t direction);
+  void KeepProfileToCompare(int32_t row, int32_t direction, int32_t kind);
+  void CreateBaseProfile(int32_t row);
+  void ResolveMultiEntries(bool enough, std::span<const int16_t> reference, int32_t row);
+  void RemoveNoises(bool enough, std::span<const int16_t> reference, int32_t row);
+  void RefineAreas(int32_t row, int32_t direction);
+  void FillLostAreas(int32_t row);
+  void UpdateMask(int32_t row, int32_t direction);
+
+  // ---- Reprocessing ----
+  void CheckReprocessTrigger(int32_t row);
+  bool DetectSuddenChange(int32_t row) const;
+  void TrackValidRows(bool valid);
+  void UpdateReprocessing(bool valid);
+  void ReprocessBegin();
+  void ReprocessEnd();
+  void Reprocess(IndexRange& range, bool backward);
+  // Searches reprocessRange for a smooth row; `found` invalid when none, `toleranceMm` the tolerance
+  // that passed (-DBL_MAX when none).
+  void FindSmoothRow(int32_t jumpRow, int32_t& found, double& toleranceMm) const;
+  bool IsSmoothRow(int32_t row, int32_t tolerance) const;
+
+  // ---- Completion of a surface ----
+  void FinishSurface(bool learn);
+  void LearnObjectLength();
+  void FilterSurface();
 
   // --- Settings, written by the tool at set-up (keys of the parameters that feed them) ---
   int32_t hasIntensity = 0;              // the first message of the first frame has intensities
@@ -144,6 +200,9 @@ public:
   int32_t surfaceFinished = 0;
   int32_t validSeen = 0;
   int32_t binCount = 0;
+  int32_t surfaceComplete = 0;           // the last Append completed a surface (never read from its answer)
+  int32_t gateAbandoned = 0;             // a gated part was abandoned: frames wait for the gate to close
+  int32_t insertedRows = 0;              // rows of dropped triggers in the finished surface
   int32_t paramsReady = 0;               // CalculateParamsOnce ran since the last set-up
   int32_t singleInput = 0;               // frames hold one message
   DerivedCounts derived;
@@ -161,8 +220,8 @@ public:
   Grid<uint8_t> intensities;             // the result intensities, sized while hasIntensity
   Grid<int16_t> smoothBuffer;            // target of the Y smoothing, while averageBinYSize >= 1
   Grid<int16_t> savedRows;               // rows saved while reprocessing; diagnostics or reprocessing
-  Grid<int16_t> droppedHeights;          // a finished surface with the rows of dropped triggers
-  Grid<uint8_t> droppedIntensities;      // (n + D rows, built by the drop handler)
+  Grid<int16_t> droppedHeights;          // spare buffers: a surface with the rows of dropped triggers
+  Grid<uint8_t> droppedIntensities;      // is built here, then exchanged with heights
   std::vector<zBool> rowValid;           // per row: enough points
   CellStore cells;                       // per row the points grouped by bin
   WorkingLists binLists;                 // the current row's points per bin, for one pass
@@ -181,6 +240,36 @@ public:
 
   ObjectFactory factory;
   zAlloc allocator = nullptr;            // the tool's allocator, passed on to platform arrays
+
+  // The jitter of large-gap fills; tests seed it to repeat fills exactly.
+  JitterGenerator jitter;
+
+private:
+  // Puts the surface buffers that a surface with dropped-trigger rows set aside back in place; with
+  // `restoreRows` surfaceRows goes back to the row count before the insertion.
+  void RestoreSurfaceBuffers(bool restoreRows) noexcept;
+  // The box of the result surface for the current surfaceRows.
+  void UpdateSurfaceBox() noexcept;
+  std::span<int16_t> Bins16(const Tl::Object& array) const noexcept;
+  // The small-gap estimate of one null bin, written when both windows hold a height.
+  void FillSmallGap(std::span<int16_t> h, std::span<uint8_t> in, int64_t bin);
+
+  int32_t intensitiesAside = 0; // the intensities of a surface with dropped-trigger rows are swapped in
+
+  // The bin of every possible X count (-1: outside the bins), derived once per set-up, so that binning
+  // a point is one look-up.
+  std::vector<int32_t> binOfX;
+
+  // Scratch reused from frame to frame, so that steady-state frames allocate nothing.
+  std::vector<PointRecord> framePoints;
+  std::vector<uint32_t> frameBins;
+  Clusters clusters;
+  std::vector<uint32_t> clusterFirst;
+  std::vector<uint32_t> clusterLast;
+  std::vector<zPoint2d64f> fitPoints;
+  std::vector<zPoint2d64f> fitIntensityPoints;
+  std::vector<int64_t> nearestAhead;
+  FilterWorkspace filterWorkspace;
 };
 
 } // namespace Nd::Tools

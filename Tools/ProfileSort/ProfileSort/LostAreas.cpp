@@ -1,0 +1,153 @@
+// Closing the holes of a row: single missing bins, large gaps by a cubic through both sides, small gaps
+// by a line.
+#include <algorithm>
+#include <cmath>
+#include <NdVision/Polynomial.h>
+
+#include "ProfileSortAlgo.h"
+
+namespace Nd::Tools {
+
+namespace {
+
+constexpr int kFitDegree = 3;
+
+// The fitted value as a height: finite and inside the estimate range, so it never becomes null.
+bool FittedHeight(double value, int16_t& height) noexcept {
+  if (!std::isfinite(value)) return false;
+  const double rounded = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
+  height = static_cast<int16_t>(std::clamp(rounded, double{kEstimateMin}, double{kEstimateMax}));
+  return true;
+}
+
+bool FittedIntensity(double value, uint8_t& intensity) noexcept {
+  if (!std::isfinite(value)) return false;
+  intensity = static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
+  return true;
+}
+
+// Fits the points (x relative to the filled bin) and answers the value at that bin.
+bool FitAt0(const std::vector<zPoint2d64f>& points, double& value) noexcept {
+  double coefficients[kFitDegree + 1] = {};
+  if (Nd::Vision::FitPolynomial(points.data(), points.size(), kFitDegree, coefficients) != 0) return false;
+  value = Nd::Vision::CalculatePolynomialValue(coefficients, kFitDegree, 0.0);
+  return true;
+}
+
+} // namespace
+
+void ProfileSortAlgo::FillLostAreas(int32_t row) {
+  const size_t r = static_cast<size_t>(row);
+  const std::span<int16_t> h = heights.Row(r);
+  const bool withIntensity = hasIntensity && intensities.Rows() > r && intensities.Cols() == h.size();
+  const std::span<uint8_t> in = withIntensity ? intensities.Row(r) : std::span<uint8_t>();
+  const size_t bins = h.size();
+  if (bins < 2) return;
+
+  // Single missing bins take the mean of their two neighbours.
+  for (size_t b = 1; b + 1 < bins; ++b) {
+    if (h[b] != kNullHeight || h[b - 1] == kNullHeight || h[b + 1] == kNullHeight) continue;
+    const double mean = (static_cast<double>(h[b - 1]) + h[b + 1]) / 2.0;
+    h[b] = static_cast<int16_t>(mean > 0 ? mean + 0.5 : mean - 0.5);
+    if (withIntensity) in[b] = static_cast<uint8_t>((in[b - 1] + in[b + 1]) / 2.0 + 0.5);
+  }
+
+  // Large gaps: null runs between two stretches of surface, strictly between the two sizes.
+  if (lostBinXSizeMin < lostBinXSizeMax) {
+    size_t b = 0;
+    while (b < bins && h[b] == kNullHeight) ++b;
+    while (b < bins && h[b] != kNullHeight) ++b;
+    const int32_t fit = fitBinXSize;
+    const int32_t halfFit = fit / 2;
+    while (b < bins) {
+      const size_t start = b;
+      while (b < bins && h[b] == kNullHeight) ++b;
+      if (b >= bins) break; // a run reaching the row's end is no gap
+      const size_t end = b;
+      while (b < bins && h[b] != kNullHeight) ++b;
+      const int64_t length = static_cast<int64_t>(end - start);
+      if (length <= lostBinXSizeMin || length >= lostBinXSizeMax) continue;
+
+      for (size_t g = start; g < end; ++g) {
+        fitPoints.clear();
+        fitIntensityPoints.clear();
+        const auto collect = [&](size_t bin) {
+          const double x = static_cast<double>(bin) - static_cast<double>(g);
+          fitPoints.push_back({x, static_cast<double>(h[bin])});
+          if (withIntensity) fitIntensityPoints.push_back({x, static_cast<double>(in[bin])});
+        };
+        int32_t left = 0, right = 0;
+        for (size_t k = g; k-- > 0 && left < fit;) {
+          if (h[k] == kNullHeight) continue;
+          collect(k);
+          ++left;
+        }
+        for (size_t k = g + 1; k < bins && right < fit; ++k) {
+          if (h[k] == kNullHeight) continue;
+          collect(k);
+          ++right;
+        }
+        if (left <= halfFit || right <= halfFit) continue;
+        double value = 0.0;
+        if (FitAt0(fitPoints, value)) {
+          if (noiseAmplitudeCounts != 0.0) value += RandomJitter(jitter, noiseAmplitudeCounts);
+          FittedHeight(value, h[g]);
+        }
+        if (withIntensity && FitAt0(fitIntensityPoints, value)) FittedIntensity(value, in[g]);
+      }
+    }
+  }
+
+  // Small gaps: a line through up to gapFillBinXSize bins on each side; the last bin is never filled.
+  // A bin is estimated only when both windows hold a height: the nearest height ahead is known before
+  // the pass (bins ahead are not filled yet), the nearest behind is followed as the pass fills.
+  if (gapFillBinXSize > 0) {
+    const int64_t w = gapFillBinXSize;
+    const int64_t n = static_cast<int64_t>(bins);
+    nearestAhead.resize(bins);
+    if (sortDirection == 0) {
+      int64_t next = INT64_MAX;
+      for (int64_t b = n - 1; b >= 0; --b) {
+        nearestAhead[static_cast<size_t>(b)] = next;
+        if (h[static_cast<size_t>(b)] != kNullHeight) next = b;
+      }
+      int64_t behind = INT64_MIN / 2;
+      for (int64_t b = 0; b + 1 < n; ++b) {
+        const size_t at = static_cast<size_t>(b);
+        if (h[at] != kNullHeight) {
+          behind = b;
+          continue;
+        }
+        if (behind < b - w || nearestAhead[at] >= b + w) continue; // right window: w - 1 bins
+        FillSmallGap(h, in, b);
+        if (h[at] != kNullHeight) behind = b;
+      }
+    } else {
+      int64_t previous = INT64_MIN / 2;
+      for (int64_t b = 0; b < n; ++b) {
+        nearestAhead[static_cast<size_t>(b)] = previous;
+        if (h[static_cast<size_t>(b)] != kNullHeight) previous = b;
+      }
+      int64_t behind = h[bins - 1] != kNullHeight ? n - 1 : INT64_MAX / 2;
+      for (int64_t b = n - 2; b >= 0; --b) {
+        const size_t at = static_cast<size_t>(b);
+        if (h[at] != kNullHeight) {
+          behind = b;
+          continue;
+        }
+        if (nearestAhead[at] < b - w || behind >= b + w) continue;
+        FillSmallGap(h, in, b);
+        if (h[at] != kNullHeight) behind = b;
+      }
+    }
+  }
+}
+
+void ProfileSortAlgo::FillSmallGap(std::span<int16_t> h, std::span<uint8_t> in, int64_t bin) {
+  const Estimate e = EstimateLinear(h, in, static_cast<int32_t>(bin), 0, gapFillBinXSize);
+  if (e.left <= 0 || e.right <= 0) return;
+  h[static_cast<size_t>(bin)] = e.height;
+  if (!in.empty()) in[static_cast<size_t>(bin)] = e.intensity;
+}
+
+} // namespace Nd::Tools

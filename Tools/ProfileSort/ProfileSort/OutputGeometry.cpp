@@ -1,0 +1,50 @@
+#include "OutputGeometry.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "Conversions.h"
+
+namespace Nd::Tools {
+
+zRect3d64f NoRegion() noexcept { return {-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX}; }
+
+bool HasRegion(const zRect3d64f& r) noexcept {
+  for (double v : {r.x, r.y, r.z, r.width, r.length, r.height})
+    if (v == -DBL_MAX) return false;
+  return true;
+}
+
+zRect3d64f SurfaceBox(size_t rows, size_t cols, const zPoint3d64f& offset, const zPoint3d64f& scale) noexcept {
+  const double sizeX = static_cast<double>(cols) * scale.x;
+  const double sizeY = static_cast<double>(rows) * scale.y;
+  const double sizeZ = 65535.0 * scale.z;
+  return {offset.x + sizeX / 2, offset.y + sizeY / 2, offset.z + sizeZ / 2, sizeX, sizeY, sizeZ};
+}
+
+void RefineZExtent(zRect3d64f& region, const Grid<int16_t>& heights, size_t rows, size_t bins, double offsetZ,
+                   double scaleZ) noexcept {
+  constexpr int16_t kNull = -32768;
+  rows = std::min(rows, heights.Rows());
+  bins = std::min(bins, heights.Cols());
+  int16_t smallest = 32767;
+  int16_t largest = kNull;
+  for (size_t r = 0; r < rows; ++r) {
+    const auto row = heights.Row(r);
+    for (size_t b = 0; b < bins; ++b) {
+      const int16_t h = row[b];
+      if (h == kNull) continue;
+      smallest = std::min(smallest, h);
+      largest = std::max(largest, h);
+    }
+  }
+  if (smallest == 32767 || largest == kNull) return;
+  region.height = (static_cast<double>(largest) - smallest + 1) * scaleZ;
+  region.z = smallest * scaleZ + offsetZ + region.height / 2;
+}
+
+int64_t RoundedIndex(double value, double offset, double scale) noexcept {
+  return RoundSaturate<int64_t>((value - offset) / scale);
+}
+
+} // namespace Nd::Tools

@@ -1,0 +1,67 @@
+// The profile sort tool: raw profile frames in, one uniform surface per part out. The class only wires
+// stages: the input road (ProfileSortRoad.cpp), the algorithm (ProfileSortAlgo) and the outputs
+// (ProfileSortOutputs.cpp); declarations and the parameter refresh are in ProfileSort.cpp.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include <Tl/Object.h>
+#include <NdZykHelper/NdCommonTool.h>
+#include <TlPipe/ToolInfo.h>
+#include <TlVision/TlVision.h>
+
+#include "ProfileSortAlgo.h"
+#include "ProfileSortParams.h"
+
+namespace Nd::Tools {
+
+class ProfileSort : public CommonTool {
+public:
+  using ProfileSortParams = Nd::Tools::ProfileSortParams;
+
+  // Where "Save All Profiles" records; no parameter changes it.
+  static constexpr const char* kRecordFolder = "C:/TlTools/ProfileSort";
+  // The profile count a fixed-length surface returns to.
+  static constexpr int32_t kFixedLengthRows = 13000;
+  // The profile count written while a variable-length type is chosen (the member is then unused).
+  static constexpr int32_t kVariableLengthRows = 1000;
+
+  ProfileSort();
+  ~ProfileSort() override;
+
+  static void Describe(TlPipe::Tools::ToolInfo& info);
+
+  void Init(TlPipe::Tools::IToolHost& host) override;
+  void Start() override;
+  void Stop() override;
+  bool IsActionEnabled(const std::string& action) override;
+  std::shared_ptr<Tl::Params::Group> GetActionParams(const std::string& action,
+                                                     const Tl::Params::Group& current) override;
+  using CommonTool::GetActionParams;
+
+protected:
+  void Execute(TlPipe::Tools::InputSet& inputs) override;
+  void UpdateParams() override;
+
+private:
+  // Input road.
+  void ExtractInputMsgs(TlPipe::Tools::InputSet& inputs, std::vector<Tl::Object>& frame);
+  void PrepareSurface(Frame frame);
+  void ApplySettings(Frame frame);
+  // Outputs.
+  void OutputPerFrame(int64_t frameIndex);
+  void OutputPerSurface(const TvStamp* stamp);
+  // Parameter refresh steps.
+  void RefreshDynamicInputs();
+  void RefreshUsedFlags();
+  void ResetObjectLengthIfAsked();
+  void RefreshDiagnosticOutputs();
+
+protected:
+  // Reachable by tests through a derived probe.
+  ProfileSortParams params;
+  ProfileSortAlgo algorithm;
+  bool reinitPending = true;
+  std::vector<Tl::Object> frameMessages; // the current frame, held until the next input set
+};
+
+} // namespace Nd::Tools

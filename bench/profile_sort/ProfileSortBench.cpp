@@ -1,0 +1,280 @@
+// The profile sort tool on its workloads: the real Execute per frame (median and p99 in counters), heap
+// allocations per frame once the buffers are sized, FinishSurface with and without worker threads,
+// and the check that both give the same bytes.
+//
+// Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows)
+// and "wide" (two exposures of 4000 points, 2000 bins). Frames cycle through a simulated scan of two
+// parts; the host is a stub that keeps only the last surface.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+#include <benchmark/benchmark.h>
+#include <scansim/ScanSimulator.h>
+#include <TlPipe/IToolHost.h>
+#include <TlPipe/MessageInput.h>
+#include <TlPipe/ToolOutputInfo.h>
+#include <TlVision/TlVision.h>
+#include <zApi/zArray.h>
+
+#include "ProfileSort.h"
+
+// ---- Heap allocations, counted for the whole process ----
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+
+void* CountedAlloc(size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+} // namespace
+
+void* operator new(size_t size) {
+  if (void* p = CountedAlloc(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) {
+  if (void* p = CountedAlloc(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using Nd::Tools::ProfileSort;
+using Nd::Tools::ProfileSortAlgo;
+
+class BenchTool : public ProfileSort {
+public:
+  ProfileSortParams& Params() { return params; }
+  ProfileSortAlgo& Algo() { return algorithm; }
+  // What the host's base does with a complete input set once it has checked and copied it.
+  void RunInputSet(TlPipe::Tools::InputSet& inputs) { OnAllInputsReady(inputs); }
+};
+
+// Drops every output but the last surface.
+class StubHost : public TlPipe::Tools::IToolHost {
+public:
+  void OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output, Tl::Object message) override {
+    if (output.Id() == "Surface") {
+      lastSurface = std::move(message);
+      ++surfaces;
+    }
+  }
+  void OnToolSync(TlPipe::Tools::ITool&) override {}
+  void OnToolInterfaceChanged(TlPipe::Tools::ITool&) override {}
+  void OnUserMessage(TlPipe::Tools::ITool&, uint64_t, const std::string&) override {}
+  zAlloc ToolAllocator(TlPipe::Tools::ITool&) override { return nullptr; }
+
+  Tl::Object lastSurface;
+  size_t surfaces = 0;
+};
+
+struct Workload {
+  const char* name;
+  int32_t bins;
+  int32_t points;
+};
+constexpr Workload kWorkloads[] = {{"default", 438, 1100}, {"wide", 2000, 4000}};
+constexpr int32_t kSurfaceRows = 13000;
+
+ScanSim::ScanConfig ScanOf(const Workload& w) {
+  ScanSim::ScanConfig c;
+  c.seed = 7;
+  c.pointsPerExposure = w.points;
+  c.bins = w.bins;
+  c.noise = 0.004;
+  c.outlierRate = 1.0 / 2000;
+  c.leadRows = 20;
+  c.partRows = 150;
+  c.gapRows = 50;
+  if (w.bins != 438) {
+    // X counts of 1 µm reach 32767 only 32.7 mm from the offset: the sensor's origin moves to its start.
+    c.offset.x = c.xStart;
+    const double end = c.xStart + w.bins * c.xInterval;
+    c.partXStart = c.xStart + 1.0;
+    c.partXEnd = end - 1.0;
+    c.padXStart = c.xStart + 10.0;
+    c.padXEnd = c.xStart + 14.0;
+    c.darkXStart = end - 5.0;
+    c.darkXEnd = end - 4.0;
+  }
+  return c;
+}
+
+// The scan's frames as the host hands them over and as the tool's base sees them, built once.
+struct ScanFrames {
+  std::vector<TlPipe::Tools::MessageInput> inputs;
+  std::vector<TlPipe::Tools::InputSet> sets;
+};
+
+ScanFrames& Frames(const Workload& w) {
+  static ScanFrames frames[std::size(kWorkloads)];
+  ScanFrames& f = frames[&w - kWorkloads];
+  if (f.inputs.empty()) {
+    const ScanSim::ScanSimulator simulator(ScanOf(w));
+    ScanSim::SimFrame frame;
+    for (size_t i = 0; i < simulator.FrameCount(); ++i) {
+      simulator.MakeFrame(i, frame);
+      f.inputs.push_back({"Input", simulator.Messages(frame)});
+    }
+    for (const auto& input : f.inputs) f.sets.emplace_back(&input, 1);
+  }
+  return f;
+}
+
+struct Rig {
+  Rig(const Workload& w, bool multiThread) : workload(w), tool(std::make_shared<BenchTool>()) {
+    tool->SetToolAllocator(nullptr);
+    tool->Init(host);
+    tool->BeginUpdateParams("bench");
+    auto& pre = tool->Params().preprocessingParams;
+    pre.profileEndX = pre.profileStartX.Get() + w.bins * pre.profileInterval.Get();
+    pre.profileStitchCount = kSurfaceRows;
+    tool->Params().useMultiThread = multiThread;
+    tool->EndUpdateParams();
+    tool->Start();
+  }
+  ~Rig() { tool->Stop(); }
+
+  void Run(size_t count) {
+    ScanFrames& frames = Frames(workload);
+    for (size_t i = 0; i < count; ++i) Next(frames);
+  }
+  // Through the host's entry, which checks and copies the input set.
+  void Next(ScanFrames& frames) { tool->ProcessInputSet(&frames.inputs[next++ % frames.inputs.size()], 1); }
+  // Straight to the tool with an input set made beforehand.
+  void NextSet(ScanFrames& frames) { tool->RunInputSet(frames.sets[next++ % frames.sets.size()]); }
+
+  const Workload& workload;
+  StubHost host;
+  std::shared_ptr<BenchTool> tool;
+  size_t next = 0;
+};
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+  return values[index];
+}
+
+// The bytes of a surface message: heights, then intensities.
+std::vector<uint8_t> SurfaceBytes(const Tl::Object& msg) {
+  std::vector<uint8_t> bytes;
+  for (zArray2 array : {TvSurfaceMsg_PointsArray(msg.Get(), 0), TvSurfaceMsg_IntensityArray(msg.Get(), 0)}) {
+    if (!array) continue;
+    const auto* data = static_cast<const uint8_t*>(zArray2_Data(array));
+    bytes.insert(bytes.end(), data, data + zArray2_Rows(array) * zArray2_Cols(array) * zArray2_ItemType(array)->size);
+  }
+  return bytes;
+}
+
+// One frame per iteration, handed to the tool as the host's base does; counters give the per-frame
+// distribution and the allocations per frame, of the tool alone and through the host's entry.
+void BM_Execute(benchmark::State& state) {
+  const Workload& w = kWorkloads[state.range(0)];
+  Rig rig(w, true);
+  rig.Run(kSurfaceRows + 10); // every buffer sized, one surface done
+  if (rig.host.surfaces != 1 || TvSurfaceMsg_Length(rig.host.lastSurface.Get()) != kSurfaceRows ||
+      TvSurfaceMsg_Width(rig.host.lastSurface.Get()) != static_cast<size_t>(w.bins)) {
+    state.SkipWithError("the warm-up did not complete one surface of the expected size");
+    return;
+  }
+  ScanFrames& frames = Frames(w);
+  std::vector<double> seconds;
+  seconds.reserve(static_cast<size_t>(state.max_iterations));
+  const uint64_t allocationsBefore = gAllocations.load();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    rig.NextSet(frames);
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const double allocations = static_cast<double>(gAllocations.load() - allocationsBefore);
+  constexpr size_t kHostFrames = 1000;
+  const uint64_t hostBefore = gAllocations.load();
+  for (size_t i = 0; i < kHostFrames; ++i) rig.Next(frames);
+  state.counters["allocs_per_frame_host_entry"] = static_cast<double>(gAllocations.load() - hostBefore) / kHostFrames;
+  const double median = Percentile(seconds, 0.5);
+  state.counters["median_us"] = median * 1e6;
+  state.counters["p99_us"] = Percentile(seconds, 0.99) * 1e6;
+  state.counters["frames_per_s"] = 1.0 / median;
+  state.counters["allocs_per_frame"] = allocations / static_cast<double>(seconds.size());
+  state.SetLabel(w.name);
+}
+
+// The algorithm's own share: Append alone, once the buffers are sized.
+void BM_Append(benchmark::State& state) {
+  const Workload& w = kWorkloads[state.range(0)];
+  Rig rig(w, true);
+  rig.Run(kSurfaceRows + 10);
+  ScanFrames& frames = Frames(w);
+  ProfileSortAlgo& algo = rig.tool->Algo();
+  const uint64_t allocationsBefore = gAllocations.load();
+  size_t count = 0;
+  for (auto _ : state) {
+    const auto& messages = frames.inputs[rig.next++ % frames.inputs.size()].messages;
+    benchmark::DoNotOptimize(algo.Append(Nd::Tools::Frame(messages)));
+    ++count;
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - allocationsBefore) / count;
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+  state.SetLabel(w.name);
+}
+
+// FinishSurface of a full 13000-row surface; the filters rewrite the same rows each time.
+void BM_FinishSurface(benchmark::State& state) {
+  const Workload& w = kWorkloads[state.range(0)];
+  const bool multiThread = state.range(1) != 0;
+  Rig rig(w, multiThread);
+  rig.Run(kSurfaceRows - 1); // one frame short of completion
+  ProfileSortAlgo& algo = rig.tool->Algo();
+  if (algo.currentRow != kSurfaceRows - 1) {
+    state.SkipWithError("the surface is not one frame short of completion");
+    return;
+  }
+  for (auto _ : state) algo.FinishSurface(false);
+  state.SetLabel(std::string(w.name) + (multiThread ? ", threads" : ", one thread"));
+}
+
+// Surfaces with the worker threads on and off hold the same bytes; reported as a counter, and a
+// difference fails the benchmark.
+void BM_MultiThreadIdentical(benchmark::State& state) {
+  const Workload& w = kWorkloads[state.range(0)];
+  std::vector<uint8_t> bytes[2];
+  for (auto _ : state) {
+    for (int threads = 0; threads < 2; ++threads) {
+      Rig rig(w, threads != 0);
+      rig.Run(kSurfaceRows);
+      if (rig.host.surfaces != 1) {
+        state.SkipWithError("no surface completed");
+        return;
+      }
+      bytes[threads] = SurfaceBytes(rig.host.lastSurface);
+    }
+  }
+  const bool identical = !bytes[0].empty() && bytes[0] == bytes[1];
+  if (!identical) state.SkipWithError("surfaces with and without worker threads differ");
+  state.counters["identical"] = identical ? 1 : 0;
+  state.SetLabel(w.name);
+}
+
+} // namespace
+
+BENCHMARK(BM_Execute)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FinishSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiThreadIdentical)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
