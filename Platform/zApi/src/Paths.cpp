@@ -154,7 +154,6 @@ zStatus zPath_ToCanonical(const char* path, char* out, zSize capacity) {
       if (i > 0) result += '/';
       result += parts[i];
     }
-    if (result.empty()) result = ".";
-    return zapi::PutText(out, capacity, result);
+    return zapi::PutText(out, capacity, result.empty() ? std::string_view(".") : std::string_view(result));
   });
 }
