@@ -69,9 +69,11 @@ private:
   bool kept_ = false;
 };
 
+// The member's name; "" when it has none.
 const char* EntryName(archive_entry* e) {
   const char* name = archive_entry_pathname_utf8(e);
-  return name ? name : archive_entry_pathname(e);
+  if (!name) name = archive_entry_pathname(e);
+  return name ? name : "";
 }
 
 // The bytes of one entry. A tar file holds them in one piece, so the entry becomes a view into the
@@ -81,7 +83,7 @@ int ReadEntry(archive* a, archive_entry* e, const std::shared_ptr<const FileSour
   if (archive_entry_filetype(e) != AE_IFREG || !archive_entry_size_is_set(e)) return zERROR_FORMAT;
   const char* name = EntryName(e);
   const la_int64_t size = archive_entry_size(e);
-  if (!name || !*name || size < 0 || static_cast<uint64_t>(size) > fileSize) return zERROR_FORMAT;
+  if (!*name || size < 0 || static_cast<uint64_t>(size) > fileSize) return zERROR_FORMAT;
   out.name = name;
   out.size = static_cast<size_t>(size);
   if (out.size == 0) return zOK;
@@ -229,7 +231,7 @@ int ReadContainer(const char* path, Entries& out) {
     Entry entry;
     // Nothing but a regular file can be a container's marker, so an early look spares reading the
     // whole of a foreign archive.
-    if (!marked && std::string_view(EntryName(e) ? EntryName(e) : "") != kMarkerName) return zERROR_FORMAT;
+    if (!marked && EntryName(e) != kMarkerName) return zERROR_FORMAT;
     const int status = ReadEntry(a.get(), e, file, entry);
     if (status != zOK) return status;
     if (!marked) {

@@ -1,12 +1,13 @@
 // What a loaded target is: platform, back-end version and unified manifest.
 #include <Tl/Exception.h>
 #include <string_view>
-#include <zApi/zPath.h>
 
 #include "ArchiveExtended.h"
 #include "Bounded.h"
 #include "Controllers.h"
+#include "HostFolder.h"
 #include "HostVersion.h"
+#include "ScriptXml.h"
 
 namespace TlZykUtil {
 
@@ -37,24 +38,15 @@ std::string TlZykUtils_GetArchivePlatform(zArchive archive) {
   zSize index = 0;
   TL_CHECK(zArchive_Find(archive, "script.xml", &index), origin);
   const std::string_view text = EntryText(archive, index);
-  const std::pair<const ControllerList*, const char*> lists[] = {
-      {&Arm7SensorControllers(), "linux_arm7"},
-      {&Arm64TlMaxControllers(), "tlmax"},
-      {&Arm64SensorControllers(), "linux_arm64"},
-  };
-  for (const auto& [models, platform] : lists)
-    for (const std::string& model : *models)
-      if (text.find(model) != std::string_view::npos) return platform;
+  for (const PlatformControllers& p : ArchivePlatforms())
+    for (const std::string& model : p.models)
+      if (text.find(model) != std::string_view::npos) return p.platform;
   TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "Could not determine platform");
 }
 
 std::string TlZykUtils_GetArchiveVersion(zArchive archive) {
   constexpr const char* origin = "TlZykUtils_GetArchiveVersion";
-  zSize index = 0;
-  TL_CHECK(zArchive_Find(archive, "script.xml", &index), origin);
-  Tl::Object script;
-  TL_CHECK(zXml_LoadBytes(script.Out(), zArchive_FileData(archive, index), zArchive_FileSize(archive, index), nullptr),
-           origin);
+  const Tl::Object script = LoadScript(archive, origin);
   zXmlItem version = Bounded::OptionalChild(script.Get(), Bounded::Root(script.Get(), origin), "Version", origin);
   if (!version) TL_THROW_TEXT(zERROR_UNAVAILABLE, origin, "Could not retrieve Pryx BE version");
   return Bounded::Attribute(script.Get(), version, "value", 128, origin);
@@ -78,7 +70,7 @@ Tl::Object TlZykUtils_GetUnifiedManifest(zArchive archive, const std::string& /*
 
 Tl::Object TlZykUtils_GetUnifiedManifest(const std::string& folderPath) {
   constexpr const char* origin = "TlZykUtils_GetUnifiedManifest";
-  const std::string path = folderPath + "/zykPackages.xml";
+  const std::string path = HostManifestPath(folderPath);
   Tl::Object doc;
   const zStatus status = zXml_Load(doc.Out(), path.c_str(), nullptr);
   if (status == zOK) return doc;

@@ -1,8 +1,10 @@
 #include "Bounded.h"
 
 #include <Tl/Exception.h>
+#include <Tl/Object.h>
 #include <cstdarg>
 #include <vector>
+#include <zApi/zArray.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 
@@ -10,12 +12,19 @@ namespace TlZykUtil::Bounded {
 
 namespace {
 
+// Runs `fill` (a zApi call writing into a buffer of `capacity`) and answers what it wrote; a failing
+// status, a value that does not fit included, throws with the caller's origin.
+template <class Fill>
+std::string Filled(size_t capacity, const char* origin, Fill fill) {
+  std::vector<char> out(capacity ? capacity : 1, '\0');
+  TL_CHECK(fill(out.data()), origin);
+  return out.data();
+}
+
 using PathStep = zStatus (*)(const char*, char*, zSize);
 
 std::string Step(PathStep step, const std::string& path, size_t capacity, const char* origin) {
-  std::vector<char> out(capacity ? capacity : 1, '\0');
-  TL_CHECK(step(path.c_str(), out.data(), capacity), origin);
-  return out.data();
+  return Filled(capacity, origin, [&](char* out) { return step(path.c_str(), out, capacity); });
 }
 
 } // namespace
@@ -28,6 +37,7 @@ std::string Copy(std::string_view value, size_t capacity, const char* origin) {
 }
 
 std::string Printf(size_t capacity, const char* origin, const char* format, ...) {
+  // Formatted in place rather than through Filled: the argument list must end before a throw.
   std::vector<char> out(capacity ? capacity : 1, '\0');
   va_list args;
   va_start(args, format);
@@ -38,9 +48,7 @@ std::string Printf(size_t capacity, const char* origin, const char* format, ...)
 }
 
 std::string Combine(const std::string& dir, const std::string& name, size_t capacity, const char* origin) {
-  std::vector<char> out(capacity ? capacity : 1, '\0');
-  TL_CHECK(zPath_Combine(dir.c_str(), name.c_str(), out.data(), capacity), origin);
-  return out.data();
+  return Filled(capacity, origin, [&](char* out) { return zPath_Combine(dir.c_str(), name.c_str(), out, capacity); });
 }
 
 std::string Directory(const std::string& path, size_t capacity, const char* origin) {
@@ -57,9 +65,17 @@ std::string StripExtension(const std::string& path, size_t capacity, const char*
 }
 
 std::string Application(size_t capacity, const char* origin) {
-  std::vector<char> out(capacity ? capacity : 1, '\0');
-  TL_CHECK(zDirectory_Application(out.data(), capacity), origin);
-  return out.data();
+  return Filled(capacity, origin, [&](char* out) { return zDirectory_Application(out, capacity); });
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, const char* origin) {
+  Tl::Object names;
+  TL_CHECK(zArrayList_Construct(names.Out(), zString_Type(), 0, nullptr), origin);
+  TL_CHECK(zDirectory_ListFiles(folder.c_str(), "*", names.Get()), origin);
+  std::vector<std::string> list;
+  for (zSize i = 0; i < zArrayList_Count(names.Get()); ++i)
+    list.emplace_back(zString_Text(*static_cast<zString*>(zArrayList_At(names.Get(), i))));
+  return list;
 }
 
 zXmlItem Root(zXml xml, const char* origin) {
@@ -83,15 +99,11 @@ zXmlItem OptionalChild(zXml xml, zXmlItem parent, const char* name, const char* 
 }
 
 std::string Text(zXml xml, zXmlItem item, size_t capacity, const char* origin) {
-  std::vector<char> out(capacity ? capacity : 1, '\0');
-  TL_CHECK(zXml_ItemText(xml, item, out.data(), capacity), origin);
-  return out.data();
+  return Filled(capacity, origin, [&](char* out) { return zXml_ItemText(xml, item, out, capacity); });
 }
 
 std::string Attribute(zXml xml, zXmlItem item, const char* name, size_t capacity, const char* origin) {
-  std::vector<char> out(capacity ? capacity : 1, '\0');
-  TL_CHECK(zXml_Attribute(xml, item, name, out.data(), capacity), origin);
-  return out.data();
+  return Filled(capacity, origin, [&](char* out) { return zXml_Attribute(xml, item, name, out, capacity); });
 }
 
 } // namespace TlZykUtil::Bounded

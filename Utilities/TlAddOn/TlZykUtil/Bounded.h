@@ -1,8 +1,10 @@
-// Bounded reads and path steps: each takes the capacity the formats give (terminating zero included),
-// refuses a value that does not fit, and throws Tl::Exception with the status and the caller's origin.
+// Checked calls of the base library. Reads and path steps take the capacity the formats give
+// (terminating zero included) and refuse a value that does not fit; every failing status throws
+// Tl::Exception with that status and the caller's origin.
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 #include <zApi/zXml.h>
 
 namespace TlZykUtil::Bounded {
@@ -16,6 +18,8 @@ std::string FileName(const std::string& path, size_t capacity, const char* origi
 std::string Extension(const std::string& path, size_t capacity, const char* origin);
 std::string StripExtension(const std::string& path, size_t capacity, const char* origin);
 std::string Application(size_t capacity, const char* origin);
+// The names of the regular files directly in `folder`, in listing order.
+std::vector<std::string> ListFiles(const std::string& folder, const char* origin);
 
 zXmlItem Root(zXml xml, const char* origin);
 zXmlItem Child(zXml xml, zXmlItem parent, const char* name, const char* origin);

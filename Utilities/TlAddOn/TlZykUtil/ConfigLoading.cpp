@@ -1,9 +1,5 @@
 // Reading the update configuration and finding the default stock packages.
 #include <Tl/Exception.h>
-#include <Tl/Object.h>
-#include <zApi/zArray.h>
-#include <zApi/zPath.h>
-#include <zApi/zString.h>
 
 #include "Bounded.h"
 #include "Output.h"
@@ -72,12 +68,8 @@ void TlZykUtil_FindStockPackages(std::vector<std::string>& stockPackages) {
     const std::string grandParent = Bounded::Directory(parent, 512, pkgOrigin);
     const std::string folder = Bounded::Combine(grandParent, "pkg", 512, pkgOrigin);
 
-    Tl::Object names;
-    TL_CHECK(zArrayList_Construct(names.Out(), zString_Type(), 0, nullptr), origin);
-    TL_CHECK(zDirectory_ListFiles(folder.c_str(), "*", names.Get()), origin);
     std::vector<std::string> found;
-    for (zSize i = 0; i < zArrayList_Count(names.Get()); ++i) {
-      const std::string name = zString_Text(*static_cast<zString*>(zArrayList_At(names.Get(), i)));
+    for (const std::string& name : Bounded::ListFiles(folder, origin)) {
       if (name.size() < 3 || (name.compare(0, 2, "14") != 0 && name.compare(0, 2, "0-") != 0)) continue;
       if (Bounded::Extension(name, 32, origin) != "dat") continue;
       found.push_back(Bounded::Combine(folder, name, 512, origin));

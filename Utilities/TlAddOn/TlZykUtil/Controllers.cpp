@@ -21,6 +21,21 @@ const ControllerList& Arm64SensorControllers() {
   return list;
 }
 
+std::span<const PlatformControllers> ArchivePlatforms() {
+  static const PlatformControllers platforms[] = {
+      {"linux_arm7", Arm7SensorControllers()},
+      {"tlmax", Arm64TlMaxControllers()},
+      {"linux_arm64", Arm64SensorControllers()},
+  };
+  return platforms;
+}
+
+const ControllerList* ControllersOf(std::string_view platform) {
+  for (const PlatformControllers& p : ArchivePlatforms())
+    if (platform == p.platform) return &p.models;
+  return nullptr;
+}
+
 std::string TlZykUtils_GetDefaultDestination(const std::string& platform, const std::string& fileName) {
   constexpr const char* origin = "TlZykUtils_GetDefaultDestination";
   if (platform == "tlmax") return Bounded::Printf(512, origin, "/app_main/lib/linux_arm64/%s", fileName.c_str());

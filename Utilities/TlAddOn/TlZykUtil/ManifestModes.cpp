@@ -26,23 +26,17 @@ ControllerList ModelsForLibrary(const std::string& libraryPath) {
 } // namespace
 
 int extractManifest(const std::string& archivePath, const std::string& manifestPath) {
-  try {
+  return RunMode("TlZykUtil: Failed to extract manifest file. Error: ", [&] {
     ArchiveExtended target;
     target.Load(archivePath);
     TL_CHECK(zXml_Save(target.manifest.Get(), manifestPath.c_str()), "extractManifest");
     Out("Manifest saved at " + manifestPath);
-    return 0;
-  } catch (const std::exception& e) {
-    Err(std::string("TlZykUtil: Failed to extract manifest file. Error: ") + e.what());
-  } catch (...) {
-    Err("TlZykUtil: Failed to extract manifest file. Error: unknown");
-  }
-  return 1;
+  });
 }
 
 int injectLibToArchiveFile(const std::string& libraryPath, const std::string& archivePath) {
   constexpr const char* origin = "injectLibToArchiveFile";
-  try {
+  return RunMode("TlZykUtil: Failed to inject library to archive. Error: ", [&] {
     const ControllerList models = ModelsForLibrary(libraryPath);
     const std::string fileName = Bounded::FileName(libraryPath, 512, origin);
     const std::string entryName = Bounded::Printf(512, origin, "data/12345-zykapp%s", fileName.c_str());
@@ -52,13 +46,7 @@ int injectLibToArchiveFile(const std::string& libraryPath, const std::string& ar
     TL_CHECK(zArchive_Load(archive.Get(), archivePath.c_str()), origin);
     TlZykUtil_InjectFile(libraryPath, entryName, scriptName, models, archive.Get());
     TL_CHECK(zArchive_Save(archive.Get(), archivePath.c_str()), origin);
-    return 0;
-  } catch (const std::exception& e) {
-    Err(std::string("TlZykUtil: Failed to inject library to archive. Error: ") + e.what());
-  } catch (...) {
-    Err("TlZykUtil: Failed to inject library to archive. Error: unknown");
-  }
-  return 1;
+  });
 }
 
 } // namespace TlZykUtil

@@ -1,11 +1,28 @@
 // The program's two streams: progress lines to the output, failure lines to the error stream. Every
 // line ends with a line end that also flushes, so the manager and the log see each line at once.
 #pragma once
+#include <exception>
+#include <string>
 #include <string_view>
 
 namespace TlZykUtil {
 
 void Out(std::string_view line);
 void Err(std::string_view line);
+
+// Runs one mode: 0 when `body` returns; when it throws, `failure` followed by the exception's text
+// on the error stream, and 1. No exception leaves it.
+template <class Body>
+int RunMode(std::string_view failure, Body&& body) {
+  try {
+    body();
+    return 0;
+  } catch (const std::exception& e) {
+    Err(std::string(failure) + e.what());
+  } catch (...) {
+    Err(std::string(failure) + "unknown");
+  }
+  return 1;
+}
 
 } // namespace TlZykUtil

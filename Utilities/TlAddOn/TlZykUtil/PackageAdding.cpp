@@ -5,8 +5,8 @@
 
 #include "Bounded.h"
 #include "Editing.h"
+#include "HostFolder.h"
 #include "Output.h"
-#include "PathSafety.h"
 
 namespace TlZykUtil {
 
@@ -19,13 +19,6 @@ constexpr const char* kAddOrigin = "TlZykUtils_AddPackages";
 bool Fits(const std::string& recordPlatform, const ArchiveExtended& target) {
   if (!target.IsHostFolder()) return recordPlatform == target.platform;
   return recordPlatform.compare(0, target.platform.size(), target.platform) == 0;
-}
-
-const ControllerList* ModelsFor(const std::string& platform) {
-  if (platform == "linux_arm7") return &Arm7SensorControllers();
-  if (platform == "tlmax") return &Arm64TlMaxControllers();
-  if (platform == "linux_arm64") return &Arm64SensorControllers();
-  return nullptr;
 }
 
 const char* LoadedLine(const std::string& platform) {
@@ -45,20 +38,12 @@ void CheckNoOtherOwner(const ArchiveExtended& target, const std::string& package
     for (zXmlItem file = zXml_FirstChild(unified, app); file; file = zXml_NextSibling(unified, file)) {
       zXmlItem source = Bounded::OptionalChild(unified, file, "Source", kAddOrigin);
       if (!source) continue;
-      const std::string name =
-          Bounded::FileName(WithSlashes(Bounded::Text(unified, source, 512, kAddOrigin)), 512, kAddOrigin);
+      const std::string name = Bounded::FileName(Bounded::Text(unified, source, 512, kAddOrigin), 512, kAddOrigin);
       if ("data/12345-" + name == entryName)
         TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
                       "File " + name + " of package " + packageName + " is already installed by package " + owner);
     }
   }
-}
-
-std::string CheckedHostDestination(const ArchiveExtended& target, const std::string& destination) {
-  const std::string relative = WithSlashes(destination);
-  if (!ResolveTargetInside(target.path, relative))
-    TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, "Destination outside the host folder: " + destination);
-  return relative;
 }
 
 // Puts one file record into the target; true when the file went in.
@@ -68,7 +53,7 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
   std::string destination =
       file.destination.empty() ? TlZykUtils_GetDefaultDestination(file.platform, fileName) : file.destination;
   if (target.IsHostFolder()) {
-    destination = CheckedHostDestination(target, destination);
+    destination = CheckedHostDestination(target.path, destination, kAddOrigin);
     if (zStrCompareLower(file.type.c_str(), "Resource") == 0) {
       const std::string full = Bounded::Combine(target.path, destination, 256, kAddOrigin);
       const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
@@ -76,7 +61,7 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
     }
     return TlZykUtil_InjectFile(file.realPath, destination, target.path);
   }
-  const ControllerList* models = ModelsFor(file.platform);
+  const ControllerList* models = ControllersOf(file.platform);
   if (!models) return false;
   CheckNoOtherOwner(target, package.name, entryName);
   TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get());

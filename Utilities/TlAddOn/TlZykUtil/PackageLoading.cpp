@@ -1,9 +1,5 @@
 // Reading the tool packages to add: unpacked folder, manifest and file records.
 #include <Tl/Exception.h>
-#include <Tl/Object.h>
-#include <zApi/zArray.h>
-#include <zApi/zPath.h>
-#include <zApi/zString.h>
 
 #include "Bounded.h"
 #include "Output.h"
@@ -68,12 +64,8 @@ void TlZykUtil_Load_ZykPkg_Files(const std::string& platform, zXml manifest, zXm
 
 std::string TlZykUtil_FindFilepath(const std::string& folder, const std::string& name) {
   constexpr const char* origin = "TlZykUtil_FindFilepath";
-  Tl::Object names;
-  TL_CHECK(zArrayList_Construct(names.Out(), zString_Type(), 0, nullptr), origin);
-  TL_CHECK(zDirectory_ListFiles(folder.c_str(), "*", names.Get()), origin);
-  for (zSize i = 0; i < zArrayList_Count(names.Get()); ++i)
-    if (name == zString_Text(*static_cast<zString*>(zArrayList_At(names.Get(), i))))
-      return Bounded::Combine(folder, name, 512, origin);
+  for (const std::string& listed : Bounded::ListFiles(folder, origin))
+    if (listed == name) return Bounded::Combine(folder, name, 512, origin);
   return {};
 }
 

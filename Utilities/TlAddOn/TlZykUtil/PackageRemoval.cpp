@@ -6,8 +6,8 @@
 
 #include "Bounded.h"
 #include "Editing.h"
+#include "HostFolder.h"
 #include "Output.h"
-#include "PathSafety.h"
 #include "ScriptXml.h"
 
 namespace TlZykUtil {
@@ -52,7 +52,7 @@ void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml unified, zX
     if (destination.empty()) {
       // The same default as when the file was added: from the file name of its source.
       const std::string source = Bounded::Text(unified, Bounded::Child(unified, file, "Source", origin), 512, origin);
-      destination = TlZykUtils_GetDefaultDestination(platform, Bounded::FileName(WithSlashes(source), 512, origin));
+      destination = TlZykUtils_GetDefaultDestination(platform, Bounded::FileName(source, 512, origin));
     }
     TlZykUtil_RemoveFile(target, destination);
   }
@@ -70,9 +70,7 @@ void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& dest
       if (!removed->stillUsed) TL_CHECK(zArchive_DeleteFile(target.archive.Get(), removed->source.c_str()), origin);
       return;
     }
-    const std::string relative = WithSlashes(destination);
-    if (!ResolveTargetInside(target.path, relative))
-      TL_THROW_TEXT(zERROR_PARAMETER, origin, "Destination outside the host folder: " + destination);
+    const std::string relative = CheckedHostDestination(target.path, destination, origin);
     const std::string path = Bounded::Combine(target.path, relative, 512, origin);
     const zStatus status = zFile_Delete(path.c_str());
     if (status == zERROR_NOT_FOUND) {

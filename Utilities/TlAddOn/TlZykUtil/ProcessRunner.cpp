@@ -29,11 +29,10 @@ private:
 
 } // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
-  ProcessResult result;
+int RunProcess(const std::string& program, const std::vector<std::string>& args) {
   FileActions actions;
   if (!actions.Ok() || ::posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0)
-    return result;
+    return -1;
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -43,20 +42,16 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   const bool bare = program.find('/') == std::string::npos;
   const int rc = bare ? ::posix_spawnp(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ)
                       : ::posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ);
-  if (rc != 0) return result;
-  result.started = true;
+  if (rc != 0) return -1;
   int wstatus = 0;
   pid_t waited = 0;
   do {
     waited = ::waitpid(pid, &wstatus, 0);
   } while (waited < 0 && errno == EINTR);
-  if (waited < 0) return result;
-  if (WIFEXITED(wstatus)) {
-    result.status = WEXITSTATUS(wstatus);
-  } else if (WIFSIGNALED(wstatus)) {
-    result.status = 128 + WTERMSIG(wstatus);
-  }
-  return result;
+  if (waited < 0) return -1;
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+  return -1;
 }
 
 } // namespace TlZykUtil

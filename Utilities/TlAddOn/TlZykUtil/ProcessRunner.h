@@ -5,13 +5,9 @@
 
 namespace TlZykUtil {
 
-struct ProcessResult {
-  bool started = false;
-  int status = -1; // exit status; 128 + signal number for a program ended by a signal
-};
-
-// Runs `program` (a path, or a bare name looked up in PATH) with `args` (args[0] included); its
-// standard output is discarded, its error stream is the caller's.
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
+// Runs `program` (a path, or a bare name looked up in PATH) with `args` (args[0] included) and waits
+// for it; its standard output is discarded, its error stream is the caller's. The exit status, 128 +
+// the signal number for a program ended by a signal, or -1 when it could not be started or waited for.
+int RunProcess(const std::string& program, const std::vector<std::string>& args);
 
 } // namespace TlZykUtil

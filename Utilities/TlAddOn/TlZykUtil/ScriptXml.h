@@ -12,7 +12,7 @@ Tl::Object LoadScript(zArchive archive, const char* origin);
 void StoreScript(zArchive archive, zXml script, const char* origin);
 // Whether an element of the script names `source` as its source attribute.
 bool ScriptUsesSource(zXml script, const std::string& source, const char* origin);
-// Stores `bytes` (a zArray1 of z8u) as the entry `name`, in place of any entry of that name.
+// Deletes the entry `name` and adds `bytes` (a zArray1 of z8u) under that name as the last entry.
 void ReplaceEntry(zArchive archive, const char* name, zArray1 bytes, const char* origin);
 
 } // namespace TlZykUtil

@@ -1,6 +1,6 @@
 // Unpacking a ".tar" tool package with the archive program into a private folder.
 #include <Tl/Exception.h>
-#include <sys/stat.h>
+#include <zApi/zFile.h>
 
 #include "Bounded.h"
 #include "Output.h"
@@ -14,9 +14,7 @@ namespace {
 // "tar" in the program's own folder when one is there, else the system's.
 std::string ArchiveProgram(const char* origin) {
   const std::string own = Bounded::Combine(Bounded::Application(512, origin), "tar", 512, origin);
-  struct stat st {};
-  if (::stat(own.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return own;
-  return "tar";
+  return zFile_Exists(own.c_str()) ? own : "tar";
 }
 
 } // namespace
@@ -27,10 +25,10 @@ std::string TlZykUtil_Untar_ZykApp(const std::string& packagePath, ScratchFolder
   const std::string stem = Bounded::StripExtension(packagePath, 512, origin);
   const std::string folder = scratch.NewFolder(Bounded::FileName(stem, 512, origin));
   const std::string program = ArchiveProgram(origin);
-  const ProcessResult run = RunProcess(program, {"tar", "--force-local", "-C", folder, "-xvf", packagePath});
-  if (!run.started || run.status != 0) {
+  const int status = RunProcess(program, {"tar", "--force-local", "-C", folder, "-xvf", packagePath});
+  if (status != 0) {
     Err("TlZykUtil: Failed to untar: " + packagePath);
-    Err("TlZykUtil: Result: " + std::to_string(run.started ? run.status : -1));
+    Err("TlZykUtil: Result: " + std::to_string(status));
     TL_THROW(zFAIL, origin);
   }
   const std::string manifest = TlZykUtil_FindFilepath(folder, "zyk_manifest.xml");

@@ -6,6 +6,7 @@
 #include "ArchiveExtended.h"
 #include "Bounded.h"
 #include "Editing.h"
+#include "HostFolder.h"
 #include "Output.h"
 #include "ScriptXml.h"
 #include "ZykUtilConfig.h"
@@ -14,7 +15,9 @@ namespace TlZykUtil {
 
 int TlZykUtil_Run(const std::string& platform, const std::string& configPath) {
   constexpr const char* origin = "TlZykUtil_Run";
-  try {
+  const std::string failure =
+      "TlZykUtil: Failed updating upgrade packages using configuration file: " + configPath + " Error: ";
+  return RunMode(failure, [&] {
     std::string path = configPath;
     if (!zPath_IsAbsolute(configPath.c_str()))
       path = Bounded::Combine(Bounded::Application(512, origin), configPath, 512, origin);
@@ -25,13 +28,7 @@ int TlZykUtil_Run(const std::string& platform, const std::string& configPath) {
     TlZykUtil_Load_Config(doc.Get(), config);
     TlZykUtil_Load_ZykPkg_Manifest(config);
     TlZykUtil_ProcessStockPackages(config);
-    return 0;
-  } catch (const std::exception& e) {
-    Err("TlZykUtil: Failed updating upgrade packages using configuration file: " + configPath + " Error: " + e.what());
-  } catch (...) {
-    Err("TlZykUtil: Failed updating upgrade packages using configuration file: " + configPath + " Error: unknown");
-  }
-  return 1;
+  });
 }
 
 void TlZykUtil_ProcessStockPackages(const ZykUtilConfig& config) {
@@ -69,8 +66,7 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
       TL_CHECK(zArchive_Save(target.archive.Get(), outPath.c_str()), origin);
       Out("TlZykUtil:    - Saving new package as: " + outPath);
     } else {
-      const std::string manifestPath = targetPath + "/zykPackages.xml";
-      TL_CHECK(zXml_Save(target.manifest.Get(), manifestPath.c_str()), origin);
+      TL_CHECK(zXml_Save(target.manifest.Get(), HostManifestPath(targetPath).c_str()), origin);
     }
   } catch (...) {
     Err("TlZykUtil: Failed injecting files into upgrade package.");

@@ -1,7 +1,6 @@
 // Documents: construct, parse, serialise.
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,10 +20,10 @@ constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
 constexpr unsigned kFormat = pugi::format_indent | pugi::format_no_declaration;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+struct ObjectDestroy {
+  void operator()(zObject obj) const { zObject_Destroy(obj); }
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using ObjectPtr = std::unique_ptr<zObjectStruct, ObjectDestroy>;
 
 bool LooksWide(const unsigned char* p, zSize size) {
   if (size < 2) return false;
@@ -98,21 +97,14 @@ zStatus zXml_Load(zXml* xml, const char* platformPath, zAlloc) {
   if (!xml || !platformPath || !*platformPath) return zERROR_PARAMETER;
   char path[4096];
   if (const zStatus status = zPath_ToNative(platformPath, path, sizeof path); status != zOK) return status;
+  // Only a regular file is read: anything else (a folder, a pipe) is refused before it is opened.
   struct stat st {};
   if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
   if (!S_ISREG(st.st_mode)) return zERROR_IO;
-  FilePtr file(std::fopen(path, "rb"));
-  if (!file) return errno == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
-  std::string data;
-  try {
-    char chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, n);
-  } catch (const std::bad_alloc&) {
-    return zERROR_MEMORY;
-  }
-  if (std::ferror(file.get())) return zERROR_IO;
-  return Parse(xml, data.data(), data.size());
+  zArray1 loaded = nullptr;
+  if (const zStatus status = zFile_Load(path, &loaded, nullptr); status != zOK) return status;
+  const ObjectPtr data(loaded);
+  return Parse(xml, zArray1_Data(data.get()), zArray1_Count(data.get()));
 }
 
 zStatus zXml_LoadBytes(zXml* xml, const void* data, zSize size, zAlloc) { return Parse(xml, data, size); }

@@ -1,5 +1,4 @@
 // Items: finding, walking, reading and editing elements.
-#include <cstring>
 #include <string_view>
 #include <zApi/zString.h>
 
@@ -28,8 +27,6 @@ bool Parent(zXmlStruct* doc, zXmlItem item, pugi::xml_node& parent) {
   parent = item ? Element(doc, item) : pugi::xml_node(doc->doc);
   return static_cast<bool>(parent);
 }
-
-zStatus CopyOut(const char* value, char* out, zSize capacity) { return zStrCopy(out, capacity, value); }
 
 } // namespace
 
@@ -89,7 +86,7 @@ const char* zXml_ItemName(zXml xml, zXmlItem item) {
 zStatus zXml_ItemText(zXml xml, zXmlItem item, char* out, zSize capacity) {
   pugi::xml_node node = Element(Document(xml), item);
   if (!node || !out) return zERROR_PARAMETER;
-  return CopyOut(node.text().get(), out, capacity);
+  return zStrCopy(out, capacity, node.text().get());
 }
 
 zStatus zXml_SetItemText(zXml xml, zXmlItem item, const char* text) {
@@ -111,7 +108,7 @@ zStatus zXml_Attribute(zXml xml, zXmlItem item, const char* name, char* out, zSi
     if (capacity) out[0] = '\0';
     return zERROR_NOT_FOUND;
   }
-  return CopyOut(attr.value(), out, capacity);
+  return zStrCopy(out, capacity, attr.value());
 }
 
 zStatus zXml_SetAttribute(zXml xml, zXmlItem item, const char* name, const char* value) {

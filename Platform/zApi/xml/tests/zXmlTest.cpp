@@ -211,6 +211,9 @@ TEST_F(zXmlFiles, LoadAndSaveWholeFiles) {
   Doc doc;
   EXPECT_EQ(zXml_Load(doc.Out(), path.c_str(), nullptr), zERROR_NOT_FOUND);
   EXPECT_EQ(zXml_Load(doc.Out(), folder_.c_str(), nullptr), zERROR_IO) << "a folder";
+  std::ofstream(folder_ / "empty.xml").flush();
+  EXPECT_EQ(zXml_Load(doc.Out(), (folder_ / "empty.xml").c_str(), nullptr), zERROR_FORMAT) << "an empty file";
+  fs::remove(folder_ / "empty.xml");
   std::ofstream(path) << kScript;
   ASSERT_EQ(zXml_Load(doc.Out(), path.c_str(), nullptr), zOK);
 

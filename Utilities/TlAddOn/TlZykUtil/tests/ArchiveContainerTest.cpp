@@ -1,7 +1,5 @@
 #include <Tl/Object.h>
 #include <ZykFixtures.h>
-#include <archive.h>
-#include <archive_entry.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>

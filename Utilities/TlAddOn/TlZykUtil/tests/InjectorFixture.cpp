@@ -57,6 +57,14 @@ std::string Config(const std::string& prefix, const std::vector<std::string>& st
          list("ZykPkgsToLoad", "ZykPkg", load) + "</UpdatePackageConfig>";
 }
 
+const std::string kMeasureManifest =
+    Manifest("14.2.3", "Measure",
+             {{"linux_arm7",
+               {{"ZykApp", "lib/libA.so", "", "version=\"1.0\""}, {"Resource", "res/a.txt", "/user/res/a.txt", ""}}},
+              {"linux_arm64", {{"ZykApp", "lib64/libA.so", "", ""}}}});
+const std::vector<ZykFixtures::TarMember> kMeasureFiles{
+    {"lib/libA.so", "ARM7 A bytes"}, {"res/a.txt", "resource"}, {"lib64/libA.so", "ARM64 A bytes"}};
+
 void TlZykUtil_Program::SetUp() {
   root_ = ZykFixtures::MakeTempFolder("zykinject");
   app_ = root_ + "/TlAddOn/TlZykUtil";

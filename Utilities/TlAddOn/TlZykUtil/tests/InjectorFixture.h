@@ -29,6 +29,11 @@ std::string Script(const std::string& version, const std::string& model);
 std::string Config(const std::string& prefix, const std::vector<std::string>& stock,
                    const std::vector<std::string>& load, const std::vector<std::string>& remove = {});
 
+// The package "Measure" (back-end 14.2.3): two "linux_arm7" files, the first without Destination,
+// and one "linux_arm64" file; with the member files that go with it.
+extern const std::string kMeasureManifest;
+extern const std::vector<ZykFixtures::TarMember> kMeasureFiles;
+
 class TlZykUtil_Program : public ::testing::Test {
 protected:
   void SetUp() override;

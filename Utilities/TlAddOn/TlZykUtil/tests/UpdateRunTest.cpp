@@ -8,17 +8,8 @@ using namespace InjectorTests;
 using ZykFixtures::CountEntries;
 using ZykFixtures::EntryData;
 using ZykFixtures::ReadFirmware;
-using ZykFixtures::TarMember;
 
 namespace {
-
-const std::string kMeasureManifest =
-    Manifest("14.2.3", "Measure",
-             {{"linux_arm7",
-               {{"ZykApp", "lib/libA.so", "", "version=\"1.0\""}, {"Resource", "res/a.txt", "/user/res/a.txt", ""}}},
-              {"linux_arm64", {{"ZykApp", "lib64/libA.so", "", ""}}}});
-const std::vector<TarMember> kMeasureFiles{
-    {"lib/libA.so", "ARM7 A bytes"}, {"res/a.txt", "resource"}, {"lib64/libA.so", "ARM64 A bytes"}};
 
 const char* const kArm7Conditions = "    <Or>\n"
                                     "      <Eq property=\"Controller\" value=\"Vaskel\" />\n"

@@ -37,6 +37,31 @@ struct EntryFree {
   void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
 
+// File actions for a spawned program, released on every path.
+class SpawnActions {
+public:
+  SpawnActions() { Check(posix_spawn_file_actions_init(&actions_) == 0, "spawn actions"); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* Get() { return &actions_; }
+
+private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+// A folder removed with everything in it when the object goes.
+struct TempFolder {
+  explicit TempFolder(const std::string& tag) : path(MakeTempFolder(tag)) {}
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string path;
+};
+
 void PutU16(std::string& s, size_t at, uint16_t v) {
   s[at] = static_cast<char>(v & 0xFF);
   s[at + 1] = static_cast<char>(v >> 8);
@@ -143,7 +168,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Check(static_cast<bool>(out.flush()), "write " + path);
+  out.close();
+  Check(!out.fail(), "write " + path);
 }
 
 std::string MakeTempFolder(const std::string& tag) {
@@ -154,13 +180,12 @@ std::string MakeTempFolder(const std::string& tag) {
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
               const std::map<std::string, std::string>& environment) {
-  const std::string capture = MakeTempFolder("zykrun");
-  const std::string outPath = capture + "/out", errPath = capture + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  const TempFolder capture("zykrun");
+  const std::string outPath = capture.path + "/out", errPath = capture.path + "/err";
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(actions.Get(), 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(actions.Get(), 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(actions.Get(), workingFolder.c_str());
 
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
@@ -178,10 +203,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
   RunResult result;
-  if (rc == 0) {
+  if (posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -189,7 +212,6 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
   }
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
-  fs::remove_all(capture);
   return result;
 }
 
