@@ -137,12 +137,17 @@ std::map<std::string, std::string> BodyBytes(ZykElement* e) {
   ZYK_BODY_INDEXED_FIELDS(ZYK_INDEXED)
 #undef ZYK_INDEXED
   // Up to the end of each record's last field: the trailing padding of a layout is nobody's.
-  AddWords(out, "CuboidGaugePlate", &b.cuboidGaugePlate, sizeof(ZykCuboidGaugePlate));
-  AddWords(out, "WedgePyramidParams", &b.wedgePyramid, sizeof(ZykWedgePyramid));
-  AddWords(out, "SidePyramidParams", &b.sidePyramid, offsetof(ZykSidePyramid, sideModes) + 6 * 4);
-  AddWords(out, "SphereArrayPlate", &b.sphereArrayPlate, offsetof(ZykSphereArrayPlate, sideModes) + 6 * 4);
-  AddWords(out, "InclinedPyramidArray", &b.inclinedPyramidArray, offsetof(ZykInclinedPyramidArray, coordUsed) + 4);
-  AddWords(out, "PyramidGridBallParams", &b.pyramidGridBall, offsetof(ZykPyramidGridBall, coordUsed) + 4);
+#define ZYK_FIELD_END(T, field, key, check) end = std::max(end, offsetof(Record, field) + sizeof(T));
+#define ZYK_RECORD_WORDS(Name, Type, member, key, FIELDS)                                               \
+  {                                                                                                    \
+    using Record = Type;                                                                               \
+    size_t end = 0;                                                                                    \
+    FIELDS(ZYK_FIELD_END)                                                                              \
+    AddWords(out, #Name, &b.member, end);                                                              \
+  }
+  ZYK_BODY_RECORDS(ZYK_RECORD_WORDS)
+#undef ZYK_RECORD_WORDS
+#undef ZYK_FIELD_END
   AddWords(out, "CalibBodyCoord", &e->sensorConfig->data.calibBodyCoord, sizeof(BodyCoordRecord));
   return out;
 }
@@ -160,10 +165,8 @@ ScopedElement::ScopedElement() {
   if (ZykElement_Create(&element_) != zOK) throw std::runtime_error("the engine made no element");
 }
 
-} // namespace ZykTopoTest
-
-namespace ZykTopoTest {
 void QueueResult(ZykElement* e, const std::string& outputId, zObject message) {
   e->queuedResults.emplace_back(outputId, ZykTopo::ObjectHandle(message));
 }
+
 } // namespace ZykTopoTest

@@ -94,6 +94,9 @@ int UsedObjectType(ZykElement* element);
 // How often the block body of `typeId` (11, 13, 17, 18, 24) was built from its record.
 int BlockBuildCount(ZykElement* element, int typeId);
 
+// Lines up a result for the element's next run: `message` (a reference taken over) on `outputId`.
+void QueueResult(ZykElement* element, const std::string& outputId, zObject message);
+
 // Owns an element for a test.
 class ScopedElement {
 public:
@@ -109,9 +112,4 @@ private:
   ZykElement* element_ = nullptr;
 };
 
-} // namespace ZykTopoTest
-
-namespace ZykTopoTest {
-// Lines up a result for the element's next run: `message` (a reference taken over) on `outputId`.
-void QueueResult(ZykElement* element, const std::string& outputId, zObject message);
 } // namespace ZykTopoTest

@@ -36,32 +36,31 @@ template <class T, class At, class Chk> ConfigField Field(std::string key, At at
       }};
 }
 
+// A count of the stored globals, from 0 to one of the element's limits.
+ConfigField CountField(std::string key, int StoredGlobals::*count, int ConfigLimits::*max, const char* refusal) {
+  return ConfigField{
+      std::move(key), [count](const ConfigSnapshot& c) { return FormatValue(c.globals.*count); },
+      [count, max, refusal](ConfigSnapshot& c, std::string_view text, const ConfigLimits& limits) -> std::string {
+        int v = 0;
+        if (!ParseValue(text, v)) return "not a valid number";
+        if (v < 0 || v > limits.*max) return refusal;
+        c.globals.*count = v;
+        return {};
+      }};
+}
+
 std::string Indexed(const char* prefix, size_t i, std::string_view rest) {
   return std::string(prefix) + "." + std::to_string(i) + "." + std::string(rest);
 }
 
 std::vector<ConfigField> Build() {
   std::vector<ConfigField> f;
-  f.push_back(ConfigField{
-      "sensors.count", [](const ConfigSnapshot& c) { return FormatValue(c.globals.sensorCount); },
-      [](ConfigSnapshot& c, std::string_view text, const ConfigLimits& limits) -> std::string {
-        int v = 0;
-        if (!ParseValue(text, v)) return "not a valid number";
-        if (v < 0 || v > limits.sensorMaxCount) return "sensor count outside 0 to the element's maximum";
-        c.globals.sensorCount = v;
-        return {};
-      }});
+  f.push_back(CountField("sensors.count", &StoredGlobals::sensorCount, &ConfigLimits::sensorMaxCount,
+                         "sensor count outside 0 to the element's maximum"));
   f.push_back(Field<int>("sensors.invertY", [](ConfigSnapshot& c) -> int& { return c.globals.invertY; },
                          [](int& v) { return Check::Flag(v); }));
-  f.push_back(ConfigField{
-      "frames.count", [](const ConfigSnapshot& c) { return FormatValue(c.globals.frameCount); },
-      [](ConfigSnapshot& c, std::string_view text, const ConfigLimits& limits) -> std::string {
-        int v = 0;
-        if (!ParseValue(text, v)) return "not a valid number";
-        if (v < 0 || v > limits.frameMaxCount) return "frame count outside 0 to the element's maximum";
-        c.globals.frameCount = v;
-        return {};
-      }});
+  f.push_back(CountField("frames.count", &StoredGlobals::frameCount, &ConfigLimits::frameMaxCount,
+                         "frame count outside 0 to the element's maximum"));
 
   for (size_t i = 0; i < ZYK_SENSOR_COUNT; ++i) {
     f.push_back(ConfigField{

@@ -1,7 +1,8 @@
 // Loading and storing configurations and calibration parameters. Every path leaves an engine message;
 // nothing of the element changes unless the whole file was read.
 #include <ZykTopoGeomLib/ZykElement.h>
-#include <filesystem>
+#include <zApi/zFile.h>
+#include <zApi/zPath.h>
 #include "Api.h"
 #include "ConfigFile.h"
 #include "ConfigFields.h"
@@ -86,17 +87,17 @@ zStatus ZykElement_StoreSensorConfigration(ZykElement* e, int mode) {
       e->PostMessage(ZYK_MESSAGE_ERROR, "No valid configuration name is set.");
       return zERROR_NOT_READY;
     }
-    const std::string folder = NativePath(e->inputFiles.at(ZYK_FILES_CONFIGURATION)->directory);
-    std::error_code ec;
-    if (folder.empty() || (std::filesystem::create_directories(folder, ec), ec)) {
+    const std::string& folder = e->inputFiles.at(ZYK_FILES_CONFIGURATION)->directory;
+    if (zDirectory_Create(folder.c_str()) != zOK) {
       e->PostMessage(ZYK_MESSAGE_ERROR, "The configuration folder cannot be made.");
       return zERROR_IO;
     }
-    std::string why;
-    const zStatus status = WriteFileWhole(folder + "/" + name + ".tgcfg", WriteConfig(Current(*e)), why);
-    if (status != zOK) {
-      e->PostMessage(ZYK_MESSAGE_ERROR, "Configuration \"" + name + "\" could not be stored: " + why + ".");
-      return status;
+    const std::string text = WriteConfig(Current(*e));
+    const std::string path = folder + "/" + name + ".tgcfg";
+    if (const zStatus status = zFile_Save(path.c_str(), text.data(), text.size()); status != zOK) {
+      e->PostMessage(ZYK_MESSAGE_ERROR, "Configuration \"" + name + "\" could not be stored: the file could not be " +
+                                            "written (status " + std::to_string(status) + ").");
+      return zERROR_IO;
     }
     e->global.committedName = name;
     e->PostMessage(ZYK_MESSAGE_INFO, "Configuration \"" + name + "\" stored.");

@@ -20,12 +20,6 @@ public:
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  // Closes now and answers whether the close succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
 
 private:
   int fd_;
@@ -76,46 +70,10 @@ zStatus ReadWholeFile(const std::string& nativePath, size_t limit, std::string& 
   return zOK;
 }
 
-zStatus WriteFileWhole(const std::string& nativePath, const std::string& contents, std::string& why) {
-  std::string temp = nativePath + ".tmp-XXXXXX";
-  Fd fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) {
-    why = Errno("cannot create a temporary file");
-    return zERROR_IO;
-  }
-  bool ok = true;
-  for (size_t done = 0; ok && done < contents.size();) {
-    const ssize_t n = ::write(fd.get(), contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = Errno("cannot write the file");
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (ok && ::fsync(fd.get()) != 0) {
-    why = Errno("cannot sync the file");
-    ok = false;
-  }
-  if (!fd.Close() && ok) {
-    why = Errno("cannot close the file");
-    ok = false;
-  }
-  if (ok && ::rename(temp.c_str(), nativePath.c_str()) != 0) {
-    why = Errno("cannot put the file in place");
-    ok = false;
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok ? zOK : zERROR_IO;
-}
-
 std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
+  // A base name is never longer than its path.
+  std::vector<char> buf(path.size() + 1);
+  return zPath_BaseName(path.c_str(), buf.data(), buf.size()) == zOK ? std::string(buf.data()) : std::string();
 }
 
 std::string LowerExtension(const std::string& path) {

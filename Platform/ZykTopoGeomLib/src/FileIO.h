@@ -1,5 +1,5 @@
-// Files the engine reads and writes. Writes are whole or nothing: a temporary file in the same folder,
-// flushed, synced and closed with every status checked, then renamed over the target.
+// Files the engine reads, each up to a limit of its own. The engine writes its files with zFile_Save,
+// whole or not at all.
 #pragma once
 #include <string>
 #include <zApi/zDefs.h>
@@ -11,7 +11,6 @@ std::string NativePath(const std::string& platformPath);
 
 // zERROR_NOT_FOUND, zERROR_BUFFER_SIZE (larger than `limit`) or zERROR_IO; `why` says what failed.
 zStatus ReadWholeFile(const std::string& nativePath, size_t limit, std::string& contents, std::string& why);
-zStatus WriteFileWhole(const std::string& nativePath, const std::string& contents, std::string& why);
 
 // Base name of a path (no folder, no extension), accepting '/' and '\'.
 std::string BaseName(const std::string& path);

@@ -1,9 +1,9 @@
 // Input-file slots: the files of one folder, sorted by name, and the current one.
 #include <ZykTopoGeomLib/ZykInputFiles.h>
-#include <algorithm>
-#include <filesystem>
 #include <new>
 #include <zApi/zArray.h>
+#include <zApi/zFile.h>
+#include <zApi/zPath.h>
 #include <zApi/zString.h>
 #include "Api.h"
 #include "FileIO.h"
@@ -24,24 +24,14 @@ int FileTypeOf(const std::string& name) {
   return 0;
 }
 
-bool Listed(int slot, const std::string& name) {
-  return slot != ZYK_FILES_CONFIGURATION || LowerExtension(name) == "tgcfg";
+// The name of the current file; only called while there is one. The list is handed out, so an entry
+// that is gone reads as an empty name.
+std::string CurrentName(const ZYKElementInputFiles& f) {
+  const auto* name = static_cast<const zString*>(zArrayList_At(f.nameList.get(), static_cast<zSize>(f.current)));
+  return name != nullptr ? zString_Text(*name) : "";
 }
 
-ObjectHandle MakeNameList(const std::vector<std::string>& names) {
-  zArrayList raw = nullptr;
-  if (zArrayList_Construct(&raw, zString_Type(), names.size(), nullptr) != zOK) throw std::bad_alloc();
-  ObjectHandle list(raw);
-  for (const std::string& name : names) {
-    zString text = nullptr;
-    if (zString_Construct(&text, name.c_str(), nullptr) != zOK) throw std::bad_alloc();
-    if (zArrayList_Add(list.get(), &text) != zOK) {
-      zObject_Destroy(text);
-      throw std::bad_alloc();
-    }
-  }
-  return list;
-}
+int FileCount(const ZYKElementInputFiles& f) { return static_cast<int>(zArrayList_Count(f.nameList.get())); }
 
 } // namespace
 
@@ -55,23 +45,14 @@ const char* ZYKElementInputFiles_Directory(ZYKElementInputFiles* f) {
 zStatus ZYKElementInputFiles_Setup(ZYKElementInputFiles* f) {
   return GuardStatus("ZYKElementInputFiles_Setup", {}, {}, [&]() -> zStatus {
     if (f == nullptr) return zFAIL;
-    const std::string native = NativePath(f->directory);
-    if (native.empty()) return zERROR_PARAMETER;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(native, ec);
-    if (ec) return zERROR_IO;
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeError;
-      if (!it->is_regular_file(typeError)) continue;
-      std::string name = it->path().filename().string();
-      if (Listed(f->slot, name)) names.push_back(std::move(name));
-    }
-    if (ec) return zERROR_IO;
-    std::sort(names.begin(), names.end());
-    ObjectHandle list = MakeNameList(names);
-    f->names = std::move(names);
+    // A folder that cannot be mapped is a wrong parameter; one that cannot be made or read a failed I/O.
+    if (const zStatus made = zDirectory_Create(f->directory.c_str()); made != zOK)
+      return made == zERROR_IO ? zERROR_IO : zERROR_PARAMETER;
+    zArrayList raw = nullptr;
+    if (zArrayList_Construct(&raw, zString_Type(), 0, nullptr) != zOK) throw std::bad_alloc();
+    ObjectHandle list(raw);
+    const char* pattern = f->slot == ZYK_FILES_CONFIGURATION ? "*.tgcfg" : "*";
+    if (zDirectory_ListFiles(f->directory.c_str(), pattern, list.get()) != zOK) return zERROR_IO;
     f->nameList = std::move(list);
     f->current = -1;
     return zOK;
@@ -86,7 +67,7 @@ zArrayList ZYKElementInputFiles_FileNameList(ZYKElementInputFiles* f) {
 zStatus ZYKElementInputFiles_SetCurrentFileIndex(ZYKElementInputFiles* f, int index) {
   return GuardStatus("ZYKElementInputFiles_SetCurrentFileIndex", {}, Args(index), [&]() -> zStatus {
     if (f == nullptr) return zFAIL;
-    if (!InRange(index, static_cast<int>(f->names.size()))) return zERROR_RANGE;
+    if (!InRange(index, FileCount(*f))) return zERROR_RANGE;
     f->current = index;
     return zOK;
   });
@@ -95,16 +76,14 @@ zStatus ZYKElementInputFiles_SetCurrentFileIndex(ZYKElementInputFiles* f, int in
 int ZYKElementInputFiles_PathNameExists(ZYKElementInputFiles* f) {
   return GuardValue<int>("ZYKElementInputFiles_PathNameExists", 0, {}, [&]() -> int {
     if (f == nullptr || f->current < 0) return 0;
-    std::error_code ec;
-    const std::string native = NativePath(f->directory + "/" + f->names[static_cast<size_t>(f->current)]);
-    return !native.empty() && std::filesystem::is_regular_file(native, ec) ? 1 : 0;
+    return zFile_Exists((f->directory + "/" + CurrentName(*f)).c_str()) ? 1 : 0;
   });
 }
 
 const char* ZYKElementInputFiles_PathName(ZYKElementInputFiles* f) {
   return GuardValue<const char*>("ZYKElementInputFiles_PathName", "", {}, [&]() -> const char* {
     if (f == nullptr || f->current < 0) return "";
-    f->currentPath = f->directory + "/" + f->names[static_cast<size_t>(f->current)];
+    f->currentPath = f->directory + "/" + CurrentName(*f);
     return f->currentPath.c_str();
   });
 }
@@ -112,14 +91,14 @@ const char* ZYKElementInputFiles_PathName(ZYKElementInputFiles* f) {
 int ZYKElementInputFiles_FileType(ZYKElementInputFiles* f) {
   return GuardValue<int>("ZYKElementInputFiles_FileType", 0, {}, [&]() -> int {
     if (f == nullptr || f->current < 0) return 0;
-    return FileTypeOf(f->names[static_cast<size_t>(f->current)]);
+    return FileTypeOf(CurrentName(*f));
   });
 }
 
 zStatus ZYKElementInputFiles_SetOutputSufaceType(ZYKElementInputFiles* f) {
   return GuardStatus("ZYKElementInputFiles_SetOutputSufaceType", {}, {}, [&]() -> zStatus {
     if (f == nullptr) return zFAIL;
-    f->outputSurfaceType = f->current < 0 ? 0 : FileTypeOf(f->names[static_cast<size_t>(f->current)]);
+    f->outputSurfaceType = f->current < 0 ? 0 : FileTypeOf(CurrentName(*f));
     return zOK;
   });
 }

@@ -87,7 +87,7 @@ struct BodyData {
   ZykPyramidGridBall pyramidGridBall{};
 };
 
-// Same type and values, the records compared byte for byte.
+// Same type and values; the records compared field by field, their engine-owned words left out.
 bool SameBody(const BodyData& a, const BodyData& b);
 
 // The model the element built from its calibration body (ZykElement_CheckUsedObject), and how often each
@@ -149,11 +149,10 @@ struct ZykGlobalParams {
 struct ZYKElementInputFiles {
   ZykElement* owner = nullptr;
   int slot = 0;
-  std::string directory; // platform path
-  std::vector<std::string> names;
-  ZykTopo::ObjectHandle nameList; // zArrayList of zString, rebuilt by Setup
-  int current = -1;
-  std::string currentPath; // storage of the text PathName answers
+  std::string directory;          // platform path
+  ZykTopo::ObjectHandle nameList; // zArrayList of zString, sorted by name, rebuilt by Setup
+  int current = -1;               // index into nameList, -1 for none
+  std::string currentPath;        // storage of the text PathName answers
   int outputSurfaceType = 0;
 };
 

@@ -3,16 +3,11 @@
 #include "Ports.h"
 #include <ZykTopoGeomLib/ZykElementRun.h>
 #include "Api.h"
+#include "Tree.h"
 
 using namespace ZykTopo;
 
 namespace {
-
-struct Port {
-  const char* id;
-  const char* displayName;
-  int32_t dataType;
-};
 
 // One output per switch, in the order of ZykGlobalParams::outputSwitches.
 constexpr Port kOutputSwitches[6] = {
@@ -24,32 +19,13 @@ constexpr Port kOutputSwitches[6] = {
     {"DifferenceSurface", "Difference Surface", 14},
 };
 
-struct TreePorts {
-  int command;
-  std::vector<Port> inputs;
-  unsigned switches;        // bit i: the tree has output switch i
-  unsigned defaultSwitches; // switches on after the tree is built
-};
-
-const TreePorts* PortsOf(int command) {
-  static const TreePorts trees[] = {
-      {7052, {}, 0x1F, 0x01},
-      {7017, {{"Mesh", "Mesh", 16}}, 0x07, 0x01},
-      {7016, {{"Surface", "Surface", 14}}, 0x24, 0x04},
-      {7058, {{"Surface", "Surface", 14}}, 0x06, 0x04},
-  };
-  for (const TreePorts& t : trees)
-    if (t.command == command) return &t;
-  return nullptr;
-}
-
 // The outputs selected now, in switch order.
 std::vector<const Port*> SelectedOutputs(const ZykElement& e) {
   std::vector<const Port*> out;
-  const TreePorts* tree = PortsOf(e.command);
+  const TreeProfile* tree = FindTree(e.command);
   if (tree == nullptr) return out;
   for (size_t i = 0; i < 6; ++i)
-    if ((tree->switches & (1u << i)) != 0 && e.global.outputSwitches[i] != 0) out.push_back(&kOutputSwitches[i]);
+    if ((tree->outputSwitches & (1u << i)) != 0 && e.global.outputSwitches[i] != 0) out.push_back(&kOutputSwitches[i]);
   return out;
 }
 
@@ -76,7 +52,7 @@ zStatus SetSwitch(const char* name, ZykGlobalParams* gp, size_t i, int used) {
 namespace ZykTopo {
 
 void ApplyOutputDefaults(ZykElement& e, int command) {
-  const TreePorts* tree = PortsOf(command);
+  const TreeProfile* tree = FindTree(command);
   for (size_t i = 0; i < 6; ++i) e.global.outputSwitches[i] = tree != nullptr && (tree->defaultSwitches & (1u << i)) != 0;
 }
 
@@ -86,7 +62,7 @@ extern "C" {
 
 int ZykElement_InputCount(ZykElement* e) {
   return GuardValue<int>("ZykElement_InputCount", 0, {}, [&] {
-    const TreePorts* tree = e != nullptr ? PortsOf(e->command) : nullptr;
+    const TreeProfile* tree = e != nullptr ? FindTree(e->command) : nullptr;
     return tree != nullptr ? static_cast<int>(tree->inputs.size()) : 0;
   });
 }
@@ -94,7 +70,7 @@ int ZykElement_InputCount(ZykElement* e) {
 zStatus ZykElement_InputInfo(ZykElement* e, int index, ZykPortInfo* info) {
   return GuardStatus("ZykElement_InputInfo", {}, Args(index), [&]() -> zStatus {
     if (e == nullptr) return zFAIL;
-    const TreePorts* tree = PortsOf(e->command);
+    const TreeProfile* tree = FindTree(e->command);
     if (tree == nullptr || !InRange(index, static_cast<int>(tree->inputs.size()))) return zERROR_RANGE;
     return Describe(tree->inputs[static_cast<size_t>(index)], info);
   });
@@ -130,7 +106,7 @@ ZYK_DEFINE_SWITCH(SurfaceOutputDiffUsed, SetSurfaceOutputDiffUsed, 5)
 zStatus ZykElement_Run(ZykElement* e, const zObject* messages, int count) {
   return GuardStatus("ZykElement_Run", {}, Args(count), [&]() -> zStatus {
     if (e == nullptr) return zFAIL;
-    const TreePorts* tree = PortsOf(e->command);
+    const TreeProfile* tree = FindTree(e->command);
     if (tree == nullptr) return zERROR_NOT_READY; // no tree built
     if (count != static_cast<int>(tree->inputs.size()) || (count > 0 && messages == nullptr)) return zERROR_PARAMETER;
     for (int i = 0; i < count; ++i)

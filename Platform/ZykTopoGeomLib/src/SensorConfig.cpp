@@ -9,54 +9,30 @@ using namespace ZykTopo;
 
 namespace {
 
-template <class T, class Acc> T SensorGet(const char* name, ZykSensorConfig* c, int i, Acc acc) {
+// The sensor, axis and frame records: a getter answers 0 and a setter zERROR_RANGE outside the array.
+constexpr auto kSensors = &SensorConfigData::sensors;
+constexpr auto kAxes = &SensorConfigData::axes;
+constexpr auto kFrames = &SensorConfigData::frames;
+
+template <class T, class Records, class Acc>
+T RecordGet(const char* name, ZykSensorConfig* c, Records SensorConfigData::*records, int i, Acc acc) {
   return GuardValue<T>(name, T{}, Args(i), [&]() -> T {
-    if (c == nullptr || !InRange(i, ZYK_SENSOR_COUNT)) return T{};
-    return acc(c->data.sensors[static_cast<size_t>(i)]);
+    if (c == nullptr) return T{};
+    auto& all = c->data.*records;
+    if (!InRange(i, static_cast<int>(all.size()))) return T{};
+    return acc(all[static_cast<size_t>(i)]);
   });
 }
 
-template <class T, class Acc, class Chk>
-zStatus SensorSet(const char* name, ZykSensorConfig* c, int i, T v, std::vector<double> args, Acc acc, Chk chk) {
+template <class T, class Records, class Acc, class Chk>
+zStatus RecordSet(const char* name, ZykSensorConfig* c, Records SensorConfigData::*records, int i, T v,
+                  std::vector<double> args, Acc acc, Chk chk) {
   return GuardStatus(name, {}, std::move(args), [&]() -> zStatus {
     if (c == nullptr) return zFAIL;
-    if (!InRange(i, ZYK_SENSOR_COUNT)) return zERROR_RANGE;
+    auto& all = c->data.*records;
+    if (!InRange(i, static_cast<int>(all.size()))) return zERROR_RANGE;
     if (!chk(v)) return zERROR_PARAMETER;
-    acc(c->data.sensors[static_cast<size_t>(i)]) = v;
-    return zOK;
-  });
-}
-
-template <class T, class Acc> T AxisGet(const char* name, ZykSensorConfig* c, int a, Acc acc) {
-  return GuardValue<T>(name, T{}, Args(a), [&]() -> T {
-    if (c == nullptr || !InRange(a, ZYK_AXIS_COUNT)) return T{};
-    return acc(c->data.axes[static_cast<size_t>(a)]);
-  });
-}
-
-template <class T, class Acc, class Chk> zStatus AxisSet(const char* name, ZykSensorConfig* c, int a, T v, Acc acc, Chk chk) {
-  return GuardStatus(name, {}, Args(a, v), [&]() -> zStatus {
-    if (c == nullptr) return zFAIL;
-    if (!InRange(a, ZYK_AXIS_COUNT)) return zERROR_RANGE;
-    if (!chk(v)) return zERROR_PARAMETER;
-    acc(c->data.axes[static_cast<size_t>(a)]) = v;
-    return zOK;
-  });
-}
-
-template <class T, class Acc> T FrameGet(const char* name, ZykSensorConfig* c, int f, Acc acc) {
-  return GuardValue<T>(name, T{}, Args(f), [&]() -> T {
-    if (c == nullptr || !InRange(f, ZYK_FRAME_COUNT)) return T{};
-    return acc(c->data.frames[static_cast<size_t>(f)]);
-  });
-}
-
-template <class T, class Acc, class Chk> zStatus FrameSet(const char* name, ZykSensorConfig* c, int f, T v, Acc acc, Chk chk) {
-  return GuardStatus(name, {}, Args(f, v), [&]() -> zStatus {
-    if (c == nullptr) return zFAIL;
-    if (!InRange(f, ZYK_FRAME_COUNT)) return zERROR_RANGE;
-    if (!chk(v)) return zERROR_PARAMETER;
-    acc(c->data.frames[static_cast<size_t>(f)]) = v;
+    acc(all[static_cast<size_t>(i)]) = v;
     return zOK;
   });
 }
@@ -69,55 +45,52 @@ int EditAnswer(ZykSensorConfig* c, const char* name) {
 
 extern "C" {
 
-#define ZYK_DEFINE_VI(Name, T, member, key, check)                                                     \
+// A getter (config, index) and the setters (config, value, index) and (config, index, value) of a row
+// over the records `records` of type `Record`.
+#define ZYK_GETTER(records, Record, Name, T, member)                                                   \
   T ZykSensorConfig_##Name(ZykSensorConfig* c, int i) {                                               \
-    return SensorGet<T>("ZykSensorConfig_" #Name, c, i, [](SensorRecord& s) -> T& { return s.member; }); \
-  }                                                                                                    \
-  zStatus ZykSensorConfig_Set##Name(ZykSensorConfig* c, T v, int i) {                                 \
-    return SensorSet("ZykSensorConfig_Set" #Name, c, i, v, Args(v, i),                                 \
-                     [](SensorRecord& s) -> T& { return s.member; }, [](T& x) { return Check::check(x); }); \
+    return RecordGet<T>("ZykSensorConfig_" #Name, c, records, i, [](Record& r) -> T& { return r.member; }); \
   }
+#define ZYK_SETTER_VI(records, Record, Name, T, member, check)                                         \
+  zStatus ZykSensorConfig_Set##Name(ZykSensorConfig* c, T v, int i) {                                 \
+    return RecordSet("ZykSensorConfig_Set" #Name, c, records, i, v, Args(v, i),                       \
+                     [](Record& r) -> T& { return r.member; }, [](T& x) { return Check::check(x); }); \
+  }
+#define ZYK_SETTER_IV(records, Record, Name, T, member, check)                                         \
+  zStatus ZykSensorConfig_Set##Name(ZykSensorConfig* c, int i, T v) {                                 \
+    return RecordSet("ZykSensorConfig_Set" #Name, c, records, i, v, Args(i, v),                       \
+                     [](Record& r) -> T& { return r.member; }, [](T& x) { return Check::check(x); }); \
+  }
+
+#define ZYK_DEFINE_VI(Name, T, member, key, check)                                                     \
+  ZYK_GETTER(kSensors, SensorRecord, Name, T, member) ZYK_SETTER_VI(kSensors, SensorRecord, Name, T, member, check)
 ZYK_SENSOR_VI_FIELDS(ZYK_DEFINE_VI)
 #undef ZYK_DEFINE_VI
 
 #define ZYK_DEFINE_IV(Name, T, member, key, check)                                                     \
-  T ZykSensorConfig_##Name(ZykSensorConfig* c, int i) {                                               \
-    return SensorGet<T>("ZykSensorConfig_" #Name, c, i, [](SensorRecord& s) -> T& { return s.member; }); \
-  }                                                                                                    \
-  zStatus ZykSensorConfig_Set##Name(ZykSensorConfig* c, int i, T v) {                                 \
-    return SensorSet("ZykSensorConfig_Set" #Name, c, i, v, Args(i, v),                                 \
-                     [](SensorRecord& s) -> T& { return s.member; }, [](T& x) { return Check::check(x); }); \
-  }
+  ZYK_GETTER(kSensors, SensorRecord, Name, T, member) ZYK_SETTER_IV(kSensors, SensorRecord, Name, T, member, check)
 ZYK_SENSOR_IV_FIELDS(ZYK_DEFINE_IV)
 #undef ZYK_DEFINE_IV
 
+#define ZYK_DEFINE_SIZE(Name, T, member, key, check) ZYK_SETTER_VI(kSensors, SensorRecord, Name, T, member, check)
+ZYK_SENSOR_SIZE_FIELDS(ZYK_DEFINE_SIZE)
+#undef ZYK_DEFINE_SIZE
+
+#define ZYK_DEFINE_IV_SET(Name, T, member, key, check) ZYK_SETTER_IV(kSensors, SensorRecord, Name, T, member, check)
+ZYK_SENSOR_IV_SET_FIELDS(ZYK_DEFINE_IV_SET)
+#undef ZYK_DEFINE_IV_SET
+
 #define ZYK_DEFINE_AXIS(Name, T, member, key, check)                                                   \
-  T ZykSensorConfig_##Name(ZykSensorConfig* c, int a) {                                               \
-    return AxisGet<T>("ZykSensorConfig_" #Name, c, a, [](AxisRecord& r) -> T& { return r.member; });   \
-  }                                                                                                    \
-  zStatus ZykSensorConfig_Set##Name(ZykSensorConfig* c, int a, T v) {                                 \
-    return AxisSet("ZykSensorConfig_Set" #Name, c, a, v, [](AxisRecord& r) -> T& { return r.member; }, \
-                   [](T& x) { return Check::check(x); });                                              \
-  }
+  ZYK_GETTER(kAxes, AxisRecord, Name, T, member) ZYK_SETTER_IV(kAxes, AxisRecord, Name, T, member, check)
 ZYK_AXIS_FIELDS(ZYK_DEFINE_AXIS)
 #undef ZYK_DEFINE_AXIS
 
-#define ZYK_DEFINE_AXIS_COORD(Name, T, member, key, check)                                             \
-  zStatus ZykSensorConfig_Set##Name(ZykSensorConfig* c, int a, T v) {                                 \
-    return AxisSet("ZykSensorConfig_Set" #Name, c, a, v, [](AxisRecord& r) -> T& { return r.member; }, \
-                   [](T& x) { return Check::check(x); });                                              \
-  }
+#define ZYK_DEFINE_AXIS_COORD(Name, T, member, key, check) ZYK_SETTER_IV(kAxes, AxisRecord, Name, T, member, check)
 ZYK_AXIS_COORD_FIELDS(ZYK_DEFINE_AXIS_COORD)
 #undef ZYK_DEFINE_AXIS_COORD
 
 #define ZYK_DEFINE_FRAME(Name, T, member, key, check)                                                  \
-  T ZykSensorConfig_##Name(ZykSensorConfig* c, int f) {                                               \
-    return FrameGet<T>("ZykSensorConfig_" #Name, c, f, [](FrameRecord& r) -> T& { return r.member; }); \
-  }                                                                                                    \
-  zStatus ZykSensorConfig_Set##Name(ZykSensorConfig* c, int f, T v) {                                 \
-    return FrameSet("ZykSensorConfig_Set" #Name, c, f, v, [](FrameRecord& r) -> T& { return r.member; }, \
-                    [](T& x) { return Check::check(x); });                                             \
-  }
+  ZYK_GETTER(kFrames, FrameRecord, Name, T, member) ZYK_SETTER_IV(kFrames, FrameRecord, Name, T, member, check)
 ZYK_FRAME_FIELDS(ZYK_DEFINE_FRAME)
 #undef ZYK_DEFINE_FRAME
 
@@ -127,7 +100,7 @@ ZYK_SENSOR_EDIT_QUERIES(ZYK_DEFINE_EDIT)
 #undef ZYK_DEFINE_EDIT
 
 int ZykSensorConfig_SensorMode(ZykSensorConfig* c, int i) {
-  return SensorGet<int>("ZykSensorConfig_SensorMode", c, i, [](SensorRecord& s) -> int& { return s.model; });
+  return RecordGet<int>("ZykSensorConfig_SensorMode", c, kSensors, i, [](SensorRecord& s) -> int& { return s.model; });
 }
 
 zStatus ZykSensorConfig_SetSensorMode(ZykSensorConfig* c, int i, int model) {
@@ -143,37 +116,12 @@ zStatus ZykSensorConfig_SetSensorMode(ZykSensorConfig* c, int i, int model) {
 }
 
 int ZykSensorConfig_SensorType(ZykSensorConfig* c, int i) {
-  return SensorGet<int>("ZykSensorConfig_SensorType", c, i, [](SensorRecord& s) -> int& { return s.typeCode; });
+  return RecordGet<int>("ZykSensorConfig_SensorType", c, kSensors, i, [](SensorRecord& s) -> int& { return s.typeCode; });
 }
 
 ZykVector3d ZykSensorConfig_SensorDimension(ZykSensorConfig* c, int i) {
-  return GuardValue<ZykVector3d>("ZykSensorConfig_SensorDimension", {}, Args(i), [&]() -> ZykVector3d {
-    if (c == nullptr || !InRange(i, ZYK_SENSOR_COUNT)) return {};
-    return c->data.sensors[static_cast<size_t>(i)].dimension;
-  });
-}
-
-zStatus ZykSensorConfig_SetSensorSizeX(ZykSensorConfig* c, double v, int i) {
-  return SensorSet("ZykSensorConfig_SetSensorSizeX", c, i, v, Args(v, i),
-                   [](SensorRecord& s) -> double& { return s.dimension.X; }, Check::Any<double>);
-}
-zStatus ZykSensorConfig_SetSensorSizeY(ZykSensorConfig* c, double v, int i) {
-  return SensorSet("ZykSensorConfig_SetSensorSizeY", c, i, v, Args(v, i),
-                   [](SensorRecord& s) -> double& { return s.dimension.Y; }, Check::Any<double>);
-}
-zStatus ZykSensorConfig_SetSensorSizeZ(ZykSensorConfig* c, double v, int i) {
-  return SensorSet("ZykSensorConfig_SetSensorSizeZ", c, i, v, Args(v, i),
-                   [](SensorRecord& s) -> double& { return s.dimension.Z; }, Check::Any<double>);
-}
-
-zStatus ZykSensorConfig_SetSensorScanRate(ZykSensorConfig* c, int i, double v) {
-  return SensorSet("ZykSensorConfig_SetSensorScanRate", c, i, v, Args(i, v),
-                   [](SensorRecord& s) -> double& { return s.scanRate; }, Check::Any<double>);
-}
-
-zStatus ZykSensorConfig_SetCameraMode(ZykSensorConfig* c, int i, unsigned int mode) {
-  return SensorSet("ZykSensorConfig_SetCameraMode", c, i, mode, Args(i, mode),
-                   [](SensorRecord& s) -> unsigned& { return s.cameraMode; }, Check::CameraMode);
+  return RecordGet<ZykVector3d>("ZykSensorConfig_SensorDimension", c, kSensors, i,
+                                 [](SensorRecord& s) -> ZykVector3d& { return s.dimension; });
 }
 
 zStatus ZykSensorConfig_SetCameraColorCorrection(ZykSensorConfig* c, int i, ZykColorCorrection k) {

@@ -57,16 +57,22 @@
   ROW(SensorAxisDirectionA, double, axisDirA, "axis.directionA", Any)                       \
   ROW(SensorAxisDirectionB, double, axisDirB, "axis.directionB", Any)
 
-// Values kept by sensor but written only through their own calls.
-#define ZYK_SENSOR_OTHER_FIELDS(ROW)                                                         \
+// Values kept by sensor that the interface only writes: the size (setters (config, value, index)), the
+// scan rate and camera mode (setters (config, index, value)) and the colour correction, written as one
+// record (ZykSensorConfig_SetCameraColorCorrection).
+#define ZYK_SENSOR_SIZE_FIELDS(ROW)                                                          \
   ROW(SensorSizeX, double, dimension.X, "spec.dimensionX", Any)                             \
   ROW(SensorSizeY, double, dimension.Y, "spec.dimensionY", Any)                             \
-  ROW(SensorSizeZ, double, dimension.Z, "spec.dimensionZ", Any)                             \
+  ROW(SensorSizeZ, double, dimension.Z, "spec.dimensionZ", Any)
+#define ZYK_SENSOR_IV_SET_FIELDS(ROW)                                                        \
   ROW(SensorScanRate, double, scanRate, "spec.scanRate", Any)                               \
-  ROW(CameraMode, unsigned, cameraMode, "camera.mode", CameraMode)                          \
+  ROW(CameraMode, unsigned, cameraMode, "camera.mode", CameraMode)
+#define ZYK_SENSOR_CORRECTION_FIELDS(ROW)                                                    \
   ROW(CameraCorrectionR, float, colorCorrection.R, "camera.r", Any)                         \
   ROW(CameraCorrectionG, float, colorCorrection.G, "camera.g", Any)                         \
   ROW(CameraCorrectionB, float, colorCorrection.B, "camera.b", Any)
+#define ZYK_SENSOR_OTHER_FIELDS(ROW)                                                         \
+  ZYK_SENSOR_SIZE_FIELDS(ROW) ZYK_SENSOR_IV_SET_FIELDS(ROW) ZYK_SENSOR_CORRECTION_FIELDS(ROW)
 
 // Motion axes: (config, axis) getters, (config, axis, value) setters.
 #define ZYK_AXIS_FIELDS(ROW)                                                                 \

@@ -4,17 +4,20 @@ namespace ZykTopo {
 
 const TreeProfile* FindTree(int command) {
   static const TreeProfile trees[] = {
-      {7052, {7052}, 16, 0x7F, 0x3FF, 33, 0, {}},
+      {7052, {7052}, 16, 0x7F, 0x3FF, 33, 0, {}, {}, 0x1F, 0x01},
       {7017, {7017}, 16, 0x07, 0x027, 33, 2,
-       {{"ZykSensorConfig_EditPoseCoordX", 0}, {"ZykSensorConfig_SensorAxisUsedEditable", 0}}},
+       {{"ZykSensorConfig_EditPoseCoordX", 0}, {"ZykSensorConfig_SensorAxisUsedEditable", 0}},
+       {{"Mesh", "Mesh", 16}}, 0x07, 0x01},
       {7016, {7016, 8532}, 2, 0x03, 0x03F, 33, 0,
-       {{"ZykSensorConfig_EditPoseCoordX", 0}, {"ZykSensorConfig_EditUseQorvParameters", 0}}},
+       {{"ZykSensorConfig_EditPoseCoordX", 0}, {"ZykSensorConfig_EditUseQorvParameters", 0}},
+       {{"Surface", "Surface", 14}}, 0x24, 0x04},
       {7058, {7058, 12501}, 1, 0x03, 0x024, 1, 0,
        {{"ZykSensorConfig_EditPoseCoordX", 0},
         {"ZykSensorConfig_SensorAxisUsedEditable", 0},
         {"ZykSensorConfig_EditUseQorvParameters", 0},
         {"ZykSensorConfig_DisplaySensorIndexEditable", 0},
-        {"ZykGlobalParams_InvertYEditable", 0}}},
+        {"ZykGlobalParams_InvertYEditable", 0}},
+       {{"Surface", "Surface", 14}}, 0x06, 0x04},
   };
   for (const TreeProfile& t : trees)
     if (t.command == command) return &t;

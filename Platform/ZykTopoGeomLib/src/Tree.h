@@ -1,11 +1,18 @@
-// The built-in trees of the tool commands: the items they put into the element map and the defaults
-// they give the element (sensor and frame limits, offered axes, editability answers).
+// The built-in trees of the tool commands: the items they put into the element map, the defaults they
+// give the element (sensor and frame limits, offered axes, editability answers) and their ports.
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace ZykTopo {
+
+struct Port {
+  const char* id;
+  const char* displayName;
+  int32_t dataType;
+};
 
 struct TreeProfile {
   int command;
@@ -16,6 +23,9 @@ struct TreeProfile {
   int frameMaxCount;
   int outputMode; // second sensitivity of the item after the tool's command
   std::vector<std::pair<std::string_view, int>> editability; // answers other than the default 1
+  std::vector<Port> inputs;
+  unsigned outputSwitches;  // bit i: the tree has output switch i (Ports.cpp)
+  unsigned defaultSwitches; // switches on after the tree is built
 };
 
 // Null for a command without a built-in tree.

@@ -8,6 +8,19 @@ namespace {
 constexpr const char* kAxisTexts[10] = {"Axis X", "Axis Y", "Axis Z", "Axis Rx", "Axis Ry",
                                         "Axis RZ", "Axis X1", "Axis X2", "Axis YY", "Sensor Y Axis"};
 
+// The nine axis members with their keys, in engine axis order (the text of axis i is kAxisTexts[i]).
+template <class F> void ForEachAxis(AxesParams& a, F&& f) {
+  f(a.axisX, "axisX", 0);
+  f(a.axisY, "axisY", 1);
+  f(a.axisZ, "axisZ", 2);
+  f(a.axisRX, "axisRX", 3);
+  f(a.axisRY, "axisRY", 4);
+  f(a.axisRZ, "axisRZ", 5);
+  f(a.axisX1, "axisX1", 6);
+  f(a.axisX2, "axisX2", 7);
+  f(a.axisYY, "axisYY", 8);
+}
+
 } // namespace
 
 MoveAxisParams::MoveAxisParams() {
@@ -34,8 +47,9 @@ void MoveAxisParams::GetParamAttrs(ZykElement* element, int axisIndex) {
   end = ZykSensorConfig_AxisEndPosition(config, id);
   zeroPos = ZykSensorConfig_AxisZeroPosition(config, id);
   step = ZykSensorConfig_AxisStep(config, id);
-  angleA = ZykSensorConfig_AxisCoordinate(config, id).A;
-  angleB = ZykSensorConfig_AxisCoordinate(config, id).B;
+  const BodyCoordRecord placement = ZykSensorConfig_AxisCoordinate(config, id);
+  angleA = placement.A;
+  angleB = placement.B;
   orderIndex = ZykSensorConfig_AxisOrderIndex(config, id);
   scaling = ZykSensorConfig_AxisScaling(config, id);
   const bool rotary = axisIndex >= 3 && axisIndex <= 5;
@@ -98,11 +112,12 @@ void RotateAxisParams::GetParamAttrs(ZykElement* element, int axisIndex) {
   end = ZykSensorConfig_AxisEndPosition(config, id);
   zeroPos = ZykSensorConfig_AxisZeroPosition(config, id);
   step = ZykSensorConfig_AxisStep(config, id);
-  angleA = ZykSensorConfig_AxisCoordinate(config, id).A;
-  angleB = ZykSensorConfig_AxisCoordinate(config, id).B;
-  posX = ZykSensorConfig_AxisCoordinate(config, id).X;
-  posY = ZykSensorConfig_AxisCoordinate(config, id).Y;
-  posZ = ZykSensorConfig_AxisCoordinate(config, id).Z;
+  const BodyCoordRecord placement = ZykSensorConfig_AxisCoordinate(config, id);
+  angleA = placement.A;
+  angleB = placement.B;
+  posX = placement.X;
+  posY = placement.Y;
+  posZ = placement.Z;
   orderIndex = ZykSensorConfig_AxisOrderIndex(config, id);
   scaling = ZykSensorConfig_AxisScaling(config, id);
 }
@@ -144,18 +159,10 @@ void RotateAxisParams::UpdateParamAttrs(ZykElement* element) {
 
 AxesParams::AxesParams() {
   TgIo::Register(*this, operation, "operation", "Axis Parameters", false);
-  TgIo::Register(*this, axisX, "axisX", "Axis X");
-  TgIo::Register(*this, axisY, "axisY", "Axis Y");
-  TgIo::Register(*this, axisZ, "axisZ", "Axis Z");
-  TgIo::Register(*this, axisRX, "axisRX", "Axis Rx");
-  TgIo::Register(*this, axisRY, "axisRY", "Axis Ry");
-  TgIo::Register(*this, axisRZ, "axisRZ", "Axis RZ");
-  TgIo::Register(*this, axisX1, "axisX1", "Axis X1");
-  TgIo::Register(*this, axisX2, "axisX2", "Axis X2");
-  TgIo::Register(*this, axisYY, "axisYY", "Axis YY");
-  for (Tl::Params::Group* axis : std::initializer_list<Tl::Params::Group*>{&axisX, &axisY, &axisZ, &axisRX, &axisRY,
-                                                                            &axisRZ, &axisX1, &axisX2, &axisYY})
-    axis->AddVisibility(Tl::Params::HIDDEN);
+  ForEachAxis(*this, [&](Tl::Params::Group& axis, const char* key, int index) {
+    TgIo::Register(*this, axis, key, kAxisTexts[index]);
+    axis.AddVisibility(Tl::Params::HIDDEN);
+  });
 }
 
 void AxesParams::GetParamAttrs(ZykElement* element) {
@@ -164,45 +171,20 @@ void AxesParams::GetParamAttrs(ZykElement* element) {
   operation.AddOption(-1, TgIo::Tr("Select Axis"));
   for (int i = 0; i < 10; ++i)
     if ((allowed & (1u << i)) != 0) operation.AddOption(i, TgIo::Tr(kAxisTexts[i]));
-  axisX.GetParamAttrs(element, 0);
-  axisY.GetParamAttrs(element, 1);
-  axisZ.GetParamAttrs(element, 2);
-  axisRX.GetParamAttrs(element, 3);
-  axisRY.GetParamAttrs(element, 4);
-  axisRZ.GetParamAttrs(element, 5);
-  axisX1.GetParamAttrs(element, 6);
-  axisX2.GetParamAttrs(element, 7);
-  axisYY.GetParamAttrs(element, 8);
+  ForEachAxis(*this, [&](auto& axis, const char*, int index) { axis.GetParamAttrs(element, index); });
   UpdateParamAttrs(element);
 }
 
 void AxesParams::SetParamAttrs(ZykElement* element) {
   if (ZykGlobalParams_StartProcessing(ZykElement_GlobalParams(element)) != 0) return;
-  axisX.SetParamAttrs(element);
-  axisY.SetParamAttrs(element);
-  axisZ.SetParamAttrs(element);
-  axisRX.SetParamAttrs(element);
-  axisRY.SetParamAttrs(element);
-  axisRZ.SetParamAttrs(element);
-  axisX1.SetParamAttrs(element);
-  axisX2.SetParamAttrs(element);
-  axisYY.SetParamAttrs(element);
+  ForEachAxis(*this, [&](auto& axis, const char*, int) { axis.SetParamAttrs(element); });
 }
 
 void AxesParams::UpdateParamAttrs(ZykElement* element) {
-  auto update = [&](auto& axis, int index) {
+  ForEachAxis(*this, [&](auto& axis, const char*, int index) {
     TgIo::Show(axis, operation == index);
     if (TgIo::Shown(axis)) axis.UpdateParamAttrs(element);
-  };
-  update(axisX, 0);
-  update(axisY, 1);
-  update(axisZ, 2);
-  update(axisRX, 3);
-  update(axisRY, 4);
-  update(axisRZ, 5);
-  update(axisX1, 6);
-  update(axisX2, 7);
-  update(axisYY, 8);
+  });
 }
 
 } // namespace TgIoAxisConfig

@@ -42,17 +42,16 @@ constexpr int kDisplayOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 
 constexpr int kEngineOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 25, 26, 18, 17, 20, 21, 22, 23, 24, 27, 28, 29};
 
 // The selection's options in their order. 15 and 16 have no structure; 19 and 23 are never offered.
-constexpr Binding::OptionText kTypes[] = {
-    {0, "Not Used"},           {1, "Square Bar"},         {2, "Cylinder"},
-    {3, "Sphere"},             {4, "Cone"},               {5, "Pyramid"},
-    {6, "Ball Bar"},           {7, "Six sided Pyramid"},  {8, "Pyramid around Cylinder"},
-    {9, "Convex Cone Body"},   {10, "Concave Cone Body"}, {11, "Double Pyramid"},
-    {12, "Wedge Pyramid"},     {13, "Grid Pyramid"},      {14, "Checkerboard"},
-    {25, "Planar Grid Pattern"}, {26, "Triple Balls"},    {15, "Roughness Standard"},
-    {16, "Grid Ball"},         {17, "Sphere Array Plate"}, {18, "Inclined Side Pyramid"},
-    {20, "Polygon Bar + Ball"}, {21, "Square Bar + Balls"}, {22, "Folding Checkerboard"},
-    {24, "Pyramid Ball Grid"}, {27, "Dots + Plane"},      {28, "Drawing Plane"},
-    {29, "Random Markers"}};
+constexpr int kOptionOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                14, 25, 26, 15, 16, 17, 18, 20, 21, 22, 24, 27, 28, 29};
+// Texts of the options without a structure; every other option shows its body's label.
+constexpr Binding::OptionText kOtherTypes[] = {{0, "Not Used"}, {15, "Roughness Standard"}, {16, "Grid Ball"}};
+
+const char* TypeText(int id) {
+  for (const Binding::OptionText& type : kOtherTypes)
+    if (type.value == id) return TgIo::Tr(type.text);
+  return TgIo::Tr(Body(id).label);
+}
 
 // Block bodies corrected by a CMM file.
 constexpr int kCmmFileTypes[] = {11, 13, 17, 24};
@@ -70,8 +69,8 @@ CalibBodiesParams::CalibBodiesParams() {
   TgIo::Register(*this, bodyCoord, "bodyCoord", "Object Coordinate");
   doUpdate = false;
   // The drawing plane is offered only once the engine allows it.
-  for (const Binding::OptionText& type : kTypes)
-    if (type.value != 28) calibIndex.AddOption(type.value, TgIo::Tr(type.text));
+  for (int id : kOptionOrder)
+    if (id != 28) calibIndex.AddOption(id, TypeText(id));
   UpdateParamAttrs();
 }
 
@@ -81,8 +80,8 @@ void CalibBodiesParams::GetParamAttrs(ZykElement* element) {
   ZykSensorConfig* config = ZykElement_SensorConfig(element);
   const unsigned offered = ZykGlobalParams_CalibrationBodyTypeEditable(gp) | ZykGlobalParams_BaseCalibType(gp);
   calibIndex.ClearOptions();
-  for (const Binding::OptionText& type : kTypes)
-    if (type.value == 0 || (offered >> (type.value - 1) & 1u) != 0) calibIndex.AddOption(type.value, TgIo::Tr(type.text));
+  for (int id : kOptionOrder)
+    if (id == 0 || (offered >> (id - 1) & 1u) != 0) calibIndex.AddOption(id, TypeText(id));
   for (int id : kEngineOrder) Body(id).get(*this, element);
   calibIndex = ZykGlobalParams_CalibrationBodyType(gp);
   cmmFile.GetParamAttrs(element);

@@ -36,7 +36,7 @@ public:
   TGIO_COORDINATE_ROWS(TGIO_MEMBER)
 };
 
-// Every body structure has the same three engine operations.
+// Every body structure has the same two engine operations.
 #define TGIO_BODY_OPERATIONS                                                                            \
   void GetParamAttrs(ZykElement* element);                                                             \
   void SetParamAttrs(ZykElement* element);
@@ -82,7 +82,7 @@ public:
   TGIO_CUBE_ROWS(TGIO_MEMBER)
 
 private:
-  // With `gp` the engine is asked for each rule, else the last answer holds.
+  // With `askEngine` the engine (`gp`) is asked again for each rule, else the last answer holds.
   void ShowMarkers(ZykGlobalParams* gp, bool askEngine);
   bool markersEditable_ = false;
 };

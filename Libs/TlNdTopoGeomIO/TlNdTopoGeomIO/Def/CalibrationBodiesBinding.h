@@ -118,16 +118,12 @@ constexpr Bind Indexed(double (*get)(ZykGlobalParams*, int), zStatus (*set)(ZykG
   b.setDouble = set;
   return b;
 }
-constexpr Bind RecordDouble(int offset) {
+// A field of type T at byte `offset` of the body's record; rows name it with TGIO_FIELD.
+template <class T> constexpr Bind RecordField(std::size_t offset, Conv conv = Plain) {
+  static_assert(std::is_same_v<T, double> || std::is_same_v<T, int32_t>, "a record field is a double or an int32");
   Bind b;
-  b.where = Where::RecordDouble;
-  b.number = offset;
-  return b;
-}
-constexpr Bind RecordInt(int offset, Conv conv = Plain) {
-  Bind b;
-  b.where = Where::RecordInt;
-  b.number = offset;
+  b.where = std::is_same_v<T, double> ? Where::RecordDouble : Where::RecordInt;
+  b.number = static_cast<int>(offset);
   b.conv = conv;
   return b;
 }
@@ -293,6 +289,11 @@ template <class Body> void SetTable(const Body& body, ZykElement* element, const
 
 } // namespace Binding
 } // namespace TgIoCalibrationBodies
+
+// A field of a body's record by its name in the engine's record type: TGIO_FIELD(ZykSidePyramid, xCount).
+#define TGIO_FIELD(Record, field, ...)                                                                 \
+  ::TgIoCalibrationBodies::Binding::RecordField<std::remove_cvref_t<decltype(Record::field)>>(         \
+      offsetof(Record, field) __VA_OPT__(, ) __VA_ARGS__)
 
 // Rows of a body table (see CalibrationBodiesRows.h for the kinds); `Self` names the body.
 #define TGIO_ROW(kind, name, label, ...) TGIO_ROW_##kind(name, label, __VA_ARGS__)

@@ -22,18 +22,21 @@ TGIO_TABLE_BODY(SixSidePyramodParams)
 TGIO_TABLE_BODY(ConvexConeParams)
 TGIO_TABLE_BODY(ConcaveConeParams)
 
-// Slot 8 first, then the cylinder of slot 31 as X, Y, Z.
+namespace {
+// Both ways in the engine's order: slot 8 first, then the cylinder of slot 31 as X, Y, Z.
+const std::initializer_list<std::string_view> kCylinderPyramidOrder = {
+    "bottomWidth", "topWidth", "pyramidHeight", "cylinderRadius", "pyramidCount", "cylinderHeight"};
+} // namespace
+
 CylinderPyramidParams::CylinderPyramidParams() { Binding::Register(*this); }
 
 void CylinderPyramidParams::GetParamAttrs(ZykElement* element) {
-  if (ZykGlobalParams* gp = ParamsOf(element))
-    Binding::Get(*this, Place{gp},
-                 {"bottomWidth", "topWidth", "pyramidHeight", "cylinderRadius", "pyramidCount", "cylinderHeight"});
+  if (ZykGlobalParams* gp = ParamsOf(element)) Binding::Get(*this, Place{gp}, kCylinderPyramidOrder);
 }
 
 void CylinderPyramidParams::SetParamAttrs(ZykElement* element) {
   Binding::Set(*this, Place{ParamsForSet(element, "TgIoCalibrationBodies::CylinderPyramidParams::SetParamAttrs")}, nullptr,
-               {"bottomWidth", "topWidth", "pyramidHeight", "cylinderRadius", "pyramidCount", "cylinderHeight"});
+               kCylinderPyramidOrder);
 }
 
 } // namespace TgIoCalibrationBodies

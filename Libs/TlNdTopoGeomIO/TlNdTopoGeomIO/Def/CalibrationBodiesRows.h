@@ -7,19 +7,20 @@
 // bodies), Sub (a member structure, then its type; its owner moves it).
 //
 // Engine values: Slot(n, axis[, conversion]) a component of body slot n; IntCode and BoolCode a value
-// kept by code; IntCall, DoubleCall and Indexed a value with calls of its own; RecordDouble(offset) and
-// RecordInt(offset) a field of the body's record. ReadOnly: set writes nothing for the member;
-// WrittenByBody: the body's own code writes it. Conversions: see Binding::Conv.
+// kept by code; IntCall, DoubleCall and Indexed a value with calls of its own; TGIO_FIELD(record type,
+// field[, conversion]) a field of the body's record, named as the engine's header names it, so that the
+// layout is declared there alone. ReadOnly: set writes nothing for the member; WrittenByBody: the body's
+// own code writes it. Conversions: see Binding::Conv.
 #pragma once
 
 #define TGIO_COORDINATE_ROWS(M)                                                                         \
-  M(Choice, cmmMode, "Transform Mode", RecordInt(48), 0, kTransformModes)                              \
-  M(Mm, cmmX, "Center X", RecordDouble(0))                                                             \
-  M(Mm, cmmY, "Center Y", RecordDouble(8))                                                             \
-  M(Mm, cmmZ, "Center Z", RecordDouble(16))                                                            \
-  M(Deg, cmmA, "Tilt Angle", RecordDouble(24))                                                         \
-  M(Deg, cmmB, "Direction Angle", RecordDouble(32))                                                    \
-  M(Deg, cmmC, "Rotation Angle", RecordDouble(40))
+  M(Choice, cmmMode, "Transform Mode", TGIO_FIELD(BodyCoordRecord, mode), 0, kTransformModes)          \
+  M(Mm, cmmX, "Center X", TGIO_FIELD(BodyCoordRecord, X))                                              \
+  M(Mm, cmmY, "Center Y", TGIO_FIELD(BodyCoordRecord, Y))                                              \
+  M(Mm, cmmZ, "Center Z", TGIO_FIELD(BodyCoordRecord, Z))                                              \
+  M(Deg, cmmA, "Tilt Angle", TGIO_FIELD(BodyCoordRecord, A))                                           \
+  M(Deg, cmmB, "Direction Angle", TGIO_FIELD(BodyCoordRecord, B))                                      \
+  M(Deg, cmmC, "Rotation Angle", TGIO_FIELD(BodyCoordRecord, C))
 
 // Radius bodies: the engine keeps diameters where these show radii.
 #define TGIO_CYLINDER_ROWS(M)                                                                           \
@@ -163,101 +164,101 @@
   M(Mm, thick, "Thick", DoubleCall(ZykGlobalParams_StickMarkerThick, ZykGlobalParams_SetStickMarkerThick)) \
   M(Int, count, "Count", IntCall(ZykGlobalParams_StickMarkerCount, ZykGlobalParams_SetStickMarkerCount))
 
-// Block bodies: fields of the body's record, by byte offset.
+// Block bodies: fields of the body's record.
 #define TGIO_CUBID_GAUGE_ROWS(M)                                                                        \
-  M(Mm, plateWidth, "Plate Width ", RecordDouble(56))                                                  \
-  M(Mm, plateLength, "Plate Length ", RecordDouble(64))                                                \
-  M(Mm, plateHeight, "Plate Height ", RecordDouble(72))                                                \
-  M(Mm, topWidth, "Top Width ", RecordDouble(80))                                                      \
-  M(Mm, bottomWidth, "Bottom Width ", RecordDouble(88))                                                \
-  M(Mm, topLength, "Top Length ", RecordDouble(96))                                                    \
-  M(Mm, bottomLength, "Bottom Length ", RecordDouble(104))                                             \
-  M(Mm, height, "Height ", RecordDouble(112))
+  M(Mm, plateWidth, "Plate Width ", TGIO_FIELD(ZykCuboidGaugePlate, plateWidth))                       \
+  M(Mm, plateLength, "Plate Length ", TGIO_FIELD(ZykCuboidGaugePlate, plateLength))                    \
+  M(Mm, plateHeight, "Plate Height ", TGIO_FIELD(ZykCuboidGaugePlate, plateHeight))                    \
+  M(Mm, topWidth, "Top Width ", TGIO_FIELD(ZykCuboidGaugePlate, topWidth))                             \
+  M(Mm, bottomWidth, "Bottom Width ", TGIO_FIELD(ZykCuboidGaugePlate, bottomWidth))                    \
+  M(Mm, topLength, "Top Length ", TGIO_FIELD(ZykCuboidGaugePlate, topLength))                          \
+  M(Mm, bottomLength, "Bottom Length ", TGIO_FIELD(ZykCuboidGaugePlate, bottomLength))                 \
+  M(Mm, height, "Height ", TGIO_FIELD(ZykCuboidGaugePlate, height))
 
 #define TGIO_WEDGE_PYRAMID_ROWS(M)                                                                      \
-  M(Mm, wedgeWidth, "Plate Width ", RecordDouble(0))                                                   \
-  M(Mm, wedgeLength, "Plate Length ", RecordDouble(8))                                                 \
-  M(Mm, wedgeHeight2, "Plate Height ", RecordDouble(24))                                               \
-  M(Deg, wedgeAngle, "Wedge Angle ", RecordDouble(32))                                                 \
-  M(Mm, pyramidWith1, "Top Width ", RecordDouble(40))                                                  \
-  M(Mm, pyramidWith2, "Bottom Width ", RecordDouble(48))                                               \
-  M(Mm, pyramidHeight, "Pyramid Height ", RecordDouble(56))                                            \
-  M(Mm, pyramidCenterX, "Pyramid Center X ", RecordDouble(64))                                         \
-  M(Mm, pyramidCenterY, "Pyramid Center Y ", RecordDouble(72))
+  M(Mm, wedgeWidth, "Plate Width ", TGIO_FIELD(ZykWedgePyramid, wedgeWidth))                           \
+  M(Mm, wedgeLength, "Plate Length ", TGIO_FIELD(ZykWedgePyramid, wedgeLength))                        \
+  M(Mm, wedgeHeight2, "Plate Height ", TGIO_FIELD(ZykWedgePyramid, wedgeHeight))                       \
+  M(Deg, wedgeAngle, "Wedge Angle ", TGIO_FIELD(ZykWedgePyramid, wedgeAngle))                          \
+  M(Mm, pyramidWith1, "Top Width ", TGIO_FIELD(ZykWedgePyramid, pyramidTopWidth))                      \
+  M(Mm, pyramidWith2, "Bottom Width ", TGIO_FIELD(ZykWedgePyramid, pyramidBottomWidth))                \
+  M(Mm, pyramidHeight, "Pyramid Height ", TGIO_FIELD(ZykWedgePyramid, pyramidHeight))                  \
+  M(Mm, pyramidCenterX, "Pyramid Center X ", TGIO_FIELD(ZykWedgePyramid, pyramidCenterX))              \
+  M(Mm, pyramidCenterY, "Pyramid Center Y ", TGIO_FIELD(ZykWedgePyramid, pyramidCenterY))
 
-// Side modes sit in the record in the order +X, +Y, -X, -Y, +Z, -Z from `base`.
-#define TGIO_SIDE_ROWS(M, base)                                                                         \
-  M(Side, positiveX, "Positive X Direction", RecordInt(base + 0))                                      \
-  M(Side, negativeX, "Negative X Direction", RecordInt(base + 8))                                      \
-  M(Side, positiveY, "Positive Y Direction", RecordInt(base + 4))                                      \
-  M(Side, negativeY, "Negative Y Direction", RecordInt(base + 12))                                     \
-  M(Side, positiveZ, "Positive Z Direction", RecordInt(base + 16))                                     \
-  M(Side, negativeZ, "Negative Z Direction", RecordInt(base + 20))
+// The side modes of a grid body's record, kept in the engine's side order (ZYK_SIDE_...).
+#define TGIO_SIDE_ROWS(M, Record)                                                                      \
+  M(Side, positiveX, "Positive X Direction", TGIO_FIELD(Record, sideModes[ZYK_SIDE_POSITIVE_X]))       \
+  M(Side, negativeX, "Negative X Direction", TGIO_FIELD(Record, sideModes[ZYK_SIDE_NEGATIVE_X]))       \
+  M(Side, positiveY, "Positive Y Direction", TGIO_FIELD(Record, sideModes[ZYK_SIDE_POSITIVE_Y]))       \
+  M(Side, negativeY, "Negative Y Direction", TGIO_FIELD(Record, sideModes[ZYK_SIDE_NEGATIVE_Y]))       \
+  M(Side, positiveZ, "Positive Z Direction", TGIO_FIELD(Record, sideModes[ZYK_SIDE_POSITIVE_Z]))       \
+  M(Side, negativeZ, "Negative Z Direction", TGIO_FIELD(Record, sideModes[ZYK_SIDE_NEGATIVE_Z]))
 
 #define TGIO_SIDE_PYRAMID_ROWS(M)                                                                       \
-  M(Int, xCount, "X Count", RecordInt(72))                                                             \
-  M(Int, yCount, "Y Count", RecordInt(76))                                                             \
-  M(Int, zCount, "Z Count", RecordInt(80))                                                             \
-  M(Mm, plateWidth, "Plate Width ", RecordDouble(0))                                                   \
-  M(Mm, plateLength, "Plate Length ", RecordDouble(8))                                                 \
-  M(Mm, plateHeight, "Plate Height ", RecordDouble(16))                                                \
-  M(Mm, topWidth, "Top Width ", RecordDouble(24))                                                      \
-  M(Mm, bottomWidth, "Bottom Width ", RecordDouble(32))                                                \
-  M(Mm, height, "Pyramid Height ", RecordDouble(40))                                                   \
-  M(Mm, xDistance, "X Distance", RecordDouble(48))                                                     \
-  M(Mm, yDistance, "Y Distance", RecordDouble(56))                                                     \
-  M(Mm, zDistance, "Z Distance", RecordDouble(64))                                                     \
-  TGIO_SIDE_ROWS(M, 172)                                                                               \
+  M(Int, xCount, "X Count", TGIO_FIELD(ZykSidePyramid, xCount))                                        \
+  M(Int, yCount, "Y Count", TGIO_FIELD(ZykSidePyramid, yCount))                                        \
+  M(Int, zCount, "Z Count", TGIO_FIELD(ZykSidePyramid, zCount))                                        \
+  M(Mm, plateWidth, "Plate Width ", TGIO_FIELD(ZykSidePyramid, plateWidth))                            \
+  M(Mm, plateLength, "Plate Length ", TGIO_FIELD(ZykSidePyramid, plateLength))                         \
+  M(Mm, plateHeight, "Plate Height ", TGIO_FIELD(ZykSidePyramid, plateHeight))                         \
+  M(Mm, topWidth, "Top Width ", TGIO_FIELD(ZykSidePyramid, topWidth))                                  \
+  M(Mm, bottomWidth, "Bottom Width ", TGIO_FIELD(ZykSidePyramid, bottomWidth))                         \
+  M(Mm, height, "Pyramid Height ", TGIO_FIELD(ZykSidePyramid, height))                                 \
+  M(Mm, xDistance, "X Distance", TGIO_FIELD(ZykSidePyramid, xDistance))                                \
+  M(Mm, yDistance, "Y Distance", TGIO_FIELD(ZykSidePyramid, yDistance))                                \
+  M(Mm, zDistance, "Z Distance", TGIO_FIELD(ZykSidePyramid, zDistance))                                \
+  TGIO_SIDE_ROWS(M, ZykSidePyramid)                                                                    \
   M(Sub, coord, "CMM Coordinate", Coordinate)
 
 #define TGIO_SPHERE_ARRAY_ROWS(M)                                                                       \
-  M(Int, xCount, "X Count", RecordInt(96))                                                             \
-  M(Int, yCount, "Y Count", RecordInt(100))                                                            \
-  M(Int, zCount, "Z Count", RecordInt(104))                                                            \
-  M(Mm, plateWidth, "Plate Width ", RecordDouble(0))                                                   \
-  M(Mm, plateLength, "Plate Length ", RecordDouble(8))                                                 \
-  M(Mm, plateHeight, "Plate Height ", RecordDouble(16))                                                \
-  M(Mm, baseTopSizeX, "Base Pyramid Width ", RecordDouble(24))                                         \
-  M(Mm, baseTopSizeY, "Base Pyramid Length ", RecordDouble(32))                                        \
-  M(Mm, baseTopHeight, "Base Pyramid Height ", RecordDouble(40))                                       \
-  M(Mm, radius, "Sphere Radius ", RecordDouble(48))                                                    \
-  M(Mm, centerHeight, "Sphere Center Height", RecordDouble(64))                                        \
-  M(Mm, xDistance, "X Distance", RecordDouble(72))                                                     \
-  M(Mm, yDistance, "Y Distance", RecordDouble(80))                                                     \
-  M(Mm, zDistance, "Z Distance", RecordDouble(88))                                                     \
-  TGIO_SIDE_ROWS(M, 196)                                                                               \
+  M(Int, xCount, "X Count", TGIO_FIELD(ZykSphereArrayPlate, xCount))                                   \
+  M(Int, yCount, "Y Count", TGIO_FIELD(ZykSphereArrayPlate, yCount))                                   \
+  M(Int, zCount, "Z Count", TGIO_FIELD(ZykSphereArrayPlate, zCount))                                   \
+  M(Mm, plateWidth, "Plate Width ", TGIO_FIELD(ZykSphereArrayPlate, plateWidth))                       \
+  M(Mm, plateLength, "Plate Length ", TGIO_FIELD(ZykSphereArrayPlate, plateLength))                    \
+  M(Mm, plateHeight, "Plate Height ", TGIO_FIELD(ZykSphereArrayPlate, plateHeight))                    \
+  M(Mm, baseTopSizeX, "Base Pyramid Width ", TGIO_FIELD(ZykSphereArrayPlate, baseTopSizeX))            \
+  M(Mm, baseTopSizeY, "Base Pyramid Length ", TGIO_FIELD(ZykSphereArrayPlate, baseTopSizeY))           \
+  M(Mm, baseTopHeight, "Base Pyramid Height ", TGIO_FIELD(ZykSphereArrayPlate, baseTopHeight))         \
+  M(Mm, radius, "Sphere Radius ", TGIO_FIELD(ZykSphereArrayPlate, radius))                             \
+  M(Mm, centerHeight, "Sphere Center Height", TGIO_FIELD(ZykSphereArrayPlate, centerHeight))           \
+  M(Mm, xDistance, "X Distance", TGIO_FIELD(ZykSphereArrayPlate, xDistance))                           \
+  M(Mm, yDistance, "Y Distance", TGIO_FIELD(ZykSphereArrayPlate, yDistance))                           \
+  M(Mm, zDistance, "Z Distance", TGIO_FIELD(ZykSphereArrayPlate, zDistance))                           \
+  TGIO_SIDE_ROWS(M, ZykSphereArrayPlate)                                                               \
   M(Sub, coord, "CMM Coordinate", Coordinate)
 
 #define TGIO_INCLINED_BALL_PLATE_ROWS(M)                                                                \
-  M(Int, xCount, "X Count", RecordInt(88))                                                             \
-  M(Int, yCount, "Y Count", RecordInt(92))                                                             \
-  M(Mm, plateWidth, "Plate Width ", RecordDouble(0))                                                   \
-  M(Mm, plateLength, "Plate Length ", RecordDouble(8))                                                 \
-  M(Mm, plateHeight, "Plate Height ", RecordDouble(16))                                                \
-  M(Mm, baseTopSizeX, "Base Pyramid Width ", RecordDouble(24))                                         \
-  M(Mm, baseTopSizeY, "Base Pyramid Length ", RecordDouble(32))                                        \
-  M(Mm, baseTopHeight, "Base Pyramid Height ", RecordDouble(40))                                       \
-  M(Mm, pyramidTopWidth, "Top Width ", RecordDouble(48))                                               \
-  M(Mm, pyramidBottomWidth, "Bottom Width ", RecordDouble(56))                                         \
-  M(Mm, pyramidHeight, "Pyramid Height ", RecordDouble(64))                                            \
-  M(Mm, xDistance, "X Distance", RecordDouble(72))                                                     \
-  M(Mm, yDistance, "Y Distance", RecordDouble(80))                                                     \
+  M(Int, xCount, "X Count", TGIO_FIELD(ZykInclinedPyramidArray, xCount))                               \
+  M(Int, yCount, "Y Count", TGIO_FIELD(ZykInclinedPyramidArray, yCount))                               \
+  M(Mm, plateWidth, "Plate Width ", TGIO_FIELD(ZykInclinedPyramidArray, plateWidth))                   \
+  M(Mm, plateLength, "Plate Length ", TGIO_FIELD(ZykInclinedPyramidArray, plateLength))                \
+  M(Mm, plateHeight, "Plate Height ", TGIO_FIELD(ZykInclinedPyramidArray, plateHeight))                \
+  M(Mm, baseTopSizeX, "Base Pyramid Width ", TGIO_FIELD(ZykInclinedPyramidArray, baseTopSizeX))        \
+  M(Mm, baseTopSizeY, "Base Pyramid Length ", TGIO_FIELD(ZykInclinedPyramidArray, baseTopSizeY))       \
+  M(Mm, baseTopHeight, "Base Pyramid Height ", TGIO_FIELD(ZykInclinedPyramidArray, baseTopHeight))     \
+  M(Mm, pyramidTopWidth, "Top Width ", TGIO_FIELD(ZykInclinedPyramidArray, pyramidTopWidth))           \
+  M(Mm, pyramidBottomWidth, "Bottom Width ", TGIO_FIELD(ZykInclinedPyramidArray, pyramidBottomWidth))  \
+  M(Mm, pyramidHeight, "Pyramid Height ", TGIO_FIELD(ZykInclinedPyramidArray, pyramidHeight))          \
+  M(Mm, xDistance, "X Distance", TGIO_FIELD(ZykInclinedPyramidArray, xDistance))                       \
+  M(Mm, yDistance, "Y Distance", TGIO_FIELD(ZykInclinedPyramidArray, yDistance))                       \
   M(Sub, coord, "CMM Coordinate", Coordinate)
 
 #define TGIO_PYRAMID_GRID_BALLS_ROWS(M)                                                                 \
-  M(Int, xCount, "X Count", RecordInt(80))                                                             \
-  M(Int, yCount, "Y Count", RecordInt(84))                                                             \
-  M(Mm, topWidth, "Top Width ", RecordDouble(0))                                                       \
-  M(Mm, bottomWidth, "Bottom Width ", RecordDouble(8))                                                 \
-  M(Mm, topLength, "Top Length ", RecordDouble(16))                                                    \
-  M(Mm, bottomLength, "Bottom Length ", RecordDouble(24))                                              \
-  M(Mm, pyramidHeight, "Pyramid Height ", RecordDouble(32))                                            \
-  M(Mm, baseHeight, "Plate Height ", RecordDouble(72))                                                 \
-  M(Mm, xDistance, "X Distance", RecordDouble(40))                                                     \
-  M(Mm, yDistance, "Y Distance", RecordDouble(48))                                                     \
-  M(Mm, radius, "Sphere Radius ", RecordDouble(56))                                                    \
-  M(Mm, centerHeight, "Sphere Center Height", RecordDouble(64))                                        \
-  M(Flag, onFlankSides, "On Flanke Sides", RecordInt(96, NonZero))                                     \
+  M(Int, xCount, "X Count", TGIO_FIELD(ZykPyramidGridBall, xCount))                                    \
+  M(Int, yCount, "Y Count", TGIO_FIELD(ZykPyramidGridBall, yCount))                                    \
+  M(Mm, topWidth, "Top Width ", TGIO_FIELD(ZykPyramidGridBall, topWidth))                              \
+  M(Mm, bottomWidth, "Bottom Width ", TGIO_FIELD(ZykPyramidGridBall, bottomWidth))                     \
+  M(Mm, topLength, "Top Length ", TGIO_FIELD(ZykPyramidGridBall, topLength))                           \
+  M(Mm, bottomLength, "Bottom Length ", TGIO_FIELD(ZykPyramidGridBall, bottomLength))                  \
+  M(Mm, pyramidHeight, "Pyramid Height ", TGIO_FIELD(ZykPyramidGridBall, pyramidHeight))               \
+  M(Mm, baseHeight, "Plate Height ", TGIO_FIELD(ZykPyramidGridBall, baseHeight))                       \
+  M(Mm, xDistance, "X Distance", TGIO_FIELD(ZykPyramidGridBall, xDistance))                            \
+  M(Mm, yDistance, "Y Distance", TGIO_FIELD(ZykPyramidGridBall, yDistance))                            \
+  M(Mm, radius, "Sphere Radius ", TGIO_FIELD(ZykPyramidGridBall, radius))                              \
+  M(Mm, centerHeight, "Sphere Center Height", TGIO_FIELD(ZykPyramidGridBall, centerHeight))            \
+  M(Flag, onFlankSides, "On Flanke Sides", TGIO_FIELD(ZykPyramidGridBall, onFlankSides, NonZero))      \
   M(Sub, coord, "CMM Coordinate", Coordinate)
 
 // The body kinds of the selection in declaration order: type id, structure, member, label.

@@ -3,7 +3,6 @@
 #include "CalibrationFileList.h"
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
-#include <zApi/zFile.h>
 #include "FileListSupport.h"
 #include "TgIoSupport.h"
 
@@ -73,9 +72,8 @@ bool FileNameList::Load(ZykElement* element, ZykSensorConfig* config, ZykGlobalP
   const int index = static_cast<int>(flieList.Get()) - 1;
   if (!TgIo::Shown(flieList) || index < 0) return true; // the choice comes first
   ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_CONFIGURATION);
-  if (files == nullptr || ZYKElementInputFiles_SetCurrentFileIndex(files, index) != zOK) return false;
   // A file that vanished is a failure: nothing is re-read, so edits not yet in the engine stay.
-  if (ZYKElementInputFiles_PathNameExists(files) == 0) return false;
+  if (!TgIo::MakeCurrent(files, index)) return false;
   // Only 1 is success; negative statuses are failures too.
   const bool ok = ZykElement_OpenSensorConfigration(element, ZYKElementInputFiles_PathName(files)) == zOK;
   if (ok) {
@@ -104,10 +102,7 @@ bool FileNameList::Save(ZykElement* element, ZykGlobalParams* gp) {
   TgIo::ReportEngineMessage(gp);
   ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_CONFIGURATION);
   const bool ok = files != nullptr && ZYKElementInputFiles_Setup(files) == zOK;
-  if (ok) {
-    if (zArrayList names = ZYKElementInputFiles_FileNameList(files)) UpdateFileNameList(names);
-    else flieList = 0;
-  }
+  if (ok) TgIo::TakeFileNames(files, flieList);
   ResetOperation();
   flieList = 0;
   return ok;
@@ -116,16 +111,8 @@ bool FileNameList::Save(ZykElement* element, ZykGlobalParams* gp) {
 bool FileNameList::Delete(ZykElement* element) {
   const int index = static_cast<int>(flieList.Get()) - 1;
   if (!TgIo::Shown(flieList) || index < 0) return true;
-  ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_CONFIGURATION);
-  if (files == nullptr || ZYKElementInputFiles_SetCurrentFileIndex(files, index) != zOK) return false;
-  if (ZYKElementInputFiles_PathNameExists(files) == 0) return false;
-  bool ok = zFile_Delete(ZYKElementInputFiles_PathName(files)) == zOK;
-  flieList = 0;
-  if (ok) ok = ZYKElementInputFiles_Setup(files) == zOK;
-  if (ok) {
-    if (zArrayList names = ZYKElementInputFiles_FileNameList(files)) UpdateFileNameList(names);
-    ResetOperation();
-  }
+  const bool ok = TgIo::DeleteFile(element, ZYK_FILES_CONFIGURATION, index, flieList);
+  if (ok) ResetOperation();
   return ok;
 }
 

@@ -2,9 +2,7 @@
 // selected (and its name shown) only once its load succeeded, and the rescaling it brought stays with
 // it until another load, a delete or a refresh.
 #include "ExternalFileList.h"
-#include <vector>
 #include <Tl/Exception.h>
-#include <zApi/zFile.h>
 #include "FileListSupport.h"
 #include "TgIoSupport.h"
 
@@ -17,27 +15,19 @@ constexpr const char* kSetOrigin = "TgIoExternalFileList::FileNameList::SetParam
 
 int RescalingOf(int fileType) {
   switch (fileType) {
-  case 16: case 16384: case 32768: case 65536: return 2;
-  case 32: return 1;
+  case ZYK_FILE_BMP: case ZYK_FILE_PNG: case ZYK_FILE_TIFF: case ZYK_FILE_RAW: return 2;
+  case ZYK_FILE_XYZ: return 1;
   default: return 0;
   }
 }
 
 zStatus LoadByType(ZykElement* element, const std::string& path, int fileType) {
   switch (fileType) {
-  case 1: case 4: case 8: return ZykElement_LoadMeshFile(element, path.c_str());
-  case 64: case 128: return ZykElement_ImportCalibrationParams(element, path.c_str(), fileType);
-  case 512: return ZykElement_LoadCalibrationParams(element, path.c_str());
+  case ZYK_FILE_STL: case ZYK_FILE_OBJ: case ZYK_FILE_PLY: return ZykElement_LoadMeshFile(element, path.c_str());
+  case ZYK_FILE_CMM: case ZYK_FILE_CSV: return ZykElement_ImportCalibrationParams(element, path.c_str(), fileType);
+  case ZYK_FILE_TGCAL: return ZykElement_LoadCalibrationParams(element, path.c_str());
   default: return zOK; // images and scaled data are only made current
   }
-}
-
-// The base name of `path`, however long; false when the runtime refuses the path.
-bool BaseName(const std::string& path, std::string& out) {
-  std::vector<char> buffer(path.size() + 1, '\0');
-  if (zPath_BaseName(path.c_str(), buffer.data(), buffer.size()) != zOK) return false;
-  out = buffer.data();
-  return true;
 }
 
 } // namespace
@@ -57,12 +47,9 @@ FileNameList::FileNameList() {
   operation.AddOption(OperationCompleted, TgIo::Tr("Normal"));
   flieList.AddOption(0, TgIo::Tr("Not Used"));
   TgIo::SetUnits(imageZoom, "px/mm");
-  for (Tl::Params::ParamsBase* member : std::initializer_list<Tl::Params::ParamsBase*>{&flieList, &colorCoding, &imageZoom, &scalingFactor})
+  for (Tl::Params::ParamsBase* member :
+       std::initializer_list<Tl::Params::ParamsBase*>{&flieList, &colorCoding, &imageZoom, &scalingFactor})
     member->AddVisibility(Tl::Params::HIDDEN);
-}
-
-void FileNameList::ReadFiles(ZykElement* element, const char* origin) {
-  TgIo::ReadFileList(element, ZYK_FILES_EXTERNAL, operation, flieList, origin);
 }
 
 void FileNameList::GetParamAttrs(ZykElement* element) {
@@ -76,16 +63,20 @@ void FileNameList::UpdateFileNameList(zArrayList names) { TgIo::FillFileChoice(f
 
 void FileNameList::ResetOperation() { operation = completed_ ? OperationCompleted : OperationNormal; }
 
+void FileNameList::ForgetSelection() {
+  selectedFile_ = -1;
+  rescaling_ = RescalingNone;
+}
+
 bool FileNameList::UpdateParamAttrs(ZykElement* element) {
   ZykGlobalParams* gp = ZykElement_GlobalParams(element);
   const OperartionType op = operation;
   bool ok = true;
   if (ZykGlobalParams_DirChanged(gp, ZYK_FILES_EXTERNAL) != 0) {
-    ReadFiles(element, kUpdateOrigin);
+    TgIo::ReadFileList(element, ZYK_FILES_EXTERNAL, operation, flieList, kUpdateOrigin);
     TL_CHECK(ZykGlobalParams_ResetDirChange(gp, ZYK_FILES_EXTERNAL), kUpdateOrigin);
     // The new list's indices no longer name the selected file.
-    selectedFile_ = -1;
-    rescaling_ = RescalingNone;
+    ForgetSelection();
   }
   switch (op) {
   case OperationNormal: completed_ = true; break;
@@ -100,17 +91,16 @@ bool FileNameList::UpdateParamAttrs(ZykElement* element) {
     if (TgIo::Shown(flieList)) {
       const int index = static_cast<int>(flieList.Get()) - 1;
       if (index >= 0) {
-        ok = Delete(element, index);
-        selectedFile_ = -1;
-        rescaling_ = RescalingNone;
+        ok = TgIo::DeleteFile(element, ZYK_FILES_EXTERNAL, index, flieList);
+        if (ok) ResetOperation();
+        ForgetSelection();
       }
     }
     break;
   case OperationRefresh:
     GetParamAttrs(element);
     ResetOperation();
-    selectedFile_ = -1;
-    rescaling_ = RescalingNone;
+    ForgetSelection();
     break;
   case OperationCompleted: completed_ = false; break;
   default: break;
@@ -121,7 +111,7 @@ bool FileNameList::UpdateParamAttrs(ZykElement* element) {
     ok = files != nullptr;
     if (ok) {
       ZYKElementInputFiles_SetOutputSufaceType(files);
-      TgIo::Show(colorCoding, ZYKElementInputFiles_FileType(files) == 65536);
+      TgIo::Show(colorCoding, ZYKElementInputFiles_FileType(files) == ZYK_FILE_RAW);
       if (TgIo::Shown(colorCoding)) colorCoding.SetParamAttrs(ZykElement_SensorConfig(element), 0);
     }
     SetParamAttrs(element);
@@ -132,8 +122,7 @@ bool FileNameList::UpdateParamAttrs(ZykElement* element) {
 int FileNameList::Load(ZykElement* element) {
   const int index = static_cast<int>(flieList.Get()) - 1;
   if (index < 0) {
-    selectedFile_ = -1;
-    rescaling_ = RescalingNone;
+    ForgetSelection();
     fileName = std::string();
     return 1;
   }
@@ -142,15 +131,14 @@ int FileNameList::Load(ZykElement* element) {
   auto restore = [&] {
     if (files != nullptr && selectedFile_ >= 0) ZYKElementInputFiles_SetCurrentFileIndex(files, selectedFile_);
   };
-  if (files == nullptr || ZYKElementInputFiles_SetCurrentFileIndex(files, index) != zOK ||
-      ZYKElementInputFiles_PathNameExists(files) == 0) {
+  if (!TgIo::MakeCurrent(files, index)) {
     restore();
     return 0;
   }
   const int type = ZYKElementInputFiles_FileType(files);
   const std::string path = ZYKElementInputFiles_PathName(files);
   std::string base;
-  if (LoadByType(element, path, type) != zOK || !BaseName(path, base)) {
+  if (LoadByType(element, path, type) != zOK || TgIo::BaseName(path, base) != zOK) {
     restore();
     return -1;
   }
@@ -164,28 +152,13 @@ int FileNameList::Load(ZykElement* element) {
   return 1;
 }
 
-bool FileNameList::Delete(ZykElement* element, int index) {
-  ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_EXTERNAL);
-  if (files == nullptr || ZYKElementInputFiles_SetCurrentFileIndex(files, index) != zOK) return false;
-  if (ZYKElementInputFiles_PathNameExists(files) == 0) return false;
-  bool ok = zFile_Delete(ZYKElementInputFiles_PathName(files)) == zOK;
-  flieList = 0;
-  if (ok) ok = ZYKElementInputFiles_Setup(files) == zOK;
-  if (ok) {
-    if (zArrayList names = ZYKElementInputFiles_FileNameList(files)) UpdateFileNameList(names);
-    ResetOperation();
-  }
-  return ok;
-}
-
 void FileNameList::SetParamAttrs(ZykElement* element) {
   ZykGlobalParams* gp = ZykElement_GlobalParams(element);
   ZYKElementInputFiles* files = ZykElement_InputFiles(element, ZYK_FILES_EXTERNAL);
-  if (selectedFile_ < 0 || files == nullptr) {
-    fileName = std::string();
-  } else {
-    fileName = TgIo::BaseNameOf(ZYKElementInputFiles_PathName(files), kSetOrigin);
-  }
+  std::string base;
+  if (selectedFile_ >= 0 && files != nullptr)
+    TL_CHECK(TgIo::BaseName(ZYKElementInputFiles_PathName(files), base), kSetOrigin);
+  fileName = base;
   TL_CHECK(ZykGlobalParams_SetUseRescaling(gp, rescaling_ == RescalingFactor ? 1 : 0), kSetOrigin);
   if (rescaling_ == RescalingFactor) {
     const double s = scalingFactor;

@@ -35,10 +35,10 @@ private:
   enum Rescaling : int { RescalingNone = 0, RescalingFactor = 1, RescalingZoom = 2 };
 
   void ResetOperation();
-  void ReadFiles(ZykElement* element, const char* origin);
+  // No file selected and no rescaling: after a delete, a refresh or a change of folder.
+  void ForgetSelection();
   // The Load branch: -1 when the load failed (the update ends at once), else 1 or 0 for ok.
   int Load(ZykElement* element);
-  bool Delete(ZykElement* element, int index);
 
   int selectedFile_ = -1;
   bool completed_ = false;

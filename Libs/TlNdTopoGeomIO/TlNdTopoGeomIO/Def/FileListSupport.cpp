@@ -2,6 +2,7 @@
 #include <vector>
 #include <Tl/Exception.h>
 #include <zApi/zArray.h>
+#include <zApi/zFile.h>
 #include <zApi/zString.h>
 #include "TgIoSupport.h"
 
@@ -28,9 +29,28 @@ ZYKElementInputFiles* ReadFileList(ZykElement* element, int slot, Tl::Params::Pa
   std::vector<char> text(zStrLength(format) + zStrLength(folder) + 1, '\0');
   if (zStrPrintf(text.data(), text.size(), format, folder) == zOK) operation.SetDescription(text.data());
   TL_CHECK(ZYKElementInputFiles_Setup(files), origin);
+  TakeFileNames(files, choice);
+  return files;
+}
+
+void TakeFileNames(ZYKElementInputFiles* files, Tl::Params::Enum<unsigned int>& choice) {
   if (zArrayList names = ZYKElementInputFiles_FileNameList(files)) FillFileChoice(choice, names);
   else choice = 0;
-  return files;
+}
+
+bool MakeCurrent(ZYKElementInputFiles* files, int index) {
+  return files != nullptr && ZYKElementInputFiles_SetCurrentFileIndex(files, index) == zOK &&
+         ZYKElementInputFiles_PathNameExists(files) != 0;
+}
+
+bool DeleteFile(ZykElement* element, int slot, int index, Tl::Params::Enum<unsigned int>& choice) {
+  ZYKElementInputFiles* files = ZykElement_InputFiles(element, slot);
+  if (!MakeCurrent(files, index)) return false;
+  const bool deleted = zFile_Delete(ZYKElementInputFiles_PathName(files)) == zOK;
+  choice = 0;
+  if (!deleted || ZYKElementInputFiles_Setup(files) != zOK) return false;
+  TakeFileNames(files, choice);
+  return true;
 }
 
 } // namespace TgIo

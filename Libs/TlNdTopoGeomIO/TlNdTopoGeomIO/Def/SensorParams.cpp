@@ -1,23 +1,13 @@
 // TgIoSensorConfig::SensorParams: the sensor count, the selection, the Y inversion and sixteen slots.
 #include "SensorConfig.h"
-#include <cstdio>
+#include <string>
 #include "TgIoSupport.h"
 
 namespace TgIoSensorConfig {
 namespace {
 
-std::string Number(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", n);
-  return text;
-}
-
-// "Sensor 3" from the catalogue's "Sensor".
-std::string SensorLabel(int n) {
-  char text[256];
-  std::snprintf(text, sizeof text, "%s %d", TgIo::Tr("Sensor"), n);
-  return text;
-}
+// "Sensor 3" from the catalogue's "Sensor", however long its text.
+std::string SensorLabel(int n) { return std::string(TgIo::Tr("Sensor")) + " " + std::to_string(n); }
 
 } // namespace
 
@@ -29,7 +19,7 @@ SensorParams::SensorParams() {
     AddMember(sensors[static_cast<size_t>(j)], "sensor" + std::to_string(j), SensorLabel(j + 1));
     sensors[static_cast<size_t>(j)].EnableVisibility();
   }
-  for (int n = 1; n <= ZYK_SENSOR_COUNT; ++n) sensorCount.AddOption(n, Number(n));
+  for (int n = 1; n <= ZYK_SENSOR_COUNT; ++n) sensorCount.AddOption(n, std::to_string(n));
 }
 
 void SensorParams::GetParamAttrs(ZykElement* element) {
@@ -39,7 +29,7 @@ void SensorParams::GetParamAttrs(ZykElement* element) {
   const int max = TgIo::ClampSensorCount(ZykGlobalParams_SensorMaxCount(gp));
   ZykGlobalParams_SetSensorTopCount(gp, ZykGlobalParams_SensorCount(gp));
   sensorCount.ClearOptions();
-  for (int n = 1; n <= max; ++n) sensorCount.AddOption(n, Number(n));
+  for (int n = 1; n <= max; ++n) sensorCount.AddOption(n, std::to_string(n));
   sensorCount = TgIo::ClampSensorCount(ZykGlobalParams_SensorCount(gp));
   inversY = ZykGlobalParams_InvertY(gp) != 0;
   if (config != nullptr) {
@@ -66,9 +56,7 @@ void SensorParams::UpdateParamAttrs(ZykElement* element) {
   const int count = TgIo::ClampSensorCount(sensorCount);
   const bool multiInput = ZykGlobalParams_CurrentInputType(gp) == 5 && count > 1;
   sensorIndex.ClearOptions();
-  char prompt[512];
-  std::snprintf(prompt, sizeof prompt, "%s %s", TgIo::Tr("Sensor"), TgIo::Tr("Selection"));
-  sensorIndex.AddOption(0, prompt);
+  sensorIndex.AddOption(0, std::string(TgIo::Tr("Sensor")) + " " + TgIo::Tr("Selection"));
   for (int i = 1; i <= count; ++i) sensorIndex.AddOption(i, SensorLabel(i));
   sensorIndex.AddOption(count + 1, TgIo::Tr("Show All Sensors"));
   for (int j = 0; j < ZYK_SENSOR_COUNT; ++j) {

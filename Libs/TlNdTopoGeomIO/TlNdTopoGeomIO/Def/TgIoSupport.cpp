@@ -1,6 +1,5 @@
 #include "TgIoSupport.h"
 #include <vector>
-#include <Tl/Exception.h>
 
 namespace TgIo {
 
@@ -16,11 +15,12 @@ void ReportEngineMessage(ZykGlobalParams* gp) {
   }
 }
 
-std::string BaseNameOf(const std::string& path, const char* origin) {
+zStatus BaseName(const std::string& path, std::string& out) {
   // A base name is never longer than its path, so this buffer always fits.
   std::vector<char> buffer(path.size() + 1, '\0');
-  TL_CHECK(zPath_BaseName(path.c_str(), buffer.data(), buffer.size()), origin);
-  return std::string(buffer.data());
+  const zStatus status = zPath_BaseName(path.c_str(), buffer.data(), buffer.size());
+  if (status == zOK) out = buffer.data();
+  return status;
 }
 
 } // namespace TgIo

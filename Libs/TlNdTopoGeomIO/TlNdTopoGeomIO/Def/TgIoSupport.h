@@ -37,8 +37,8 @@ inline int ClampSensorCount(int count) { return std::clamp(count, 0, ZYK_SENSOR_
 // Logs the engine's message at the level of its kind (1 information, 2 warning, 3 error).
 void ReportEngineMessage(ZykGlobalParams* gp);
 
-// The file name of `path` without folder and extension, as long as it is. Throws Tl::Exception with
-// `origin` when the runtime refuses the path.
-std::string BaseNameOf(const std::string& path, const char* origin);
+// The file name of `path` without folder and extension, as long as it is, into `out`; answers the
+// runtime's status (`out` unchanged unless zOK).
+zStatus BaseName(const std::string& path, std::string& out);
 
 } // namespace TgIo

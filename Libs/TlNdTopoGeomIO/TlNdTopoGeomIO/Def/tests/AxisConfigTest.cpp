@@ -8,6 +8,20 @@ using TgIoAxisConfig::AxesParams;
 
 class TgIo_Axes : public EngineTest {};
 
+TEST(TgIo_AxesMembers, TheSelectionThenTheNineAxesHidden) {
+  AxesParams a;
+  std::vector<std::string> keys;
+  for (const auto* m : a.Members()) keys.push_back(m->Key() + "|" + m->Title() + (m->IsShown() ? "" : " (hidden)"));
+  const std::vector<std::string> want = {
+      "operation|Axis Parameters",   "axisX|Axis X (hidden)",   "axisY|Axis Y (hidden)",
+      "axisZ|Axis Z (hidden)",       "axisRX|Axis Rx (hidden)", "axisRY|Axis Ry (hidden)",
+      "axisRZ|Axis RZ (hidden)",     "axisX1|Axis X1 (hidden)", "axisX2|Axis X2 (hidden)",
+      "axisYY|Axis YY (hidden)"};
+  EXPECT_EQ(keys, want);
+  EXPECT_FALSE(a.operation.VisibilityEnabled());
+  EXPECT_EQ(a.operation.Get(), -1);
+}
+
 TEST_F(TgIo_Axes, NoAllowedAxisOffersOnlyTheprompt) {
   ZykTopoTest::SetAllowedAxes(element(), 0);
   AxesParams a;

@@ -99,6 +99,22 @@ TEST(TgIo_CalibBodies, OptionsAreTheTypesEitherMaskOffers) {
   }
 }
 
+TEST(TgIo_CalibBodies, EveryOfferedTypeShowsItsText) {
+  ScopedElement e;
+  ZykTopoTest::SetBodyTypeMasks(e.get(), 0xFFFFFFFFu, 0);
+  CalibBodiesParams p;
+  p.GetParamAttrs(e.get());
+  const std::vector<std::string> want = {
+      "Not Used",          "Square Bar",           "Cylinder",           "Sphere",
+      "Cone",              "Pyramid",              "Ball Bar",           "Six sided Pyramid",
+      "Pyramid around Cylinder", "Convex Cone Body", "Concave Cone Body", "Double Pyramid",
+      "Wedge Pyramid",     "Grid Pyramid",         "Checkerboard",       "Planar Grid Pattern",
+      "Triple Balls",      "Roughness Standard",   "Grid Ball",          "Sphere Array Plate",
+      "Inclined Side Pyramid", "Polygon Bar + Ball", "Square Bar + Balls", "Folding Checkerboard",
+      "Pyramid Ball Grid", "Dots + Plane",         "Drawing Plane",      "Random Markers"};
+  EXPECT_EQ(OptionTexts(p.calibIndex), want);
+}
+
 TEST(TgIo_CalibBodies, ExactlyTheBodyOfTheSelectedIdIsShown) {
   for (int id = -1; id <= 31; ++id) {
     CalibBodiesParams p;

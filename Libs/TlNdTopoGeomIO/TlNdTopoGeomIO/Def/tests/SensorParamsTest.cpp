@@ -26,6 +26,18 @@ TEST_F(TgIo_SensorParams, Construction) {
   EXPECT_EQ(p.sensors[3].Title(), "Sensor 4");
 }
 
+TEST_F(TgIo_SensorParams, LongCatalogueTextsAreNeverCut) {
+  const std::string sensor(300, 'S'), selection(300, 'L');
+  Tl::Testing::CatalogueFiller catalogue;
+  catalogue.Add("nd", "Sensor", sensor).Add("nd", "Selection", selection);
+  SensorParams p;
+  EXPECT_EQ(p.sensors[15].Title(), sensor + " 16");
+  p.sensorCount = 2;
+  p.UpdateParamAttrs(element());
+  EXPECT_EQ(OptionTexts(p.sensorIndex), (std::vector<std::string>{sensor + " " + selection, sensor + " 1", sensor + " 2",
+                                                                    "Show All Sensors"}));
+}
+
 TEST_F(TgIo_SensorParams, GetTakesTheEnginesCountAndMaximum) {
   ZykTopoTest::SetSensorMaxCount(element(), 4);
   ASSERT_EQ(ZykGlobalParams_SetSensorCount(gp(), 3), zOK);
