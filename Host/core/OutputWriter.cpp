@@ -14,6 +14,12 @@ namespace {
 
 Json Point(const zPoint3d64f& p) { return Json::array({p.x, p.y, p.z}); }
 
+Json Points(const zPoint3d64f* points, zSize count) {
+  Json list = Json::array();
+  for (zSize i = 0; i < count; ++i) list.push_back(Point(points[i]));
+  return list;
+}
+
 Json SetIndex(size_t set) { return set == kOutsideInputSet ? Json(nullptr) : Json(set); }
 
 Json MeasurementLine(const RecordedOutput& record) {
@@ -48,17 +54,17 @@ Json GraphicEntry(const RecordedOutput& record) {
   for (zSize i = 0; i < TpGraphic_PointSetCount(graphic); ++i) {
     TpGraphicPointSet set{};
     if (TpGraphic_PointSetAt(graphic, i, &set) != zOK) throw HostError("cannot read a point set of a graphic");
-    Json points = Json::array();
-    for (zSize p = 0; p < set.count; ++p) points.push_back(Point(set.points[p]));
-    pointSets.push_back({{"points", points}, {"size", set.size}, {"colour", Colour(set.colour)}, {"shape", set.shape}});
+    pointSets.push_back({{"points", Points(set.points, set.count)},
+                         {"size", set.size},
+                         {"colour", Colour(set.colour)},
+                         {"shape", set.shape}});
   }
   Json polylines = Json::array();
   for (zSize i = 0; i < TpGraphic_PolylineCount(graphic); ++i) {
     TpGraphicPolyline line{};
     if (TpGraphic_PolylineAt(graphic, i, &line) != zOK) throw HostError("cannot read a line of a graphic");
-    Json points = Json::array();
-    for (zSize p = 0; p < line.count; ++p) points.push_back(Point(line.points[p]));
-    polylines.push_back({{"points", points}, {"width", line.width}, {"colour", Colour(line.colour)}});
+    polylines.push_back(
+        {{"points", Points(line.points, line.count)}, {"width", line.width}, {"colour", Colour(line.colour)}});
   }
   Json labels = Json::array();
   for (zSize i = 0; i < TpGraphic_LabelCount(graphic); ++i) {
@@ -69,9 +75,7 @@ Json GraphicEntry(const RecordedOutput& record) {
 }
 
 // Tool texts need not be UTF-8; a bad byte becomes U+FFFD rather than failing the file.
-std::string Dump(const Json& json, int indent = -1) {
-  return json.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
+std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const char* KindName(zObject msg) {
   if (TvProfileMsg_Is(msg)) return "raw profile";

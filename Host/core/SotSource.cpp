@@ -61,16 +61,20 @@ void SotReader::Fail(uint64_t offset, const std::string& what) const {
   throw HostError(Quoted(file_.string()) + ": " + what + " at byte offset " + std::to_string(offset));
 }
 
-void SotReader::Read(void* target, uint64_t size, const std::string& what) {
+void SotReader::Require(uint64_t size, const std::string& what) const {
   if (size > size_ - offset_)
     Fail(offset_, "truncated " + what + " (" + std::to_string(size) + " bytes needed, " +
                       std::to_string(size_ - offset_) + " left)");
+}
+
+void SotReader::Read(void* target, uint64_t size, const std::string& what) {
+  Require(size, what);
   if (!in_.read(static_cast<char*>(target), static_cast<std::streamsize>(size))) Fail(offset_, "cannot read " + what);
   offset_ += size;
 }
 
 void SotReader::ReadToBuffer(uint64_t size, const std::string& what) {
-  if (size > size_ - offset_) Read(nullptr, size, what); // fails with the offset
+  Require(size, what); // before the buffer grows for it
   buffer_.resize(size);
   Read(buffer_.data(), size, what);
 }

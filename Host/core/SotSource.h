@@ -29,6 +29,8 @@ public:
 
 private:
   [[noreturn]] void Fail(uint64_t offset, const std::string& what) const;
+  // Fails naming the offset of `what` unless `size` more bytes are left in the file.
+  void Require(uint64_t size, const std::string& what) const;
   // Reads `size` bytes to `target` or fails naming the offset of `what`.
   void Read(void* target, uint64_t size, const std::string& what);
   // The same into buffer_, which keeps its storage from record to record.

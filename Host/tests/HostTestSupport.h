@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "HostError.h"
 #include "SurfaceImage.h"
 
 namespace TlPryxTest {
@@ -58,5 +62,16 @@ std::vector<std::string> ListNames(const std::filesystem::path& folder);
 
 // A small surface with a slope, a null point and optional intensities.
 TlPryx::SurfaceImage SampleSurface(uint32_t width, uint32_t length, bool withIntensity);
+
+// The message of the HostError that `f` throws; a test failure (and "") when it throws none.
+template <class F> std::string HostErrorText(F&& f) {
+  try {
+    std::forward<F>(f)();
+  } catch (const TlPryx::HostError& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no HostError was thrown";
+  return {};
+}
 
 } // namespace TlPryxTest

@@ -2,10 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "HostError.h"
+#include "HostTestSupport.h"
 #include "JobFile.h"
 
 using namespace TlPryx;
+using TlPryxTest::HostErrorText;
 using ::testing::HasSubstr;
 
 TEST(TlPryx_JobFile, ParsesStepsInOrderWithParametersInFileOrder) {
@@ -60,20 +61,10 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      ParseJob(c.text, "/jobs/j.json");
-      ADD_FAILURE() << "accepted";
-    } catch (const HostError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.message));
-    }
+    EXPECT_THAT(HostErrorText([&] { ParseJob(c.text, "/jobs/j.json"); }), HasSubstr(c.message));
   }
 }
 
 TEST(TlPryx_JobFile, MissingFileIsAClearError) {
-  try {
-    LoadJob("/no/such/job.json");
-    ADD_FAILURE() << "no error";
-  } catch (const HostError& e) {
-    EXPECT_THAT(e.what(), HasSubstr("'/no/such/job.json' does not exist"));
-  }
+  EXPECT_THAT(HostErrorText([] { LoadJob("/no/such/job.json"); }), HasSubstr("'/no/such/job.json' does not exist"));
 }

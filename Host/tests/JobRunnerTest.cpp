@@ -149,12 +149,7 @@ TEST(TlPryx_JobRunner, RunTimeFaultsLeaveNoOutputFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    try {
-      RunText(head + c.step2 + "]}", dir.Path());
-      ADD_FAILURE() << "ran";
-    } catch (const HostError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.message));
-    }
+    EXPECT_THAT(HostErrorText([&] { RunText(head + c.step2 + "]}", dir.Path()); }), HasSubstr(c.message));
     EXPECT_TRUE(ListNames(dir.Path()).empty()) << "left: " << ::testing::PrintToString(ListNames(dir.Path()));
   }
 }
@@ -163,12 +158,8 @@ TEST(TlPryx_JobRunner, WillNotReplaceAFolderItDidNotWrite) {
   TempDir dir;
   fs::create_directories(dir / "mine");
   WriteText(dir / "mine" / "notes.txt", "keep me");
-  try {
-    RunText(kChain, dir.Path(), dir / "mine");
-    ADD_FAILURE() << "ran";
-  } catch (const HostError& e) {
-    EXPECT_THAT(e.what(), HasSubstr("is not an output folder of tlpryx"));
-  }
+  EXPECT_THAT(HostErrorText([&] { RunText(kChain, dir.Path(), dir / "mine"); }),
+              HasSubstr("is not an output folder of tlpryx"));
   EXPECT_THAT(ListNames(dir / "mine"), ElementsAre("notes.txt"));
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("mine"));
 }

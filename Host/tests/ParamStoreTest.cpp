@@ -3,10 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "HostError.h"
+#include "HostTestSupport.h"
 #include "ParamStore.h"
 
 using namespace TlPryx;
+using TlPryxTest::HostErrorText;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -110,12 +111,7 @@ TEST(TlPryx_ParamStore, RefusalsNameThePathAndChangeNothing) {
     SCOPED_TRACE(std::string(c.path) + " = " + c.value.dump());
     Params params;
     const std::string before = Snapshot(params);
-    try {
-      ParamStore(params).Apply(c.path, c.value);
-      ADD_FAILURE() << "accepted";
-    } catch (const HostError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.message));
-    }
+    EXPECT_THAT(HostErrorText([&] { ParamStore(params).Apply(c.path, c.value); }), HasSubstr(c.message));
     EXPECT_EQ(Snapshot(params), before);
   }
 }

@@ -77,13 +77,9 @@ TEST(TlPryx_PluginLoader, RefusalsNameTheFileAndTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
-    try {
-      PluginLibrary::Load(c.file);
-      ADD_FAILURE() << "loaded";
-    } catch (const HostError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.file.filename().string()));
-      EXPECT_THAT(e.what(), HasSubstr(c.reason));
-    }
+    const std::string message = HostErrorText([&] { PluginLibrary::Load(c.file); });
+    EXPECT_THAT(message, HasSubstr(c.file.filename().string()));
+    EXPECT_THAT(message, HasSubstr(c.reason));
     if (!c.linkedByTheTest) {
       EXPECT_FALSE(IsLoaded(c.file));
     }
@@ -100,13 +96,9 @@ TEST(TlPryx_PluginLoader, FailingCreateReportsItsStatus) {
     SCOPED_TRACE(c.how);
     ScopedEnv fail("ZYK_TEST_DESCRIBE_THROW", c.how);
     LogCapture logs;
-    try {
-      PluginLibrary::Load(TestToolLibrary());
-      ADD_FAILURE() << "loaded";
-    } catch (const HostError& e) {
-      EXPECT_THAT(e.what(), HasSubstr("TlPlugin_Create of '" + TestToolLibrary().string() + "'"));
-      EXPECT_THAT(e.what(), HasSubstr(c.status));
-    }
+    const std::string message = HostErrorText([] { PluginLibrary::Load(TestToolLibrary()); });
+    EXPECT_THAT(message, HasSubstr("TlPlugin_Create of '" + TestToolLibrary().string() + "'"));
+    EXPECT_THAT(message, HasSubstr(c.status));
     const auto records = logs.Records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front().text, "EXCEPTION THROWN: ");

@@ -149,12 +149,7 @@ TEST(TlPryx_SurfaceTiff, RefusesWhatIsNotASurface) {
   for (const Case& c : {Case{"text.tif", "cannot read"}, Case{"gray8.tif", "is not a 16-bit signed surface TIFF"},
                         Case{"missing.tif", "cannot read"}, Case{"a.tif", "does not match the size"}}) {
     SCOPED_TRACE(c.file);
-    try {
-      ReadSurfaceTiff(dir / c.file);
-      ADD_FAILURE() << "no error";
-    } catch (const HostError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.message));
-    }
+    EXPECT_THAT(HostErrorText([&] { ReadSurfaceTiff(dir / c.file); }), HasSubstr(c.message));
   }
 }
 

@@ -51,12 +51,17 @@ template <class T> TlPipe::Tools::ToolInfo& AddTool(TlPipe::Tools::ToolPlugin& p
 }
 
 namespace detail {
-// The failure log of the registration; the line is that of the catch in the original entry header.
-// A failing log must not turn a refused registration into a crash.
-inline void LogRegistrationFailure() noexcept {
+// The failure log of the registration: the fixed line 64 of this header, then, when the failure is
+// one the host can describe, the exception and where it was thrown. A failing log must not turn a
+// refused registration into a crash.
+inline void LogRegistrationFailure(const Tl::Exception* e) noexcept {
   try {
     Tl::Logging::Tl_Log(64, __FILE__, Tl::Logging::LevelInternalError, "Nd::Tools::CreateNdPluginLib",
                         "EXCEPTION THROWN: ");
+    if (e != nullptr) {
+      Tl::Exception::LogException(*e, 0);
+      Tl::Exception::LogBackTrace(*e);
+    }
   } catch (...) {
   }
 }
@@ -78,27 +83,21 @@ template <class T> int CreateNdPluginLib(void** out, const char* name, unsigned 
     *out = lib.release();
     return zOK;
   } catch (const Tl::Exception& e) {
-    try {
-      detail::LogRegistrationFailure();
-      Tl::Exception::LogException(e, 0);
-      Tl::Exception::LogBackTrace(e);
-    } catch (...) {
-    }
+    detail::LogRegistrationFailure(&e);
     // An exception carrying the success status must still read as a failure.
     return e.Status() == zOK ? zFAIL : e.Status();
   } catch (const std::exception& e) {
     try {
-      detail::LogRegistrationFailure();
       // The host's exception logger takes its own type; a standard exception is logged as one.
       const Tl::Exception wrapped(64, __FILE__, zFAIL, "Nd::Tools::CreateNdPluginLib", e.what());
-      Tl::Exception::LogException(wrapped, 0);
-      Tl::Exception::LogBackTrace(wrapped);
+      detail::LogRegistrationFailure(&wrapped);
     } catch (...) {
+      detail::LogRegistrationFailure(nullptr); // no room to describe it: the line alone
     }
     return zFAIL;
   } catch (...) {
     // Not an exception type the host can describe; the log line still says where it failed.
-    detail::LogRegistrationFailure();
+    detail::LogRegistrationFailure(nullptr);
     return zFAIL;
   }
 }

@@ -5,6 +5,7 @@
 // value anywhere). Host side: SetVariant validates the type, the limits and the options and throws
 // Tl::Exception(-997) on a refused value, changing nothing.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -149,13 +150,20 @@ template <class T> constexpr ParamsBase::Kind KindOf() {
   else if constexpr (std::is_same_v<T, double>) return ParamsBase::Kind::Double;
   else return ParamsBase::Kind::String;
 }
-zAPI [[noreturn]] void ThrowMustEnable(const char* what);
+// Throws -997 "Must enable 'what' before setting the value." from `origin`, the setter that was called.
+zAPI [[noreturn]] void ThrowMustEnable(const char* what, const char* origin);
 // Throws -997 "Parameter 'path' refused: why." from ParamsBase::SetVariant.
 zAPI [[noreturn]] void ThrowRefused(const std::string& path, const std::string& why);
 // Key path from the tree's root ("a/b"); a member outside any group answers its own key.
 zAPI std::string MemberPath(const ParamsBase& member);
 // A value as the messages show it: true, 12, 0.5, 'text'.
 zAPI std::string VariantText(const Variant& value);
+// The integer a variant holds (int32_t or int64_t); none for the other types.
+inline std::optional<int64_t> IntegerOf(const Variant& value) {
+  if (const auto* i32 = std::get_if<int32_t>(&value)) return *i32;
+  if (const auto* i64 = std::get_if<int64_t>(&value)) return *i64;
+  return std::nullopt;
+}
 } // namespace detail
 
 // A value of bool, int32_t, int64_t, double or std::string with optional limits.
@@ -182,11 +190,11 @@ public:
   void EnableMinimum() { minEnabled_ = true; }
   void EnableMaximum() { maxEnabled_ = true; }
   void SetMinimum(const T& min) {
-    if (!minEnabled_) detail::ThrowMustEnable("minimum");
+    if (!minEnabled_) detail::ThrowMustEnable("minimum", "Tl::Params::Value::SetMinimum");
     min_ = min;
   }
   void SetMaximum(const T& max) {
-    if (!maxEnabled_) detail::ThrowMustEnable("maximum");
+    if (!maxEnabled_) detail::ThrowMustEnable("maximum", "Tl::Params::Value::SetMaximum");
     max_ = max;
   }
   std::optional<T> Min() const { return minEnabled_ ? std::optional<T>(min_) : std::nullopt; }
@@ -252,13 +260,14 @@ protected:
       Set(static_cast<E>(*d));
       return true;
     } else {
-    using Raw = typename std::conditional_t<std::is_enum_v<E>, std::underlying_type<E>, std::type_identity<E>>::type;
-    const int64_t* v = std::get_if<int64_t>(&value);
-    if (v == nullptr) return false;
-    // Only a value the enumeration's own type can hold; anything else would not survive the cast.
-    if (!std::in_range<Raw>(*v)) return false;
-    Set(static_cast<E>(static_cast<Raw>(*v)));
-    return true;
+      using Raw =
+          typename std::conditional_t<std::is_enum_v<E>, std::underlying_type<E>, std::type_identity<E>>::type;
+      const int64_t* v = std::get_if<int64_t>(&value);
+      if (v == nullptr) return false;
+      // Only a value the enumeration's own type can hold; anything else would not survive the cast.
+      if (!std::in_range<Raw>(*v)) return false;
+      Set(static_cast<E>(static_cast<Raw>(*v)));
+      return true;
     }
   }
 
@@ -324,17 +333,17 @@ template <class T> void Value<T>::SetVariant(const Variant& value) {
   if (const T* exact = std::get_if<T>(&value)) {
     v = *exact;
   } else if constexpr (std::is_same_v<T, double>) {
-    if (const auto* i32 = std::get_if<int32_t>(&value)) v = *i32;
-    else if (const auto* i64 = std::get_if<int64_t>(&value)) v = static_cast<double>(*i64);
-    else detail::ThrowRefused(detail::MemberPath(*this), "expects a number, got " + detail::VariantText(value));
+    const std::optional<int64_t> integer = detail::IntegerOf(value);
+    if (!integer)
+      detail::ThrowRefused(detail::MemberPath(*this), "expects a number, got " + detail::VariantText(value));
+    v = static_cast<double>(*integer);
   } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
-    int64_t wide = 0;
-    if (const auto* i32 = std::get_if<int32_t>(&value)) wide = *i32;
-    else if (const auto* i64 = std::get_if<int64_t>(&value)) wide = *i64;
-    else detail::ThrowRefused(detail::MemberPath(*this), "expects an integer, got " + detail::VariantText(value));
-    if (!std::in_range<T>(wide))
+    const std::optional<int64_t> integer = detail::IntegerOf(value);
+    if (!integer)
+      detail::ThrowRefused(detail::MemberPath(*this), "expects an integer, got " + detail::VariantText(value));
+    if (!std::in_range<T>(*integer))
       detail::ThrowRefused(detail::MemberPath(*this), detail::VariantText(value) + " is out of the integer's range");
-    v = static_cast<T>(wide);
+    v = static_cast<T>(*integer);
   } else if constexpr (std::is_same_v<T, bool>) {
     detail::ThrowRefused(detail::MemberPath(*this), "expects true or false, got " + detail::VariantText(value));
   } else {
@@ -358,31 +367,30 @@ template <class E> void Enum<E>::SetVariant(const Variant& value) {
   if constexpr (std::is_floating_point_v<E>) {
     double d = 0;
     if (const auto* f = std::get_if<double>(&value)) d = *f;
-    else if (const auto* i32 = std::get_if<int32_t>(&value)) d = *i32;
-    else if (const auto* i64 = std::get_if<int64_t>(&value)) d = static_cast<double>(*i64);
+    else if (const std::optional<int64_t> integer = detail::IntegerOf(value)) d = static_cast<double>(*integer);
     else detail::ThrowRefused(detail::MemberPath(*this), "expects a number, got " + detail::VariantText(value));
     if (d != d) detail::ThrowRefused(detail::MemberPath(*this), "the value is not a number");
-    bool isOption = options_.empty(); // without options any number applies
-    for (const auto& o : options_) isOption = isOption || static_cast<double>(o.value) == d;
-    if (!isOption) detail::ThrowRefused(detail::MemberPath(*this), detail::VariantText(value) + " is not an option");
+    // Without options any number applies.
+    const auto matches = [&](const OptionInfo& o) { return static_cast<double>(o.value) == d; };
+    if (!options_.empty() && std::none_of(options_.begin(), options_.end(), matches))
+      detail::ThrowRefused(detail::MemberPath(*this), detail::VariantText(value) + " is not an option");
     Set(static_cast<E>(d));
-    return;
   } else {
-  int64_t wide = 0;
-  if (const auto* i32 = std::get_if<int32_t>(&value)) wide = *i32;
-  else if (const auto* i64 = std::get_if<int64_t>(&value)) wide = *i64;
-  else if (const auto* text = std::get_if<std::string>(&value)) {
-    bool found = false;
-    for (const auto& o : options_)
-      if (o.text == *text) { wide = o.value; found = true; break; }
-    if (!found) detail::ThrowRefused(detail::MemberPath(*this), detail::VariantText(value) + " is not an option");
-  } else {
-    detail::ThrowRefused(detail::MemberPath(*this), "expects an option, got " + detail::VariantText(value));
-  }
-  bool isOption = false;
-  for (const auto& o : options_) isOption = isOption || o.value == wide;
-  if (!isOption) detail::ThrowRefused(detail::MemberPath(*this), std::to_string(wide) + " is not an option");
-  Set(static_cast<E>(wide));
+    int64_t wide = 0;
+    if (const std::optional<int64_t> integer = detail::IntegerOf(value)) {
+      wide = *integer;
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+      const auto named =
+          std::find_if(options_.begin(), options_.end(), [&](const OptionInfo& o) { return o.text == *text; });
+      if (named == options_.end())
+        detail::ThrowRefused(detail::MemberPath(*this), detail::VariantText(value) + " is not an option");
+      wide = named->value;
+    } else {
+      detail::ThrowRefused(detail::MemberPath(*this), "expects an option, got " + detail::VariantText(value));
+    }
+    if (std::none_of(options_.begin(), options_.end(), [&](const OptionInfo& o) { return o.value == wide; }))
+      detail::ThrowRefused(detail::MemberPath(*this), std::to_string(wide) + " is not an option");
+    Set(static_cast<E>(wide));
   }
 }
 

@@ -14,6 +14,12 @@ std::string VisibilityRefused(VisibilityType type) {
   return "Visibility not enabled, cannot add visibility type " + name + ".";
 }
 
+// The value calls reach this base only for a group.
+[[noreturn]] void ThrowHoldsNoValue(const ParamsBase& group, const char* origin) {
+  TL_THROW_TEXT(zERROR_PARAMETER, origin,
+                "Parameter '" + detail::MemberPath(group) + "' is a group and holds no value.");
+}
+
 } // namespace
 
 ParamsBase::~ParamsBase() {
@@ -57,28 +63,19 @@ void ParamsBase::UpdateVisibilityIf(bool condition, VisibilityType type) {
 }
 
 void ParamsBase::SetUnits(const std::string& units) {
-  if (!unitsEnabled_) detail::ThrowMustEnable("units");
+  if (!unitsEnabled_) detail::ThrowMustEnable("units", "Tl::Params::ParamsBase::SetUnits");
   units_ = units;
 }
 
 void ParamsBase::SetDescription(const std::string& description) {
-  if (!descriptionEnabled_) detail::ThrowMustEnable("description");
+  if (!descriptionEnabled_) detail::ThrowMustEnable("description", "Tl::Params::ParamsBase::SetDescription");
   description_ = description;
 }
 
-Variant ParamsBase::GetVariant() const {
-  TL_THROW_TEXT(zERROR_PARAMETER, "Tl::Params::ParamsBase::GetVariant",
-                "Parameter '" + detail::MemberPath(*this) + "' is a group and holds no value.");
-}
+Variant ParamsBase::GetVariant() const { ThrowHoldsNoValue(*this, "Tl::Params::ParamsBase::GetVariant"); }
 
-Variant ParamsBase::DefaultVariant() const {
-  TL_THROW_TEXT(zERROR_PARAMETER, "Tl::Params::ParamsBase::DefaultVariant",
-                "Parameter '" + detail::MemberPath(*this) + "' is a group and holds no value.");
-}
+Variant ParamsBase::DefaultVariant() const { ThrowHoldsNoValue(*this, "Tl::Params::ParamsBase::DefaultVariant"); }
 
-void ParamsBase::SetVariant(const Variant&) {
-  TL_THROW_TEXT(zERROR_PARAMETER, "Tl::Params::ParamsBase::SetVariant",
-                "Parameter '" + detail::MemberPath(*this) + "' is a group and holds no value.");
-}
+void ParamsBase::SetVariant(const Variant&) { ThrowHoldsNoValue(*this, "Tl::Params::ParamsBase::SetVariant"); }
 
 } // namespace Tl::Params

@@ -22,14 +22,8 @@ const char* VisibilityTypeName(VisibilityType type) {
 
 namespace detail {
 
-void ThrowMustEnable(const char* what) {
+void ThrowMustEnable(const char* what, const char* origin) {
   const std::string property = what != nullptr ? what : "";
-  // The setter that was called, named as its class declares it.
-  const char* origin = "Tl::Params::ParamsBase::SetProperty";
-  if (property == "minimum") origin = "Tl::Params::Value::SetMinimum";
-  else if (property == "maximum") origin = "Tl::Params::Value::SetMaximum";
-  else if (property == "units") origin = "Tl::Params::ParamsBase::SetUnits";
-  else if (property == "description") origin = "Tl::Params::ParamsBase::SetDescription";
   TL_THROW_TEXT(zERROR_PARAMETER, origin, "Must enable '" + property + "' before setting the value.");
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 #include <Tl/Object.h>
@@ -125,7 +126,7 @@ protected:
   void SendString(ToolOutputInfo& output, const char* text, size_t length, const zPoint3d64f& position);
 
 private:
-  bool RequiredInputsPresent(const std::vector<MessageInput>& inputs) const;
+  bool RequiredInputsPresent(std::span<const MessageInput> inputs) const;
 
   IToolHost* host_ = nullptr;
   Tl::Params::Group* params_ = nullptr;

@@ -15,6 +15,22 @@ template <class Info> size_t IndexOf(const std::vector<std::unique_ptr<Info>>& l
   return CommonTool::npos;
 }
 
+// Inputs and outputs are declared and withdrawn alike; `what` ("input", "output") names them in messages.
+template <class Info>
+Info& InsertInfo(std::vector<std::unique_ptr<Info>>& list, const std::string& id, size_t index, const char* what,
+                 const char* origin) {
+  if (id.empty()) TL_THROW_TEXT(zERROR_PARAMETER, origin, std::string("empty ") + what + " id");
+  if (IndexOf(list, id) != CommonTool::npos)
+    TL_THROW_TEXT(zERROR_PARAMETER, origin, std::string(what) + " '" + id + "' exists");
+  const auto at = list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size()));
+  return **list.insert(at, std::make_unique<Info>(id));
+}
+
+template <class Info> void EraseInfo(std::vector<std::unique_ptr<Info>>& list, size_t index, const char* origin) {
+  if (index >= list.size()) TL_THROW(zERROR_RANGE, origin);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 bool IsNull(const zPoint3d64f& p) { return p.x == z64F_NULL && p.y == z64F_NULL && p.z == z64F_NULL; }
 
 } // namespace
@@ -91,7 +107,7 @@ void CommonTool::Stop() {
   UpdateLifeCycle(ToolLifeCycle::Stopped);
 }
 
-bool CommonTool::RequiredInputsPresent(const std::vector<MessageInput>& inputs) const {
+bool CommonTool::RequiredInputsPresent(std::span<const MessageInput> inputs) const {
   for (const auto& declared : inputs_) {
     if (!declared->IsEnabled() || declared->IsOptional()) continue;
     const bool present = std::any_of(inputs.begin(), inputs.end(),
@@ -105,7 +121,6 @@ bool CommonTool::ProcessInputSet(MessageInput* inputs, size_t count) {
   static constexpr const char* origin = "TlPipe::Tools::CommonTool::ProcessInputSet";
   if (!host_) TL_THROW(zERROR_NOT_READY, origin);
   if (!inputs && count > 0) TL_THROW(zERROR_PARAMETER, origin);
-  std::vector<MessageInput> given(inputs, inputs + count);
   for (size_t i = 0; i < count; ++i) {
     const size_t index = InputIndex(inputs[i].name);
     if (index == npos || !inputs_[index]->IsEnabled())
@@ -114,7 +129,7 @@ bool CommonTool::ProcessInputSet(MessageInput* inputs, size_t count) {
       if (inputs[j].name == inputs[i].name)
         TL_THROW_TEXT(zERROR_PARAMETER, origin, "input '" + inputs[i].name + "' given twice");
   }
-  if (!RequiredInputsPresent(given)) TL_THROW_TEXT(zERROR_PARAMETER, origin, "a required input is missing");
+  if (!RequiredInputsPresent({inputs, count})) TL_THROW_TEXT(zERROR_PARAMETER, origin, "a required input is missing");
 
   InputSet set(inputs, count);
   ++inputSets_;
@@ -205,34 +220,24 @@ void CommonTool::UpdateFromRoutedInput(PipeDataType) {}
 void CommonTool::UpdateParams() {}
 
 ToolInputInfo& CommonTool::AddInput(const std::string& id, size_t index) {
-  static constexpr const char* origin = "TlPipe::Tools::CommonTool::AddInput";
-  if (id.empty()) TL_THROW_TEXT(zERROR_PARAMETER, origin, "empty input id");
-  if (InputIndex(id) != npos) TL_THROW_TEXT(zERROR_PARAMETER, origin, "input '" + id + "' exists");
-  auto at = inputs_.begin() + static_cast<std::ptrdiff_t>(std::min(index, inputs_.size()));
-  ToolInputInfo& added = **inputs_.insert(at, std::make_unique<ToolInputInfo>(id));
+  ToolInputInfo& added = InsertInfo(inputs_, id, index, "input", "TlPipe::Tools::CommonTool::AddInput");
   NotifyInterfaceChanged();
   return added;
 }
 
 void CommonTool::RemoveInput(size_t index) {
-  if (index >= inputs_.size()) TL_THROW(zERROR_RANGE, "TlPipe::Tools::CommonTool::RemoveInput");
-  inputs_.erase(inputs_.begin() + static_cast<std::ptrdiff_t>(index));
+  EraseInfo(inputs_, index, "TlPipe::Tools::CommonTool::RemoveInput");
   NotifyInterfaceChanged();
 }
 
 ToolOutputInfo& CommonTool::AddOutput(const std::string& id, size_t index) {
-  static constexpr const char* origin = "TlPipe::Tools::CommonTool::AddOutput";
-  if (id.empty()) TL_THROW_TEXT(zERROR_PARAMETER, origin, "empty output id");
-  if (OutputIndex(id) != npos) TL_THROW_TEXT(zERROR_PARAMETER, origin, "output '" + id + "' exists");
-  auto at = outputs_.begin() + static_cast<std::ptrdiff_t>(std::min(index, outputs_.size()));
-  ToolOutputInfo& added = **outputs_.insert(at, std::make_unique<ToolOutputInfo>(id));
+  ToolOutputInfo& added = InsertInfo(outputs_, id, index, "output", "TlPipe::Tools::CommonTool::AddOutput");
   NotifyInterfaceChanged();
   return added;
 }
 
 void CommonTool::RemoveOutput(size_t index) {
-  if (index >= outputs_.size()) TL_THROW(zERROR_RANGE, "TlPipe::Tools::CommonTool::RemoveOutput");
-  outputs_.erase(outputs_.begin() + static_cast<std::ptrdiff_t>(index));
+  EraseInfo(outputs_, index, "TlPipe::Tools::CommonTool::RemoveOutput");
   NotifyInterfaceChanged();
 }
 

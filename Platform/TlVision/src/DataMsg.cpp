@@ -49,24 +49,12 @@ zStatus TvDataMsg_SetStamp(TvDataMsg msg, const TvStamp* stamp) {
   return zOK;
 }
 
-zBool TvDataMsg_HasBoundingBox(TvDataMsg msg) {
-  auto* m = As<DataMsgObject>(msg);
-  return m && m->hasBox;
-}
+zBool TvDataMsg_HasBoundingBox(TvDataMsg msg) { return tlvision::HasOptional(msg, &DataMsgObject::box); }
 
 zStatus TvDataMsg_BoundingBox(TvDataMsg msg, zRect3d64f* box) {
-  DataMsgObject* m = nullptr;
-  if (zStatus s = Resolve(msg, m); s != zOK) return s;
-  if (!box) return zERROR_PARAMETER;
-  if (!m->hasBox) return zFAIL;
-  *box = m->box;
-  return zOK;
+  return tlvision::GetOptional(msg, &DataMsgObject::box, box);
 }
 
 zStatus TvDataMsg_SetBoundingBox(TvDataMsg msg, const zRect3d64f* box) {
-  DataMsgObject* m = nullptr;
-  if (zStatus s = Resolve(msg, m); s != zOK) return s;
-  m->hasBox = box != nullptr;
-  m->box = box ? *box : zRect3d64f{};
-  return zOK;
+  return tlvision::SetOptional(msg, &DataMsgObject::box, box);
 }

@@ -1,32 +1,13 @@
 // Tool graphics: point sets, polylines and labels, readable back by the host.
-#include <new>
-
 #include "MessageObjects.h"
 
 using tlvision::As;
 using tlvision::GraphicObject;
+using tlvision::Guarded;
 using tlvision::LabelObject;
 using tlvision::Resolve;
 
-namespace {
-
-template <class F> zStatus Guarded(F&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return zERROR_MEMORY;
-  } catch (const std::length_error&) {
-    return zERROR_MEMORY;
-  }
-}
-
-} // namespace
-
-zStatus TpGraphic_Construct(TpGraphic* graphic, zAlloc) {
-  if (!graphic) return zERROR_PARAMETER;
-  *graphic = new (std::nothrow) GraphicObject();
-  return *graphic ? zOK : zERROR_MEMORY;
-}
+zStatus TpGraphic_Construct(TpGraphic* graphic, zAlloc) { return tlvision::Make<GraphicObject>(graphic); }
 
 zBool TpGraphic_Is(zObject obj) { return As<GraphicObject>(obj) != nullptr; }
 
@@ -106,11 +87,7 @@ TpGraphicLabel TpGraphic_LabelAt(TpGraphic graphic, zSize index) {
   return g && index < g->labels.size() ? g->labels[index].Get() : nullptr;
 }
 
-zStatus TpGraphicLabel_Construct(TpGraphicLabel* label, zAlloc) {
-  if (!label) return zERROR_PARAMETER;
-  *label = new (std::nothrow) LabelObject();
-  return *label ? zOK : zERROR_MEMORY;
-}
+zStatus TpGraphicLabel_Construct(TpGraphicLabel* label, zAlloc) { return tlvision::Make<LabelObject>(label); }
 
 zBool TpGraphicLabel_Is(zObject obj) { return As<LabelObject>(obj) != nullptr; }
 
@@ -130,13 +107,7 @@ const char* TpGraphicLabel_Text(TpGraphicLabel label) {
 }
 
 zStatus TpGraphicLabel_SetPosition(TpGraphicLabel label, zPoint3d64f position) {
-  LabelObject* l = nullptr;
-  if (zStatus s = Resolve(label, l); s != zOK) return s;
-  l->position = position;
-  return zOK;
+  return tlvision::SetField(label, &LabelObject::position, position);
 }
 
-zPoint3d64f TpGraphicLabel_Position(TpGraphicLabel label) {
-  auto* l = As<LabelObject>(label);
-  return l ? l->position : zPoint3d64f{};
-}
+zPoint3d64f TpGraphicLabel_Position(TpGraphicLabel label) { return tlvision::Field(label, &LabelObject::position); }

@@ -1,5 +1,10 @@
-// The object kinds behind the vision messages and tool graphics.
+// The object kinds behind the vision messages and tool graphics, and the accessor forms their C
+// functions share.
 #pragma once
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <Tl/Object.h>
@@ -12,8 +17,7 @@ struct DataMsgObject : zObjectStruct {
   explicit DataMsgObject(TlPipe::PipeDataType t) noexcept : zObjectStruct(zKIND_DATAMSG), dataType(t) {}
   const TlPipe::PipeDataType dataType;
   TvStamp stamp{}; // time and encoder live in the stamp
-  bool hasBox = false;
-  zRect3d64f box{};
+  std::optional<zRect3d64f> box;
 };
 
 struct ProfileObject final : DataMsgObject {
@@ -35,10 +39,8 @@ struct UniformProfileObject final : DataMsgObject {
 
 struct SurfaceObject final : DataMsgObject {
   SurfaceObject() noexcept : DataMsgObject(TlPipe::PipeDataType::UniformSurface) {}
-  Tl::Object points;    // zArray2 rows x cols
+  Tl::Object points;    // zArray2 rows x cols: the surface's length x width
   Tl::Object intensity; // zArray2 of z8u, or empty
-  zSize width = 0;
-  zSize length = 0;
   zPoint3d64f offset{};
   zPoint3d64f scale{1.0, 1.0, 1.0};
   z32s pixelFormat = 0;
@@ -48,15 +50,13 @@ struct MeasurementObject final : DataMsgObject {
   MeasurementObject() noexcept : DataMsgObject(TlPipe::PipeDataType::Measurement) {}
   z64f value = z64F_NULL;
   bool valid = false;
-  bool hasPosition = false;
-  zPoint3d64f position{};
+  std::optional<zPoint3d64f> position;
 };
 
 struct StringObject final : DataMsgObject {
   StringObject() noexcept : DataMsgObject(TlPipe::PipeDataType::String) {}
   std::string text;
-  bool hasPosition = false;
-  zPoint3d64f position{};
+  std::optional<zPoint3d64f> position;
 };
 
 struct PointSet {
@@ -93,6 +93,70 @@ template <class T> zStatus Resolve(zObject obj, T*& out) noexcept {
   out = As<T>(obj);
   if (out) return zOK;
   return obj ? zERROR_TYPE : zFAIL;
+}
+
+// Runs `body`, answering zERROR_MEMORY when storage cannot be had (C callers must not see exceptions).
+template <class F> zStatus Guarded(F&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return zERROR_MEMORY;
+  } catch (const std::length_error&) {
+    return zERROR_MEMORY;
+  }
+}
+
+// A new object of kind T, set up by `prepare` (answering a status); `*out` receives it only when
+// everything succeeded and is null otherwise.
+template <class T, class Prepare> zStatus Make(zObject* out, Prepare&& prepare) noexcept {
+  if (!out) return zERROR_PARAMETER;
+  *out = nullptr;
+  return Guarded([&] {
+    auto obj = std::make_unique<T>();
+    if (zStatus status = prepare(*obj); status != zOK) return status;
+    *out = obj.release();
+    return zOK;
+  });
+}
+
+template <class T> zStatus Make(zObject* out) noexcept {
+  return Make<T>(out, [](T&) { return zOK; });
+}
+
+// A field of a message of kind T; `fallback` for a null handle or another kind.
+template <class T, class V> V Field(zObject msg, V T::*field, V fallback = V{}) noexcept {
+  const T* m = As<T>(msg);
+  return m ? m->*field : fallback;
+}
+
+template <class T, class V> zStatus SetField(zObject msg, V T::*field, const V& value) noexcept {
+  T* m = nullptr;
+  if (zStatus s = Resolve(msg, m); s != zOK) return s;
+  m->*field = value;
+  return zOK;
+}
+
+// Optional fields (a bounding box, a position): whether there is one, a copy of it (zFAIL when there
+// is none), and setting or, with null, removing it.
+template <class T, class V> zBool HasOptional(zObject msg, std::optional<V> T::*field) noexcept {
+  const T* m = As<T>(msg);
+  return m && (m->*field).has_value();
+}
+
+template <class T, class V> zStatus GetOptional(zObject msg, std::optional<V> T::*field, V* out) noexcept {
+  T* m = nullptr;
+  if (zStatus s = Resolve(msg, m); s != zOK) return s;
+  if (!out) return zERROR_PARAMETER;
+  if (!(m->*field)) return zFAIL;
+  *out = *(m->*field);
+  return zOK;
+}
+
+template <class T, class V> zStatus SetOptional(zObject msg, std::optional<V> T::*field, const V* value) noexcept {
+  T* m = nullptr;
+  if (zStatus s = Resolve(msg, m); s != zOK) return s;
+  m->*field = value ? std::optional<V>(*value) : std::nullopt;
+  return zOK;
 }
 
 } // namespace tlvision

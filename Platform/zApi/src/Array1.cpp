@@ -1,5 +1,3 @@
-#include <new>
-
 #include <zApi/zArray.h>
 
 #include "ArrayObjects.h"
@@ -7,17 +5,7 @@
 using zapi::Array1Object;
 
 zStatus zArray1_Construct(zArray1* arr, zType type, zSize count, zAlloc) {
-  if (!arr) return zERROR_PARAMETER;
-  *arr = nullptr;
-  if (!zapi::ValidItemType(type)) return zERROR_PARAMETER;
-  auto* obj = new (std::nothrow) Array1Object(type);
-  if (!obj) return zERROR_MEMORY;
-  if (zStatus status = obj->items.Allocate(count); status != zOK) {
-    delete obj;
-    return status;
-  }
-  *arr = obj;
-  return zOK;
+  return zapi::Construct<Array1Object>(arr, type, [&](Array1Object& obj) { return obj.items.Allocate(count); });
 }
 
 zStatus zArray1_Attach(zArray1 arr, void* data, zSize count) {

@@ -1,5 +1,3 @@
-#include <new>
-
 #include <zApi/zArray.h>
 
 #include "ArrayObjects.h"
@@ -16,21 +14,14 @@ bool ItemCount(zType type, zSize rows, zSize cols, zSize* count) {
 } // namespace
 
 zStatus zArray2_Construct(zArray2* arr, zType type, zSize rows, zSize cols, zAlloc) {
-  if (!arr) return zERROR_PARAMETER;
-  *arr = nullptr;
-  if (!zapi::ValidItemType(type)) return zERROR_PARAMETER;
-  zSize count = 0;
-  if (!ItemCount(type, rows, cols, &count)) return zERROR_MEMORY;
-  auto* obj = new (std::nothrow) Array2Object(type);
-  if (!obj) return zERROR_MEMORY;
-  if (zStatus status = obj->items.Allocate(count); status != zOK) {
-    delete obj;
-    return status;
-  }
-  obj->rows = rows;
-  obj->cols = cols;
-  *arr = obj;
-  return zOK;
+  return zapi::Construct<Array2Object>(arr, type, [&](Array2Object& obj) {
+    zSize count = 0;
+    if (!ItemCount(type, rows, cols, &count)) return zERROR_MEMORY;
+    if (zStatus status = obj.items.Allocate(count); status != zOK) return status;
+    obj.rows = rows;
+    obj.cols = cols;
+    return zOK;
+  });
 }
 
 zStatus zArray2_Attach(zArray2 arr, void* data, zSize rows, zSize cols) {

@@ -1,5 +1,3 @@
-#include <new>
-
 #include <zApi/zArray.h>
 
 #include "ArrayObjects.h"
@@ -7,17 +5,7 @@
 using zapi::ListObject;
 
 zStatus zArrayList_Construct(zArrayList* list, zType type, zSize capacity, zAlloc) {
-  if (!list) return zERROR_PARAMETER;
-  *list = nullptr;
-  if (!zapi::ValidItemType(type)) return zERROR_PARAMETER;
-  auto* obj = new (std::nothrow) ListObject(type);
-  if (!obj) return zERROR_MEMORY;
-  if (zStatus status = obj->items.Reserve(capacity); status != zOK) {
-    delete obj;
-    return status;
-  }
-  *list = obj;
-  return zOK;
+  return zapi::Construct<ListObject>(list, type, [&](ListObject& obj) { return obj.items.Reserve(capacity); });
 }
 
 zStatus zArrayList_Add(zArrayList list, const void* item) {

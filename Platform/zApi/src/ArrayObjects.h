@@ -1,5 +1,8 @@
 // The object kinds behind zArray1, zArray2 and zArrayList.
 #pragma once
+#include <memory>
+#include <new>
+
 #include "ItemStore.h"
 
 namespace zapi {
@@ -39,6 +42,26 @@ T* As(zObject obj) noexcept {
 
 inline bool ValidItemType(zType type) noexcept {
   return type && type->size > 0 && (!type->isObject || type->size == sizeof(zObject));
+}
+
+// One reference to a platform object, dropped when the owner goes.
+struct ObjectDestroyer {
+  void operator()(zObject obj) const noexcept { zObject_Destroy(obj); }
+};
+using ObjectPtr = std::unique_ptr<zObjectStruct, ObjectDestroyer>;
+
+// A new container of kind T holding items of `type`, set up by `prepare` (answering a status); `*out`
+// receives it only when everything succeeded and is null otherwise.
+template <class T, class Prepare>
+zStatus Construct(zObject* out, zType type, Prepare&& prepare) noexcept {
+  if (!out) return zERROR_PARAMETER;
+  *out = nullptr;
+  if (!ValidItemType(type)) return zERROR_PARAMETER;
+  std::unique_ptr<T> obj(new (std::nothrow) T(type));
+  if (!obj) return zERROR_MEMORY;
+  if (zStatus status = prepare(*obj); status != zOK) return status;
+  *out = obj.release();
+  return zOK;
 }
 
 } // namespace zapi

@@ -12,6 +12,7 @@
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 
+#include "ArrayObjects.h"
 #include "BoundedText.h"
 #include "NativePath.h"
 
@@ -27,8 +28,6 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // "*" matches every name, "*<suffix>" (normally "*.ext") names ending in the suffix in any case.
 bool ParsePattern(const char* pattern, std::string& suffix) {
   if (!pattern || pattern[0] != '*') return false;
@@ -38,17 +37,8 @@ bool ParsePattern(const char* pattern, std::string& suffix) {
 
 bool EndsWithLower(const std::string& name, const std::string& suffix) {
   if (suffix.size() > name.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+  return zStrCompareLower(name.c_str() + (name.size() - suffix.size()), suffix.c_str()) == 0;
 }
-
-// zString handles held until they are handed to the list.
-struct StringHandles {
-  std::vector<zString> handles;
-  ~StringHandles() {
-    for (zString handle : handles) zObject_Destroy(handle);
-  }
-};
 
 } // namespace
 
@@ -116,18 +106,18 @@ zStatus zDirectory_ListFiles(const char* path, const char* pattern, zArrayList n
     std::sort(found.begin(), found.end());
 
     // Build every item first, so that a failure leaves the list as it was.
-    StringHandles made;
-    made.handles.reserve(found.size());
+    std::vector<zapi::ObjectPtr> made;
+    made.reserve(found.size());
     for (const std::string& name : found) {
       zString item = nullptr;
       if (zStatus status = zString_Construct(&item, name.c_str(), nullptr); status != zOK) return status;
-      made.handles.push_back(item);
+      made.emplace_back(item);
     }
-    if (zStatus status = zArrayList_Reserve(names, made.handles.size()); status != zOK) return status;
+    if (zStatus status = zArrayList_Reserve(names, made.size()); status != zOK) return status;
     zArrayList_Clear(names);
-    for (zString& item : made.handles) {
-      zArrayList_Add(names, &item); // cannot fail: the room is reserved
-      item = nullptr;               // the list owns it now
+    for (zapi::ObjectPtr& item : made) {
+      const zString handle = item.release(); // the list owns it now
+      zArrayList_Add(names, &handle);        // cannot fail: the room is reserved
     }
     return zOK;
   });

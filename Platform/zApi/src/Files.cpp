@@ -9,6 +9,7 @@
 #include <zApi/zArray.h>
 #include <zApi/zFile.h>
 
+#include "ArrayObjects.h"
 #include "FileIo.h"
 #include "NativePath.h"
 
@@ -119,25 +120,23 @@ zStatus zFile_Load(const char* path, zArray1* bytes, zAlloc alloc) {
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return zERROR_IO;
     // The size is only a hint: the file may change while it is read, and /proc files report 0.
-    zArray1 array = nullptr;
+    zArray1 made = nullptr;
     const zSize hint = static_cast<zSize>(info.st_size);
-    if (zStatus status = zArray1_Construct(&array, z8u_Type(), hint + 1, alloc); status != zOK) return status;
+    if (zStatus status = zArray1_Construct(&made, z8u_Type(), hint + 1, alloc); status != zOK) return status;
+    zapi::ObjectPtr array(made);
     zSize total = 0;
-    zStatus status = zOK;
     for (;;) {
-      const zSize room = zArray1_Count(array) - total;
+      const zSize room = zArray1_Count(array.get()) - total;
       zSize got = 0;
-      status = zapi::ReadUpTo(fd.Get(), static_cast<z8u*>(zArray1_Data(array)) + total, room, &got);
+      const zStatus status =
+          zapi::ReadUpTo(fd.Get(), static_cast<z8u*>(zArray1_Data(array.get())) + total, room, &got);
       total += got;
-      if (status != zOK || got < room) break;
-      if (status = zArray1_Resize(array, zArray1_Count(array) * 2); status != zOK) break;
+      if (status != zOK) return status;
+      if (got < room) break;
+      if (zStatus grown = zArray1_Resize(array.get(), zArray1_Count(array.get()) * 2); grown != zOK) return grown;
     }
-    if (status == zOK) status = zArray1_Resize(array, total);
-    if (status != zOK) {
-      zObject_Destroy(array);
-      return status;
-    }
-    *bytes = array;
+    if (zStatus status = zArray1_Resize(array.get(), total); status != zOK) return status;
+    *bytes = array.release();
     return zOK;
   });
 }

@@ -15,13 +15,7 @@ using zapi::IsSeparator;
 namespace {
 
 // Position of the last separator, npos when there is none.
-std::size_t LastSeparator(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t backslash = path.rfind('\\');
-  if (slash == std::string_view::npos) return backslash;
-  if (backslash == std::string_view::npos) return slash;
-  return slash > backslash ? slash : backslash;
-}
+std::size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
 std::size_t FileNameStart(std::string_view path) {
   const std::size_t sep = LastSeparator(path);

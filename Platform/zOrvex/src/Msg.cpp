@@ -1,4 +1,5 @@
 // The message record: a list of owned object handles.
+#include <memory>
 #include <new>
 
 #include <zApi/zArray.h>
@@ -20,13 +21,10 @@ MsgObject* AsMsg(zObject obj) noexcept { return obj ? dynamic_cast<MsgObject*>(o
 zStatus zMsg_Construct(zMsg* msg, zAlloc alloc) {
   if (!msg) return zERROR_PARAMETER;
   *msg = nullptr;
-  auto* obj = new (std::nothrow) MsgObject();
+  std::unique_ptr<MsgObject> obj(new (std::nothrow) MsgObject());
   if (!obj) return zERROR_MEMORY;
-  if (zStatus status = zArrayList_Construct(&obj->data, zObject_ItemType(), 0, alloc); status != zOK) {
-    delete obj;
-    return status;
-  }
-  *msg = obj;
+  if (zStatus status = zArrayList_Construct(&obj->data, zObject_ItemType(), 0, alloc); status != zOK) return status;
+  *msg = obj.release();
   return zOK;
 }
 
