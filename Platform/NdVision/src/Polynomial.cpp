@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxDegree = 16;
+constexpr size_t kMaxCoefficients = kMaxDegree + 1;
 // A column whose remaining norm falls below this share of the largest one adds no information.
 constexpr double kRankTolerance = 1e-10;
+// The matrix and right-hand side of a fit live on the stack up to this many values (a cubic through
+// 204 points); gap fills call this for every filled bin, so a fit must not touch the heap.
+constexpr size_t kInlineValues = 1024;
 
 } // namespace
 
@@ -29,9 +34,17 @@ int FitPolynomial(const zPoint2d64f* points, zSize count, int degree, double* co
   for (zSize i = 0; i < count; ++i) spread = std::max(spread, std::abs(points[i].x - centre));
   if (spread == 0.0) spread = 1.0;
 
-  // Column-major n x m matrix, reduced in place by Householder reflections.
-  std::vector<double> a(count * m);
-  std::vector<double> b(count);
+  // Column-major n x m matrix, reduced in place by Householder reflections, then the right-hand side.
+  if (count > SIZE_MAX / (m + 1)) return 2;
+  const zSize values = count * (m + 1);
+  double inlineValues[kInlineValues];
+  std::vector<double> heapValues;
+  double* a = inlineValues;
+  if (values > kInlineValues) {
+    heapValues.resize(values);
+    a = heapValues.data();
+  }
+  double* b = a + count * m;
   for (zSize i = 0; i < count; ++i) {
     const double t = (points[i].x - centre) / spread;
     double power = 1.0;
@@ -41,7 +54,7 @@ int FitPolynomial(const zPoint2d64f* points, zSize count, int degree, double* co
     }
     b[i] = points[i].y;
   }
-  std::vector<double> diagonal(m);
+  double diagonal[kMaxCoefficients];
   double largest = 0.0;
   for (zSize k = 0; k < m; ++k) {
     double* col = &a[k * count];
@@ -68,14 +81,14 @@ int FitPolynomial(const zPoint2d64f* points, zSize count, int degree, double* co
     diagonal[k] = alpha;
   }
   // Back substitution: R c = Q^T b (first m entries).
-  std::vector<double> c(m);
+  double c[kMaxCoefficients];
   for (zSize k = m; k-- > 0;) {
     double sum = b[k];
     for (zSize j = k + 1; j < m; ++j) sum -= a[j * count + k] * c[j];
     c[k] = sum / diagonal[k];
   }
   // Back to powers of x: t^k = sum_j C(k, j) x^j (-centre)^(k-j) / spread^k.
-  std::vector<double> result(m, 0.0);
+  double result[kMaxCoefficients] = {};
   for (zSize k = 0; k < m; ++k) {
     const double scaled = c[k] / std::pow(spread, static_cast<double>(k));
     double binomial = 1.0; // C(k, j)
@@ -84,9 +97,9 @@ int FitPolynomial(const zPoint2d64f* points, zSize count, int degree, double* co
       binomial = binomial * static_cast<double>(k - j) / static_cast<double>(j + 1);
     }
   }
-  for (double v : result)
-    if (!std::isfinite(v)) return 1;
-  std::copy(result.begin(), result.end(), coefficients);
+  for (zSize k = 0; k < m; ++k)
+    if (!std::isfinite(result[k])) return 1;
+  std::copy_n(result, m, coefficients);
   return 0;
 }
 

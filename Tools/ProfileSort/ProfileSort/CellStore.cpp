@@ -26,7 +26,7 @@ void CellStore::Resize(size_t rows, size_t bins) {
     offsets_.resize(rows * (bins + 1), 0);
   }
   if (rows > blockRows_) Reshape(rows, stride_);
-  cursor_.resize(bins);
+  cursor_.resize(bins + 1); // AssignRow: one cursor per bin; AssignMergedRow: the bins' ends
   rows_ = rows;
   bins_ = bins;
 }
@@ -64,45 +64,78 @@ void CellStore::AssignRow(size_t row, std::span<const PointRecord> points, std::
   counts_[row] = static_cast<uint32_t>(points.size());
 }
 
+namespace {
+
+// The bins ascend and stay below `bins`; a loop the compiler vectorises.
+bool AscendingBelow(std::span<const uint32_t> binOf, size_t bins) noexcept {
+  if (binOf.empty()) return true;
+  const uint32_t* b = binOf.data();
+  uint32_t descents = 0;
+  for (size_t k = 1; k < binOf.size(); ++k) descents |= static_cast<uint32_t>(b[k] < b[k - 1]);
+  return descents == 0 && binOf.back() < bins;
+}
+
+} // namespace
+
 void CellStore::AssignMergedRow(size_t row, std::span<const PointRecord> first, std::span<const uint32_t> firstBins,
                                 std::span<const PointRecord> second, std::span<const uint32_t> secondBins) {
   constexpr const char* kOrigin = "Nd::Tools::CellStore::AssignMergedRow";
   const size_t na = first.size(), nb = second.size(), total = na + nb;
-  if (firstBins.size() != na || secondBins.size() != nb) {
+  if (firstBins.size() != na || secondBins.size() != nb || !AscendingBelow(firstBins, bins_) ||
+      !AscendingBelow(secondBins, bins_)) {
     ClearRow(row);
     TL_THROW(zERROR_PARAMETER, kOrigin);
   }
   if (total > stride_) Reshape(blockRows_, total + total / 4);
-  PointRecord* out = block_.get() + row * stride_;
-  uint32_t* offsets = offsets_.data() + row * (bins_ + 1);
-  // Points leave in bin order, so each bin's start is where the first point of a later bin goes.
-  size_t n = 0, nextBin = 0, i = 0, j = 0;
-  uint32_t last = 0;
-  const auto emit = [&](const PointRecord& p, uint32_t bin) {
-    if (bin < last || bin >= bins_) return false;
-    for (; nextBin <= bin; ++nextBin) offsets[nextBin] = static_cast<uint32_t>(n);
-    out[n++] = p;
-    last = bin;
-    return true;
-  };
-  bool ordered = true;
-  while (ordered && i < na && j < nb) {
-    if (secondBins[j] < firstBins[i]) {
-      ordered = emit(second[j], secondBins[j]);
+  // Merged in a small buffer that stays in cache, then copied into the row in one stream (see
+  // AssignRow). Each point leaves the end of its bin in `ends`; a running maximum then carries the ends
+  // over the empty bins, which turns them into the bins' starts.
+  if (sorted_.size() < total) sorted_.resize(stride_);
+  PointRecord* out = sorted_.data();
+  uint32_t* ends = cursor_.data();
+  std::fill(ends, ends + bins_ + 1, 0u);
+  const PointRecord* a = first.data();
+  const PointRecord* b = second.data();
+  const uint32_t* binA = firstBins.data();
+  const uint32_t* binB = secondBins.data();
+  size_t i = 0, j = 0, n = 0;
+  while (i < na && j < nb) {
+    if (binB[j] < binA[i]) { // inside a bin the first run's points come first
+      out[n] = b[j];
+      ends[binB[j] + 1] = static_cast<uint32_t>(++n);
       ++j;
     } else {
-      ordered = emit(first[i], firstBins[i]);
+      out[n] = a[i];
+      ends[binA[i] + 1] = static_cast<uint32_t>(++n);
       ++i;
     }
   }
-  for (; ordered && i < na; ++i) ordered = emit(first[i], firstBins[i]);
-  for (; ordered && j < nb; ++j) ordered = emit(second[j], secondBins[j]);
-  if (!ordered) {
-    ClearRow(row);
-    TL_THROW(zERROR_PARAMETER, kOrigin);
+  for (; i < na; ++i) {
+    out[n] = a[i];
+    ends[binA[i] + 1] = static_cast<uint32_t>(++n);
   }
-  for (; nextBin <= bins_; ++nextBin) offsets[nextBin] = static_cast<uint32_t>(n);
-  counts_[row] = static_cast<uint32_t>(n);
+  for (; j < nb; ++j) {
+    out[n] = b[j];
+    ends[binB[j] + 1] = static_cast<uint32_t>(++n);
+  }
+  for (size_t bin = 1; bin <= bins_; ++bin) ends[bin] = std::max(ends[bin], ends[bin - 1]);
+  std::copy_n(ends, bins_ + 1, offsets_.data() + row * (bins_ + 1));
+  std::copy_n(out, total, block_.get() + row * stride_);
+  counts_[row] = static_cast<uint32_t>(total);
+}
+
+void CellStore::AssignBinnedRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> starts) {
+  uint32_t descents = 0;
+  if (starts.size() == bins_ + 1)
+    for (size_t b = 1; b <= bins_; ++b) descents |= static_cast<uint32_t>(starts[b] < starts[b - 1]);
+  if (starts.size() != bins_ + 1 || starts[0] != 0 || descents != 0 || starts[bins_] != points.size()) {
+    ClearRow(row);
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::CellStore::AssignBinnedRow");
+  }
+  if (points.size() > stride_) Reshape(blockRows_, points.size() + points.size() / 4);
+  std::copy(starts.begin(), starts.end(), offsets_.data() + row * (bins_ + 1));
+  std::copy(points.begin(), points.end(), block_.get() + row * stride_);
+  counts_[row] = static_cast<uint32_t>(points.size());
 }
 
 std::span<const PointRecord> CellStore::Cell(size_t row, size_t bin) const noexcept {

@@ -28,10 +28,16 @@ public:
   // empty.
   void AssignRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> binOf);
   // The same for points that come as two runs, each already in bin order (`binOf` ascending within
-  // each run): merged into the row in one pass, the first run's points first inside a bin. Throws
-  // Tl::Exception(-997), leaving the row empty, for a bin outside the row or out of order.
+  // each run): merged into the row, the first run's points first inside a bin (the same row as
+  // AssignRow of the two runs one after the other). Throws Tl::Exception(-997), leaving the row empty,
+  // for a bin outside the row or out of order.
   void AssignMergedRow(size_t row, std::span<const PointRecord> first, std::span<const uint32_t> firstBins,
                        std::span<const PointRecord> second, std::span<const uint32_t> secondBins);
+
+  // The same for points already grouped by bin: bin b's points are points[starts[b]] up to
+  // points[starts[b + 1]] (Bins() + 1 starts, from 0 up to points.size()). Throws Tl::Exception(-997),
+  // leaving the row empty, for starts that do not climb so.
+  void AssignBinnedRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> starts);
 
   std::span<const PointRecord> Cell(size_t row, size_t bin) const noexcept;
   // All points of the row, bin by bin, and where each bin starts (Bins() + 1 offsets).
@@ -53,7 +59,7 @@ private:
   std::unique_ptr<PointRecord[]> block_;
   std::vector<uint32_t> counts_;  // points of each row, blockRows_ entries
   std::vector<uint32_t> offsets_; // rows x (bins + 1)
-  std::vector<uint32_t> cursor_;  // bins, reused by AssignRow
+  std::vector<uint32_t> cursor_;  // bins + 1: AssignRow's cursors, AssignMergedRow's bin ends
   std::vector<PointRecord> sorted_; // one row being sorted, reused by AssignRow
 };
 

@@ -40,27 +40,48 @@ void ClusterProfile(std::span<int16_t> row, int32_t dx, int32_t dz, int32_t minS
   const size_t reach = dx > 1 ? static_cast<size_t>(dx) : 1;
   uint32_t next = 0;
   bool joined = false;
-
-  for (size_t i = 0; i < len; ++i) {
-    const int32_t zi = row[i];
-    if (zi == kHeightNull) continue;
-    if (labels[i] == 0) {
-      labels[i] = ++next;
+  // Each bin looks back at the bins in reach before it: it takes the label of the first one it links
+  // to (a new label when none), and the labels of the others it links to join that one. While every
+  // non-null bin in reach carries the same label (runStart: where the bins of the current label begin)
+  // nothing can join, and the first link found decides: on a surface that is the first bin tested.
+  size_t runStart = 0;
+  uint32_t runLabel = 0;
+  for (size_t j = 0; j < len; ++j) {
+    const int32_t zj = row[j];
+    if (zj == kHeightNull) continue;
+    const size_t from = j >= reach ? j - reach + 1 : 0;
+    uint32_t label = 0;
+    if (runStart <= from) {
+      for (size_t k = from; k < j; ++k) {
+        const int32_t zk = row[k];
+        if (zk != kHeightNull && std::abs(zk - zj) < dz) {
+          label = runLabel;
+          break;
+        }
+      }
+    } else {
+      for (size_t k = from; k < j; ++k) {
+        const int32_t zk = row[k];
+        if (zk == kHeightNull || std::abs(zk - zj) >= dz) continue;
+        if (label == 0) {
+          label = labels[k];
+        } else if (labels[k] != label) {
+          Join(parent, label, labels[k]);
+          joined = true;
+        }
+      }
+    }
+    if (label == 0) {
+      label = ++next;
       sizes.push_back(1);
       parent.push_back(next);
+    } else {
+      ++sizes[label];
     }
-    const uint32_t li = labels[i];
-    const size_t end = std::min(len, i + reach);
-    for (size_t j = i + 1; j < end; ++j) {
-      const int32_t zj = row[j];
-      if (zj == kHeightNull || std::abs(zi - zj) >= dz) continue;
-      if (labels[j] == 0) {
-        labels[j] = li;
-        ++sizes[li];
-      } else if (labels[j] != li) {
-        Join(parent, li, labels[j]);
-        joined = true;
-      }
+    labels[j] = label;
+    if (label != runLabel) {
+      runLabel = label;
+      runStart = j;
     }
   }
 
@@ -77,7 +98,12 @@ void ClusterProfile(std::span<int16_t> row, int32_t dx, int32_t dz, int32_t minS
 
   if (remove && minSize > 0) {
     const uint32_t minimum = static_cast<uint32_t>(minSize);
-    for (size_t b = 0; b < len; ++b) {
+    // Every bin's label is a cluster of its own (size at least 1): a row without a small cluster keeps
+    // all its bins.
+    const bool anySmall = std::any_of(sizes.begin(), sizes.end(), [minimum](uint32_t size) {
+      return size != 0 && size < minimum;
+    });
+    for (size_t b = 0; anySmall && b < len; ++b) {
       if (labels[b] != 0 && sizes[labels[b]] < minimum) {
         row[b] = kHeightNull;
         labels[b] = 0;

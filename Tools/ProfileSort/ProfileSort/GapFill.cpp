@@ -10,6 +10,8 @@ namespace Nd::Tools {
 
 namespace {
 
+constexpr size_t kBlock = 32; // columns tested at once
+
 // c + (a - c) * t / (runLength + 1) for t = 1..runLength, truncating toward zero.
 template <class T> void Interpolate(T* column, size_t stride, int64_t runLength) noexcept {
   const int64_t top = column[0];
@@ -30,23 +32,38 @@ void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, i
   const size_t cols = heights.cols;
   const std::span<int64_t> lastRow = workspace.ColumnLastRows(); // the last height above a null run
   std::fill(lastRow.begin(), lastRow.end(), -1); // nulls above the first height of a column stay
+  // A column where the row turns null remembers the row above; where it turns non-null again, a short
+  // enough run is filled (only that column's cells above the row change).
+  const auto transition = [&](size_t r, size_t c, bool isNull) {
+    if (isNull) {
+      lastRow[c] = static_cast<int64_t>(r) - 1;
+      return;
+    }
+    const int64_t previous = lastRow[c];
+    if (previous < 0) return;
+    const int64_t run = static_cast<int64_t>(r) - previous - 1;
+    if (run > maxGap) return;
+    const size_t top = static_cast<size_t>(previous) * cols + c;
+    Interpolate(heights.data + top, cols, run);
+    if (withIntensity) Interpolate(intensities.data + top, cols, run);
+  };
   for (size_t r = 1; r < heights.rows; ++r) {
     const int16_t* z = heights.data + r * cols;
     const int16_t* above = z - cols;
-    for (size_t c = 0; c < cols; ++c) {
-      const bool isNull = z[c] == kHeightNull;
-      if (isNull == (above[c] == kHeightNull)) continue;
-      if (isNull) {
-        lastRow[c] = static_cast<int64_t>(r) - 1;
-        continue;
+    size_t c = 0;
+    // Blocks without a transition, most of them, are passed over after one vectorised test.
+    for (; c + kBlock <= cols; c += kBlock) {
+      bool changes = false;
+      for (size_t k = c; k < c + kBlock; ++k) changes |= (z[k] == kHeightNull) != (above[k] == kHeightNull);
+      if (!changes) continue;
+      for (size_t k = c; k < c + kBlock; ++k) {
+        const bool isNull = z[k] == kHeightNull;
+        if (isNull != (above[k] == kHeightNull)) transition(r, k, isNull);
       }
-      const int64_t previous = lastRow[c];
-      if (previous < 0) continue;
-      const int64_t run = static_cast<int64_t>(r) - previous - 1;
-      if (run > maxGap) continue;
-      const size_t top = static_cast<size_t>(previous) * cols + c;
-      Interpolate(heights.data + top, cols, run);
-      if (withIntensity) Interpolate(intensities.data + top, cols, run);
+    }
+    for (; c < cols; ++c) {
+      const bool isNull = z[c] == kHeightNull;
+      if (isNull != (above[c] == kHeightNull)) transition(r, c, isNull);
     }
   }
 }

@@ -43,6 +43,14 @@ void ProfileSortAlgo::FillLostAreas(int32_t row) {
   const std::span<uint8_t> in = withIntensity ? intensities.Row(r) : std::span<uint8_t>();
   const size_t bins = h.size();
   if (bins < 2) return;
+  // Every fill closes a null bin with heights on both sides: a row without a hole between its first
+  // and its last height, which is most rows, has nothing to fill.
+  size_t first = 0, last = bins;
+  while (first < bins && h[first] == kNullHeight) ++first;
+  while (last > first && h[last - 1] == kNullHeight) --last;
+  uint32_t holes = 0;
+  for (size_t b = first; b < last; ++b) holes |= static_cast<uint32_t>(h[b] == kNullHeight);
+  if (holes == 0) return;
 
   // Single missing bins take the mean of their two neighbours.
   for (size_t b = 1; b + 1 < bins; ++b) {

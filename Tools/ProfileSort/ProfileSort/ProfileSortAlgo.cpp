@@ -61,6 +61,9 @@ void ProfileSortAlgo::CheckRequiredObjects() {
   else smoothBuffer.Resize(rows, bins, kNullHeight);
 
   binLists.Resize(bins);
+  bandLow.assign(bins, INT32_MIN);
+  bandHigh.assign(bins, INT32_MAX);
+  maskBands = 0;
   if (preferExposureMode != 0) factory.Check(exposureMarks, zKIND_ARRAY1, z8s_Type());
   else Drop(exposureMarks, kOrigin);
   factory.Check(lastValid, zKIND_ARRAY1, z16s_Type());
@@ -133,6 +136,7 @@ void ProfileSortAlgo::CalculateParamsOnce(Frame frame) {
     const double rounded = position > 0 ? position + 0.5 : position - 0.5;
     binOfX[static_cast<size_t>(x - INT16_MIN)] = rounded > -1.0 && rounded < bins ? static_cast<int32_t>(rounded) : -1;
   }
+  binOfX[0] = -1; // the null X is no position: binning then needs no test of its own for it
 }
 
 void ProfileSortAlgo::UpdateSurfaceBox() noexcept {

@@ -95,11 +95,17 @@ public:
   void GrowRows();
   // Sorts the frame's points into the cells of row currentRow; `valid` says whether it had enough.
   void BinProfiles(Frame frame, zBool& valid);
+  // BinProfiles' way for a frame of one or two messages in X order (see BinProfiles.cpp).
+  bool BinSortedFrame(Frame frame, size_t& binned);
 
   // ---- Row processing (forward: direction 0, backward: 1) ----
   void Process(int32_t row, int32_t direction);
   void ResetForReprocessing(int32_t row);
+  // Drops the points outside the band around the reference (SetMaskBands, then the drop).
   void ApplyDynamicMask(std::span<const int16_t> reference, int32_t row, bool reprocess, int32_t direction);
+  // The band of every bin around the reference (bins without one keep all points), and the bins the
+  // re-run clears. The next CreateBaseProfile drops the points outside the bands.
+  void SetMaskBands(std::span<const int16_t> reference, int32_t row, bool reprocess, int32_t direction);
   void KeepProfileToCompare(int32_t row, int32_t direction, int32_t kind);
   void CreateBaseProfile(int32_t row);
   void ResolveMultiEntries(bool enough, std::span<const int16_t> reference, int32_t row);
@@ -225,6 +231,9 @@ public:
   std::vector<zBool> rowValid;           // per row: enough points
   CellStore cells;                       // per row the points grouped by bin
   WorkingLists binLists;                 // the current row's points per bin, for one pass
+  std::vector<int32_t> bandLow;          // per bin: the dynamic mask's band (SetMaskBands)
+  std::vector<int32_t> bandHigh;
+  int32_t maskBands = 0;                 // the bands wait for CreateBaseProfile
 
   // --- Per-bin arrays (platform arrays of binCount items, made by the factory) ---
   Tl::Object lastValid;                  // z16s: the last valid height of the part
@@ -263,6 +272,8 @@ private:
   // Scratch reused from frame to frame, so that steady-state frames allocate nothing.
   std::vector<PointRecord> framePoints;
   std::vector<uint32_t> frameBins;
+  std::vector<PointRecord> rowPoints; // a row grouped by bin, and its bins' starts
+  std::vector<uint32_t> rowStarts;
   Clusters clusters;
   std::vector<uint32_t> clusterFirst;
   std::vector<uint32_t> clusterLast;

@@ -5,14 +5,26 @@
 
 namespace Nd::Tools {
 
+namespace {
+
+constexpr size_t kBlock = size_t{1} << 20;
+
+} // namespace
+
 bool IsRowEmpty(std::span<const int16_t> row) noexcept {
   return std::all_of(row.begin(), row.end(), [](int16_t z) { return z == kHeightNull; });
 }
 
 bool HasEnoughValid(std::span<const int16_t> row, int64_t threshold) noexcept {
   if (row.empty()) return false;
+  // Counted in blocks of 32-bit counts, which the compiler vectorises.
   int64_t count = 0;
-  for (const int16_t z : row) count += z != kHeightNull;
+  for (size_t start = 0; start < row.size(); start += kBlock) {
+    const size_t end = std::min(row.size(), start + kBlock);
+    uint32_t block = 0;
+    for (size_t b = start; b < end; ++b) block += static_cast<uint32_t>(row[b] != kHeightNull);
+    count += block;
+  }
   return count > threshold;
 }
 

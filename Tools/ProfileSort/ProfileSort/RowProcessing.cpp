@@ -8,6 +8,7 @@
 
 #include "Conversions.h"
 #include "ProfileSortAlgo.h"
+#include "Reciprocals.h"
 
 namespace Nd::Tools {
 
@@ -21,8 +22,180 @@ uint8_t Blend(double factor, double a, double b) noexcept {
   return value >= 255.0 ? uint8_t{255} : static_cast<uint8_t>(value);
 }
 
+// Intensity sums are below 2^51 for any frame that fits in memory.
+const Reciprocals kReciprocals(Reciprocals::kMaxCount);
+
 void CopyInto(std::span<const int16_t> from, std::span<int16_t> to) noexcept {
   std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+}
+
+// The integer mean of `points` > 0 values summing to `sum` >= 0.
+int64_t IntegerMean(int64_t sum, int64_t points) noexcept {
+  return static_cast<size_t>(points) <= kReciprocals.Count() ? kReciprocals.Quotient(sum, static_cast<size_t>(points))
+                                                              : sum / points;
+}
+
+// What the base profile of one row works on.
+struct BaseRow {
+  WorkingLists::Raw lists;
+  size_t bins;
+  int16_t* h;
+  uint8_t* in;          // with intensities
+  const uint8_t* above; // the row before's intensities, when there is one
+  int8_t* marks;        // bins seen only by the exposure not preferred
+  size_t markCount;
+  double factor;        // low intensity factor, when blending
+  int32_t tolerance;
+  const int32_t* bandLow; // the dynamic mask's band of each bin
+  const int32_t* bandHigh;
+};
+
+bool OutsideBand(int32_t z, int32_t low, int32_t high) noexcept { return z > high || z < low; }
+
+// The base heights (and intensities) of a row, for one combination of the settings that stay fixed
+// along it, so that the loop tests none of them. `kMode` is the exposure preference (0, 1 or 2).
+// Everything the loop reads is held in locals: a byte store (an intensity, a mark) may alias any
+// memory, so values read through a reference would be read again after each one.
+// The sums of one bin's points, the first message's and the others'.
+struct BinSums {
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
+  int64_t firstCount = 0;
+  int64_t firstSum = 0, otherSum = 0;
+  int64_t firstIntensitySum = 0, otherIntensitySum = 0;
+};
+
+template <bool kIntensity> [[gnu::always_inline]] inline BinSums SumBin(const PointRecord* list, uint32_t n) noexcept {
+  BinSums s;
+  for (uint32_t k = 0; k < n; ++k) {
+    const PointRecord& p = list[k];
+    const int32_t z = p.height;
+    s.lowest = std::min(s.lowest, z);
+    s.highest = std::max(s.highest, z);
+    if (p.firstMessage) {
+      ++s.firstCount;
+      s.firstSum += z;
+      if constexpr (kIntensity) s.firstIntensitySum += p.intensity;
+    } else {
+      s.otherSum += z;
+      if constexpr (kIntensity) s.otherIntensitySum += p.intensity;
+    }
+  }
+  return s;
+}
+
+template <bool kIntensity, bool kBlending, int kMode> void BaseBins(const BaseRow& row) noexcept {
+  const WorkingLists::Raw lists = row.lists;
+  const PointRecord* const items = lists.items;
+  uint32_t* const begin = lists.begin;
+  uint32_t* const counts = lists.count;
+  const size_t bins = row.bins;
+  int16_t* const h = row.h;
+  uint8_t* const in = row.in;
+  const uint8_t* const above = row.above;
+  int8_t* const marks = row.marks;
+  const size_t markCount = row.markCount;
+  const double f = row.factor;
+  const int64_t tolerance = row.tolerance;
+  const int32_t* const bandLow = row.bandLow;
+  const int32_t* const bandHigh = row.bandHigh;
+  uint8_t lastFirst = 0, lastOther = 0;
+
+  // A bin of one point takes it.
+  const auto single = [&](size_t b, const PointRecord p) {
+    h[b] = p.height;
+    if constexpr (kIntensity) {
+      in[b] = p.intensity;
+      if constexpr (kBlending) {
+        if (p.firstMessage) {
+          lastFirst = p.intensity;
+          in[b] = above ? above[b] : Blend(f, p.intensity, lastOther);
+        } else {
+          lastOther = p.intensity;
+          in[b] = Blend(f, lastFirst, p.intensity);
+        }
+      }
+    }
+    if (((kMode == 1 && !p.firstMessage) || (kMode == 2 && p.firstMessage)) && b < markCount) marks[b] = 1;
+  };
+
+  for (size_t b = 0; b < bins; ++b) {
+    uint32_t n = counts[b];
+    if (n == 0) continue;
+    const PointRecord* const list = items + begin[b];
+    const int32_t low = bandLow[b], high = bandHigh[b];
+    const auto outside = [low, high](const PointRecord& p) { return OutsideBand(p.height, low, high); };
+    if (n == 1) {
+      if (outside(list[0])) counts[b] = 0;
+      else single(b, list[0]);
+      continue;
+    }
+    if (tolerance == 0) {
+      WorkingLists::RemoveIf(lists, b, outside); // left for the multi-entry step
+      continue;
+    }
+
+    // The sums of the first message's points and of the others, so that a preference needs no
+    // second pass. Their extremes show whether any point lies outside the band (rare): those go,
+    // and the bin is summed again.
+    BinSums s = SumBin<kIntensity>(list, n);
+    if (s.lowest < low || s.highest > high) {
+      WorkingLists::RemoveIf(lists, b, outside);
+      n = counts[b];
+      if (n <= 1) {
+        if (n == 1) single(b, list[0]);
+        continue;
+      }
+      s = SumBin<kIntensity>(list, n);
+    }
+    const int64_t count = n;
+    if constexpr (kIntensity && kBlending) {
+      const int64_t avgFirst = s.firstIntensitySum > 0 ? IntegerMean(s.firstIntensitySum, s.firstCount) : lastFirst;
+      const int64_t avgOther =
+          s.otherIntensitySum > 0 ? IntegerMean(s.otherIntensitySum, count - s.firstCount) : lastOther;
+      if (s.firstIntensitySum > 0) lastFirst = static_cast<uint8_t>(avgFirst);
+      if (s.otherIntensitySum > 0) lastOther = static_cast<uint8_t>(avgOther);
+      in[b] = above && s.firstCount == count ? above[b]
+                                             : Blend(f, static_cast<double>(avgFirst), static_cast<double>(avgOther));
+    }
+    if (static_cast<int64_t>(s.highest) - s.lowest > tolerance) continue; // left for the multi-entry step
+
+    // The first message's points come first in the list.
+    int64_t kept = count, sum = s.firstSum + s.otherSum, intensitySum = s.firstIntensitySum + s.otherIntensitySum;
+    if constexpr (kMode == 1) {
+      if (s.firstCount == 0) {
+        if (b < markCount) marks[b] = 1;
+      } else if (s.firstCount < count) {
+        counts[b] = static_cast<uint32_t>(s.firstCount); // keeps the first message's points
+        kept = s.firstCount;
+        sum = s.firstSum;
+        intensitySum = s.firstIntensitySum;
+      }
+    } else if constexpr (kMode == 2) {
+      if (s.firstCount == count) {
+        if (b < markCount) marks[b] = 1;
+      } else if (s.firstCount > 0) {
+        begin[b] += static_cast<uint32_t>(s.firstCount); // drops the first message's points
+        counts[b] -= static_cast<uint32_t>(s.firstCount);
+        kept = count - s.firstCount;
+        sum = s.otherSum;
+        intensitySum = s.otherIntensitySum;
+      }
+    }
+    const float mean = static_cast<float>(sum) / static_cast<float>(kept);
+    h[b] = static_cast<int16_t>(mean > 0 ? mean + 0.5f : mean - 0.5f);
+    if constexpr (kIntensity && !kBlending) {
+      const float intensity = static_cast<float>(intensitySum) / static_cast<float>(kept) + 0.5f;
+      in[b] = static_cast<uint8_t>(static_cast<int32_t>(intensity));
+    }
+  }
+}
+
+template <bool kIntensity, bool kBlending> void BaseBinsOfMode(const BaseRow& row, int32_t mode) noexcept {
+  switch (mode) {
+  case 1: BaseBins<kIntensity, kBlending, 1>(row); break;
+  case 2: BaseBins<kIntensity, kBlending, 2>(row); break;
+  default: BaseBins<kIntensity, kBlending, 0>(row); break;
+  }
 }
 
 } // namespace
@@ -42,7 +215,8 @@ void ProfileSortAlgo::Process(int32_t row, int32_t direction) {
   ResetForReprocessing(row);
   const bool enough = HasEnoughValid(reference, derived.minValidBins);
   const bool reprocess = (direction == 1 && startPhase) || (direction == 0 && endPhase);
-  if (enough || reprocess) ApplyDynamicMask(reference, row, reprocess, direction);
+  // The band of each bin; CreateBaseProfile drops the points outside it while it sums them.
+  if (enough || reprocess) SetMaskBands(reference, row, reprocess, direction);
   KeepProfileToCompare(row, direction, 4);
   CreateBaseProfile(row);
   KeepProfileToCompare(row, direction, 0);
@@ -57,6 +231,7 @@ void ProfileSortAlgo::Process(int32_t row, int32_t direction) {
 }
 
 void ProfileSortAlgo::ResetForReprocessing(int32_t row) {
+  maskBands = 0;
   const std::span<int16_t> h = heights.Row(static_cast<size_t>(row));
   std::fill(h.begin(), h.end(), kNullHeight);
   binLists.Load(cells, static_cast<size_t>(row));
@@ -64,7 +239,21 @@ void ProfileSortAlgo::ResetForReprocessing(int32_t row) {
 
 void ProfileSortAlgo::ApplyDynamicMask(std::span<const int16_t> reference, int32_t row, bool reprocess,
                                        int32_t direction) {
-  constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::ApplyDynamicMask";
+  SetMaskBands(reference, row, reprocess, direction);
+  if (!maskBands) return;
+  const WorkingLists::Raw lists = binLists.Arrays();
+  const size_t bins = std::min(binLists.Bins(), bandLow.size());
+  for (size_t b = 0; b < bins; ++b) {
+    const int32_t low = bandLow[b], high = bandHigh[b];
+    WorkingLists::RemoveIf(lists, b, [low, high](const PointRecord& p) { return OutsideBand(p.height, low, high); });
+  }
+  maskBands = 0;
+}
+
+void ProfileSortAlgo::SetMaskBands(std::span<const int16_t> reference, int32_t row, bool reprocess,
+                                   int32_t direction) {
+  constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::SetMaskBands";
+  maskBands = 0;
   if (reference.empty()) return;
   const bool inCorner = startCornerRange.Contains(row) || endCornerRange.Contains(row);
   int32_t up = derived.maskTol, down = derived.maskTol;
@@ -77,11 +266,19 @@ void ProfileSortAlgo::ApplyDynamicMask(std::span<const int16_t> reference, int32
   const int32_t half = sortBinXSize / 2;
   const bool clearBeforeStartJump = startPhase && startJumpRow != IndexRange::InvalidIndex && row < startJumpRow;
   const bool clearFromEndJump = endPhase && endJumpRow != IndexRange::InvalidIndex && row >= endJumpRow;
-  const size_t bins = std::min({static_cast<size_t>(binCount), reference.size(), binLists.Bins()});
+  const size_t bins = std::min({static_cast<size_t>(binCount), reference.size(), binLists.Bins(), bandLow.size()});
+  const WorkingLists::Raw lists = binLists.Arrays();
+  int32_t* const lows = bandLow.data();
+  int32_t* const highs = bandHigh.data();
+  // Bins beyond the reference have no band.
+  std::fill(bandLow.begin() + static_cast<ptrdiff_t>(bins), bandLow.end(), INT32_MIN);
+  std::fill(bandHigh.begin() + static_cast<ptrdiff_t>(bins), bandHigh.end(), INT32_MAX);
 
   for (size_t b = 0; b < bins; ++b) {
     int32_t ref = reference[b];
-    if (ref == kNullHeight && binLists.Count(b) > 0) {
+    lows[b] = INT32_MIN;
+    highs[b] = INT32_MAX;
+    if (ref == kNullHeight && lists.count[b] > 0) {
       if (inCorner || (direction == 1 && !startPhase)) {
         ref = b < last.size() ? last[b] : kNullHeight;
       } else {
@@ -91,8 +288,8 @@ void ProfileSortAlgo::ApplyDynamicMask(std::span<const int16_t> reference, int32
       }
     }
     if (ref != kNullHeight) {
-      const int32_t high = ref + up, low = ref - down;
-      binLists.RemoveIf(b, [high, low](const PointRecord& p) { return p.height > high || p.height < low; });
+      lows[b] = ref - down;
+      highs[b] = ref + up;
       if (drawMask) {
         const float x = static_cast<float>(RawToWorld(static_cast<double>(b), surfaceOffset.x, surfaceScale.x));
         const double z = RawToWorld(ref, profileOffset.z, profileScale.z);
@@ -102,9 +299,10 @@ void ProfileSortAlgo::ApplyDynamicMask(std::span<const int16_t> reference, int32
         TL_CHECK(zArrayList_Add(maskLowerPoints.Get(), &lower), kOrigin);
       }
     } else if (reprocess && (clearBeforeStartJump || clearFromEndJump)) {
-      binLists.Clear(b);
+      lists.count[b] = 0;
     }
   }
+  maskBands = 1;
 }
 
 void ProfileSortAlgo::KeepProfileToCompare(int32_t row, int32_t direction, int32_t kind) {
@@ -117,12 +315,9 @@ void ProfileSortAlgo::KeepProfileToCompare(int32_t row, int32_t direction, int32
 void ProfileSortAlgo::CreateBaseProfile(int32_t row) {
   constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::CreateBaseProfile";
   const size_t r = static_cast<size_t>(row);
-  const std::span<int16_t> h = heights.Row(r);
-  const bool withIntensity = hasIntensity && intensities.Rows() > r && intensities.Cols() == h.size();
-  const std::span<uint8_t> in = withIntensity ? intensities.Row(r) : std::span<uint8_t>();
-  const std::span<const uint8_t> above = withIntensity && r > 0 ? intensities.Row(r - 1) : std::span<uint8_t>();
-  const double f = lowIntensityFactor;
-  const bool blending = f != -DBL_MAX;
+  const std::span<int16_t> hRow = heights.Row(r);
+  const bool withIntensity = hasIntensity && intensities.Rows() > r && intensities.Cols() == hRow.size();
+  const bool blending = lowIntensityFactor != -DBL_MAX;
   const int32_t mode = preferExposureMode;
   int8_t* marks = nullptr;
   if (exposureMarks) {
@@ -130,93 +325,29 @@ void ProfileSortAlgo::CreateBaseProfile(int32_t row) {
     marks = static_cast<int8_t*>(zArray1_Data(exposureMarks.Get()));
   }
   const size_t markCount = marks ? static_cast<size_t>(zArray1_Count(exposureMarks.Get())) : 0;
-  const auto mark = [&](size_t b) {
-    if (b < markCount) marks[b] = 1;
-  };
-  uint8_t lastFirst = 0, lastOther = 0;
-  const int32_t tolerance = derived.referenceTol;
-  const size_t bins = std::min(h.size(), binLists.Bins());
-
-  for (size_t b = 0; b < bins; ++b) {
-    const std::span<const PointRecord> items = binLists.Items(b);
-    const size_t n = items.size();
-    if (n == 1) {
-      const PointRecord& p = items[0];
-      h[b] = p.height;
-      if (withIntensity) {
-        in[b] = p.intensity;
-        if (blending) {
-          if (p.firstMessage) {
-            lastFirst = in[b];
-            in[b] = r != 0 ? above[b] : Blend(f, in[b], lastOther);
-          } else {
-            lastOther = in[b];
-            in[b] = Blend(f, lastFirst, in[b]);
-          }
-        }
-      }
-      if ((mode == 1 && !p.firstMessage) || (mode == 2 && p.firstMessage)) mark(b);
-      continue;
-    }
-    if (n == 0 || tolerance == 0) continue;
-
-    // The sums of the first message's points and of the others, so that a preference needs no
-    // second pass.
-    int32_t lowest = INT32_MAX, highest = INT32_MIN;
-    int64_t firstSum = 0, otherSum = 0, firstIntensitySum = 0, otherIntensitySum = 0;
-    int64_t firstCount = 0;
-    for (const PointRecord& p : items) {
-      lowest = std::min<int32_t>(lowest, p.height);
-      highest = std::max<int32_t>(highest, p.height);
-      if (p.firstMessage) {
-        ++firstCount;
-        firstSum += p.height;
-        firstIntensitySum += p.intensity;
-      } else {
-        otherSum += p.height;
-        otherIntensitySum += p.intensity;
-      }
-    }
-    const int64_t count = static_cast<int64_t>(n);
-    if (withIntensity && blending) {
-      const int64_t avgFirst = firstIntensitySum > 0 ? firstIntensitySum / firstCount : lastFirst;
-      const int64_t avgOther = otherIntensitySum > 0 ? otherIntensitySum / (count - firstCount) : lastOther;
-      if (firstIntensitySum > 0) lastFirst = static_cast<uint8_t>(avgFirst);
-      if (otherIntensitySum > 0) lastOther = static_cast<uint8_t>(avgOther);
-      in[b] = r != 0 && firstCount == count ? above[b]
-                                            : Blend(f, static_cast<double>(avgFirst), static_cast<double>(avgOther));
-    }
-    if (static_cast<int64_t>(highest) - lowest > tolerance) continue; // left for the multi-entry step
-
-    // The first message's points come first in the list.
-    int64_t kept = count, sum = firstSum + otherSum, intensitySum = firstIntensitySum + otherIntensitySum;
-    if (mode == 1) {
-      if (firstCount == 0) {
-        mark(b);
-      } else if (firstCount < count) {
-        binLists.Truncate(b, static_cast<size_t>(firstCount));
-        kept = firstCount;
-        sum = firstSum;
-        intensitySum = firstIntensitySum;
-      }
-    } else if (mode == 2) {
-      if (firstCount == count) {
-        mark(b);
-      } else if (firstCount > 0) {
-        binLists.DropFront(b, static_cast<size_t>(firstCount));
-        kept = count - firstCount;
-        sum = otherSum;
-        intensitySum = otherIntensitySum;
-      }
-    }
-    const float mean = static_cast<float>(sum) / static_cast<float>(kept);
-    h[b] = static_cast<int16_t>(mean > 0 ? mean + 0.5f : mean - 0.5f);
-    if (withIntensity && !blending) {
-      const float intensity = static_cast<float>(intensitySum) / static_cast<float>(kept) + 0.5f;
-      in[b] = static_cast<uint8_t>(static_cast<int32_t>(intensity));
-    }
+  const size_t bins = std::min({hRow.size(), binLists.Bins(), bandLow.size()});
+  const WorkingLists::Raw lists = binLists.Arrays();
+  const BaseRow base{lists,
+                     bins,
+                     hRow.data(),
+                     withIntensity ? intensities.Row(r).data() : nullptr,
+                     withIntensity && r > 0 ? intensities.Row(r - 1).data() : nullptr,
+                     marks,
+                     markCount,
+                     lowIntensityFactor,
+                     derived.referenceTol,
+                     bandLow.data(),
+                     bandHigh.data()};
+  if (!maskBands) { // no band: every point stays
+    std::fill(bandLow.begin(), bandLow.end(), INT32_MIN);
+    std::fill(bandHigh.begin(), bandHigh.end(), INT32_MAX);
   }
+  maskBands = 0; // applied below
+  if (withIntensity && blending) BaseBinsOfMode<true, true>(base, mode);
+  else if (withIntensity) BaseBinsOfMode<true, false>(base, mode);
+  else BaseBinsOfMode<false, false>(base, mode);
 
+  int16_t* const h = hRow.data();
   if (!singleInput && mode != 0 && marks) {
     // Runs of bins seen only by the other exposure; empty bins continue a run without counting. A
     // lone such bin is dropped: it is more likely a stray return than surface.
@@ -232,19 +363,19 @@ void ProfileSortAlgo::CreateBaseProfile(int32_t row) {
           start = b;
         }
         ++count;
-      } else if (binLists.Count(b) != 0 && open) {
+      } else if (open && lists.count[b] != 0) {
         open = false;
         if (count < 2) {
           for (size_t m = start; m < b; ++m) {
             if (marks[m] == 0) continue;
-            binLists.Clear(m);
+            lists.count[m] = 0;
             h[m] = kNullHeight;
           }
         }
       }
     }
   }
-  if (diagnostics) CopyInto(h, Bins16(baseRow));
+  if (diagnostics) CopyInto(hRow, Bins16(baseRow));
 }
 
 } // namespace Nd::Tools

@@ -21,8 +21,8 @@ void ProfileSortAlgo::ResolveMultiEntries(bool enough, std::span<const int16_t> 
 
   for (size_t i = 0; i < bins; ++i) {
     const size_t b = leftToRight ? i : bins - 1 - i;
+    if (h[b] != kNullHeight || binLists.Count(b) <= 1) continue; // most bins are settled
     const std::span<const PointRecord> items = binLists.Items(b);
-    if (items.size() <= 1 || h[b] != kNullHeight) continue;
     const int32_t pos = static_cast<int32_t>(b);
     // The side not yet resolved may be too thin in this row; the reference row may know it better.
     std::span<const int16_t> source = h;
@@ -130,15 +130,23 @@ void ProfileSortAlgo::RefineAreas(int32_t row, int32_t direction) {
 void ProfileSortAlgo::UpdateMask(int32_t row, int32_t direction) {
   const std::span<int16_t> h = heights.Row(static_cast<size_t>(row));
   const std::span<int16_t> last = Bins16(lastValid);
-  const int64_t limit = 2 * static_cast<int64_t>(derived.maskTol);
+  // Two heights differ by at most 65534, so a limit beyond that (or below 0) behaves as 65535 (or -1);
+  // with the limit in 32 bits the loop vectorises.
+  const int32_t limit = static_cast<int32_t>(std::clamp<int64_t>(2 * static_cast<int64_t>(derived.maskTol), -1, 65535));
   const size_t bins = std::min(h.size(), last.size());
+  int16_t* const z = h.data();
+  int16_t* const kept = last.data();
+  uint32_t jumps = 0;
   for (size_t b = 0; b < bins; ++b) {
-    if (h[b] == kNullHeight) continue;
-    if (direction == 0 && last[b] != kNullHeight && std::abs(static_cast<int64_t>(last[b]) - h[b]) > limit) {
-      if (startPhase) startJumpRow = row;
-      else if (endPhase && endJumpRow == IndexRange::InvalidIndex) endJumpRow = row;
-    }
-    last[b] = h[b];
+    const int32_t now = z[b], before = kept[b];
+    const bool present = now != kNullHeight;
+    jumps |= static_cast<uint32_t>(present & (before != kNullHeight) & (std::abs(before - now) > limit));
+    kept[b] = present ? z[b] : kept[b];
+  }
+  // A jump against the part's last heights marks the row, once whatever the number of bins.
+  if (direction == 0 && jumps != 0) {
+    if (startPhase) startJumpRow = row;
+    else if (endPhase && endJumpRow == IndexRange::InvalidIndex) endJumpRow = row;
   }
   if (diagnostics && direction == 0) {
     const std::span<int16_t> previous = Bins16(previousRow);

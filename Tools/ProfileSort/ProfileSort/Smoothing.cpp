@@ -1,11 +1,13 @@
 // The moving-average filters of a finished surface and their workers. Both run a window sum, so their
 // cost does not depend on the window size. The Y filter walks the surface row by row with one sum per
 // column, reading memory in order instead of striding down columns, in loops without branches on the
-// data so that the compiler can vectorise them.
+// data so that the compiler can vectorise them. A mean is the integer quotient of the sum by the count,
+// formed without an integer division, which would cost more than everything else together.
 #include <algorithm>
 #include <Tl/Exception.h>
 
 #include "ProfileSortAlgoUtils.h"
+#include "Reciprocals.h"
 
 namespace Nd::Tools {
 
@@ -14,8 +16,14 @@ namespace {
 // 32-bit sums hold any window of up to 65535 heights.
 bool NarrowSumFits(size_t windowValues) noexcept { return windowValues <= 65535; }
 
+// The integer quotient, through the table when it has one.
+template <class Sum> int16_t TruncatedMean(Sum sum, int32_t count, const double* reciprocal) noexcept {
+  if (reciprocal) return static_cast<int16_t>(static_cast<int32_t>(static_cast<double>(sum) * reciprocal[count]));
+  return static_cast<int16_t>(sum / count);
+}
+
 template <class Sum> void AverageRows(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, size_t half,
-                                      int16_t* out) noexcept {
+                                      int16_t* out, const double* reciprocal) noexcept {
   const size_t len = heights.cols;
   for (size_t r = firstRow; r < endRow; ++r) {
     int16_t* z = heights.data + r * len;
@@ -38,7 +46,7 @@ template <class Sum> void AverageRows(SurfaceView<int16_t> heights, size_t first
         sum += z[j + half];
         ++count;
       }
-      out[j] = count >= 1 ? static_cast<int16_t>(sum / count) : kHeightNull;
+      out[j] = count >= 1 ? TruncatedMean(sum, count, reciprocal) : kHeightNull;
     }
     std::copy(out, out + len, z);
   }
@@ -60,10 +68,20 @@ template <class Sum> void LeaveRow(const int16_t* z, size_t first, size_t end, S
   }
 }
 
-// The quotient is formed in double: correctly rounded, at most 32767 in size and at least 1 / count
-// away from the next integer when it is not one, so truncating it gives the integer quotient; unlike
-// an integer division it vectorises.
-template <class Sum> void WriteMeans(int16_t* out, size_t first, size_t end, const Sum* sum, const int32_t* count) noexcept {
+// With a table the quotient is the product by the reciprocal (see Reciprocals). Without one it is formed
+// in double: correctly rounded, at most 32767 in size and at least 1 / count away from the next integer
+// when it is not one, so truncating it gives the integer quotient; unlike an integer division it
+// vectorises.
+template <class Sum> void WriteMeans(int16_t* out, size_t first, size_t end, const Sum* sum, const int32_t* count,
+                                     const double* reciprocal) noexcept {
+  if (reciprocal) {
+    for (size_t c = first; c < end; ++c) {
+      const int32_t n = count[c];
+      const double mean = static_cast<double>(sum[c]) * reciprocal[n];
+      out[c] = n > 0 ? static_cast<int16_t>(static_cast<int32_t>(mean)) : kHeightNull;
+    }
+    return;
+  }
   for (size_t c = first; c < end; ++c) {
     const int32_t n = count[c];
     const double mean = static_cast<double>(sum[c]) / static_cast<double>(n > 0 ? n : 1);
@@ -72,7 +90,8 @@ template <class Sum> void WriteMeans(int16_t* out, size_t first, size_t end, con
 }
 
 template <class Sum> void AverageColumns(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target,
-                                         size_t firstCol, size_t endCol, size_t half, Sum* sum, int32_t* count) noexcept {
+                                         size_t firstCol, size_t endCol, size_t half, Sum* sum, int32_t* count,
+                                         const double* reciprocal) noexcept {
   const size_t rows = heights.rows, cols = heights.cols;
   std::fill(sum + firstCol, sum + endCol, Sum{0});
   std::fill(count + firstCol, count + endCol, 0);
@@ -81,7 +100,7 @@ template <class Sum> void AverageColumns(SurfaceView<const int16_t> heights, Sur
   for (size_t r = 0; r < rows; ++r) {
     if (r > half) LeaveRow(heights.data + (r - half - 1) * cols, firstCol, endCol, sum, count);
     if (rows - r > half) EnterRow(heights.data + (r + half) * cols, firstCol, endCol, sum, count);
-    WriteMeans(target.data + r * cols, firstCol, endCol, sum, count);
+    WriteMeans(target.data + r * cols, firstCol, endCol, sum, count, reciprocal);
   }
 }
 
@@ -110,10 +129,13 @@ void AverageX(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, int3
   if (firstRow > endRow || endRow > heights.rows || rowBuffer.size() < heights.cols)
     TL_THROW(zERROR_PARAMETER, "Nd::Tools::AverageX");
   const size_t half = static_cast<size_t>(h);
-  if (NarrowSumFits(std::min(heights.cols, 2 * half + 1)))
-    AverageRows<int32_t>(heights, firstRow, endRow, half, rowBuffer.data());
+  const size_t window = std::min(heights.cols, 2 * half + 1);
+  const Reciprocals reciprocals(window);
+  const double* table = reciprocals.Covers(window) ? reciprocals.Table() : nullptr;
+  if (NarrowSumFits(window))
+    AverageRows<int32_t>(heights, firstRow, endRow, half, rowBuffer.data(), table);
   else
-    AverageRows<int64_t>(heights, firstRow, endRow, half, rowBuffer.data());
+    AverageRows<int64_t>(heights, firstRow, endRow, half, rowBuffer.data(), table);
 }
 
 void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, size_t firstCol, size_t endCol,
@@ -129,12 +151,15 @@ void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, s
     return;
   }
   const size_t half = static_cast<size_t>(h);
-  if (NarrowSumFits(std::min(rows, 2 * half + 1)))
+  const size_t window = std::min(rows, 2 * half + 1);
+  const Reciprocals reciprocals(window);
+  const double* table = reciprocals.Covers(window) ? reciprocals.Table() : nullptr;
+  if (NarrowSumFits(window))
     AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums32().data(),
-                   workspace.ColumnCounts().data());
+                   workspace.ColumnCounts().data(), table);
   else
     AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums64().data(),
-                   workspace.ColumnCounts().data());
+                   workspace.ColumnCounts().data(), table);
 }
 
 zStatus AverageXWorker(zParallelArgs args) noexcept {

@@ -2,6 +2,7 @@
 // can drop points without touching the stored row, and a later pass starts again from all of them.
 // One flat array for all bins; each bin owns its own stretch of it.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,16 @@ public:
   void Resize(size_t bins);
   size_t Bins() const noexcept { return begin_.size(); }
 
+  // The lists as plain arrays, for the per-bin loops: pointers held in locals stay in registers, where
+  // the vectors' own would be reloaded after every byte store (a byte may alias anything). Valid until
+  // the next Resize or Load.
+  struct Raw {
+    PointRecord* items; // bin b's list: items[begin[b]] .. items[begin[b] + count[b] - 1]
+    uint32_t* begin;
+    uint32_t* count;
+  };
+  Raw Arrays() noexcept { return {items_.data(), begin_.data(), count_.data()}; }
+
   // Every bin's list := the points of cell (row, bin), in cell order.
   void Load(const CellStore& cells, size_t row);
 
@@ -29,19 +40,30 @@ public:
   // Removes item `index`; the others keep their order.
   void Remove(size_t bin, size_t index) noexcept;
   // Removes every item for which `drop` holds; the others keep their order. Answers how many went.
-  template <class Pred> size_t RemoveIf(size_t bin, Pred drop) {
-    PointRecord* items = items_.data() + begin_[bin];
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < count_[bin]; ++i)
+  template <class Pred> size_t RemoveIf(size_t bin, Pred drop) { return RemoveIf(Arrays(), bin, drop); }
+  // The same on the plain arrays.
+  template <class Pred> static size_t RemoveIf(const Raw& lists, size_t bin, Pred drop) {
+    PointRecord* items = lists.items + lists.begin[bin];
+    const uint32_t count = lists.count[bin];
+    uint32_t i = 0;
+    while (i < count && !drop(items[i])) ++i; // mostly every item stays: nothing to move
+    if (i == count) return 0;
+    uint32_t kept = i;
+    for (++i; i < count; ++i)
       if (!drop(items[i])) items[kept++] = items[i];
-    const size_t removed = count_[bin] - kept;
-    count_[bin] = kept;
-    return removed;
+    lists.count[bin] = kept;
+    return count - kept;
   }
   // Keeps the first `count` items.
-  void Truncate(size_t bin, size_t count) noexcept;
+  void Truncate(size_t bin, size_t count) noexcept {
+    if (count < count_[bin]) count_[bin] = static_cast<uint32_t>(count);
+  }
   // Drops the first `count` items.
-  void DropFront(size_t bin, size_t count) noexcept;
+  void DropFront(size_t bin, size_t count) noexcept {
+    const uint32_t dropped = static_cast<uint32_t>(std::min<size_t>(count, count_[bin]));
+    begin_[bin] += dropped;
+    count_[bin] -= dropped;
+  }
   void Clear(size_t bin) noexcept { count_[bin] = 0; }
 
 private:

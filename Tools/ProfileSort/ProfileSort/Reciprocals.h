@@ -1,0 +1,44 @@
+// Integer quotients without an integer division, for the small divisors of means: a division costs
+// more than the rest of a mean, and unlike a multiplication it does not vectorise.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace Nd::Tools {
+
+// r[n] is the smallest double not below 1 / n, for n in [1, Count()]. For an integer s with
+// |s| < 2^51, the truncation of s * r[n] is the integer quotient s / n, bit for bit: s * r[n] lies on
+// the far side of s / n from 0, within a relative 2^-51 of it once rounded; that is less than the 1 / n
+// between a quotient that is not an integer and the next integer away from 0, and rounding (monotone)
+// never takes an integral quotient below itself.
+class Reciprocals {
+public:
+  static constexpr size_t kMaxCount = 255;
+
+  // Covers divisors 1..min(n, kMaxCount); r[0] is 0.
+  explicit Reciprocals(size_t n) noexcept : count_(std::min(n, kMaxCount)) {
+    r_[0] = 0.0;
+    for (size_t k = 1; k <= count_; ++k) {
+      const double divisor = static_cast<double>(k);
+      double r = 1.0 / divisor;
+      if (std::fma(r, divisor, -1.0) < 0.0) r = std::nextafter(r, 1.0); // rounded below 1 / k: one step up
+      r_[k] = r;
+    }
+  }
+
+  size_t Count() const noexcept { return count_; }
+  bool Covers(size_t n) const noexcept { return n <= count_; }
+  const double* Table() const noexcept { return r_; }
+  // s / n truncated, for 1 <= n <= Count() and |s| < 2^51.
+  int64_t Quotient(int64_t s, size_t n) const noexcept {
+    return static_cast<int64_t>(static_cast<double>(s) * r_[n]);
+  }
+
+private:
+  size_t count_;
+  double r_[kMaxCount + 1];
+};
+
+} // namespace Nd::Tools
