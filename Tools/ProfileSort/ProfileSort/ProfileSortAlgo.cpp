@@ -134,7 +134,9 @@ void ProfileSortAlgo::CalculateParamsOnce(Frame frame) {
   for (int32_t x = INT16_MIN; x <= INT16_MAX; ++x) {
     const double position = derived.binScale * x + derived.binOrigin;
     const double rounded = position > 0 ? position + 0.5 : position - 0.5;
-    binOfX[static_cast<size_t>(x - INT16_MIN)] = rounded > -1.0 && rounded < bins ? static_cast<int32_t>(rounded) : -1;
+    // (-1, 0) truncates to bin 0, which exists only when there is at least one bin.
+    const bool inside = rounded > -1.0 && rounded < bins && binCount > 0;
+    binOfX[static_cast<size_t>(x - INT16_MIN)] = inside ? static_cast<int32_t>(rounded) : -1;
   }
   binOfX[0] = -1; // the null X is no position: binning then needs no test of its own for it
 }
