@@ -34,6 +34,10 @@ void* CountedAlloc(size_t size) {
 }
 } // namespace
 
+// The replacements pair operator new with malloc and operator delete with free, as they must; the
+// compiler, which sees only the free, would warn about a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
   if (void* p = CountedAlloc(size)) return p;
   throw std::bad_alloc();
@@ -50,6 +54,7 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

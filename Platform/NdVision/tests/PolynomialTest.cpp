@@ -26,6 +26,24 @@ TEST(NdVision_Polynomial, CubicThroughExactPointsIsRecovered) {
   for (double x : {405.0, 406.5, 408.0}) EXPECT_NEAR(CalculatePolynomialValue(c, 3, x), cubic(x), 1e-5) << x;
 }
 
+TEST(NdVision_Polynomial, FitsOfManyPointsAgreeWithFewer) {
+  // 600 points need more room than a fit keeps on the stack; the cubic through them is still exact,
+  // and a sample of them gives the same cubic.
+  auto cubic = [](double x) { return 0.5 * x * x * x - 2.0 * x * x + 3.0 * x - 4.0; };
+  std::vector<double> xs;
+  for (int i = -300; i < 300; ++i) xs.push_back(i / 100.0);
+  const auto many = Sample(xs, cubic);
+  const auto few = Sample({-3.0, -1.0, 0.5, 2.0, 2.99}, cubic);
+  double a[4] = {}, b[4] = {};
+  ASSERT_EQ(FitPolynomial(many.data(), many.size(), 3, a), 0);
+  ASSERT_EQ(FitPolynomial(few.data(), few.size(), 3, b), 0);
+  const double expected[4] = {-4.0, 3.0, -2.0, 0.5};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(a[k], expected[k], 1e-9) << k;
+    EXPECT_NEAR(b[k], expected[k], 1e-9) << k;
+  }
+}
+
 TEST(NdVision_Polynomial, LeastSquaresLineThroughNoisyPoints) {
   // y = 2x + 1 with residuals +1, -1, -1, +1: the symmetric residuals cancel.
   const std::vector<zPoint2d64f> points = {{0, 2}, {1, 2}, {2, 4}, {3, 8}};

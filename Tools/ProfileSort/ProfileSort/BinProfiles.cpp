@@ -85,7 +85,9 @@ void ProfileSortAlgo::BinProfiles(Frame frame, zBool& valid) {
   if (rowPoints.size() < total) rowPoints.resize(total);
   rowStarts.resize(static_cast<size_t>(binCount) + 1);
   size_t binned = 0;
-  if (messages <= 2 && cells.Bins() == static_cast<size_t>(binCount) && BinSortedFrame(frame, binned)) {
+  // The merge writes the bins' ends straight into the row's starts: only with a table of this row's bins.
+  const bool tableFits = binTableBins == binCount && cells.Bins() == static_cast<size_t>(binCount);
+  if (messages <= 2 && tableFits && BinSortedFrame(frame, binned)) {
     cells.AssignBinnedRow(row, std::span(rowPoints).first(binned), rowStarts);
     return;
   }
@@ -121,57 +123,104 @@ void ProfileSortAlgo::BinProfiles(Frame frame, zBool& valid) {
   }
 }
 
-bool ProfileSortAlgo::BinSortedFrame(Frame frame, size_t& binned) {
-  // The usual frame: one or two messages whose points come in X order. The first message is binned
-  // into framePoints and frameBins; the second is binned straight into the row, each of its points
-  // after the first message's points of the bins up to its own. Points leave the end of their bin in
-  // rowStarts, which a running maximum then turns into the bins' starts. Answers false (and leaves
-  // the row to the general way) for points out of X order; else `binned` is the row's point count.
-  const int32_t* binOf = binOfX.data() - INT16_MIN;
-  const zObject first = frame[0].Get();
-  const uint8_t* firstIntensity = TvProfileMsg_HasIntensity(first) ? TvProfileMsg_Intensity(first) : nullptr;
-  bool ascending = true;
-  const size_t na = firstIntensity
-                        ? BinMessage<true>(TvProfileMsg_Points(first), firstIntensity, TvProfileMsg_PointCount(first), 1,
-                                           binOf, framePoints.data(), frameBins.data(), ascending)
-                        : BinMessage<false>(TvProfileMsg_Points(first), nullptr, TvProfileMsg_PointCount(first), 1,
-                                            binOf, framePoints.data(), frameBins.data(), ascending);
-  if (!ascending) return false;
-  const PointRecord* a = framePoints.data();
-  const uint32_t* binA = frameBins.data();
-  PointRecord* out = rowPoints.data();
-  uint32_t* ends = rowStarts.data();
-  std::fill(rowStarts.begin(), rowStarts.end(), 0u);
-  size_t ia = 0, n = 0;
+namespace {
 
-  zObject second = nullptr;
-  for (size_t m = 1; m < frame.size() && !second; ++m) second = frame[m].Get();
-  if (second) {
-    const zPoint16s* points = TvProfileMsg_Points(second);
-    const uint8_t* intensity = TvProfileMsg_HasIntensity(second) ? TvProfileMsg_Intensity(second) : nullptr;
-    const size_t nb = TvProfileMsg_PointCount(second);
-    int32_t previous = 0;
-    for (size_t i = 0; i < nb; ++i) {
-      const zPoint16s p = points[i];
-      const int32_t bin = binOf[p.x];
+// The kept points of one message in order, each binned once when the cursor reaches it.
+template <bool kIntensity> class MessageCursor {
+public:
+  static constexpr int32_t kEnd = INT32_MAX; // the bin after the last point: never taken first
+
+  MessageCursor(zObject msg, uint8_t first, const int32_t* binOf) noexcept
+      : points_(TvProfileMsg_Points(msg)), intensity_(kIntensity ? TvProfileMsg_Intensity(msg) : nullptr),
+        n_(TvProfileMsg_PointCount(msg)), firstBits_(first), binOf_(binOf) {
+    bin_ = 0; // the first kept point ascends from here
+    Advance();
+  }
+
+  int32_t Bin() const noexcept { return bin_; }
+  // False once a kept point's bin fell below the one before it.
+  bool Ascending() const noexcept { return ascending_; }
+  PointRecord Take() noexcept {
+    const PointRecord record = Record(points_[i_].y, kIntensity ? intensity_[i_] : uint8_t{0}, firstBits_);
+    ++i_;
+    Advance();
+    return record;
+  }
+
+private:
+  void Advance() noexcept {
+    for (; i_ < n_; ++i_) {
+      const zPoint16s p = points_[i_];
+      const int32_t bin = binOf_[p.x];
       if (bin < 0 || p.y == kNull) continue;
-      if (bin < previous) return false;
-      previous = bin;
-      // Inside a bin the first message's points come first.
-      for (; ia < na && binA[ia] <= static_cast<uint32_t>(bin); ++ia) {
-        out[n] = a[ia];
-        ends[binA[ia] + 1] = static_cast<uint32_t>(++n);
-      }
-      out[n] = Record(p.y, intensity ? intensity[i] : uint8_t{0}, 0);
-      ends[bin + 1] = static_cast<uint32_t>(++n);
+      ascending_ &= bin >= bin_;
+      bin_ = bin;
+      return;
+    }
+    bin_ = kEnd;
+  }
+
+  const zPoint16s* points_;
+  const uint8_t* intensity_;
+  size_t n_;
+  uint8_t firstBits_;
+  const int32_t* binOf_;
+  size_t i_ = 0;
+  int32_t bin_ = kEnd;
+  bool ascending_ = true;
+};
+
+// Merges the kept points of `a` (the first message) and `b` into `out`, the first message's points
+// first inside a bin; each point leaves the end of its bin in `ends`. Answers the points placed, or
+// -1 for points out of X order.
+template <bool kIntensityA, bool kIntensityB>
+int64_t MergeMessages(MessageCursor<kIntensityA> a, MessageCursor<kIntensityB> b, PointRecord* out,
+                      uint32_t* ends) noexcept {
+  uint32_t n = 0;
+  for (;;) {
+    const int32_t binA = a.Bin(), binB = b.Bin();
+    if (binB < binA) {
+      out[n] = b.Take();
+      ends[binB + 1] = ++n;
+    } else if (binA != MessageCursor<kIntensityA>::kEnd) {
+      out[n] = a.Take();
+      ends[binA + 1] = ++n;
+    } else {
+      break;
     }
   }
-  for (; ia < na; ++ia) {
-    out[n] = a[ia];
-    ends[binA[ia] + 1] = static_cast<uint32_t>(++n);
-  }
+  return a.Ascending() && b.Ascending() ? static_cast<int64_t>(n) : -1;
+}
+
+template <bool kIntensityA>
+int64_t MergeWith(MessageCursor<kIntensityA> a, zObject second, const int32_t* binOf, PointRecord* out,
+                  uint32_t* ends) noexcept {
+  if (second && TvProfileMsg_HasIntensity(second))
+    return MergeMessages(a, MessageCursor<true>(second, 0, binOf), out, ends);
+  // No second message: a cursor over nothing.
+  return MergeMessages(a, MessageCursor<false>(second, 0, binOf), out, ends);
+}
+
+} // namespace
+
+bool ProfileSortAlgo::BinSortedFrame(Frame frame, size_t& binned) {
+  // The usual frame: one or two messages whose points come in X order, merged straight into the row
+  // by their bins, each point binned once. Points leave the end of their bin in rowStarts, which a
+  // running maximum then turns into the bins' starts. Answers false (and leaves the row to the
+  // general way) for points out of X order; else `binned` is the row's point count.
+  const int32_t* binOf = binOfX.data() - INT16_MIN;
+  const zObject first = frame[0].Get();
+  zObject second = nullptr;
+  for (size_t m = 1; m < frame.size() && !second; ++m) second = frame[m].Get();
+  std::fill(rowStarts.begin(), rowStarts.end(), 0u);
+  PointRecord* out = rowPoints.data();
+  uint32_t* ends = rowStarts.data();
+  const int64_t n = TvProfileMsg_HasIntensity(first)
+                        ? MergeWith(MessageCursor<true>(first, 1, binOf), second, binOf, out, ends)
+                        : MergeWith(MessageCursor<false>(first, 1, binOf), second, binOf, out, ends);
+  if (n < 0) return false;
   for (size_t b = 1; b < rowStarts.size(); ++b) ends[b] = std::max(ends[b], ends[b - 1]);
-  binned = n;
+  binned = static_cast<size_t>(n);
   return true;
 }
 

@@ -25,6 +25,29 @@ void Join(std::vector<uint32_t>& parent, uint32_t a, uint32_t b) noexcept {
   else if (rb < ra) parent[ra] = rb;
 }
 
+// With `remove`, the bins of clusters smaller than `minSize` become null with label 0, and their sizes 0.
+void RemoveSmall(std::span<int16_t> row, int32_t minSize, bool remove, Clusters& clusters) noexcept {
+  std::vector<uint32_t>& labels = clusters.labels;
+  std::vector<uint32_t>& sizes = clusters.sizes;
+  const size_t len = row.size();
+  if (remove && minSize > 0) {
+    const uint32_t minimum = static_cast<uint32_t>(minSize);
+    // Every bin's label is a cluster of its own (size at least 1): a row without a small cluster keeps
+    // all its bins.
+    const bool anySmall = std::any_of(sizes.begin(), sizes.end(), [minimum](uint32_t size) {
+      return size != 0 && size < minimum;
+    });
+    for (size_t b = 0; anySmall && b < len; ++b) {
+      if (labels[b] != 0 && sizes[labels[b]] < minimum) {
+        row[b] = kHeightNull;
+        labels[b] = 0;
+      }
+    }
+    for (uint32_t& size : sizes)
+      if (size < minimum) size = 0;
+  }
+}
+
 } // namespace
 
 void ClusterProfile(std::span<int16_t> row, int32_t dx, int32_t dz, int32_t minSize, bool remove,
@@ -96,22 +119,7 @@ void ClusterProfile(std::span<int16_t> row, int32_t dx, int32_t dz, int32_t minS
       if (l != 0) l = FindRoot(parent, l);
   }
 
-  if (remove && minSize > 0) {
-    const uint32_t minimum = static_cast<uint32_t>(minSize);
-    // Every bin's label is a cluster of its own (size at least 1): a row without a small cluster keeps
-    // all its bins.
-    const bool anySmall = std::any_of(sizes.begin(), sizes.end(), [minimum](uint32_t size) {
-      return size != 0 && size < minimum;
-    });
-    for (size_t b = 0; anySmall && b < len; ++b) {
-      if (labels[b] != 0 && sizes[labels[b]] < minimum) {
-        row[b] = kHeightNull;
-        labels[b] = 0;
-      }
-    }
-    for (uint32_t& size : sizes)
-      if (size < minimum) size = 0;
-  }
+  RemoveSmall(row, minSize, remove, clusters);
 }
 
 void MergeSavedRow(std::span<const int16_t> saved, std::span<int16_t> row, int32_t dx, int32_t dz,

@@ -53,9 +53,10 @@ void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, i
     size_t c = 0;
     // Blocks without a transition, most of them, are passed over after one vectorised test.
     for (; c + kBlock <= cols; c += kBlock) {
-      bool changes = false;
-      for (size_t k = c; k < c + kBlock; ++k) changes |= (z[k] == kHeightNull) != (above[k] == kHeightNull);
-      if (!changes) continue;
+      uint32_t changes = 0;
+      for (size_t k = c; k < c + kBlock; ++k)
+        changes |= static_cast<uint32_t>((z[k] == kHeightNull) != (above[k] == kHeightNull));
+      if (changes == 0) continue;
       for (size_t k = c; k < c + kBlock; ++k) {
         const bool isNull = z[k] == kHeightNull;
         if (isNull != (above[k] == kHeightNull)) transition(r, k, isNull);

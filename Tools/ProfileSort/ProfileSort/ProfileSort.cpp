@@ -84,6 +84,7 @@ void ProfileSort::Init(TlPipe::Tools::IToolHost& host) {
 
 void ProfileSort::Start() {
   reinitPending = true;
+  frameCountMessages.clear(); // made with the allocator of the last run
   CommonTool::Start();
 }
 

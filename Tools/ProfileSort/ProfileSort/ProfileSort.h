@@ -49,6 +49,7 @@ private:
   void ApplySettings(Frame frame);
   // Outputs.
   void OutputPerFrame(int64_t frameIndex);
+  void SendFrameCount(int64_t count);
   void OutputPerSurface(const TvStamp* stamp);
   // Parameter refresh steps.
   void RefreshDynamicInputs();
@@ -62,6 +63,8 @@ protected:
   ProfileSortAlgo algorithm;
   bool reinitPending = true;
   std::vector<Tl::Object> frameMessages; // the current frame, held until the next input set
+  // The "FrameCount" message sent for each count; sent again once the host has let go of it.
+  std::vector<Tl::Object> frameCountMessages;
 };
 
 } // namespace Nd::Tools

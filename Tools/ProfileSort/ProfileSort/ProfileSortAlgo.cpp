@@ -139,6 +139,7 @@ void ProfileSortAlgo::CalculateParamsOnce(Frame frame) {
     binOfX[static_cast<size_t>(x - INT16_MIN)] = inside ? static_cast<int32_t>(rounded) : -1;
   }
   binOfX[0] = -1; // the null X is no position: binning then needs no test of its own for it
+  binTableBins = binCount;
 }
 
 void ProfileSortAlgo::UpdateSurfaceBox() noexcept {

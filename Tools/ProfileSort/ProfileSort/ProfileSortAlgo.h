@@ -268,6 +268,7 @@ private:
   // The bin of every possible X count (-1: outside the bins), derived once per set-up, so that binning
   // a point is one look-up.
   std::vector<int32_t> binOfX;
+  int32_t binTableBins = -1; // the bin count binOfX was derived for
 
   // Scratch reused from frame to frame, so that steady-state frames allocate nothing.
   std::vector<PointRecord> framePoints;

@@ -4,6 +4,7 @@
 #include <Tl/Exception.h>
 #include <NdZykHelper/GraphicHelpers.h>
 #include <TlVision/TlVision.h>
+#include <zApi/zObject.h>
 
 #include "ArrayView.h"
 #include "Conversions.h"
@@ -21,14 +22,39 @@ constexpr uint32_t kUpperMaskColour = 0xFFFF0000;
 constexpr uint32_t kLowerMaskColour = 0xFFFFFFFF;
 constexpr int kMaskPointShape = 2;
 
+// Counts beyond this (surfaces of more rows) get a new message each time.
+constexpr int64_t kMaxKeptFrameCounts = 65535;
+
 const zRect3d64f* RegionOrNone(const zRect3d64f& region) { return HasRegion(region) ? &region : nullptr; }
 
 } // namespace
 
+// A sent message is never changed, by the tool or (by contract) by the host. So the message of a
+// count that nobody but the tool still holds can go out again for the same count: once every count of
+// a surface has been sent, frames allocate nothing. A message the host keeps is left to it, and the
+// count gets a new one.
+void ProfileSort::SendFrameCount(int64_t count) {
+  static constexpr const char* kOrigin = "Nd::Tools::ProfileSort::SendFrameCount";
+  ToolOutputInfo* output = FindOutputById("FrameCount");
+  if (!output || count < 0 || count > kMaxKeptFrameCounts) {
+    SendMeasurement("FrameCount", static_cast<double>(count), false, nullptr);
+    return;
+  }
+  const size_t index = static_cast<size_t>(count);
+  if (frameCountMessages.size() <= index) frameCountMessages.resize(index + 1);
+  Tl::Object& message = frameCountMessages[index];
+  if (!message || zObject_RefCount(message.Get()) != 1) {
+    Tl::Object made;
+    TL_CHECK(TvMeasurementMsg_Construct(made.Out(), static_cast<double>(count), 1, allocator), kOrigin);
+    message = std::move(made);
+  }
+  Send(*output, Tl::Object::Share(message.Get()), 0);
+}
+
 void ProfileSort::OutputPerFrame(int64_t frameIndex) {
   static constexpr const char* kOrigin = "Nd::Tools::ProfileSort::OutputPerFrame";
   const ProfileSortAlgo& a = algorithm;
-  SendMeasurement("FrameCount", static_cast<double>(frameIndex + 1), false, nullptr);
+  SendFrameCount(frameIndex + 1);
   if (!params.enableDiagnostics.Get() || !a.diagnostics) return;
 
   SendMeasurement("YPosition", a.segmentStartRow, false, nullptr);

@@ -1,5 +1,5 @@
-// Integer quotients without an integer division, for the small divisors of means: a division costs
-// more than the rest of a mean, and unlike a multiplication it does not vectorise.
+// Integer quotients without an integer division, for the small divisors of the per-bin means: a
+// division costs several times a multiplication.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -29,8 +29,6 @@ public:
   }
 
   size_t Count() const noexcept { return count_; }
-  bool Covers(size_t n) const noexcept { return n <= count_; }
-  const double* Table() const noexcept { return r_; }
   // s / n truncated, for 1 <= n <= Count() and |s| < 2^51.
   int64_t Quotient(int64_t s, size_t n) const noexcept {
     return static_cast<int64_t>(static_cast<double>(s) * r_[n]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <Tl/Exception.h>
 #include <zApi/zArray.h>
 
@@ -52,11 +53,8 @@ struct BaseRow {
 
 bool OutsideBand(int32_t z, int32_t low, int32_t high) noexcept { return z > high || z < low; }
 
-// The base heights (and intensities) of a row, for one combination of the settings that stay fixed
-// along it, so that the loop tests none of them. `kMode` is the exposure preference (0, 1 or 2).
-// Everything the loop reads is held in locals: a byte store (an intensity, a mark) may alias any
-// memory, so values read through a reference would be read again after each one.
-// The sums of one bin's points, the first message's and the others'.
+// The sums of one bin's points, the first message's and the others'; the first message's points come
+// first in a list, but the sums do not rely on it.
 struct BinSums {
   int32_t lowest = INT32_MAX, highest = INT32_MIN;
   int64_t firstCount = 0;
@@ -83,7 +81,12 @@ template <bool kIntensity> [[gnu::always_inline]] inline BinSums SumBin(const Po
   return s;
 }
 
-template <bool kIntensity, bool kBlending, int kMode> void BaseBins(const BaseRow& row) noexcept {
+// The base heights (and intensities) of a row, for one combination of the settings that stay fixed
+// along it, so that the loop tests none of them. `kMode` is the exposure preference (0, 1 or 2).
+// Everything the loop reads is held in locals: a byte store (an intensity, a mark) may alias any
+// memory, so values read through a reference would be read again after each one. Answers the first
+// and last bin it marked (bins and 0 when none).
+template <bool kIntensity, bool kBlending, int kMode> std::pair<size_t, size_t> BaseBins(const BaseRow& row) noexcept {
   const WorkingLists::Raw lists = row.lists;
   const PointRecord* const items = lists.items;
   uint32_t* const begin = lists.begin;
@@ -99,6 +102,13 @@ template <bool kIntensity, bool kBlending, int kMode> void BaseBins(const BaseRo
   const int32_t* const bandLow = row.bandLow;
   const int32_t* const bandHigh = row.bandHigh;
   uint8_t lastFirst = 0, lastOther = 0;
+  size_t firstMark = bins, lastMark = 0;
+  const auto mark = [&](size_t b) {
+    if (b >= markCount) return;
+    marks[b] = 1;
+    firstMark = std::min(firstMark, b);
+    lastMark = b;
+  };
 
   // A bin of one point takes it.
   const auto single = [&](size_t b, const PointRecord p) {
@@ -115,7 +125,7 @@ template <bool kIntensity, bool kBlending, int kMode> void BaseBins(const BaseRo
         }
       }
     }
-    if (((kMode == 1 && !p.firstMessage) || (kMode == 2 && p.firstMessage)) && b < markCount) marks[b] = 1;
+    if ((kMode == 1 && !p.firstMessage) || (kMode == 2 && p.firstMessage)) mark(b);
   };
 
   for (size_t b = 0; b < bins; ++b) {
@@ -163,7 +173,7 @@ template <bool kIntensity, bool kBlending, int kMode> void BaseBins(const BaseRo
     int64_t kept = count, sum = s.firstSum + s.otherSum, intensitySum = s.firstIntensitySum + s.otherIntensitySum;
     if constexpr (kMode == 1) {
       if (s.firstCount == 0) {
-        if (b < markCount) marks[b] = 1;
+        mark(b);
       } else if (s.firstCount < count) {
         counts[b] = static_cast<uint32_t>(s.firstCount); // keeps the first message's points
         kept = s.firstCount;
@@ -172,7 +182,7 @@ template <bool kIntensity, bool kBlending, int kMode> void BaseBins(const BaseRo
       }
     } else if constexpr (kMode == 2) {
       if (s.firstCount == count) {
-        if (b < markCount) marks[b] = 1;
+        mark(b);
       } else if (s.firstCount > 0) {
         begin[b] += static_cast<uint32_t>(s.firstCount); // drops the first message's points
         counts[b] -= static_cast<uint32_t>(s.firstCount);
@@ -188,13 +198,15 @@ template <bool kIntensity, bool kBlending, int kMode> void BaseBins(const BaseRo
       in[b] = static_cast<uint8_t>(static_cast<int32_t>(intensity));
     }
   }
+  return {firstMark, lastMark};
 }
 
-template <bool kIntensity, bool kBlending> void BaseBinsOfMode(const BaseRow& row, int32_t mode) noexcept {
+template <bool kIntensity, bool kBlending>
+std::pair<size_t, size_t> BaseBinsOfMode(const BaseRow& row, int32_t mode) noexcept {
   switch (mode) {
-  case 1: BaseBins<kIntensity, kBlending, 1>(row); break;
-  case 2: BaseBins<kIntensity, kBlending, 2>(row); break;
-  default: BaseBins<kIntensity, kBlending, 0>(row); break;
+  case 1: return BaseBins<kIntensity, kBlending, 1>(row);
+  case 2: return BaseBins<kIntensity, kBlending, 2>(row);
+  default: return BaseBins<kIntensity, kBlending, 0>(row);
   }
 }
 
@@ -266,40 +278,57 @@ void ProfileSortAlgo::SetMaskBands(std::span<const int16_t> reference, int32_t r
   const int32_t half = sortBinXSize / 2;
   const bool clearBeforeStartJump = startPhase && startJumpRow != IndexRange::InvalidIndex && row < startJumpRow;
   const bool clearFromEndJump = endPhase && endJumpRow != IndexRange::InvalidIndex && row >= endJumpRow;
+  const bool clears = reprocess && (clearBeforeStartJump || clearFromEndJump);
   const size_t bins = std::min({static_cast<size_t>(binCount), reference.size(), binLists.Bins(), bandLow.size()});
   const WorkingLists::Raw lists = binLists.Arrays();
   int32_t* const lows = bandLow.data();
   int32_t* const highs = bandHigh.data();
+  const int16_t* const ref = reference.data();
   // Bins beyond the reference have no band.
   std::fill(bandLow.begin() + static_cast<ptrdiff_t>(bins), bandLow.end(), INT32_MIN);
   std::fill(bandHigh.begin() + static_cast<ptrdiff_t>(bins), bandHigh.end(), INT32_MAX);
 
+  // The band of every bin with a reference height (a loop the compiler vectorises); then the bins
+  // without one that hold points, which may get one from an estimate or are cleared by the re-run.
+  uint32_t unreferenced = 0;
   for (size_t b = 0; b < bins; ++b) {
-    int32_t ref = reference[b];
-    lows[b] = INT32_MIN;
-    highs[b] = INT32_MAX;
-    if (ref == kNullHeight && lists.count[b] > 0) {
-      if (inCorner || (direction == 1 && !startPhase)) {
-        ref = b < last.size() ? last[b] : kNullHeight;
-      } else {
-        const NeighbourCounts counts = CountNeighbours(reference, static_cast<int32_t>(b), 0, sortBinXSize);
-        if (counts.left > half && counts.right > half)
-          ref = EstimateLinear(reference, {}, static_cast<int32_t>(b), 0, sortBinXSize).height;
+    const bool present = ref[b] != kNullHeight;
+    const int32_t z = present ? ref[b] : 0;
+    lows[b] = present ? z - down : INT32_MIN;
+    highs[b] = present ? z + up : INT32_MAX;
+    unreferenced |= static_cast<uint32_t>(!present & (lists.count[b] > 0));
+  }
+  // The height a bin without a reference height but with points is masked around, or null.
+  const auto estimateAt = [&](size_t b) -> int32_t {
+    if (inCorner || (direction == 1 && !startPhase)) return b < last.size() ? last[b] : kNullHeight;
+    const NeighbourCounts counts = CountNeighbours(reference, static_cast<int32_t>(b), 0, sortBinXSize);
+    if (counts.left > half && counts.right > half)
+      return EstimateLinear(reference, {}, static_cast<int32_t>(b), 0, sortBinXSize).height;
+    return kNullHeight;
+  };
+  if (unreferenced != 0) {
+    for (size_t b = 0; b < bins; ++b) {
+      if (ref[b] != kNullHeight || lists.count[b] == 0) continue;
+      const int32_t estimate = estimateAt(b);
+      if (estimate != kNullHeight) {
+        lows[b] = estimate - down;
+        highs[b] = estimate + up;
+      } else if (clears) {
+        lists.count[b] = 0; // (a bin without points has nothing to clear)
       }
     }
-    if (ref != kNullHeight) {
-      lows[b] = ref - down;
-      highs[b] = ref + up;
-      if (drawMask) {
-        const float x = static_cast<float>(RawToWorld(static_cast<double>(b), surfaceOffset.x, surfaceScale.x));
-        const double z = RawToWorld(ref, profileOffset.z, profileScale.z);
-        const zPoint3d32f upper{x, 0.0f, static_cast<float>(z + maskZTol)};
-        const zPoint3d32f lower{x, 0.0f, static_cast<float>(z - maskZTol)};
-        TL_CHECK(zArrayList_Add(maskUpperPoints.Get(), &upper), kOrigin);
-        TL_CHECK(zArrayList_Add(maskLowerPoints.Get(), &lower), kOrigin);
-      }
-    } else if (reprocess && (clearBeforeStartJump || clearFromEndJump)) {
-      lists.count[b] = 0;
+  }
+  if (drawMask) {
+    // The band of every bin that has one, in bin order; a cleared bin had no estimate.
+    for (size_t b = 0; b < bins; ++b) {
+      const int32_t z = ref[b] != kNullHeight ? ref[b] : lists.count[b] > 0 ? estimateAt(b) : kNullHeight;
+      if (z == kNullHeight) continue;
+      const float x = static_cast<float>(RawToWorld(static_cast<double>(b), surfaceOffset.x, surfaceScale.x));
+      const double mm = RawToWorld(z, profileOffset.z, profileScale.z);
+      const zPoint3d32f upper{x, 0.0f, static_cast<float>(mm + maskZTol)};
+      const zPoint3d32f lower{x, 0.0f, static_cast<float>(mm - maskZTol)};
+      TL_CHECK(zArrayList_Add(maskUpperPoints.Get(), &upper), kOrigin);
+      TL_CHECK(zArrayList_Add(maskLowerPoints.Get(), &lower), kOrigin);
     }
   }
   maskBands = 1;
@@ -343,18 +372,19 @@ void ProfileSortAlgo::CreateBaseProfile(int32_t row) {
     std::fill(bandHigh.begin(), bandHigh.end(), INT32_MAX);
   }
   maskBands = 0; // applied below
-  if (withIntensity && blending) BaseBinsOfMode<true, true>(base, mode);
-  else if (withIntensity) BaseBinsOfMode<true, false>(base, mode);
-  else BaseBinsOfMode<false, false>(base, mode);
+  const auto [firstMark, lastMark] = withIntensity && blending ? BaseBinsOfMode<true, true>(base, mode)
+                                    : withIntensity            ? BaseBinsOfMode<true, false>(base, mode)
+                                                               : BaseBinsOfMode<false, false>(base, mode);
 
   int16_t* const h = hRow.data();
   if (!singleInput && mode != 0 && marks) {
     // Runs of bins seen only by the other exposure; empty bins continue a run without counting. A
-    // lone such bin is dropped: it is more likely a stray return than surface.
+    // lone such bin is dropped: it is more likely a stray return than surface. Nothing happens before
+    // the first marked bin, nor once the run of the last one has closed.
     bool open = false;
     int32_t count = 0;
     size_t start = 0;
-    for (size_t b = 0; b < bins; ++b) {
+    for (size_t b = firstMark; b < bins && (open || b <= lastMark); ++b) {
       const bool marked = b < markCount && marks[b] != 0;
       if (marked) {
         if (!open) {

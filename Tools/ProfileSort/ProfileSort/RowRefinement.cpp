@@ -19,9 +19,15 @@ void ProfileSortAlgo::ResolveMultiEntries(bool enough, std::span<const int16_t> 
   const int32_t tolerance = derived.sortTol;
   const int32_t mode = preferExposureMode;
 
+  // Most rows leave no bin to this step: a null bin with more than one point.
+  const WorkingLists::Raw lists = binLists.Arrays();
+  uint32_t open = 0;
+  for (size_t b = 0; b < bins; ++b) open |= static_cast<uint32_t>((h[b] == kNullHeight) & (lists.count[b] > 1));
+  if (open == 0) return;
+
   for (size_t i = 0; i < bins; ++i) {
     const size_t b = leftToRight ? i : bins - 1 - i;
-    if (h[b] != kNullHeight || binLists.Count(b) <= 1) continue; // most bins are settled
+    if (h[b] != kNullHeight || lists.count[b] <= 1) continue; // most bins are settled
     const std::span<const PointRecord> items = binLists.Items(b);
     const int32_t pos = static_cast<int32_t>(b);
     // The side not yet resolved may be too thin in this row; the reference row may know it better.
@@ -85,12 +91,22 @@ void ProfileSortAlgo::RemoveNoises(bool enough, std::span<const int16_t> referen
       // The extent of every cluster.
       clusterFirst.assign(labelCount, UINT32_MAX);
       clusterLast.assign(labelCount, 0);
+      // Taken run by run: the labels come in runs along the row, and a cluster's runs in bin order.
+      const uint32_t* const labels = clusters.labels.data();
+      uint32_t runLabel = 0;
+      size_t runFirst = 0;
+      const auto closeRun = [&](size_t end) {
+        if (runLabel == 0) return;
+        clusterFirst[runLabel] = std::min(clusterFirst[runLabel], static_cast<uint32_t>(runFirst));
+        clusterLast[runLabel] = static_cast<uint32_t>(end - 1);
+      };
       for (size_t b = 0; b < h.size(); ++b) {
-        const uint32_t label = clusters.labels[b];
-        if (label == 0) continue;
-        clusterFirst[label] = std::min(clusterFirst[label], static_cast<uint32_t>(b));
-        clusterLast[label] = static_cast<uint32_t>(b);
+        if (labels[b] == runLabel) continue;
+        closeRun(b);
+        runLabel = labels[b];
+        runFirst = b;
       }
+      closeRun(h.size());
       // A cluster beside the reference goes only when it lies well above its start (left) or well
       // below its end (right).
       for (size_t label = 1; label < labelCount; ++label) {

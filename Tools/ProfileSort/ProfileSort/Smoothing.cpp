@@ -1,13 +1,12 @@
 // The moving-average filters of a finished surface and their workers. Both run a window sum, so their
 // cost does not depend on the window size. The Y filter walks the surface row by row with one sum per
 // column, reading memory in order instead of striding down columns, in loops without branches on the
-// data so that the compiler can vectorise them. A mean is the integer quotient of the sum by the count,
-// formed without an integer division, which would cost more than everything else together.
+// data so that the compiler can vectorise them. A mean is the integer quotient of the sum by the count
+// (truncated toward zero); an integer division per cell would cost more than everything else together.
 #include <algorithm>
 #include <Tl/Exception.h>
 
 #include "ProfileSortAlgoUtils.h"
-#include "Reciprocals.h"
 
 namespace Nd::Tools {
 
@@ -16,14 +15,38 @@ namespace {
 // 32-bit sums hold any window of up to 65535 heights.
 bool NarrowSumFits(size_t windowValues) noexcept { return windowValues <= 65535; }
 
-// The integer quotient, through the table when it has one.
-template <class Sum> int16_t TruncatedMean(Sum sum, int32_t count, const double* reciprocal) noexcept {
-  if (reciprocal) return static_cast<int16_t>(static_cast<int32_t>(static_cast<double>(sum) * reciprocal[count]));
-  return static_cast<int16_t>(sum / count);
+// Windows of up to this many values take their means in float. A sum of at most 512 heights is below
+// 2^24, so exact as a float; the quotient is correctly rounded and at most 32767 in size, where rounding
+// moves a value by at most 2^-10; a quotient that is not an integer lies at least 1 / count >= 2^-9 from
+// the integers on either side. So the truncated float quotient is the integer quotient, bit for bit, and
+// unlike an integer division the loop vectorises.
+constexpr size_t kMaxFloatWindow = 512;
+
+// out[i] := sum[i] / count[i] truncated, or null where count[i] is 0, for i < n. `inFloat`: every count
+// is at most kMaxFloatWindow.
+template <class Sum>
+void WriteMeans(int16_t* out, size_t n, const Sum* sum, const int32_t* count, bool inFloat) noexcept {
+  if constexpr (sizeof(Sum) == sizeof(int32_t)) {
+    if (inFloat) {
+      for (size_t i = 0; i < n; ++i) {
+        const int32_t c = count[i];
+        const int32_t mean = static_cast<int32_t>(static_cast<float>(sum[i]) / static_cast<float>(std::max(c, 1)));
+        const int32_t present = -static_cast<int32_t>(c > 0); // a blend, not a branch: the loop vectorises
+        out[i] = static_cast<int16_t>((mean & present) | (int32_t{kHeightNull} & ~present));
+      }
+      return;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) out[i] = count[i] > 0 ? static_cast<int16_t>(sum[i] / count[i]) : kHeightNull;
 }
 
 template <class Sum> void AverageRows(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, size_t half,
-                                      int16_t* out, const double* reciprocal) noexcept {
+                                      int16_t* out, bool inFloat) noexcept {
+  // The serial running sum fills a chunk of sums and counts, whose means are then taken in one
+  // vectorised loop.
+  constexpr size_t kChunk = 256;
+  Sum sums[kChunk];
+  int32_t counts[kChunk];
   const size_t len = heights.cols;
   for (size_t r = firstRow; r < endRow; ++r) {
     int16_t* z = heights.data + r * len;
@@ -37,16 +60,21 @@ template <class Sum> void AverageRows(SurfaceView<int16_t> heights, size_t first
       ++count;
     }
     // Window of bin j: [j - h, j + h]; bin j - h - 1 leaves it, bin j + h enters.
-    for (size_t j = 0; j < len; ++j) {
-      if (j > half && z[j - half - 1] != kHeightNull) {
-        sum -= z[j - half - 1];
-        --count;
+    for (size_t start = 0; start < len; start += kChunk) {
+      const size_t end = std::min(len, start + kChunk);
+      for (size_t j = start; j < end; ++j) {
+        if (j > half && z[j - half - 1] != kHeightNull) {
+          sum -= z[j - half - 1];
+          --count;
+        }
+        if (len - j > half && z[j + half] != kHeightNull) {
+          sum += z[j + half];
+          ++count;
+        }
+        sums[j - start] = sum;
+        counts[j - start] = count;
       }
-      if (len - j > half && z[j + half] != kHeightNull) {
-        sum += z[j + half];
-        ++count;
-      }
-      out[j] = count >= 1 ? TruncatedMean(sum, count, reciprocal) : kHeightNull;
+      WriteMeans(out + start, end - start, sums, counts, inFloat);
     }
     std::copy(out, out + len, z);
   }
@@ -68,30 +96,9 @@ template <class Sum> void LeaveRow(const int16_t* z, size_t first, size_t end, S
   }
 }
 
-// With a table the quotient is the product by the reciprocal (see Reciprocals). Without one it is formed
-// in double: correctly rounded, at most 32767 in size and at least 1 / count away from the next integer
-// when it is not one, so truncating it gives the integer quotient; unlike an integer division it
-// vectorises.
-template <class Sum> void WriteMeans(int16_t* out, size_t first, size_t end, const Sum* sum, const int32_t* count,
-                                     const double* reciprocal) noexcept {
-  if (reciprocal) {
-    for (size_t c = first; c < end; ++c) {
-      const int32_t n = count[c];
-      const double mean = static_cast<double>(sum[c]) * reciprocal[n];
-      out[c] = n > 0 ? static_cast<int16_t>(static_cast<int32_t>(mean)) : kHeightNull;
-    }
-    return;
-  }
-  for (size_t c = first; c < end; ++c) {
-    const int32_t n = count[c];
-    const double mean = static_cast<double>(sum[c]) / static_cast<double>(n > 0 ? n : 1);
-    out[c] = n > 0 ? static_cast<int16_t>(static_cast<int32_t>(mean)) : kHeightNull;
-  }
-}
-
 template <class Sum> void AverageColumns(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target,
                                          size_t firstCol, size_t endCol, size_t half, Sum* sum, int32_t* count,
-                                         const double* reciprocal) noexcept {
+                                         bool inFloat) noexcept {
   const size_t rows = heights.rows, cols = heights.cols;
   std::fill(sum + firstCol, sum + endCol, Sum{0});
   std::fill(count + firstCol, count + endCol, 0);
@@ -100,7 +107,7 @@ template <class Sum> void AverageColumns(SurfaceView<const int16_t> heights, Sur
   for (size_t r = 0; r < rows; ++r) {
     if (r > half) LeaveRow(heights.data + (r - half - 1) * cols, firstCol, endCol, sum, count);
     if (rows - r > half) EnterRow(heights.data + (r + half) * cols, firstCol, endCol, sum, count);
-    WriteMeans(target.data + r * cols, firstCol, endCol, sum, count, reciprocal);
+    WriteMeans(target.data + r * cols + firstCol, endCol - firstCol, sum + firstCol, count + firstCol, inFloat);
   }
 }
 
@@ -130,12 +137,10 @@ void AverageX(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, int3
     TL_THROW(zERROR_PARAMETER, "Nd::Tools::AverageX");
   const size_t half = static_cast<size_t>(h);
   const size_t window = std::min(heights.cols, 2 * half + 1);
-  const Reciprocals reciprocals(window);
-  const double* table = reciprocals.Covers(window) ? reciprocals.Table() : nullptr;
   if (NarrowSumFits(window))
-    AverageRows<int32_t>(heights, firstRow, endRow, half, rowBuffer.data(), table);
+    AverageRows<int32_t>(heights, firstRow, endRow, half, rowBuffer.data(), window <= kMaxFloatWindow);
   else
-    AverageRows<int64_t>(heights, firstRow, endRow, half, rowBuffer.data(), table);
+    AverageRows<int64_t>(heights, firstRow, endRow, half, rowBuffer.data(), false);
 }
 
 void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, size_t firstCol, size_t endCol,
@@ -152,14 +157,12 @@ void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, s
   }
   const size_t half = static_cast<size_t>(h);
   const size_t window = std::min(rows, 2 * half + 1);
-  const Reciprocals reciprocals(window);
-  const double* table = reciprocals.Covers(window) ? reciprocals.Table() : nullptr;
   if (NarrowSumFits(window))
     AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums32().data(),
-                   workspace.ColumnCounts().data(), table);
+                   workspace.ColumnCounts().data(), window <= kMaxFloatWindow);
   else
     AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums64().data(),
-                   workspace.ColumnCounts().data(), table);
+                   workspace.ColumnCounts().data(), false);
 }
 
 zStatus AverageXWorker(zParallelArgs args) noexcept {

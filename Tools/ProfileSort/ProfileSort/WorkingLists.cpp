@@ -29,4 +29,14 @@ void WorkingLists::Remove(size_t bin, size_t index) noexcept {
   --count_[bin];
 }
 
+void WorkingLists::Truncate(size_t bin, size_t count) noexcept {
+  if (count < count_[bin]) count_[bin] = static_cast<uint32_t>(count);
+}
+
+void WorkingLists::DropFront(size_t bin, size_t count) noexcept {
+  const uint32_t dropped = static_cast<uint32_t>(std::min<size_t>(count, count_[bin]));
+  begin_[bin] += dropped;
+  count_[bin] -= dropped;
+}
+
 } // namespace Nd::Tools

@@ -2,7 +2,6 @@
 // can drop points without touching the stored row, and a later pass starts again from all of them.
 // One flat array for all bins; each bin owns its own stretch of it.
 #pragma once
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -55,15 +54,9 @@ public:
     return count - kept;
   }
   // Keeps the first `count` items.
-  void Truncate(size_t bin, size_t count) noexcept {
-    if (count < count_[bin]) count_[bin] = static_cast<uint32_t>(count);
-  }
+  void Truncate(size_t bin, size_t count) noexcept;
   // Drops the first `count` items.
-  void DropFront(size_t bin, size_t count) noexcept {
-    const uint32_t dropped = static_cast<uint32_t>(std::min<size_t>(count, count_[bin]));
-    begin_[bin] += dropped;
-    count_[bin] -= dropped;
-  }
+  void DropFront(size_t bin, size_t count) noexcept;
   void Clear(size_t bin) noexcept { count_[bin] = 0; }
 
 private:

@@ -91,6 +91,105 @@ TEST(ProfileSort_CellStore, BinOutsideTheRowIsRefusedAndLeavesTheRowEmpty) {
   for (size_t b = 0; b < 4; ++b) EXPECT_TRUE(cells.Cell(0, b).empty()) << b;
 }
 
+// Points of two runs (heights numbering them across both), each run in bin order.
+struct Runs {
+  std::vector<PointRecord> first, second;
+  std::vector<uint32_t> firstBins, secondBins;
+};
+
+Runs MakeRuns(const std::vector<uint32_t>& firstBins, const std::vector<uint32_t>& secondBins) {
+  Runs runs{{}, {}, firstBins, secondBins};
+  int16_t next = 0;
+  for (size_t i = 0; i < firstBins.size(); ++i) runs.first.push_back({next++, 0, 1});
+  for (size_t i = 0; i < secondBins.size(); ++i) runs.second.push_back({next++, 0, 0});
+  return runs;
+}
+
+std::vector<std::vector<int16_t>> RowCells(const CellStore& cells, size_t row) {
+  std::vector<std::vector<int16_t>> cellHeights;
+  for (size_t b = 0; b < cells.Bins(); ++b) cellHeights.push_back(Heights(cells.Cell(row, b)));
+  return cellHeights;
+}
+
+TEST(ProfileSort_CellStore, MergedRunsGiveTheRowOfTheSortedPoints) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> first, second;
+  };
+  const std::vector<Case> cases = {
+      {"interleaved bins", {0, 0, 2, 3, 3}, {0, 1, 1, 3, 4}},
+      {"second run only", {}, {1, 1, 4}},
+      {"first run only", {0, 4, 4}, {}},
+      {"one bin", {2, 2}, {2, 2, 2}},
+      {"disjoint", {3, 4}, {0, 1}},
+      {"empty", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Runs runs = MakeRuns(c.first, c.second);
+    std::vector<PointRecord> all = runs.first;
+    all.insert(all.end(), runs.second.begin(), runs.second.end());
+    std::vector<uint32_t> allBins = runs.firstBins;
+    allBins.insert(allBins.end(), runs.secondBins.begin(), runs.secondBins.end());
+    CellStore sorted, merged;
+    sorted.Resize(2, 5);
+    merged.Resize(2, 5);
+    sorted.AssignRow(1, all, allBins);
+    merged.AssignMergedRow(1, runs.first, runs.firstBins, runs.second, runs.secondBins);
+    EXPECT_EQ(RowCells(merged, 1), RowCells(sorted, 1));
+    EXPECT_EQ(merged.RowPoints(1).size(), all.size());
+  }
+}
+
+TEST(ProfileSort_CellStore, MergedRunsOutOfOrderOrRangeAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> first, second;
+  };
+  const std::vector<Case> cases = {
+      {"first run descends", {0, 3, 2}, {1}},
+      {"second run descends", {1}, {4, 0}},
+      {"bin outside the row", {0, 1}, {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Runs runs = MakeRuns(c.first, c.second);
+    CellStore cells;
+    cells.Resize(1, 5);
+    Fill(cells, 0, {1, 2});
+    EXPECT_TL_THROW(cells.AssignMergedRow(0, runs.first, runs.firstBins, runs.second, runs.secondBins),
+                    zERROR_PARAMETER, "");
+    EXPECT_TRUE(cells.RowPoints(0).empty());
+    for (size_t b = 0; b < 5; ++b) EXPECT_TRUE(cells.Cell(0, b).empty()) << b;
+  }
+}
+
+TEST(ProfileSort_CellStore, BinnedRowTakesItsStartsAndRefusesBadOnes) {
+  CellStore cells;
+  cells.Resize(2, 3);
+  const std::vector<PointRecord> points = {{10, 0, 1}, {11, 0, 1}, {12, 0, 0}, {13, 0, 0}};
+  cells.AssignBinnedRow(1, points, std::vector<uint32_t>{0, 2, 2, 4});
+  EXPECT_EQ(RowCells(cells, 1), (std::vector<std::vector<int16_t>>{{10, 11}, {}, {12, 13}}));
+
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> starts;
+  };
+  const std::vector<Case> bad = {
+      {"not from 0", {1, 2, 2, 4}},
+      {"falling", {0, 3, 2, 4}},
+      {"not up to the point count", {0, 1, 2, 3}},
+      {"too few starts", {0, 2, 4}},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.name);
+    cells.AssignBinnedRow(0, points, std::vector<uint32_t>{0, 1, 2, 4});
+    EXPECT_TL_THROW(cells.AssignBinnedRow(0, points, c.starts), zERROR_PARAMETER, "");
+    EXPECT_TRUE(cells.RowPoints(0).empty());
+    for (size_t b = 0; b < 3; ++b) EXPECT_TRUE(cells.Cell(0, b).empty()) << b;
+  }
+}
+
 TEST(ProfileSort_WorkingLists, PassesDropPointsWithoutTouchingTheStoredRow) {
   CellStore cells;
   cells.Resize(1, 3);

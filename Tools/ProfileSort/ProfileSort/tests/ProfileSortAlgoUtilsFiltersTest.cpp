@@ -193,6 +193,48 @@ TEST(ProfileSort_AverageY, RefusesTheSourceAsTargetAndOtherShapes) {
   EXPECT_TL_THROW(AverageY(s.ConstView(), target.View(), 0, 4, 1, unprepared), zERROR_PARAMETER, "");
 }
 
+// Heights at the ends of the range, where a mean taken in floating point is closest to failing.
+Surface<int16_t> ExtremeSurface(size_t rows, size_t cols, uint64_t seed) {
+  Surface<int16_t> s(rows, cols, N);
+  const int16_t extremes[] = {32767, -32767, 32766, -32766, 1, -1, 0};
+  for (int16_t& z : s.cells) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const uint32_t r = static_cast<uint32_t>(seed >> 33);
+    const int16_t any = static_cast<int16_t>(static_cast<int32_t>(r % 65535) - 32767);
+    z = r % 9 == 0 ? N : r % 9 < 7 ? extremes[(r >> 8) % 7] : any;
+  }
+  return s;
+}
+
+TEST(ProfileSort_Smoothing, MeansOfExtremeHeightsAreTheIntegerQuotients) {
+  // Windows up to 511 values take their means in float, wider ones by integer division: both sides of
+  // the switch, with sums near the ends of the range.
+  for (const int32_t h : {1, 3, 255, 256}) {
+    SCOPED_TRACE(h);
+    const size_t length = 700;
+    const Surface<int16_t> original = ExtremeSurface(3, length, 40 + h);
+    Surface<int16_t> s = original;
+    std::vector<int16_t> buffer(length);
+    AverageX(s.View(), 0, 3, h, buffer);
+    for (size_t r = 0; r < 3; ++r) {
+      const std::vector<int16_t> source(original.cells.begin() + r * length, original.cells.begin() + (r + 1) * length);
+      for (size_t b = 0; b < length; ++b)
+        ASSERT_EQ(s.At(r, b), WindowMean(source, b, h)) << "row " << r << " bin " << b;
+    }
+
+    const Surface<int16_t> columns = ExtremeSurface(length, 3, 80 + h);
+    Surface<int16_t> target(length, 3, 0);
+    FilterWorkspace workspace;
+    workspace.Prepare(3, 1);
+    AverageY(columns.ConstView(), target.View(), 0, 3, h, workspace);
+    for (size_t c = 0; c < 3; ++c) {
+      const std::vector<int16_t> column = columns.Column(c);
+      for (size_t r = 0; r < length; ++r)
+        ASSERT_EQ(target.At(r, c), WindowMean(column, r, h)) << "col " << c << " row " << r;
+    }
+  }
+}
+
 TEST(ProfileSort_Smoothing, WindowsBeyond16BitSumsDoNotOverflow) {
   // 70000 heights of 32767 sum to more than 2^31.
   constexpr size_t kLong = 70000;

@@ -1,10 +1,14 @@
 // What the tool sends, on clean simulated scans with known truth: the surface per generation type with
 // its placement, the captured-frame count, the diagnostic outputs, and rows of dropped triggers.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <TlPipe/IToolHost.h>
+#include <TlPipe/MessageInput.h>
+#include <TlPipe/ToolOutputInfo.h>
 #include <TlVision/TlVision.h>
 
 #include "SurfaceMessages.h"
@@ -61,6 +65,78 @@ std::pair<int16_t, int16_t> HeightRange(const std::vector<int16_t>& heights) {
 constexpr int32_t kPitch = 65; // rows from one part's start to the next in SmallScan
 
 } // namespace
+
+// A host that sees only the captured-frame counts and holds on to them only while told to.
+class CountingHost : public TlPipe::Tools::IToolHost {
+public:
+  struct Sent {
+    zObject message;
+    double value;
+  };
+  void OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output, Tl::Object message) override {
+    if (output.Id() != "FrameCount") return;
+    sent.push_back({message.Get(), TvMeasurementMsg_Value(message.Get())});
+    if (keep) kept.push_back(std::move(message));
+  }
+  void OnToolSync(TlPipe::Tools::ITool&) override {}
+  void OnToolInterfaceChanged(TlPipe::Tools::ITool&) override {}
+  void OnUserMessage(TlPipe::Tools::ITool&, uint64_t, const std::string&) override {}
+  zAlloc ToolAllocator(TlPipe::Tools::ITool&) override { return nullptr; }
+
+  bool keep = false;
+  std::vector<Sent> sent;
+  std::vector<Tl::Object> kept;
+};
+
+TEST(ProfileSort_Outputs, FrameCountMessagesAreSentAgainOnlyOnceTheHostLetsGo) {
+  const ScanSim::ScanSimulator simulator(SmallScan(2));
+  const auto frames = ScanFrames(simulator);
+  CountingHost host;
+  const auto tool = std::make_shared<ProbeProfileSort>();
+  tool->SetToolAllocator(nullptr);
+  tool->Init(host);
+  tool->BeginUpdateParams("test");
+  auto& pre = tool->Params().preprocessingParams;
+  const ScanSim::ScanConfig& c = simulator.Config();
+  pre.profileStartX = c.xStart;
+  pre.profileEndX = c.xStart + c.bins * c.xInterval;
+  pre.profileInterval = c.xInterval;
+  pre.yInterval = c.yStep;
+  pre.profileStitchCount = kPitch;
+  tool->Params().disableAllFilters = true;
+  tool->EndUpdateParams();
+  tool->Start();
+  size_t next = 0;
+  const auto runSurface = [&] {
+    for (int32_t i = 0; i < kPitch; ++i) {
+      TlPipe::Tools::MessageInput input{"Input", frames[next++ % frames.size()]};
+      tool->ProcessInputSet(&input, 1);
+    }
+  };
+
+  runSurface();
+  runSurface(); // the host let go of every count: the same messages go out again
+  ASSERT_EQ(host.sent.size(), 2u * kPitch);
+  for (int32_t i = 0; i < kPitch; ++i) {
+    EXPECT_EQ(host.sent[i].value, i + 1);
+    EXPECT_EQ(host.sent[kPitch + i].value, i + 1);
+    EXPECT_EQ(host.sent[kPitch + i].message, host.sent[i].message) << i;
+  }
+
+  host.keep = true;
+  runSurface(); // reused once more, and now held by the host
+  runSurface(); // so each count gets a new message, and the held ones stay as they were
+  ASSERT_EQ(host.sent.size(), 4u * kPitch);
+  ASSERT_EQ(host.kept.size(), 2u * kPitch);
+  for (int32_t i = 0; i < kPitch; ++i) {
+    EXPECT_EQ(host.sent[2 * kPitch + i].message, host.sent[i].message) << i;
+    EXPECT_NE(host.sent[3 * kPitch + i].message, host.sent[i].message) << i;
+    EXPECT_EQ(host.sent[3 * kPitch + i].value, i + 1);
+    EXPECT_EQ(TvMeasurementMsg_Value(host.kept[i].Get()), i + 1);
+    EXPECT_TRUE(TvMeasurementMsg_IsValid(host.kept[kPitch + i].Get()));
+  }
+  tool->Stop();
+}
 
 TEST(ProfileSort_Outputs, FixedLengthSurfacesRebuildTheScanAndCountFramesFromOne) {
   const ScanSim::ScanSimulator simulator(SmallScan(2));

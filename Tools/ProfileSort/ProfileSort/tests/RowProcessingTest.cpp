@@ -1,6 +1,7 @@
 // The steps of the row pipeline on small hand-made rows.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 #include <zApi/zArray.h>
@@ -194,6 +195,43 @@ TEST_F(ProfileSort_DynamicMask, ReprocessingClearsUnreferencedBinsBeforeTheStart
   Put(algo, 6, {{4, 3000}});
   algo.ApplyDynamicMask(reference, 6, true, 1);
   EXPECT_EQ(algo.binLists.Count(4), 1u);
+}
+
+TEST(ProfileSort_MaskBands, DroppedWhileSummingLeaveWhatTheMaskLeaves) {
+  // The row pipeline sets the bands and lets the base profile drop the points outside them as it
+  // sums; that must leave the same heights and lists as the mask dropping them first.
+  std::vector<int16_t> reference(20, 1000);
+  reference[10] = N; // estimated from the line
+  const std::vector<P> points = {
+      {3, 1400}, {3, 1401}, {3, 600}, {3, 599}, // outside on both sides
+      {4, 2000},                                // a single point outside
+      {5, 1000}, {5, 3000},                     // one of two outside
+      {6, 1000}, {6, 1050},                     // all inside
+      {7, 5000}, {7, 5001},                     // all outside
+      {10, 1000}, {10, 2000},                   // the estimated band
+      {12, 1390}, {12, 1000},                   // inside, too far apart for the base profile
+  };
+  const auto run = [&](bool bandsWhileSumming) {
+    ProfileSortAlgo algo;
+    Ready(algo, 20, 12);
+    algo.startPhase = 0;
+    Put(algo, 1, points);
+    if (bandsWhileSumming) algo.SetMaskBands(reference, 1, false, 0);
+    else algo.ApplyDynamicMask(reference, 1, false, 0);
+    algo.CreateBaseProfile(1);
+    std::vector<std::vector<int16_t>> lists;
+    for (size_t b = 0; b < 20; ++b) lists.push_back(ListHeights(algo, b));
+    return std::make_pair(RowOf(algo, 1), lists);
+  };
+  const auto [maskedHeights, maskedLists] = run(false);
+  const auto [summedHeights, summedLists] = run(true);
+  EXPECT_EQ(summedHeights, maskedHeights);
+  EXPECT_EQ(summedLists, maskedLists);
+  EXPECT_EQ(maskedHeights[6], 1025);
+  EXPECT_EQ(maskedHeights[5], 1000);
+  EXPECT_EQ(maskedHeights[4], N);
+  EXPECT_EQ(maskedHeights[7], N);
+  EXPECT_EQ(maskedLists[12], (std::vector<int16_t>{1390, 1000}));
 }
 
 TEST(ProfileSort_Process, ReferenceCountsOnlyWithMoreValidBinsThanTheMinimum) {
