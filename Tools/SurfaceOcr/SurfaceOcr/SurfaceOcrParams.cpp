@@ -34,6 +34,12 @@ public:
     member_.EnableUsed();
     return *this;
   }
+  // In use only once the refresh finds a setting that needs it (the defaults do not).
+  Declaration& Unused() {
+    member_.EnableUsed();
+    member_.SetUsed(false);
+    return *this;
+  }
   template <class E, std::size_t N> Declaration& Options(const OcrOption<E> (&options)[N]) {
     member_.ClearOptions();
     for (const auto& option : options) member_.AddOption(option.value, ocr::NdText(option.label));
@@ -62,12 +68,12 @@ FilterParams::FilterParams() {
   Declare(*this, filterType, "FilterType", "Type").Options(kFilterTypeOptions);
   Declare(*this, kernelSizeX, "KernelSizeX", "Kernel Size X").Min(1).Max(8).Units("pts").Used();
   Declare(*this, kernelSizeY, "KernelSizeY", "Kernel Size Y").Min(1).Max(8).Units("pts").Used();
-  Declare(*this, minWidth, "MinWidth", "Min Width").Min(1).Units("pts").Used();
-  Declare(*this, maxWidth, "MaxWidth", "Max Width").Min(1).Units("pts").Used();
-  Declare(*this, minHeight, "MinHeight", "Min Height").Min(1).Units("pts").Used();
-  Declare(*this, maxHeight, "MaxHeight", "Max Height").Min(1).Units("pts").Used();
-  Declare(*this, minArea, "MinArea", "Min Area").Min(1).Units("pts").Used();
-  Declare(*this, maxArea, "MaxArea", "Max Area").Min(1).Units("pts").Used();
+  Declare(*this, minWidth, "MinWidth", "Min Width").Min(1).Units("pts").Unused();
+  Declare(*this, maxWidth, "MaxWidth", "Max Width").Min(1).Units("pts").Unused();
+  Declare(*this, minHeight, "MinHeight", "Min Height").Min(1).Units("pts").Unused();
+  Declare(*this, maxHeight, "MaxHeight", "Max Height").Min(1).Units("pts").Unused();
+  Declare(*this, minArea, "MinArea", "Min Area").Min(1).Units("pts").Unused();
+  Declare(*this, maxArea, "MaxArea", "Max Area").Min(1).Units("pts").Unused();
 }
 
 FilterParams::~FilterParams() = default;
@@ -109,11 +115,11 @@ SurfaceOcrParams::SurfaceOcrParams() {
   Declare(*this, lightOnDark, "LightOnDark", "Light on dark / Raised");
   Declare(*this, scaleFactor, "ScaleFactor", "Scale Factor").Min(0.01).Max(100.0);
   Declare(*this, thresholdMode, "ThresholdMode", "Threshold Mode").Options(kThresholdModeOptions);
-  Declare(*this, halfWindowSize, "HalfWindowSize", "Half Window Size").Min(2).Units("pts").Used();
-  Declare(*this, thresholdMultiplier, "ThresholdMultiplier", "Threshold Multiplier").Min(0.0).Max(10.0).Used();
-  Declare(*this, threshold, "Threshold", "Threshold").Min(0).Max(255).Used();
+  Declare(*this, halfWindowSize, "HalfWindowSize", "Half Window Size").Min(2).Units("pts").Unused();
+  Declare(*this, thresholdMultiplier, "ThresholdMultiplier", "Threshold Multiplier").Min(0.0).Max(10.0).Unused();
+  Declare(*this, threshold, "Threshold", "Threshold").Min(0).Max(255).Unused();
   Declare(*this, refineBinary, "RefineBinary", "Refine Binary");
-  Declare(*this, filterCount, "FilterCount", "Filter Count").Used();
+  Declare(*this, filterCount, "FilterCount", "Filter Count").Unused();
   filterCount.ClearOptions();
   for (int i = 1; i <= kFilterGroups; ++i) filterCount.AddOption(i, Printed("%d", i));
   for (int i = 0; i < kFilterGroups; ++i) {
@@ -121,14 +127,14 @@ SurfaceOcrParams::SurfaceOcrParams() {
     // Generated labels are not translated.
     AddMember(group, Printed("Filter%d", i), Printed("Filter %d", i + 1));
     group.EnableUsed();
+    group.SetUsed(false);
   }
   Declare(*this, languageMode, "LanguageMode", "Language Mode").Options(kLanguageModeOptions);
-  Declare(*this, whitelist, "Whitelist", "Whitelist").Used();
-  Declare(*this, blacklist, "Blacklist", "Blacklist").Used();
+  Declare(*this, whitelist, "Whitelist", "Whitelist").Unused();
+  Declare(*this, blacklist, "Blacklist", "Blacklist").Unused();
   Declare(*this, pattern, "Pattern", "Pattern").Used();
   Declare(*this, multiLines, "MultiLines", "Multiple Lines");
-  Declare(*this, pageSegmentationMode, "PageSegmentationMode", "Page Segmentation Mode").Used();
-  pageSegmentationMode.SetUsed(false);
+  Declare(*this, pageSegmentationMode, "PageSegmentationMode", "Page Segmentation Mode").Unused();
   Declare(*this, validation, "Validation", "Validation");
 }
 

@@ -32,6 +32,12 @@ struct Reading {
   std::string Label() const;
 };
 
+// The local threshold that a tilted, noisy height map needs: a global split cuts along the slope, and the
+// multiplier keeps the plane's noise out of the text.
+inline std::vector<std::pair<std::string, TlPryx::Json>> LocalThreshold() {
+  return {{"ThresholdMode", "Local"}, {"ThresholdMultiplier", 1.2}};
+}
+
 struct HarnessedOcr {
   explicit HarnessedOcr(std::vector<std::pair<std::string, TlPryx::Json>> params = {});
   std::shared_ptr<ProbeSurfaceOcr> tool;

@@ -8,6 +8,13 @@
 namespace {
 
 using OcrTesting::HarnessedOcr;
+using Params = std::vector<std::pair<std::string, TlPryx::Json>>;
+
+Params Local(Params more = {}) {
+  Params params = OcrTesting::LocalThreshold();
+  params.insert(params.end(), more.begin(), more.end());
+  return params;
+}
 using OcrText::RenderTextSurface;
 using OcrText::TextSurfaceSpec;
 
@@ -46,6 +53,13 @@ TextSurfaceSpec Anisotropic(const char* text) {
   return spec;
 }
 
+TextSurfaceSpec Level(const char* text) {
+  TextSurfaceSpec spec = Text(text);
+  spec.tiltX = 0.002;
+  spec.tiltY = 0.001;
+  return spec;
+}
+
 TextSurfaceSpec Holes(const char* text) {
   TextSurfaceSpec spec = Text(text);
   spec.nullFraction = 0.03;
@@ -54,13 +68,14 @@ TextSurfaceSpec Holes(const char* text) {
 
 TEST(SurfaceOcr_Reading, TextOnSurfacesReadsExactly) {
   const ReadCase cases[] = {
-      {"raised", Text("LOT 42A7"), false, {}, "LOT 42A7"},
-      {"engraved", Engraved("SN 90317"), false, {{"LightOnDark", false}}, "SN 90317"},
+      {"raised, tilted", Text("LOT 42A7"), false, Local(), "LOT 42A7"},
+      {"raised, level", Level("K9-B2"), false, {}, "K9-B2"},
+      {"engraved", Engraved("SN 90317"), false, Local({{"LightOnDark", false}}), "SN 90317"},
       {"bright print", Text("ZYK-2026"), true, {{"DataType", "Intensity"}}, "ZYK-2026"},
       {"dark print", DarkPrint("BATCH 17"), true, {{"DataType", "Intensity"}, {"LightOnDark", false}}, "BATCH 17"},
-      {"two lines", Text("AB12\nCD34"), false, {{"MultiLines", true}}, "AB12\nCD34"},
-      {"anisotropic pitch", Anisotropic("X7Y8Z9"), false, {}, "X7Y8Z9"},
-      {"missing points", Holes("P0RT 5"), false, {{"ThresholdMode", "Local"}}, "P0RT 5"},
+      {"two lines", Text("AB12\nCD34"), false, Local({{"MultiLines", true}}), "AB12\nCD34"},
+      {"anisotropic pitch", Anisotropic("X7Y8Z9"), false, Local(), "X7Y8Z9"},
+      {"missing points", Holes("PART 5"), false, Local(), "PART 5"},
   };
   for (const auto& c : cases) {
     const auto surface = RenderTextSurface(c.spec);

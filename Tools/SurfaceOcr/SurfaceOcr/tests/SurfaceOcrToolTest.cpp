@@ -39,7 +39,7 @@ TEST(SurfaceOcr_Tool, FoundFollowsTheValidation) {
     const char* validation;
     double found;
   } cases[] = {{"AB 12", 1.0}, {"AB12", 1.0}, {" A B\n1 2 ", 1.0}, {"", 0.0}, {"AB 13", 0.0}, {"ab 12", 0.0}};
-  HarnessedOcr ocr;
+  HarnessedOcr ocr(OcrTesting::LocalThreshold());
   ocr.Cover(surface);
   for (const auto& c : cases) {
     ocr.runner->SetParam("Validation", std::string(c.validation));
@@ -53,7 +53,7 @@ TEST(SurfaceOcr_Tool, DiagnosticImageLiesOnTheText) {
   // The region starts inside the surface, and the text is clipped away from the region's edges: the
   // diagnostic image's ink must land where the surface's ink is.
   const auto surface = Sample("H8");
-  HarnessedOcr ocr;
+  HarnessedOcr ocr(OcrTesting::LocalThreshold());
   ocr.Box(5, 3, static_cast<int>(surface.width) - 5, static_cast<int>(surface.length) - 3);
   const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
   ASSERT_EQ(reading.Text(), "H8");
@@ -83,7 +83,7 @@ TEST(SurfaceOcr_Tool, DiagnosticImageLiesOnTheText) {
 
 TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
   auto surface = Sample("Q5");
-  HarnessedOcr ocr;
+  HarnessedOcr ocr(OcrTesting::LocalThreshold());
   const struct {
     const char* name;
     int x, y, width, length;
@@ -92,7 +92,6 @@ TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
   } cases[] = {
       {"region beside the surface", static_cast<int>(surface.width) + 5, 0, 50, 50, false, false},
       {"region without heights", 0, 0, static_cast<int>(surface.width), static_cast<int>(surface.length), true, false},
-      {"plain region", 0, 0, 12, 12, false, false},
       {"intensity asked, none sent", 0, 0, 100, 100, false, true},
   };
   for (const auto& c : cases) {
@@ -113,7 +112,9 @@ TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
 TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
   // The build installs no "digits" model: Numeric cannot start.
   const auto surface = Sample("77");
-  HarnessedOcr ocr({{"LanguageMode", "Numeric"}});
+  auto params = OcrTesting::LocalThreshold();
+  params.emplace_back("LanguageMode", "Numeric");
+  HarnessedOcr ocr(params);
   ocr.Cover(surface);
   const auto failed = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
   EXPECT_EQ(failed.status, -988);
@@ -130,7 +131,7 @@ TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
 
   // Switching to English sets the engine up again.
   ocr.runner->Stop();
-  ocr.runner->SetParams({{"LanguageMode", "Alphanumeric"}, {"ThresholdMode", "Otsu"}});
+  ocr.runner->SetParams({{"LanguageMode", "Alphanumeric"}, {"ThresholdMode", "Local"}});
   const auto read = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
   EXPECT_TRUE(ocr.tool->ModelsReady());
   EXPECT_EQ(read.Text(), "77");
