@@ -45,15 +45,19 @@ zArray2 CheckedLayer(zArray2 layer, zType type, zSize rows, zSize cols, const ch
 
 } // namespace
 
-Tl::Object ExtractRegionImage(TvSurfaceMsg msg, const Nd::ZykHelper::FlexibleSurfaceRegion& region,
+Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region,
                               OcrDataType dataType, bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label,
                               zAlloc alloc) {
   const zPoint3d64f offset = TvSurfaceMsg_Offset(msg);
   const zPoint3d64f scale = TvSurfaceMsg_Scale(msg);
-  int32_t bx = 0, by = 0, bw = 0, bh = 0;
-  TL_CHECK(region.GetBoundingBox(0, &bx, &by, &bw, &bh), kOrigin);
-  Tl::Object mask;
-  TL_CHECK(region.GetMask(0, true, mask.Out(), alloc), kOrigin);
+  // The region reads the surface's geometry; it lets go of the surface when the image is made.
+  region.SetSurface(msg);
+  struct Release {
+    Nd::ZykHelper::FlexibleSurfaceRegion& region;
+    ~Release() { region.SetSurface(nullptr); }
+  } release{region};
+  const Nd::ZykHelper::SurfaceBox found = region.GetBoundingBox(0);
+  const int32_t bx = found.x, by = found.y, bw = std::max(found.width, 0), bh = std::max(found.height, 0);
 
   const zSize rows = TvSurfaceMsg_Length(msg);
   const zSize cols = TvSurfaceMsg_Width(msg);
@@ -65,6 +69,7 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, const Nd::ZykHelper::FlexibleSur
     label.z = 0.0;
     return {};
   }
+  const Tl::Object mask = region.GetMask(0, true, alloc);
   CheckedLayer(mask.Get(), z8u_Type(), static_cast<zSize>(bh), static_cast<zSize>(bw), "region mask of another size");
   zArray2 heights = CheckedLayer(TvSurfaceMsg_PointsArray(msg, 0), z16s_Type(), rows, cols, "surface without heights");
 

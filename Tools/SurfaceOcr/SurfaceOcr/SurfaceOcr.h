@@ -41,7 +41,7 @@ protected:
   void UpdateParams() override;
 
   // The region's 8-bit image (RegionImage.h); none for an empty box.
-  Tl::Object ExtractInput(TvSurfaceMsg msg, const Nd::ZykHelper::FlexibleSurfaceRegion& region, DataType dataType,
+  Tl::Object ExtractInput(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region, DataType dataType,
                           bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label);
 
   // Reachable by tests through a derived probe.

@@ -107,9 +107,9 @@ void FilterParams::UpdateConfig() {
 
 SurfaceOcrParams::SurfaceOcrParams() {
   Declare(*this, regions, "Regions", "Regions");
-  // One region: the tool reads the first only.
-  regions.multipleRegions = false;
-  regions.RefreshUsed();
+  // The boxes, not the whole surface: the tool reads the first box.
+  regions.fullSurface = false;
+  regions.RefreshUsedFlags();
   Declare(*this, dataType, "DataType", "Data Type")
       .Options(kDataTypeOptions);
   Declare(*this, lightOnDark, "LightOnDark", "Light on dark / Raised");

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <NdZykHelper/FlexibleSurfaceRegion.h>
+#include <NdZykHelper/SurfaceRegion.h>
 #include <Tl/Params.h>
 
 #include "SurfaceOcrEnums.h"

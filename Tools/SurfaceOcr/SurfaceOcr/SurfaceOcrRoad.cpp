@@ -33,7 +33,7 @@ struct TextDeleter {
 
 } // namespace
 
-Tl::Object SurfaceOcr::ExtractInput(TvSurfaceMsg msg, const Nd::ZykHelper::FlexibleSurfaceRegion& region,
+Tl::Object SurfaceOcr::ExtractInput(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region,
                                     DataType dataType, bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label) {
   return ExtractRegionImage(msg, region, dataType, lightOnDark, corner, label, allocator);
 }

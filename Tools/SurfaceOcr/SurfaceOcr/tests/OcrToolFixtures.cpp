@@ -22,15 +22,16 @@ HarnessedOcr::HarnessedOcr(std::vector<std::pair<std::string, TlPryx::Json>> par
   runner->SetParams(params);
 }
 
-void HarnessedOcr::Cover(const OcrText::TextSurface& surface) {
-  Box(0, 0, static_cast<int>(surface.width), static_cast<int>(surface.length));
-}
+void HarnessedOcr::Cover() { runner->SetParam("Regions/fullSurface", true); }
 
-void HarnessedOcr::Box(int x, int y, int width, int length) {
-  runner->SetParams({{"Regions/Region0/X", x},
-                     {"Regions/Region0/Y", y},
-                     {"Regions/Region0/Width", width},
-                     {"Regions/Region0/Length", length}});
+void HarnessedOcr::Box(const OcrText::TextSurface& surface, int x, int y, int width, int length) {
+  // Centred on the box's points, half a pitch short of the next ones.
+  const double px = surface.scale[0], py = surface.scale[1];
+  runner->SetParams({{"Regions/fullSurface", false},
+                     {"Regions/Region0/x", surface.offset[0] + (x + (width - 1) / 2.0) * px},
+                     {"Regions/Region0/y", surface.offset[1] + (y + (length - 1) / 2.0) * py},
+                     {"Regions/Region0/width", (width - 0.5) * px},
+                     {"Regions/Region0/length", (length - 0.5) * py}});
 }
 
 Reading HarnessedOcr::Run(const Tl::Object& surfaceMsg) {

@@ -43,9 +43,9 @@ struct HarnessedOcr {
   std::shared_ptr<ProbeSurfaceOcr> tool;
   std::unique_ptr<TlPryx::ToolRunner> runner;
 
-  // Region 0 covering the whole surface (or the given box in points).
-  void Cover(const OcrText::TextSurface& surface);
-  void Box(int x, int y, int width, int length);
+  // The whole surface as the region, or a box of width x length points from column x, row y of it.
+  void Cover();
+  void Box(const OcrText::TextSurface& surface, int x, int y, int width, int length);
   // One input set with the surface message; the runner is started first when it is not.
   Reading Run(const Tl::Object& surfaceMsg);
   std::vector<std::string> UserMessages() const;

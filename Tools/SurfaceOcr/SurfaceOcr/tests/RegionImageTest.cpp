@@ -13,7 +13,6 @@ namespace {
 
 using namespace Nd::Tools;
 using Nd::ZykHelper::FlexibleSurfaceRegion;
-using Nd::ZykHelper::RegionShape;
 using U8Rows = std::vector<std::vector<uint8_t>>;
 constexpr int16_t N = -32768;
 
@@ -29,9 +28,9 @@ Tl::Object Surface(const std::vector<int16_t>& heights, const std::vector<uint8_
   return msg;
 }
 
+// A box of w x h points from column x, row y, placed in world units on the surface below.
 struct Box {
   int32_t x, y, w, h;
-  RegionShape shape = RegionShape::Rectangle;
 };
 
 struct Extracted {
@@ -42,13 +41,12 @@ struct Extracted {
 
 Extracted Extract(zObject msg, Box box, OcrDataType type, bool lightOnDark) {
   FlexibleSurfaceRegion region(0, 16);
-  region.multipleRegions = false;
-  auto& r = *region.regions[0];
-  r.x = box.x;
-  r.y = box.y;
-  r.width = box.w;
-  r.length = box.h;
-  r.shape = box.shape;
+  region.fullSurface = false;
+  auto& r = region.Box(0);
+  r.x = 10.0 + (box.x + (box.w - 1) / 2.0) * 0.5;
+  r.y = 20.0 + (box.y + (box.h - 1) / 2.0) * 0.25;
+  r.width = (box.w - 0.5) * 0.5;
+  r.length = (box.h - 0.5) * 0.25;
   Extracted e;
   const Tl::Object image = ExtractRegionImage(msg, region, type, lightOnDark, e.corner, e.label, nullptr);
   e.present = static_cast<bool>(image);
@@ -90,13 +88,14 @@ TEST(SurfaceOcr_ExtractInput, HeightsBecomeGreyWithRaisedPartsDark) {
   EXPECT_DOUBLE_EQ(clipped.label.x, clipped.corner.x);
 }
 
-TEST(SurfaceOcr_ExtractInput, ShapeMaskAndNullsLeaveNullPixels) {
+TEST(SurfaceOcr_ExtractInput, NullHeightsAreNeitherMeasuredNorRead) {
   std::vector<int16_t> heights(12, 0);
   heights[5] = 10;
+  heights[0] = heights[11] = N;
   const Tl::Object msg = Surface(heights);
-  // A 4 x 3 ellipse leaves the corners out.
-  const Extracted e = Extract(msg.Get(), {0, 0, 4, 3, RegionShape::Ellipse}, OcrDataType::Heightmap, false);
-  EXPECT_EQ(e.image, (U8Rows{{255, 0, 0, 255}, {0, 254, 0, 0}, {255, 0, 0, 255}}));
+  const Extracted e = Extract(msg.Get(), {0, 0, 4, 3}, OcrDataType::Heightmap, false);
+  EXPECT_EQ(e.image, (U8Rows{{255, 0, 0, 0}, {0, 254, 0, 0}, {0, 0, 0, 255}}));
+  EXPECT_DOUBLE_EQ(e.label.z, 1.0 + 10 * 0.01);
   // Only null heights: nothing but null pixels, the label at z 0.
   const Tl::Object empty = Surface(std::vector<int16_t>(12, N), std::vector<uint8_t>(12, 9));
   for (const OcrDataType type : {OcrDataType::Heightmap, OcrDataType::Intensity}) {

@@ -19,8 +19,9 @@ TEST(SurfaceOcr_Params, TreeOrderAndDefaults) {
   EXPECT_EQ(p.Members()[21]->SortOrder(), 2200);
   EXPECT_EQ(p.FindMember("Filter4")->Title(), "Filter 5");
   EXPECT_EQ(p.FindMember("LightOnDark")->Title(), "Light on dark / Raised");
-  EXPECT_FALSE(p.regions.multipleRegions.Get());
-  EXPECT_EQ(p.regions.Count(), 1);
+  EXPECT_FALSE(p.regions.fullSurface.Get());
+  EXPECT_EQ(p.regions.ActiveCount(), 1);
+  EXPECT_EQ(p.regions.MaxCount(), 16);
   EXPECT_EQ(p.dataType.Get(), OcrDataType::Heightmap);
   EXPECT_TRUE(p.lightOnDark.Get());
   EXPECT_EQ(p.scaleFactor.Get(), 1.0);

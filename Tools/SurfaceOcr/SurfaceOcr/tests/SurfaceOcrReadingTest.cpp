@@ -80,7 +80,7 @@ TEST(SurfaceOcr_Reading, TextOnSurfacesReadsExactly) {
   for (const auto& c : cases) {
     const auto surface = RenderTextSurface(c.spec);
     HarnessedOcr ocr(c.params);
-    ocr.Cover(surface);
+    ocr.Cover();
     ocr.runner->SetParam("Validation", std::string(c.expected));
     const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, c.intensity));
     ASSERT_TRUE(reading.ran) << c.name;

@@ -40,7 +40,7 @@ TEST(SurfaceOcr_Tool, FoundFollowsTheValidation) {
     double found;
   } cases[] = {{"AB 12", 1.0}, {"AB12", 1.0}, {" A B\n1 2 ", 1.0}, {"", 0.0}, {"AB 13", 0.0}, {"ab 12", 0.0}};
   HarnessedOcr ocr(OcrTesting::LocalThreshold());
-  ocr.Cover(surface);
+  ocr.Cover();
   for (const auto& c : cases) {
     ocr.runner->SetParam("Validation", std::string(c.validation));
     const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
@@ -54,7 +54,7 @@ TEST(SurfaceOcr_Tool, DiagnosticImageLiesOnTheText) {
   // diagnostic image's ink must land where the surface's ink is.
   const auto surface = Sample("H8");
   HarnessedOcr ocr(OcrTesting::LocalThreshold());
-  ocr.Box(5, 3, static_cast<int>(surface.width) - 5, static_cast<int>(surface.length) - 3);
+  ocr.Box(surface, 5, 3, static_cast<int>(surface.width) - 5, static_cast<int>(surface.length) - 3);
   const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
   ASSERT_EQ(reading.Text(), "H8");
   ASSERT_NE(reading.diagnostic, nullptr);
@@ -98,7 +98,7 @@ TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
     auto s = surface;
     if (c.nullHeights) std::fill(s.heights.begin(), s.heights.end(), int16_t{-32768});
     ocr.runner->SetParam("DataType", c.intensityMode ? "Intensity" : "Heightmap");
-    ocr.Box(c.x, c.y, c.width, c.length);
+    ocr.Box(surface, c.x, c.y, c.width, c.length);
     const auto reading = ocr.Run(OcrText::ToSurfaceMsg(s, false));
     ASSERT_TRUE(reading.ran) << c.name;
     EXPECT_EQ(reading.sends, 4u) << c.name;
@@ -115,7 +115,7 @@ TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
   auto params = OcrTesting::LocalThreshold();
   params.emplace_back("LanguageMode", "Numeric");
   HarnessedOcr ocr(params);
-  ocr.Cover(surface);
+  ocr.Cover();
   const auto failed = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
   EXPECT_EQ(failed.status, -988);
   EXPECT_EQ(failed.sends, 0u);
