@@ -16,8 +16,8 @@ PixPtr Threshold(PIX* grey, ThresholdMode mode, int32_t halfWindowSize, double m
 
 // The mean over a (2 * halfWidth + 1) x (2 * halfHeight + 1) window of the non-null (below 255) pixels of
 // an 8 bpp image, 0 where the window holds none. Without `hasBorder` the image is framed with null
-// pixels first and the result has its size; with it, the image's own outer band is the frame (and the
-// image is changed). None when Leptonica fails or the result would be under 2 x 2.
+// pixels first and the result has its size; with it, the image's own outer band is the frame (the
+// input is left as it is). None when Leptonica fails or the result would be under 2 x 2.
 PixPtr BlockconvGrayMasked(PIX* grey, int32_t halfWidth, int32_t halfHeight, bool hasBorder);
 
 // Where the clipped foreground lay in the image before the frame was added.

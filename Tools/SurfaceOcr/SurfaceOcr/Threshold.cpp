@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <Tl/Exception.h>
 
 #include "Binarization.h"
@@ -63,48 +64,58 @@ PixPtr Threshold(PIX* grey, ThresholdMode mode, int32_t halfWindowSize, double m
 
 PixPtr BlockconvGrayMasked(PIX* grey, int32_t halfWidth, int32_t halfHeight, bool hasBorder) {
   if (grey == nullptr || pixGetDepth(grey) != 8 || halfWidth < 0 || halfHeight < 0) return nullptr;
-  PixPtr framed(hasBorder ? pixClone(grey)
-                          : pixAddBorderGeneral(grey, halfWidth + 1, halfWidth + 1, halfHeight + 1, halfHeight + 1, 255));
-  if (!framed) return nullptr;
-  const l_int32 fw = pixGetWidth(framed.get()), fh = pixGetHeight(framed.get());
-  const l_int32 ow = fw - 2 * halfWidth - 2, oh = fh - 2 * halfHeight - 2;
+  const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
+  // The framed image: without a border of its own, the image inside a frame of null pixels.
+  const int64_t fx = hasBorder ? 0 : int64_t{halfWidth} + 1, fy = hasBorder ? 0 : int64_t{halfHeight} + 1;
+  const int64_t fw = w + 2 * fx, fh = h + 2 * fy;
+  const int64_t ow = fw - 2 * int64_t{halfWidth} - 2, oh = fh - 2 * int64_t{halfHeight} - 2;
   if (ow < 2 || oh < 2) return nullptr;
 
-  PixPtr valid(pixThresholdToBinary(framed.get(), 255));
-  if (!valid) return nullptr;
-  PixPtr counts(pixBlockconvAccum(valid.get()));
-  if (!counts) return nullptr;
+  // Integral images of the framed values (nulls as 0) and of the valid-pixel counts, with a leading row
+  // and column of zeros: entry (a, b) holds the framed rows below a and columns below b. Sums wrap
+  // modulo 2^32 like the images they stand for; a window's difference is exact all the same.
+  const auto stride = static_cast<size_t>(fw + 1);
+  std::vector<l_uint32> sums(stride * static_cast<size_t>(fh + 1), 0), counts(sums.size(), 0);
+  const l_int32 wpl = pixGetWpl(grey);
+  const l_uint32* data = pixGetData(grey);
+  for (int64_t a = 0; a < fh; ++a) {
+    const int64_t r = a - fy;
+    const l_uint32* line = (r >= 0 && r < h) ? data + static_cast<size_t>(r) * static_cast<size_t>(wpl) : nullptr;
+    l_uint32 rowSum = 0, rowCount = 0;
+    const size_t above = static_cast<size_t>(a) * stride, here = above + stride;
+    for (int64_t b = 0; b < fw; ++b) {
+      const int64_t c = b - fx;
+      if (line != nullptr && c >= 0 && c < w) {
+        const l_uint32 v = GET_DATA_BYTE(line, static_cast<l_int32>(c));
+        if (v != 255) {
+          rowSum += v;
+          ++rowCount;
+        }
+      }
+      sums[here + static_cast<size_t>(b) + 1] = sums[above + static_cast<size_t>(b) + 1] + rowSum;
+      counts[here + static_cast<size_t>(b) + 1] = counts[above + static_cast<size_t>(b) + 1] + rowCount;
+    }
+  }
 
-  l_uint8** lines = pixSetupByteProcessing(framed.get(), nullptr, nullptr);
-  if (lines == nullptr) return nullptr;
-  for (l_int32 r = 0; r < fh; ++r)
-    std::replace(lines[r], lines[r] + fw, l_uint8{255}, l_uint8{0});
-  pixCleanupByteProcessing(framed.get(), lines);
-  PixPtr sums(pixBlockconvAccum(framed.get()));
-  if (!sums) return nullptr;
-
-  PixPtr out(pixCreate(ow, oh, pixGetDepth(grey)));
+  PixPtr out(pixCreate(static_cast<l_int32>(ow), static_cast<l_int32>(oh), 8));
   if (!out) return nullptr;
-  const l_int32 swpl = pixGetWpl(sums.get()), nwpl = pixGetWpl(counts.get()), owpl = pixGetWpl(out.get());
-  const l_uint32* s = pixGetData(sums.get());
-  const l_uint32* n = pixGetData(counts.get());
+  const l_int32 owpl = pixGetWpl(out.get());
   l_uint32* o = pixGetData(out.get());
-  const l_int32 dx = 2 * halfWidth + 1, dy = 2 * halfHeight + 1;
-  for (l_int32 i = 0; i < oh; ++i) {
-    const l_uint32* s0 = s + static_cast<size_t>(i) * swpl;
-    const l_uint32* s1 = s + static_cast<size_t>(i + dy) * swpl;
-    const l_uint32* n0 = n + static_cast<size_t>(i) * nwpl;
-    const l_uint32* n1 = n + static_cast<size_t>(i + dy) * nwpl;
-    l_uint32* line = o + static_cast<size_t>(i) * owpl;
-    for (l_int32 j = 0; j < ow; ++j) {
-      const l_uint32 sum = s1[j + dx] - s1[j] - s0[j + dx] + s0[j];
-      const l_uint32 count = n1[j + dx] - n1[j] - n0[j + dx] + n0[j];
+  const size_t dx = 2 * static_cast<size_t>(halfWidth) + 1, dy = 2 * static_cast<size_t>(halfHeight) + 1;
+  for (size_t i = 0; i < static_cast<size_t>(oh); ++i) {
+    // The window centred on output pixel (i, j) covers framed rows i + 1 .. i + dy, columns j + 1 .. j + dx.
+    const size_t top = (i + 1) * stride, bottom = (i + 1 + dy) * stride;
+    l_uint32* line = o + i * static_cast<size_t>(owpl);
+    for (size_t j = 0; j < static_cast<size_t>(ow); ++j) {
+      const size_t left = j + 1, right = j + 1 + dx;
+      const l_uint32 sum = sums[bottom + right] - sums[bottom + left] - sums[top + right] + sums[top + left];
+      const l_uint32 n = counts[bottom + right] - counts[bottom + left] - counts[top + right] + counts[top + left];
       l_uint32 value = 0;
-      if (count != 0) {
-        const auto reciprocal = static_cast<float>(1.0 / count);
+      if (n != 0) {
+        const auto reciprocal = static_cast<float>(1.0 / n);
         value = static_cast<l_uint32>(static_cast<float>(sum) * reciprocal);
       }
-      SET_DATA_BYTE(line, j, value & 0xFF);
+      SET_DATA_BYTE(line, static_cast<l_int32>(j), value & 0xFF);
     }
   }
   return out;

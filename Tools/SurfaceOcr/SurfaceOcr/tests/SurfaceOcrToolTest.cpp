@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
 
@@ -83,21 +87,26 @@ TEST(SurfaceOcr_Tool, DiagnosticImageLiesOnTheText) {
 
 TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
   auto surface = Sample("Q5");
-  HarnessedOcr ocr(OcrTesting::LocalThreshold());
+  const int w = static_cast<int>(surface.width), l = static_cast<int>(surface.length);
+  using Params = std::vector<std::pair<std::string, TlPryx::Json>>;
   const struct {
     const char* name;
     int x, y, width, length;
     bool nullHeights;
-    bool intensityMode;
+    Params params;
   } cases[] = {
-      {"region beside the surface", static_cast<int>(surface.width) + 5, 0, 50, 50, false, false},
-      {"region without heights", 0, 0, static_cast<int>(surface.width), static_cast<int>(surface.length), true, false},
-      {"intensity asked, none sent", 0, 0, 100, 100, false, true},
+      {"region beside the surface", w + 5, 0, 50, 50, false, {}},
+      {"region without heights", 0, 0, w, l, true, {}},
+      {"intensity asked, none sent", 0, 0, w, l, false, {{"DataType", "Intensity"}}},
+      {"local threshold without a multiplier", 0, 0, w, l, false, {{"ThresholdMultiplier", 0.0}}},
+      {"a filter that removes every component", 0, 0, w, l, false,
+       {{"RefineBinary", true}, {"Filter0/FilterType", "Width Range"}, {"Filter0/MinWidth", 5000}}},
   };
   for (const auto& c : cases) {
     auto s = surface;
     if (c.nullHeights) std::fill(s.heights.begin(), s.heights.end(), int16_t{-32768});
-    ocr.runner->SetParam("DataType", c.intensityMode ? "Intensity" : "Heightmap");
+    HarnessedOcr ocr(OcrTesting::LocalThreshold());
+    ocr.runner->SetParams(c.params);
     ocr.Box(surface, c.x, c.y, c.width, c.length);
     const auto reading = ocr.Run(OcrText::ToSurfaceMsg(s, false));
     ASSERT_TRUE(reading.ran) << c.name;
