@@ -85,6 +85,30 @@ TEST(SurfaceOcr_Tool, DiagnosticImageLiesOnTheText) {
   EXPECT_NEAR(offset.y + firstRow * scale.y, inkY, 2 * surface.scale[1]);
 }
 
+TEST(SurfaceOcr_Tool, ImagePitchFollowsTheSurfaceAndTheScaleFactor) {
+  const struct {
+    double pitchX, pitchY, factor, expected;
+  } cases[] = {{0.04, 0.04, 1.0, 0.04}, {0.04, 0.04, 2.0, 0.02}, {0.03, 0.06, 1.0, 0.03}, {0.05, 0.04, 0.5, 0.08}};
+  for (const auto& c : cases) {
+    TextSurfaceSpec spec;
+    spec.text = "7B";
+    spec.pitchX = c.pitchX;
+    spec.pitchY = c.pitchY;
+    const auto surface = RenderTextSurface(spec);
+    auto params = OcrTesting::LocalThreshold();
+    params.emplace_back("ScaleFactor", c.factor);
+    HarnessedOcr ocr(params);
+    ocr.Cover();
+    const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+    ASSERT_NE(reading.diagnostic, nullptr);
+    const zPoint3d64f scale = TvSurfaceMsg_Scale(reading.diagnostic);
+    EXPECT_DOUBLE_EQ(scale.x, c.expected) << c.pitchX << " " << c.pitchY << " " << c.factor;
+    EXPECT_DOUBLE_EQ(scale.y, c.expected);
+    EXPECT_DOUBLE_EQ(scale.z, surface.scale[2]);
+    EXPECT_EQ(reading.Text(), "7B") << c.pitchX << " " << c.pitchY << " " << c.factor;
+  }
+}
+
 TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
   auto surface = Sample("Q5");
   const int w = static_cast<int>(surface.width), l = static_cast<int>(surface.length);
