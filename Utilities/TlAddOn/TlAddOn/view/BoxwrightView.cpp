@@ -114,6 +114,8 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, QRect where) {
 QLabel* Label(QWidget* parent, const char* text, QRect where) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setGeometry(where);
+  // This font may run wider than the one the places were made for: a caption is never cut.
+  if (label->sizeHint().width() > where.width()) label->resize(label->sizeHint().width(), where.height());
   return label;
 }
 
