@@ -17,15 +17,6 @@ namespace {
 
 using namespace TlAddOnTests;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "TlAddOnViewTest";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
-
 // The dialog over fake ports, in a temporary folder with a stand-in injector.
 class TlAddOn_View : public ::testing::Test {
 protected:
@@ -70,9 +61,6 @@ protected:
                   0);
   }
 
-  struct ApplicationFirst {
-    ApplicationFirst() { App(); }
-  } application_; // before any widget
   std::string folder_;
   BoxwrightView view_;
   FakePickers pickers_;
@@ -223,3 +211,11 @@ TEST_F(TlAddOn_View, DeveloperControlsModesAndClose) {
 }
 
 } // namespace
+
+// The application lives for the whole run, on main's stack, so that it goes before Qt's own globals.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

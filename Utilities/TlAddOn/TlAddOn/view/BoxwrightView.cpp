@@ -183,18 +183,16 @@ void BoxwrightView::Build() {
 
 void BoxwrightView::Attach(CBoxwrightDlg& dlg) {
   dlg_ = &dlg;
-  auto on = [this](QPushButton* button, void (CBoxwrightDlg::*handler)()) {
-    connect(button, &QPushButton::clicked, this, [this, handler] { (dlg_->*handler)(); });
-  };
-  on(w_.addPackages, &CBoxwrightDlg::OnBnClickedAddToolPackages);
-  on(w_.run, &CBoxwrightDlg::OnBnClickedRun);
-  on(w_.clearLog, &CBoxwrightDlg::OnBnClickedClearLog);
-  on(w_.loadFirmware, &CBoxwrightDlg::OnBnClickedLoadSource);
-  on(w_.loadFolder, &CBoxwrightDlg::OnBnClickedLoadSource);
-  on(w_.reset, &CBoxwrightDlg::OnBnClickedReset);
-  on(w_.remove, &CBoxwrightDlg::OnBnClickedRemove);
-  on(w_.close, &CBoxwrightDlg::OnBnClickedClose);
-  on(w_.selectZykUtil, &CBoxwrightDlg::OnBnClickedSelectZykUtil);
+  CBoxwrightDlg* d = &dlg;
+  connect(w_.addPackages, &QPushButton::clicked, this, [d] { d->OnBnClickedAddToolPackages(); });
+  connect(w_.run, &QPushButton::clicked, this, [d] { d->OnBnClickedRun(); });
+  connect(w_.clearLog, &QPushButton::clicked, this, [d] { d->OnBnClickedClearLog(); });
+  connect(w_.loadFirmware, &QPushButton::clicked, this, [d] { d->OnBnClickedLoadSource(); });
+  connect(w_.loadFolder, &QPushButton::clicked, this, [d] { d->OnBnClickedLoadSource(); });
+  connect(w_.reset, &QPushButton::clicked, this, [d] { d->OnBnClickedReset(); });
+  connect(w_.remove, &QPushButton::clicked, this, [d] { d->OnBnClickedRemove(); });
+  connect(w_.close, &QPushButton::clicked, this, [d] { d->OnBnClickedClose(); });
+  connect(w_.selectZykUtil, &QPushButton::clicked, this, [d] { d->OnBnClickedSelectZykUtil(); });
   connect(w_.firmwareRadio, &QRadioButton::clicked, this, [this] { dlg_->OnBnClickedFirmwareMode(); });
   connect(w_.folderRadio, &QRadioButton::clicked, this, [this] { dlg_->OnBnClickedFolderMode(); });
   connect(w_.prefixEdit, &QLineEdit::textEdited, this, [this](const QString& text) { dlg_->SetPrefixText(text.toStdString()); });
