@@ -154,6 +154,7 @@ TEST_F(TlAddOn_Manager, ToolListChecksAndSelection) {
   EXPECT_TRUE(dlg().Tools()[0].checked); // installed rows come checked
   EXPECT_EQ(dlg().Tools()[2].col[kToolFwVerCnflt], "1");
   EXPECT_EQ(dlg().Tools()[3].col[kToolFwVerCnflt], "0");
+  for (const ToolItem& t : dlg().Tools()) EXPECT_EQ(t.col[kToolPfVerCnflt], ""); // never filled
 
   dlg().OnToolListDoubleClick(1, kToolName);
   EXPECT_TRUE(dlg().Tools()[1].checked);
