@@ -81,24 +81,34 @@ void ThreadExecutor::Shutdown() {
 
 void ThreadExecutor::Start(Job job) {
   std::lock_guard lock(mutex_);
-  threads_.emplace_back([this, job = std::move(job), alive = alive_]() {
-    Completion done = job();
-    if (!done) return;
-    // The check runs on the dialog thread, where the executor is also destroyed: no race.
-    post_([alive, done = std::move(done)]() {
-      if (alive->load()) done();
-    });
+  // Threads of earlier jobs that have ended are joined here, so that a long session keeps no stacks.
+  std::erase_if(workers_, [](Worker& w) {
+    if (!w.done->load()) return false;
+    w.thread.join();
+    return true;
   });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([this, job = std::move(job), alive = alive_, done]() {
+    Completion completion = job();
+    if (completion) {
+      // The check runs on the dialog thread, where the executor is also destroyed: no race.
+      post_([alive, completion = std::move(completion)]() {
+        if (alive->load()) completion();
+      });
+    }
+    done->store(true);
+  });
+  workers_.push_back({std::move(thread), std::move(done)});
 }
 
 void ThreadExecutor::WaitAll() {
-  std::vector<std::thread> threads;
+  std::vector<Worker> workers;
   {
     std::lock_guard lock(mutex_);
-    threads.swap(threads_);
+    workers.swap(workers_);
   }
-  for (std::thread& thread : threads)
-    if (thread.joinable()) thread.join();
+  for (Worker& w : workers)
+    if (w.thread.joinable()) w.thread.join();
 }
 
 } // namespace TlAddOn

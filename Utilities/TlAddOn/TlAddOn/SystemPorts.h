@@ -35,8 +35,12 @@ public:
 private:
   Post post_;
   std::shared_ptr<std::atomic<bool>> alive_;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  std::vector<Worker> workers_;
 };
 
 } // namespace TlAddOn
