@@ -9,9 +9,12 @@
 #include <QTest>
 #include <ZykFixtures.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "BoxwrightView.h"
 #include "ManagerFakes.h"
+#include "QtPorts.h"
+#include "SystemPorts.h"
 
 namespace {
 
@@ -208,6 +211,48 @@ TEST_F(TlAddOn_View, DeveloperControlsModesAndClose) {
   QTest::mouseClick(W().close, Qt::LeftButton);
   EXPECT_FALSE(view_.isVisible());
   EXPECT_EQ(view_.result(), QDialog::Rejected);
+}
+
+TEST(TlAddOn_ViewThreads, TheInjectorRunsOnAWorkerAndItsResultReachesTheDialogThread) {
+  const std::string folder = ZykFixtures::MakeTempFolder("tladdon-threads");
+  ZykFixtures::WriteFile(folder + "/TlZykUtil", "");
+  ZykFixtures::WriteFile(folder + "/fw.dat", "x");
+  FakePickers pickers;
+  pickers.files.push_back({folder + "/fw.dat"});
+  FakeBoxes boxes;
+  FakeRunner runner;
+  std::atomic<bool> release{false};
+  std::thread::id runnerThread;
+  runner.onRun = [&](const std::vector<std::string>& argv) {
+    runnerThread = std::this_thread::get_id();
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ZykFixtures::WriteFile(argv.at(2), UnifiedManifest("14.2.3", {"Sort"}));
+    return ProcessResult{true, 0};
+  };
+  FixedClock clock;
+  ThreadExecutor executor(PostToDialogThread());
+  {
+    BoxwrightView view;
+    CBoxwrightDlg dlg({view, pickers, boxes, runner, clock, executor}, {folder, folder + "/Default.ini"});
+    view.Attach(dlg);
+    view.show();
+    QTest::mouseClick(view.Controls().loadFirmware, Qt::LeftButton);
+    // However long the injector takes, the dialog stays busy and keeps painting its frames.
+    const int frame = view.Controls().busy->Frame();
+    QTest::qWait(150);
+    EXPECT_TRUE(dlg.Working());
+    EXPECT_TRUE(view.Controls().busy->isVisible());
+    EXPECT_FALSE(view.Controls().run->isEnabled());
+    EXPECT_NE(view.Controls().busy->Frame(), frame);
+    release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Working(); }, 10000));
+    EXPECT_NE(runnerThread, std::this_thread::get_id());
+    EXPECT_EQ(view.Controls().tools->topLevelItemCount(), 1);
+    EXPECT_EQ(view.Controls().versionLabel->text(), "14.2.3");
+    EXPECT_TRUE(view.Controls().run->isEnabled());
+    executor.Shutdown();
+  }
+  std::filesystem::remove_all(folder);
 }
 
 } // namespace
