@@ -23,7 +23,8 @@ TEST(SurfaceOcr_Job, BundledSampleReadsItsText) {
   TlPryxTest::TempDir out;
   const auto result = TlPryxTest::RunProgram(
       TlPryxTest::BinDir() / "tlpryx",
-      {"run", (fs::path(SURFACE_OCR_EXAMPLES_DIR) / "ocr.json").string(), "--out", out.Path().string()});
+      {"run", (fs::path(SURFACE_OCR_EXAMPLES_DIR) / "ocr.json").string(), "--out", out.Path().string()},
+      {{"OMP_THREAD_LIMIT", "1"}}); // one engine thread beside the other tests
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const fs::path folder = out.Path() / "read";
   EXPECT_NE(TlPryxTest::ReadText(folder / "Text.jsonl").find("\"LOT 42A7\""), std::string::npos)
