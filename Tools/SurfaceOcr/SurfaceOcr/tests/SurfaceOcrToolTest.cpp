@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -196,6 +197,43 @@ TEST(SurfaceOcr_Tool, RefreshSwitchesWhatIsInUse) {
 
   p.filters[0].filterType = static_cast<Nd::Tools::FilterType>(7);
   EXPECT_THROW(ocr.tool->Refresh(), Tl::Exception);
+}
+
+} // namespace
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+TEST(SurfaceOcr_Tool, EngineSettingsReachTheEngineAndItsFolder) {
+  const auto surface = Sample("AB 12");
+  auto params = OcrTesting::LocalThreshold();
+  params.emplace_back("LanguageMode", "Blacklist");
+  params.emplace_back("Blacklist", "B");
+  params.emplace_back("Pattern", "\\A\\A \\d\\d");
+  HarnessedOcr ocr(params);
+  ocr.Cover();
+  const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+  ASSERT_TRUE(reading.ran);
+  EXPECT_EQ(reading.Text().find('B'), std::string::npos) << reading.Text();
+  const std::string& folder = ocr.tool->Folder();
+  EXPECT_EQ(FileText(folder + "/configs/bazaar"), "user_patterns_file     " + folder + "/eng.user-patterns\n");
+  EXPECT_EQ(FileText(folder + "/eng.user-patterns"), "\\A\\A \\d\\d\n");
+
+  // Back to plain English: the configuration is emptied and the B reads again.
+  ocr.runner->Stop();
+  ocr.runner->SetParams({{"LanguageMode", "Alphanumeric"}, {"Pattern", ""}});
+  EXPECT_EQ(ocr.Run(OcrText::ToSurfaceMsg(surface, false)).Text(), "AB 12");
+  EXPECT_EQ(FileText(folder + "/configs/bazaar"), "");
 }
 
 } // namespace
