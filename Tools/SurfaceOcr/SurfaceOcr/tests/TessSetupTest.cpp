@@ -22,7 +22,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // A trained-data folder of the test's own, with the models asked for.
-class TrainedData : public ::testing::Test {
+class SurfaceOcr_TrainedData : public ::testing::Test {
 protected:
   void SetUp() override {
     char pattern[] = "/tmp/ocr-tessdata-XXXXXX";
@@ -44,7 +44,7 @@ protected:
   tesseract::TessBaseAPI engine;
 };
 
-TEST_F(TrainedData, ConfigurationFilesAreWrittenExactly) {
+TEST_F(SurfaceOcr_TrainedData, ConfigurationFilesAreWrittenExactly) {
   Install("eng");
   Setup(LanguageMode::Alphanumeric, "\\d\\d-\\A\\A");
   const std::string patterns = (folder / "eng.user-patterns").string();
@@ -57,7 +57,7 @@ TEST_F(TrainedData, ConfigurationFilesAreWrittenExactly) {
   EXPECT_EQ(UpdateTessConfigFiles("", folder.string()), std::vector<std::string>{"bazaar"});
 }
 
-TEST_F(TrainedData, NumericReadsDigitsAndWritesOnlyForAPattern) {
+TEST_F(SurfaceOcr_TrainedData, NumericReadsDigitsAndWritesOnlyForAPattern) {
   Install("digits");
   Setup(LanguageMode::Numeric, "");
   EXPECT_FALSE(fs::exists(folder / "configs"));
@@ -69,7 +69,7 @@ TEST_F(TrainedData, NumericReadsDigitsAndWritesOnlyForAPattern) {
   EXPECT_NO_THROW(Setup(LanguageMode::Numeric, ""));
 }
 
-TEST_F(TrainedData, SetUpAppliesListsAndSegmentation) {
+TEST_F(SurfaceOcr_TrainedData, SetUpAppliesListsAndSegmentation) {
   Install("eng");
   Setup(LanguageMode::Whitelist, "", "0123456789ABC", "xyz");
   EXPECT_EQ(engine.GetPageSegMode(), tesseract::PSM_SINGLE_LINE);
@@ -86,7 +86,7 @@ TEST_F(TrainedData, SetUpAppliesListsAndSegmentation) {
   EXPECT_EQ(value, "");
 }
 
-TEST_F(TrainedData, MissingOrBrokenModelsFailTheSetUp) {
+TEST_F(SurfaceOcr_TrainedData, MissingOrBrokenModelsFailTheSetUp) {
   // No folder: a configuration-free Numeric set-up finds none; others create it with their
   // configuration, then find no model.
   EXPECT_TL_THROW(Setup(LanguageMode::Numeric, ""), zERROR_NOT_READY, "no trained-data folder");
@@ -97,7 +97,7 @@ TEST_F(TrainedData, MissingOrBrokenModelsFailTheSetUp) {
   EXPECT_TL_THROW(Setup(LanguageMode::Alphanumeric, ""), zERROR_NOT_READY, "refused");
 }
 
-TEST_F(TrainedData, OverlongPathsAreRefused) {
+TEST_F(SurfaceOcr_TrainedData, OverlongPathsAreRefused) {
   const std::string deep = (root / std::string(240, 'd')).string();
   EXPECT_TL_THROW(UpdateTessConfigFiles("", deep), zERROR_BUFFER_SIZE, "");
 }
