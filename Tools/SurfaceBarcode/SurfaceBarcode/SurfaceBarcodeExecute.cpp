@@ -1,4 +1,5 @@
 // The processing of one input set: image, preparation, searches, centre, outputs and renderings.
+#include <cmath>
 #include <string>
 
 #include <NdZykHelper/GraphicHelpers.h>
@@ -56,6 +57,9 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   TvSurfaceMsg surface = SurfaceMsg();
   if (!TvSurfaceMsg_HasIntensity(surface) && params.DataType == Intensity) TL_THROW(-999, kExecute);
   const zPoint3d64f offset = TvSurfaceMsg_Offset(surface), scale = TvSurfaceMsg_Scale(surface);
+  // A zero or non-finite pitch places no pixel anywhere: refused before anything is built or sent.
+  for (double s : {scale.x, scale.y})
+    if (!std::isfinite(s) || s == 0.0) TL_THROW_TEXT(zERROR_PARAMETER, kExecute, "the surface scale is zero or not finite");
   const auto cols = static_cast<double>(TvSurfaceMsg_Width(surface));
   const auto rows = static_cast<double>(TvSurfaceMsg_Length(surface));
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <codes/CodeSurfaces.h>
 #include "BarcodeToolFixtures.h"
+#include <zApi/zArray.h>
+#include <zApi/zType.h>
 
 namespace {
 
@@ -209,6 +211,47 @@ TEST(SurfaceBarcode_Tool, RegionDrawnUnlessEveryConnectedAnchorIsSilent) {
   ASSERT_EQ(TvMeasurementMsg_Construct(silent.Out(), z64F_NULL, 0, nullptr), zOK);
   t.Run(surface, {{"AnchorX", {silent}}});
   EXPECT_EQ(TpGraphic_PolylineCount(t.Last("ToolRender")), 0u);
+}
+
+TEST(SurfaceBarcode_Tool, UnusableScalesAreRefusedBeforeAnything) {
+  for (const zPoint3d64f& scale : {zPoint3d64f{0, 0.1, 0.001}, zPoint3d64f{0.1, NAN, 0.001},
+                                   zPoint3d64f{INFINITY, 0.1, 0.001}}) {
+    HarnessedBarcode t;
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+    const Tl::Object surface = CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Heights(true));
+    TvSurfaceMsg_SetScale(surface.Get(), scale);
+    EXPECT_EQ(t.RunStatus(surface), zERROR_PARAMETER);
+    EXPECT_TRUE(t.runner->Recorded().empty());
+  }
+}
+
+// A searcher that reads a code but leaves an outline without points (zbar may give no location).
+class NoLocationSearch : public Nd::Tools::CodeSearch {
+public:
+  int Search1d(Nd::Vision::MatTemplatedz8u&, int32_t, std::string& text, zArrayList locations, int32_t& type) override {
+    Tl::Object empty;
+    zArrayList_Construct(empty.Out(), zPoint3d32f_Type(), 0, nullptr);
+    zObject handle = empty.Release();
+    zArrayList_Add(locations, &handle);
+    text = "NO-PLACE";
+    type = 128;
+    return 1;
+  }
+};
+
+TEST(SurfaceBarcode_Tool, AnOutlineWithoutPointsHasNoPosition) {
+  HarnessedBarcode t;
+  t.tool->SetSearcher(std::make_unique<NoLocationSearch>());
+  t.runner->SetParams({{"UseRegion", false}, {"ValidationString", "NO-PLACE"}});
+  t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Printed()));
+  EXPECT_EQ(t.LastValue("Found"), 1.0);
+  EXPECT_EQ(t.LastText("Code"), "NO-PLACE");
+  EXPECT_EQ(t.LastValue("Valid"), 1.0);
+  for (const char* name : {"X", "Y", "Z"}) EXPECT_EQ(t.LastValue(name), z64F_NULL) << name;
+  for (const char* render : {"FoundRender", "ValidRender", "XRender"}) {
+    EXPECT_EQ(TpGraphic_PolylineCount(t.Last(render)), 0u) << render;
+    EXPECT_EQ(TpGraphic_LabelCount(t.Last(render)), 0u) << render;
+  }
 }
 
 } // namespace
