@@ -13,7 +13,7 @@ namespace BarcodeTest {
 
 class ProbeBarcode : public Nd::Tools::SurfaceBarcode {
 public:
-  SurfaceBarcodeParams& Params() { return params; }
+  SurfaceBarcodeParams& ToolParams() { return params; }
   Nd::Vision::MatTemplatedz8u* Kept() { return keptImage.get(); }
   int32_t LearnedFound() const { return learnedFound; }
   void SetSearcher(std::unique_ptr<Nd::Tools::CodeSearch> s) { searcher = std::move(s); }

@@ -13,7 +13,7 @@ using TlPryx::Json;
 
 TEST(SurfaceBarcode_Params, DefaultsAndUsedProperties) {
   HarnessedBarcode t;
-  auto& p = t.tool->Params();
+  auto& p = t.tool->ToolParams();
   EXPECT_TRUE(p.UseRegion.Get());
   EXPECT_EQ(p.Regions.width.Get(), 5.0);
   EXPECT_EQ(p.Regions.x.Get(), 0.0);
@@ -56,7 +56,7 @@ TEST(SurfaceBarcode_Learn, LearnsFromTheLastImageAndWritesTheParameters) {
 
   t.runner->SetParam("CodeType", 1);
   t.runner->SetParam("Mode", 2);
-  auto& p = t.tool->Params();
+  auto& p = t.tool->ToolParams();
   EXPECT_EQ(p.Mode.Get(), 0) << "a one-shot command";
   EXPECT_EQ(p.CodeType.Get(), 17) << "the decoded symbology, not Any";
   EXPECT_EQ(t.tool->LearnedFound(), 1);
@@ -70,8 +70,8 @@ TEST(SurfaceBarcode_Learn, WithoutAKeptImageNothingChanges) {
   t.runner->Stop();
   t.runner->SetParam("CodeType", 11);
   t.runner->SetParam("Mode", 2);
-  EXPECT_EQ(t.tool->Params().Mode.Get(), 0);
-  EXPECT_EQ(t.tool->Params().CodeType.Get(), 11);
+  EXPECT_EQ(t.tool->ToolParams().Mode.Get(), 0);
+  EXPECT_EQ(t.tool->ToolParams().CodeType.Get(), 11);
   EXPECT_EQ(t.tool->LearnedFound(), 0);
   bool logged = false;
   for (const auto& r : t.runner->Logs())

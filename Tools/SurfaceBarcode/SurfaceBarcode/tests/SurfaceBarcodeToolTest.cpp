@@ -141,7 +141,7 @@ TEST(SurfaceBarcode_Tool, DecodesCodeSurfacesEndToEnd) {
     for (const char* axis : {"XRender", "YRender", "ZRender"}) EXPECT_EQ(TpGraphic_PolylineCount(t.Last(axis)), 1u);
     for (const char* image : {"DiagnosticSurface", "DecodeImage", "DotpeenImage"})
       EXPECT_GT(TvSurfaceMsg_Width(t.Last(image)), 0u) << image;
-    EXPECT_EQ(t.tool->Params().Mode.Get(), 0);
+    EXPECT_EQ(t.tool->ToolParams().Mode.Get(), 0);
   }
 }
 
