@@ -33,6 +33,27 @@ Geometry GeometryOf(TvSurfaceMsg surface) {
   return g;
 }
 
+// Whether a point lies in a box; geometry and angle taken once, for loops over many points.
+class BoxTest {
+public:
+  BoxTest(const Geometry& g, const SurfaceBoxParams& box)
+      : g_(g), x_(box.x), y_(box.y), halfW_(std::fabs(box.width) / 2.0), halfL_(std::fabs(box.length) / 2.0),
+        cos_(std::cos(box.zAngle * std::numbers::pi / 180.0)), sin_(std::sin(box.zAngle * std::numbers::pi / 180.0)) {}
+  bool operator()(int64_t col, int64_t row) const {
+    const double wx = g_.offset.x + static_cast<double>(col) * g_.scale.x - x_;
+    const double wy = g_.offset.y + static_cast<double>(row) * g_.scale.y - y_;
+    const double u = cos_ * wx + sin_ * wy;
+    const double v = -sin_ * wx + cos_ * wy;
+    // A small tolerance keeps points on the border inside despite rounding.
+    constexpr double kTol = 1e-9;
+    return std::fabs(u) <= halfW_ + kTol && std::fabs(v) <= halfL_ + kTol;
+  }
+
+private:
+  Geometry g_;
+  double x_, y_, halfW_, halfL_, cos_, sin_;
+};
+
 } // namespace
 
 Nd::Vision::Region3d<double> GetFullSurfaceRegion(TvSurfaceMsg surface) {
@@ -119,16 +140,7 @@ void FlexibleSurfaceRegion::SetSurface(TvSurfaceMsg surface) {
 
 bool FlexibleSurfaceRegion::Inside(int32_t index, int64_t col, int64_t row) const {
   if (fullSurface) return true;
-  const Geometry g = GeometryOf(surface_.Get());
-  const SurfaceBoxParams& box = *boxes_[static_cast<size_t>(index)];
-  const double wx = g.offset.x + static_cast<double>(col) * g.scale.x - box.x;
-  const double wy = g.offset.y + static_cast<double>(row) * g.scale.y - box.y;
-  const double a = box.zAngle * std::numbers::pi / 180.0;
-  const double u = std::cos(a) * wx + std::sin(a) * wy;
-  const double v = -std::sin(a) * wx + std::cos(a) * wy;
-  // A small tolerance keeps points on the border inside despite rounding.
-  constexpr double kTol = 1e-9;
-  return std::fabs(u) <= std::fabs(box.width) / 2.0 + kTol && std::fabs(v) <= std::fabs(box.length) / 2.0 + kTol;
+  return BoxTest(GeometryOf(surface_.Get()), *boxes_[static_cast<size_t>(index)])(col, row);
 }
 
 SurfaceBox FlexibleSurfaceRegion::GetBoundingBox(int32_t index) const {
@@ -153,10 +165,11 @@ SurfaceBox FlexibleSurfaceRegion::GetBoundingBox(int32_t index) const {
   const double rowLast = std::min(static_cast<double>(g.rows - 1), std::floor(r1 + 1e-9));
   if (colFirst > colLast || rowFirst > rowLast) return {};
   // Shrink to the points that really lie inside (a turned box leaves its corners empty).
+  const BoxTest inside(g, box);
   int64_t minC = INT64_MAX, maxC = -1, minR = INT64_MAX, maxR = -1;
   for (auto row = static_cast<int64_t>(rowFirst); row <= static_cast<int64_t>(rowLast); ++row) {
     for (auto col = static_cast<int64_t>(colFirst); col <= static_cast<int64_t>(colLast); ++col) {
-      if (!Inside(index, col, row)) continue;
+      if (!inside(col, row)) continue;
       minC = std::min(minC, col);
       maxC = std::max(maxC, col);
       minR = std::min(minR, row);
@@ -178,13 +191,15 @@ Tl::Object FlexibleSurfaceRegion::GetMask(int32_t index, bool withHeightsOnly, z
            origin);
   zArray2 heights = TvSurfaceMsg_PointsArray(surface_.Get(), 0);
   const bool checkHeights = withHeightsOnly && heights && zArray2_ItemType(heights) == z16s_Type();
+  const bool whole = fullSurface;
+  const BoxTest inside(GeometryOf(surface_.Get()), *boxes_[static_cast<size_t>(index)]);
   for (int32_t r = 0; r < box.height; ++r) {
     auto* out = static_cast<z8u*>(zArray2_Row(mask.Get(), static_cast<zSize>(r)));
     const int64_t row = box.y + r;
     const auto* h = checkHeights ? static_cast<const z16s*>(zArray2_Row(heights, static_cast<zSize>(row))) : nullptr;
     for (int32_t c = 0; c < box.width; ++c) {
       const int64_t col = box.x + c;
-      bool in = Inside(index, col, row);
+      bool in = whole || inside(col, row);
       if (in && h != nullptr && h[col] == kNullHeight) in = false;
       out[c] = in ? 1 : 0;
     }
