@@ -1,6 +1,7 @@
 // Module grids from libdmtx, libqrencode and zint.
 #include "codes/CodeEncoders.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <dmtx.h>
@@ -69,6 +70,11 @@ ModuleGrid EncodeLinear(LinearCode code, const std::string& text) {
     const unsigned char* p = s->bitmap + (static_cast<size_t>(row) * s->bitmap_width + c) * 3;
     g.dark[static_cast<size_t>(c)] = p[0] < 128;
   }
+  // Only the bars: the raster's own margins differ left and right.
+  const auto first = std::find(g.dark.begin(), g.dark.end(), 1);
+  const auto last = std::find(g.dark.rbegin(), g.dark.rend(), 1).base();
+  g.dark = std::vector<uint8_t>(first, last);
+  g.cols = static_cast<int>(g.dark.size());
   return g;
 }
 

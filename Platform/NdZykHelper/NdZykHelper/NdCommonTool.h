@@ -91,7 +91,7 @@ protected:
   void SendMeasurementInPosition(const std::string& name, double value, const zPoint3d64f& position, bool flag,
                                  const TvStamp* stamp);
   void SendString(const std::string& name, const char* text, size_t length = npos);
-  // Shares `graphic` (a TpGraphic): the caller keeps its own reference.
+  // Shares `graphic` (a TpGraphic): the caller keeps its own reference. A null graphic sends an empty one.
   void RenderGraphics(const std::string& name, TpGraphic graphic, int renderMode, bool flag);
   // Every enabled output sends its null value (invalid measurement, empty surface/profile/string/graphic).
   void SendAllNullOutputs();

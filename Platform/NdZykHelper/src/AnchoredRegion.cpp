@@ -8,7 +8,7 @@ namespace Nd::ZykHelper {
 namespace {
 Tl::Params::BoxParts Parts(bool x, bool y, bool z, bool xa, bool ya, bool za, bool ux, bool uy, bool uz, bool uxa,
                            bool uya, bool uza) {
-  return {x, y, z, xa, ya, za, ux, uy, uz, uxa, uya, uza};
+  return {x, y, z, xa, ya, za, ux, uy, uz, uxa, uya, uza, {0, 0, 0, 5.0, 5.0, 5.0, 0, 0, 0}};
 }
 constexpr double kDefaults[Tl::Params::TransformedBoxRegion::kValueCount] = {0, 0, 0, 5.0, 5.0, 5.0, 0, 0, 0};
 constexpr int kRotationOrder = 0;

@@ -115,6 +115,13 @@ void CommonTool::SendString(const std::string& name, const char* text, size_t le
 void CommonTool::RenderGraphics(const std::string& name, TpGraphic graphic, int renderMode, bool) {
   static constexpr const char* origin = "Nd::Tools::CommonTool::RenderGraphics";
   ToolOutputInfo& output = OutputByName(name, origin);
+  if (graphic == nullptr) {
+    // No graphic: the output's null value, an empty graphic.
+    Tl::Object empty;
+    TL_CHECK(TpGraphic_Construct(empty.Out(), allocator), origin);
+    Send(output, std::move(empty), renderMode);
+    return;
+  }
   if (!TpGraphic_Is(graphic)) TL_THROW_TEXT(zERROR_TYPE, origin, "not a graphic");
   Send(output, Tl::Object::Share(graphic), renderMode);
 }

@@ -138,6 +138,11 @@ TEST_F(NdZykHelper_Sends, GraphicsAreSharedNotTakenOver) {
   Tl::Object notGraphic;
   ASSERT_EQ(TvMeasurementMsg_Construct(notGraphic.Out(), 1, 1, nullptr), zOK);
   EXPECT_TL_THROW(tool.RenderGraphics("Render", notGraphic.Get(), 1, false), zERROR_TYPE, "not a graphic");
+  const size_t before = host.outputs.size();
+  tool.RenderGraphics("Render", nullptr, 1, false);
+  ASSERT_EQ(host.outputs.size(), before + 1);
+  EXPECT_TRUE(TpGraphic_Is(host.outputs.back().message.Get())) << "no graphic: an empty one";
+  EXPECT_EQ(TpGraphic_PolylineCount(host.outputs.back().message.Get()), 0u);
 }
 
 TEST_F(NdZykHelper_Sends, StringsByName) {

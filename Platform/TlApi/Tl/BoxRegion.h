@@ -41,6 +41,8 @@ struct BoxParts {
   bool xAngle = true, yAngle = true, zAngle = true;   // angles
   bool xUnits = true, yUnits = true, zUnits = true;   // "mm" on the position and its size
   bool xAngleUnits = true, yAngleUnits = true, zAngleUnits = true; // "deg" on the angle
+  // Defaults of the nine values, x to z angle.
+  std::array<double, 9> defaults{0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 class zAPI TransformedBoxRegion : public Group {

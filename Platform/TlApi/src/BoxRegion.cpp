@@ -84,7 +84,9 @@ std::vector<double> TransformedBoxRegion::IdentityMatrix() {
 }
 
 TransformedBoxRegion::TransformedBoxRegion(const BoxParts& parts)
-    : transformMatrix(IdentityMatrix()),
+    : x(parts.defaults[0]), y(parts.defaults[1]), z(parts.defaults[2]), width(parts.defaults[3]),
+      length(parts.defaults[4]), height(parts.defaults[5]), xAngle(parts.defaults[6]), yAngle(parts.defaults[7]),
+      zAngle(parts.defaults[8]), transformMatrix(IdentityMatrix()),
       values_{&x, &y, &z, &width, &length, &height, &xAngle, &yAngle, &zAngle} {
   struct Entry {
     Value<double>* member;

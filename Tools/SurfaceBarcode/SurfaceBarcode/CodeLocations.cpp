@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <Tl/Exception.h>
 #include <Tl/Object.h>
 #include <zApi/zType.h>
@@ -79,8 +80,27 @@ void ExtractZBarLocation(const zbar_symbol_t* symbol, const int32_t* type, const
 void ExtractDatamatrixLocation(const int32_t* height, const DmtxRegion& region,
                                const Nd::Vision::MatTemplatedz8u& image, zArrayList locations, zAlloc alloc) {
   static constexpr const char* origin = "Nd::Tools::ExtractDatamatrixLocation";
-  Tl::Object outline = NewOutline(5, alloc, origin);
   const int h = *height;
+  // A fitted region knows the symbol's true corners; its bounds only cover the finder pattern's trail,
+  // whose box is off the symbol once the code is turned.
+  const bool fitted = region.fit2raw[2][2] != 0.0;
+  if (fitted) {
+    const double unit[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    zPoint2d64f corners[4];
+    for (int i = 0; i < 4; ++i) {
+      DmtxVector2 in{unit[i][0], unit[i][1]}, out{0, 0};
+      DmtxMatrix3 m;
+      std::memcpy(m, region.fit2raw, sizeof m);
+      dmtxMatrix3VMultiply(&out, &in, m);
+      corners[i] = {out.X, h - out.Y};
+    }
+    if (std::isfinite(corners[0].x + corners[1].x + corners[2].x + corners[3].x + corners[0].y + corners[1].y +
+                      corners[2].y + corners[3].y)) {
+      AppendPixelOutline(corners, 4, image, locations, alloc, origin);
+      return;
+    }
+  }
+  Tl::Object outline = NewOutline(5, alloc, origin);
   const int yA = h - region.boundMin.Y, yB = h - region.boundMax.Y;
   const int xs[5] = {region.boundMin.X, region.boundMax.X, region.boundMax.X, region.boundMin.X, region.boundMin.X};
   const int ys[5] = {yA, yA, yB, yB, yA};

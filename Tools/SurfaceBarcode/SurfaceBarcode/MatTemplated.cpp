@@ -118,6 +118,8 @@ void Mat8u::Resize(cv::Size& size) {
       static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height) > kMaxImagePixels)
     TL_THROW_TEXT(zERROR_RANGE, "Nd::Vision::MatTemplated::Resize",
                   "size " + std::to_string(size.width) + " x " + std::to_string(size.height) + " refused");
+  // The same size is the same image (cubic interpolation at the source pixels gives them back).
+  if (size == old) return;
   MatTemplated resized;
   resized.Allocate(size.height, size.width);
   cv::Mat target = resized.GetMat();

@@ -1,0 +1,31 @@
+// Image preparation before the searches, the choice of searches and their order.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <zApi/zObject.h>
+#include "BarcodeTypes.h"
+#include "CodeSearch.h"
+#include "MatTemplated.h"
+
+namespace Nd::Tools::Barcode {
+
+void SelectSearches(int32_t codeType, SearchFlags& flags);
+
+// Square pixels, subsampling, mirror, threshold, polarity; with `dot` the three dot-peen images.
+// A scale that is zero or not finite is refused (Tl::Exception -997); absolute scales are used. A
+// prepared image above the matrices' pixel cap is refused (zERROR_RANGE) instead of allocated.
+void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::Vision::MatTemplatedz8u& decode,
+                   Nd::Vision::MatTemplatedz8u& location, Nd::Vision::MatTemplatedz8u& dotDecode,
+                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot);
+
+int32_t MapZbarSymbolType(int32_t zbarType);
+
+struct PreparedImages {
+  Nd::Vision::MatTemplatedz8u decode, location, dotDecode, dotSecond;
+};
+
+// The searches the flags allow, in their order, until one reads a code.
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
+                       PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType);
+
+} // namespace Nd::Tools::Barcode

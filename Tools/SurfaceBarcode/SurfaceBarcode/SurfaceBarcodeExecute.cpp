@@ -1,0 +1,171 @@
+// The processing of one input set: image, preparation, searches, centre, outputs and renderings.
+#include <cmath>
+#include <string>
+
+#include <NdZykHelper/GraphicHelpers.h>
+#include <NdZykHelper/SurfaceRegion.h>
+#include <Tl/Exception.h>
+#include <zApi/zArray.h>
+#include <zApi/zType.h>
+#include "CodeLocations.h"
+#include "Preparation.h"
+#include "SurfaceBarcode.h"
+
+namespace Nd::Tools {
+
+namespace {
+
+constexpr const char* kExecute = "Nd::Tools::SurfaceBarcode::Execute";
+constexpr double kNull = z64F_NULL;
+
+Tl::Object NewGraphic(zAlloc alloc) {
+  Tl::Object g;
+  TL_CHECK(TpGraphic_Construct(g.Out(), alloc), kExecute);
+  return g;
+}
+
+// The outline as a graphic: lines from `minLines` points on, points below; the text at its first point.
+Tl::Object OutlineGraphic(zArrayList outline, size_t minLines, const std::string& text, zAlloc alloc) {
+  Tl::Object g = NewGraphic(alloc);
+  const zSize n = outline ? zArrayList_Count(outline) : 0;
+  if (n == 0) return g; // an outline without points has no position to draw
+  if (n >= minLines) Nd::ZykHelper::GraphicAddLines(g.Get(), outline, SurfaceBarcode::kSize, SurfaceBarcode::kColour, alloc);
+  else Nd::ZykHelper::GraphicAddPoints(g.Get(), outline, SurfaceBarcode::kSize, SurfaceBarcode::kColour, alloc, 2);
+  const auto* first = static_cast<const zPoint3d32f*>(zArrayList_At(outline, 0));
+  Nd::ZykHelper::GraphicAddLabel(g.Get(), text.c_str(), {first->x, first->y, first->z}, alloc);
+  return g;
+}
+
+} // namespace
+
+void SurfaceBarcode::SendNoImageSurfaces(const zPoint3d64f& offset, const zPoint3d64f& scale) {
+  for (const char* name : {"DiagnosticSurface", "DecodeImage", "DotpeenImage"})
+    SendSurface(name, nullptr, nullptr, offset, scale, false, nullptr, 1);
+}
+
+void SurfaceBarcode::SendDiagnostic(const char* name, const Nd::Vision::MatTemplatedz8u& image) {
+  const ToolOutputInfo* output = FindOutputById(name);
+  if (!output || !output->IsEnabled()) return;
+  zArray2 heights = nullptr;
+  if (image.Pixels()) Convertz8uzArraytoz16s(&heights, image.Pixels(), allocator);
+  Tl::Object owned(heights);
+  SendSurface(name, heights, image.Pixels(), image.Offset(), image.Scale(), false, nullptr, 1);
+}
+
+void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
+  using namespace Barcode;
+  TvSurfaceMsg surface = SurfaceMsg();
+  if (!TvSurfaceMsg_HasIntensity(surface) && params.DataType == Intensity) TL_THROW(-999, kExecute);
+  const zPoint3d64f offset = TvSurfaceMsg_Offset(surface), scale = TvSurfaceMsg_Scale(surface);
+  // A zero or non-finite pitch places no pixel anywhere: refused before anything is built or sent.
+  for (double s : {scale.x, scale.y})
+    if (!std::isfinite(s) || s == 0.0) TL_THROW_TEXT(zERROR_PARAMETER, kExecute, "the surface scale is zero or not finite");
+  const auto cols = static_cast<double>(TvSurfaceMsg_Width(surface));
+  const auto rows = static_cast<double>(TvSurfaceMsg_Length(surface));
+
+  Nd::Vision::Region3d<double> region;
+  if (params.UseRegion) {
+    region = Nd::Vision::ConvertRegionToCornerStyle(params.Regions.absoluteRegion);
+  } else {
+    const Nd::Vision::Region3d<double> full = Nd::ZykHelper::GetFullSurfaceRegion(surface);
+    region.x = offset.x;
+    region.y = offset.y;
+    region.z = full.z - full.height / 2;
+    region.height = full.height;
+    region.width = cols * scale.x;
+    region.length = rows * scale.y;
+  }
+
+  SearchFlags flags;
+  SelectSearches(params.CodeType, flags);
+  PreparedImages images;
+  Tl::Object locations;
+  TL_CHECK(zArrayList_Construct(locations.Out(), zObject_ItemType(), 1, allocator), kExecute);
+
+  if (params.DataType == Heightmap) images.decode = Nd::Vision::MatTemplatedz16s(surface, region);
+  else images.decode = Nd::Vision::MatTemplatedz8u(surface, region);
+  images.decode.Inpaint();
+  if (keptImage) *keptImage = images.decode;
+  keptScale = scale;
+
+  int found = 0;
+  std::string text;
+  learnedFound = 0;
+  const cv::Size size = images.decode.GetSize();
+  if (size.width < 1 || size.height < 1) {
+    SendNoImageSurfaces(offset, scale);
+  } else {
+    PrepareImages(scale, params.Settings(), images.decode, images.location, images.dotDecode, images.dotSecond,
+                  flags.Dot());
+    int32_t symbolType = 0;
+    if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, images, text, locations.Get(), symbolType) !=
+        SearchKind::None)
+      ++found;
+    params.Mode = Normal;
+    SendDiagnostic("DiagnosticSurface", images.location);
+    SendDiagnostic("DecodeImage", images.decode);
+    SendDiagnostic("DotpeenImage", images.dotDecode);
+  }
+
+  // Centre of the outline; its points take the surface height there.
+  double x = 0, y = 0, z = 0;
+  bool hasPosition = false;
+  zPoint3d64f lastPoint{0, 0, 0};
+  zArrayList outline = zArrayList_Count(locations.Get()) > 0
+                           ? *static_cast<zObject*>(zArrayList_At(locations.Get(), 0))
+                           : nullptr;
+  const zSize n = outline ? zArrayList_Count(outline) : 0;
+  if (n > 0) {
+    auto* p = static_cast<zPoint3d32f*>(zArrayList_Data(outline));
+    const zSize first = n > 2 ? 1 : 0;
+    for (zSize i = first; i < n; ++i) {
+      x += p[i].x;
+      y += p[i].y;
+    }
+    x /= static_cast<double>(n - first);
+    y /= static_cast<double>(n - first);
+    z = SurfaceHeightAt(surface, x, y);
+    for (zSize i = 0; i < n; ++i) p[i].z = static_cast<float>(z);
+    lastPoint = {p[n - 1].x, p[n - 1].y, p[n - 1].z};
+    hasPosition = true;
+  }
+  const zPoint3d64f centre{x, y, z};
+
+  Tl::Object toolGraphic = NewGraphic(allocator);
+  if (params.UseRegion && !AllAnchorsInactive())
+    Nd::ZykHelper::GraphicAddSurfaceRegion(toolGraphic.Get(), params.Regions.absoluteRegion, allocator);
+  RenderGraphics("ToolRender", toolGraphic.Get(), 1, false);
+
+  Tl::Object foundGraphic;
+  if (found > 0) foundGraphic = OutlineGraphic(outline, 2, text, allocator);
+  SendMeasurementInPosition("Found", found > 0 ? static_cast<double>(found) : kNull, centre, false, nullptr);
+  if (ToolOutputInfo* code = FindOutputById("Code"))
+    TlPipe::Tools::CommonTool::SendString(*code, text.c_str(), text.size(), {kNull, kNull, kNull});
+  RenderGraphics("FoundRender", foundGraphic.Get(), 1, false);
+
+  Tl::Object axisGraphics[3];
+  const char* names[3] = {"X", "Y", "Z"};
+  const double values[3] = {x, y, z};
+  if (hasPosition) {
+    for (int axis = 0; axis < 3; ++axis) {
+      SendMeasurementInPosition(names[axis], values[axis], centre, false, nullptr);
+      axisGraphics[axis] = NewGraphic(allocator);
+      Nd::ZykHelper::GraphicAddMeasurementLines(axisGraphics[axis].Get(), axis + 1, centre, 0.0, allocator);
+      Nd::ZykHelper::GraphicAddPoint(axisGraphics[axis].Get(), centre, kSize, kColour, allocator, 2);
+      Nd::ZykHelper::GraphicAddLabel(axisGraphics[axis].Get(), text.c_str(), lastPoint, allocator);
+    }
+  } else {
+    for (const char* name : names) SendMeasurement(name, kNull, false, nullptr);
+  }
+  RenderGraphics("XRender", axisGraphics[0].Get(), 1, false);
+  RenderGraphics("YRender", axisGraphics[1].Get(), 1, false);
+  RenderGraphics("ZRender", axisGraphics[2].Get(), 1, false);
+
+  const double valid = found > 0 ? (params.ValidationString.Get() == text ? 1.0 : 0.0) : kNull;
+  SendMeasurementInPosition("Valid", valid, centre, false, nullptr);
+  Tl::Object validGraphic;
+  if (found > 0) validGraphic = OutlineGraphic(outline, 5, text, allocator);
+  RenderGraphics("ValidRender", validGraphic.Get(), 1, false);
+}
+
+} // namespace Nd::Tools

@@ -1,0 +1,128 @@
+// Image preparation, the choice of searches and their order.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <tl/TlTestSupport.h>
+#include "FakeSearch.h"
+#include "Preparation.h"
+
+namespace {
+
+using namespace Nd::Tools::Barcode;
+using Nd::Vision::MatTemplatedz8u;
+
+MatTemplatedz8u Ramp(int rows, int cols) {
+  std::vector<uint8_t> px(static_cast<size_t>(rows) * cols);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 256);
+  return MatTemplatedz8u(rows, cols, px.data(), {0, 0, 0}, {1, 1, 1});
+}
+
+struct Prepared {
+  MatTemplatedz8u decode, location, dot, second;
+};
+
+Prepared Prepare(MatTemplatedz8u image, const zPoint3d64f& scale, const CodeSettings& s, bool dot = false) {
+  Prepared p;
+  p.decode = std::move(image);
+  PrepareImages(scale, s, p.decode, p.location, p.dot, p.second, dot);
+  return p;
+}
+
+TEST(SurfaceBarcode_Preparation, SizesFromScaleAndSubsampling) {
+  struct Case {
+    int cols, rows;
+    zPoint3d64f scale;
+    double subsampling;
+    cv::Size expected;
+  };
+  const Case cases[] = {
+      {100, 50, {0.1, 0.2, 1}, 1.0, {100, 100}}, {100, 50, {0.1, 0.1, 1}, 1.0, {100, 50}},
+      {50, 100, {0.2, 0.1, 1}, 1.0, {100, 100}}, {101, 101, {0.1, 0.1, 1}, 2.0, {51, 51}},
+      {10, 10, {0.1, 0.1, 1}, 255.0, {1, 1}},    {100, 50, {-0.1, 0.2, 1}, 1.0, {100, 100}} /* absolute scales */,
+      {100, 50, {0.1, 0.2, 1}, 0.0, {100, 100}} /* no subsampling */,
+  };
+  for (const Case& c : cases) {
+    CodeSettings s;
+    s.subsampling = c.subsampling;
+    EXPECT_EQ(Prepare(Ramp(c.rows, c.cols), c.scale, s).decode.GetSize(), c.expected) << c.cols << "x" << c.rows;
+  }
+}
+
+TEST(SurfaceBarcode_Preparation, RefusesUnusableScalesAndHugeImages) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const zPoint3d64f& scale : {zPoint3d64f{0, 0.1, 1}, zPoint3d64f{0.1, NAN, 1}, zPoint3d64f{inf, 0.1, 1}})
+    EXPECT_TL_THROW(Prepare(Ramp(10, 10), scale, {}), zERROR_PARAMETER, "scale");
+  EXPECT_TL_THROW(Prepare(Ramp(10, 10), {1e300, 1e-300, 1}, {}), zERROR_RANGE, "pixel cap");
+}
+
+TEST(SurfaceBarcode_Preparation, ThresholdPolarityAndCopies) {
+  CodeSettings fixed;
+  fixed.thresholdMode = Fixed;
+  fixed.threshold = 100;
+  fixed.reversePolarity = 1;
+  Prepared p = Prepare(Ramp(1, 200), {1, 1, 1}, fixed);
+  EXPECT_EQ(p.decode.GetMat().at<uint8_t>(0, 99), 255) << "below the threshold, then negated";
+  EXPECT_EQ(p.decode.GetMat().at<uint8_t>(0, 100), 0);
+  EXPECT_EQ(cv::countNonZero(p.location.GetMat() != p.decode.GetMat()), 0) << "without dots: copies";
+  EXPECT_EQ(cv::countNonZero(p.second.GetMat() != p.decode.GetMat()), 0);
+
+  CodeSettings none;
+  none.reversePolarity = 1;
+  p = Prepare(Ramp(1, 200), {1, 1, 1}, none);
+  EXPECT_EQ(p.decode.GetMat().at<uint8_t>(0, 55), 200) << "the grey image negated";
+
+  CodeSettings mirrored;
+  mirrored.mirrored = 1;
+  p = Prepare(Ramp(2, 2), {1, 1, 1}, mirrored);
+  EXPECT_EQ(p.decode.GetMat().at<uint8_t>(0, 0), 2);
+  EXPECT_EQ(p.decode.Scale().y, -1);
+
+  p = Prepare(Ramp(80, 80), {1, 1, 1}, {}, true);
+  EXPECT_EQ(p.location.GetSize(), cv::Size(80, 80));
+  EXPECT_NE(cv::countNonZero(p.location.GetMat() != p.decode.GetMat()), 0) << "dot images differ";
+}
+
+TEST(SurfaceBarcode_Preparation, SearchChoiceAndSymbolTypes) {
+  struct Case {
+    int32_t type;
+    SearchFlags flags;
+  };
+  const Case cases[] = {
+      {Any, {1, 1, 1, 1, 1}},         {Barcode1dAll, {1, 0, 0, 0, 0}}, {QRCode, {0, 0, 1, 0, 0}},
+      {Datamatrix, {0, 1, 0, 0, 0}},  {DatamatrixDotPeened, {0, 0, 0, 1, 0}}, {QRCodeDotPeened, {0, 0, 0, 0, 1}},
+      {7, {0, 0, 0, 0, 0}},           {CODE128, {1, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SearchFlags f;
+    SelectSearches(c.type, f);
+    EXPECT_EQ(std::vector<int>({f.oneD, f.datamatrix, f.qr, f.datamatrixDot, f.qrDot}),
+              std::vector<int>({c.flags.oneD, c.flags.datamatrix, c.flags.qr, c.flags.datamatrixDot, c.flags.qrDot}))
+        << c.type;
+  }
+  const std::pair<int32_t, int32_t> types[] = {{8, EAN8},    {9, UPCE},     {10, ISBN10}, {12, UPCA},
+                                               {13, EAN13},  {14, ISBN13},  {25, I2of5},  {39, CODE39},
+                                               {57, PDF417}, {64, QRCode},  {128, CODE128}, {93, Barcode1dAll}};
+  for (const auto& [zbar, code] : types) EXPECT_EQ(MapZbarSymbolType(zbar), code) << zbar;
+}
+
+TEST(SurfaceBarcode_Preparation, SearchesRunInOrderUntilOneReads) {
+  BarcodeTest::FakeSearch fake;
+  fake.script = [](int) { return BarcodeTest::FakeAnswer{3, "DOT", 0}; };
+  PreparedImages images;
+  std::string text;
+  int32_t type = 0;
+  SearchFlags all;
+  SelectSearches(Any, all);
+  EXPECT_EQ(RunSearches(fake, all, Any, 200, images, text, nullptr, type), SearchKind::DatamatrixDot);
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"1d", "2d", "2dDot"}));
+  EXPECT_EQ(text, "DOT");
+  SearchFlags none;
+  EXPECT_EQ(RunSearches(fake, none, 7, 200, images, text, nullptr, type), SearchKind::None);
+  EXPECT_EQ(fake.calls.size(), 3u);
+}
+
+} // namespace

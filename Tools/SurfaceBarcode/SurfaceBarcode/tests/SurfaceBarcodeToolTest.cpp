@@ -1,0 +1,257 @@
+// The tool end to end on code surfaces made with real encoders, its refusals and empty results.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <codes/CodeSurfaces.h>
+#include "BarcodeToolFixtures.h"
+#include <zApi/zArray.h>
+#include <zApi/zType.h>
+
+namespace {
+
+using namespace BarcodeTest;
+using CodeImages::CodeLayout;
+using CodeImages::SurfaceSpec;
+using TlPryx::Json;
+
+struct DecodeCase {
+  std::string name;
+  std::vector<CodeLayout> codes;
+  SurfaceSpec spec;
+  std::vector<std::pair<std::string, Json>> params;
+  std::string text;
+  double outlinePoints; // points of the drawn outline: 5 for 2-D codes, 2 for bars
+};
+
+SurfaceSpec Heights(bool engraved, double noise = 0.003) {
+  SurfaceSpec s;
+  s.cols = s.rows = 300;
+  s.engraved = engraved;
+  s.noise = noise;
+  return s;
+}
+
+SurfaceSpec Printed() {
+  SurfaceSpec s = Heights(false, 0.0);
+  s.intensity = true;
+  s.flatHeights = true;
+  return s;
+}
+
+CodeLayout At(CodeImages::ModuleGrid grid, double module, double angle = 0) {
+  CodeLayout l{std::move(grid), 15.0, 15.0, module};
+  l.angleDeg = angle;
+  return l;
+}
+
+std::vector<DecodeCase> Cases() {
+  using namespace CodeImages;
+  const Json heightmap = 0;
+  std::vector<DecodeCase> cases;
+  cases.push_back({"DataMatrix engraved", {At(EncodeDataMatrix("LOT-2026-ENGRAVED"), 0.6)}, Heights(true),
+                   {{"UseRegion", false}, {"DataType", heightmap}}, "LOT-2026-ENGRAVED", 5});
+  cases.push_back({"DataMatrix rotated", {At(EncodeDataMatrix("ROT-25"), 0.7, 25)}, Heights(true),
+                   {{"UseRegion", false}, {"DataType", heightmap}, {"CodeType", 3}}, "ROT-25", 5});
+  SurfaceSpec aniso = Heights(true);
+  aniso.rows = 150;
+  aniso.scale = {0.1, 0.2, 0.001};
+  cases.push_back({"DataMatrix anisotropic", {At(EncodeDataMatrix("ANISO"), 0.8)}, aniso,
+                   {{"UseRegion", false}, {"DataType", heightmap}}, "ANISO", 5});
+  SurfaceSpec rough = Heights(true, 0.01);
+  rough.tiltX = 0.02;
+  rough.tiltY = -0.01;
+  rough.dropouts = 0.01;
+  rough.holeX = 4;
+  rough.holeY = 4;
+  rough.holeRadius = 1.5;
+  cases.push_back({"DataMatrix tilted, noisy, with dropouts and a hole", {At(EncodeDataMatrix("TILT-77"), 0.7)}, rough,
+                   {{"UseRegion", false}, {"DataType", heightmap}, {"ThresholdMode", 3}}, "TILT-77", 5});
+  cases.push_back({"QR raised", {At(EncodeQR("https://example.test/q?id=5"), 0.5)}, Heights(false),
+                   {{"UseRegion", false}, {"DataType", heightmap}, {"ReversePolarity", true}},
+                   "https://example.test/q?id=5", 5});
+  CodeLayout c128 = At(EncodeLinear(LinearCode::Code128, "PART-00981"), 0.15);
+  c128.barHeight = 6;
+  cases.push_back({"Code 128 in intensity", {c128}, Printed(), {{"UseRegion", false}, {"CodeType", 17}}, "PART-00981", 2});
+  CodeLayout ean = At(EncodeLinear(LinearCode::Ean13, "400638133393"), 0.2);
+  ean.barHeight = 8;
+  cases.push_back({"EAN-13 in intensity", {ean}, Printed(), {{"UseRegion", false}}, "4006381333931", 2});
+  CodeLayout mirrored = At(EncodeDataMatrix("MIRROR-1"), 0.6);
+  mirrored.mirrored = true;
+  cases.push_back({"DataMatrix mirrored", {mirrored}, Heights(true),
+                   {{"UseRegion", false}, {"DataType", heightmap}, {"Mirrored", true}}, "MIRROR-1", 5});
+  cases.push_back({"DataMatrix subsampled", {At(EncodeDataMatrix("SUB-2"), 1.0)}, Heights(true),
+                   {{"UseRegion", false}, {"DataType", heightmap}, {"Subsampling", 2.0}}, "SUB-2", 5});
+  CodeLayout dotDm = At(EncodeDataMatrix("DOT-DM-9", 4), 0.8, 20);
+  dotDm.dots = true;
+  cases.push_back({"DataMatrix dot-peened", {dotDm}, Heights(true),
+                   {{"UseRegion", false}, {"DataType", heightmap}, {"CodeType", 4}}, "DOT-DM-9", 5});
+  CodeLayout dotQr = At(EncodeQR("DOT-QR-3"), 1.2);
+  dotQr.dots = true;
+  dotQr.dotDiameter = 0.6;
+  cases.push_back({"QR dot-peened", {dotQr}, Heights(true),
+                   {{"UseRegion", false}, {"DataType", heightmap}, {"CodeType", 5}}, "DOT-QR-3", 5});
+  // The region parameter: a 20 x 20 mm box round the code.
+  cases.push_back({"DataMatrix in a region", {At(EncodeDataMatrix("IN-REGION"), 0.6)}, Heights(true),
+                   {{"DataType", heightmap},
+                    {"Regions/x", 15.0},
+                    {"Regions/y", 15.0},
+                    {"Regions/width", 20.0},
+                    {"Regions/length", 20.0}},
+                   "IN-REGION", 5});
+  return cases;
+}
+
+TEST(SurfaceBarcode_Tool, DecodesCodeSurfacesEndToEnd) {
+  for (const DecodeCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    HarnessedBarcode t;
+    t.runner->SetParams(c.params);
+    t.runner->SetParam("ValidationString", c.text);
+    const Tl::Object surface = CodeImages::MakeCodeSurface(c.codes, c.spec);
+    t.Run(surface);
+    EXPECT_EQ(t.LastValue("Found"), 1.0);
+    EXPECT_EQ(t.LastText("Code"), c.text);
+    EXPECT_EQ(t.LastValue("Valid"), 1.0);
+    // Within 2 pixels of the image that was searched.
+    double pitch = std::max(c.spec.scale.x, c.spec.scale.y);
+    for (const auto& [key, value] : c.params)
+      if (key == "Subsampling") pitch *= value.get<double>();
+    EXPECT_NEAR(t.LastValue("X"), c.codes[0].centreX, 2 * pitch);
+    EXPECT_NEAR(t.LastValue("Y"), c.codes[0].centreY, 2 * pitch);
+    // Z: the surface at the code (base height, minus the engraving where a module lies).
+    const double z = t.LastValue("Z");
+    const double tilt = c.spec.tiltX * t.LastValue("X") + c.spec.tiltY * t.LastValue("Y");
+    EXPECT_GT(z, c.spec.baseHeight + tilt - c.spec.depth - 0.05);
+    EXPECT_LT(z, c.spec.baseHeight + tilt + c.spec.depth + 0.05);
+    // The renderings: the outline in "FoundRender" and "ValidRender", one dimension line each on X, Y, Z.
+    TpGraphic found = t.Last("FoundRender");
+    ASSERT_EQ(TpGraphic_PolylineCount(found), 1u);
+    TpGraphicPolyline line{};
+    TpGraphic_PolylineAt(found, 0, &line);
+    EXPECT_EQ(static_cast<double>(line.count), c.outlinePoints);
+    EXPECT_EQ(line.colour, 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(static_cast<float>(line.points[0].z), static_cast<float>(z)) << "the outline carries the code's height";
+    ASSERT_EQ(TpGraphic_LabelCount(found), 1u);
+    EXPECT_EQ(TpGraphicLabel_Text(TpGraphic_LabelAt(found, 0)), c.text);
+    TpGraphic valid = t.Last("ValidRender");
+    EXPECT_EQ(TpGraphic_PolylineCount(valid), c.outlinePoints >= 5 ? 1u : 0u);
+    EXPECT_EQ(TpGraphic_PointSetCount(valid), c.outlinePoints >= 5 ? 0u : 1u);
+    for (const char* axis : {"XRender", "YRender", "ZRender"}) EXPECT_EQ(TpGraphic_PolylineCount(t.Last(axis)), 1u);
+    for (const char* image : {"DiagnosticSurface", "DecodeImage", "DotpeenImage"})
+      EXPECT_GT(TvSurfaceMsg_Width(t.Last(image)), 0u) << image;
+    EXPECT_EQ(t.tool->ToolParams().Mode.Get(), 0);
+  }
+}
+
+TEST(SurfaceBarcode_Tool, NothingToReport) {
+  using namespace CodeImages;
+  struct Case {
+    std::string name;
+    std::vector<CodeLayout> codes;
+    SurfaceSpec spec;
+    std::vector<std::pair<std::string, Json>> params;
+    bool searched;
+  };
+  CodeLayout shortBars = At(EncodeLinear(LinearCode::Code128, "AB1"), 0.2);
+  shortBars.barHeight = 6;
+  const Case cases[] = {
+      {"region beside the surface", {At(EncodeDataMatrix("X1"), 0.6)}, Heights(true),
+       {{"DataType", 0}, {"Regions/x", 100.0}, {"Regions/y", 100.0}}, false},
+      {"noise only", {}, Heights(true, 0.05), {{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 50}}, true},
+      {"Code 128 shorter than 4", {shortBars}, Printed(), {{"UseRegion", false}, {"CodeType", 17}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HarnessedBarcode t;
+    t.runner->SetParams(c.params);
+    t.Run(CodeImages::MakeCodeSurface(c.codes, c.spec));
+    EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
+    EXPECT_EQ(t.LastText("Code"), "");
+    for (const char* name : {"X", "Y", "Z", "Valid"}) EXPECT_EQ(t.LastValue(name), z64F_NULL) << name;
+    for (const char* render : {"FoundRender", "ValidRender", "XRender"}) {
+      EXPECT_EQ(TpGraphic_PolylineCount(t.Last(render)), 0u) << render;
+      EXPECT_EQ(TpGraphic_LabelCount(t.Last(render)), 0u) << render;
+    }
+    EXPECT_EQ(TvSurfaceMsg_Width(t.Last("DecodeImage")) > 0, c.searched);
+  }
+}
+
+TEST(SurfaceBarcode_Tool, IntensityMissingThrowsAndSendsNothing) {
+  HarnessedBarcode t;
+  t.runner->SetParam("UseRegion", false);
+  const Tl::Object heightsOnly = CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Heights(true));
+  EXPECT_EQ(t.RunStatus(heightsOnly), -999);
+  EXPECT_TRUE(t.runner->Recorded().empty());
+  t.runner->SetParam("DataType", 0);
+  EXPECT_EQ(t.RunStatus(heightsOnly), 1) << "heights work on the same surface";
+}
+
+TEST(SurfaceBarcode_Tool, TwoCodesGiveOneResult) {
+  using namespace CodeImages;
+  CodeLayout a{EncodeDataMatrix("FIRST-A"), 8.0, 15.0, 0.5};
+  CodeLayout b{EncodeDataMatrix("SECOND-B"), 22.0, 15.0, 0.5};
+  HarnessedBarcode t;
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+  t.Run(MakeCodeSurface({a, b}, Heights(true)));
+  EXPECT_EQ(t.LastValue("Found"), 1.0) << "never more than one";
+  const std::string text = t.LastText("Code");
+  EXPECT_TRUE(text == "FIRST-A" || text == "SECOND-B") << text;
+  EXPECT_EQ(t.LastValue("Valid"), 0.0) << "an empty validation text differs from any code";
+}
+
+TEST(SurfaceBarcode_Tool, RegionDrawnUnlessEveryConnectedAnchorIsSilent) {
+  HarnessedBarcode t;
+  const Tl::Object surface = CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Printed());
+  t.runner->SetParam("TimeOut", 10);
+  t.Run(surface);
+  EXPECT_EQ(TpGraphic_PolylineCount(t.Last("ToolRender")), 1u) << "no anchor connected: the region is drawn";
+  Tl::Object silent;
+  ASSERT_EQ(TvMeasurementMsg_Construct(silent.Out(), z64F_NULL, 0, nullptr), zOK);
+  t.Run(surface, {{"AnchorX", {silent}}});
+  EXPECT_EQ(TpGraphic_PolylineCount(t.Last("ToolRender")), 0u);
+}
+
+TEST(SurfaceBarcode_Tool, UnusableScalesAreRefusedBeforeAnything) {
+  for (const zPoint3d64f& scale : {zPoint3d64f{0, 0.1, 0.001}, zPoint3d64f{0.1, NAN, 0.001},
+                                   zPoint3d64f{INFINITY, 0.1, 0.001}}) {
+    HarnessedBarcode t;
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+    const Tl::Object surface = CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Heights(true));
+    TvSurfaceMsg_SetScale(surface.Get(), scale);
+    EXPECT_EQ(t.RunStatus(surface), zERROR_PARAMETER);
+    EXPECT_TRUE(t.runner->Recorded().empty());
+  }
+}
+
+// A searcher that reads a code but leaves an outline without points (zbar may give no location).
+class NoLocationSearch : public Nd::Tools::CodeSearch {
+public:
+  int Search1d(Nd::Vision::MatTemplatedz8u&, int32_t, std::string& text, zArrayList locations, int32_t& type) override {
+    Tl::Object empty;
+    zArrayList_Construct(empty.Out(), zPoint3d32f_Type(), 0, nullptr);
+    zObject handle = empty.Release();
+    zArrayList_Add(locations, &handle);
+    text = "NO-PLACE";
+    type = 128;
+    return 1;
+  }
+};
+
+TEST(SurfaceBarcode_Tool, AnOutlineWithoutPointsHasNoPosition) {
+  HarnessedBarcode t;
+  t.tool->SetSearcher(std::make_unique<NoLocationSearch>());
+  t.runner->SetParams({{"UseRegion", false}, {"ValidationString", "NO-PLACE"}});
+  t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Printed()));
+  EXPECT_EQ(t.LastValue("Found"), 1.0);
+  EXPECT_EQ(t.LastText("Code"), "NO-PLACE");
+  EXPECT_EQ(t.LastValue("Valid"), 1.0);
+  for (const char* name : {"X", "Y", "Z"}) EXPECT_EQ(t.LastValue(name), z64F_NULL) << name;
+  for (const char* render : {"FoundRender", "ValidRender", "XRender"}) {
+    EXPECT_EQ(TpGraphic_PolylineCount(t.Last(render)), 0u) << render;
+    EXPECT_EQ(TpGraphic_LabelCount(t.Last(render)), 0u) << render;
+  }
+}
+
+} // namespace
