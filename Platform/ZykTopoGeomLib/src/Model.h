@@ -11,6 +11,7 @@
 #include <ZykTopoGeomLib/ZykTypes.h>
 #include "Editability.h"
 #include "ObjectHandle.h"
+#include "ScanGeometry.h"
 
 namespace ZykTopo {
 
@@ -226,7 +227,11 @@ struct ZykElement {
   ZykTopo::EditabilityTable editability;
   ZykTopo::Mesh mesh;
   ZykTopo::UsedObject usedObject;
-  uint64_t runCount = 0; // runs of the simulator; numbers the noise of each
+  uint64_t runCount = 0;            // runs of the simulator; numbers the noise of each
+  ZykTopo::Scan::HeightField scan; // the last scan; its storage serves the next
+  ZykTopo::Scan::SceneCache scene;  // the simulator's scene, rebuilt when what shapes it changes
+  ZykTopo::BodyData sceneBody;      // the body the cached scene was built from
+  uint64_t meshGeneration = 0;      // counts the meshes loaded
   // The last run's results, and those test support lines up for the next run.
   std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> results;
   std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> queuedResults;

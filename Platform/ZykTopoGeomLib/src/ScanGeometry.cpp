@@ -55,8 +55,8 @@ void TriangleMesh::Transform(const Rigid& rigid) {
   for (Vec3& v : vertices) v = rigid.Apply(v);
 }
 
-void Scene::Add(const TriangleMesh& part, const Texture& texture) {
-  parts.push_back(ScenePart{mesh.TriangleCount(), part.TriangleCount(), texture});
+void Scene::Add(const TriangleMesh& part, const Texture& texture, bool solid) {
+  parts.push_back(ScenePart{mesh.TriangleCount(), part.TriangleCount(), texture, solid});
   mesh.Append(part);
 }
 
@@ -81,66 +81,101 @@ ScanGrid ScanGrid::Centred(int columns, int rows, double pitchX, double pitchY) 
   return ScanGrid{columns, rows, -0.5 * (columns - 1) * pitchX, -0.5 * (rows - 1) * pitchY, pitchX, pitchY};
 }
 
-bool HeightField::Hit(size_t index) const { return heights[index] != -std::numeric_limits<double>::infinity(); }
-
 namespace {
 
-// Grid index range [first, last] of the points whose coordinate lies in [low, high].
-bool IndexRange(double low, double high, double origin, double pitch, int count, int& first, int& last) {
-  const double a = std::ceil((low - origin) / pitch - 1e-9);
-  const double b = std::floor((high - origin) / pitch + 1e-9);
-  if (!(a <= b) || b < 0 || a > count - 1) return false;
-  first = static_cast<int>(std::max(a, 0.0));
-  last = static_cast<int>(std::min(b, static_cast<double>(count - 1)));
-  return true;
+double Min3(double a, double b, double c) { return std::min(a, std::min(b, c)); }
+double Max3(double a, double b, double c) { return std::max(a, std::max(b, c)); }
+
+// Grid indices [first, last] within [low, high] (grid units, a hair wider) and [0, count - 1]; false
+// when there is none. Indices are whole numbers from 0, so a cast floors once the value is not negative.
+bool GridSpan(double low, double high, int count, int& first, int& last) {
+  low -= 1e-9;
+  high += 1e-9;
+  if (!(high >= 0) || !(low <= count - 1)) return false;
+  if (low < 0) low = 0;
+  if (high > count - 1) high = count - 1;
+  first = static_cast<int>(low);
+  if (first < low) ++first;
+  last = static_cast<int>(high);
+  return first <= last;
 }
 
 } // namespace
 
-// Each triangle that faces up or down is laid on the grid: every grid point inside its outline (its
-// edges included, so neighbours leave no crack) takes the triangle's height there when it is higher.
-HeightField ScanFromAbove(const Scene& scene, const ScanGrid& grid, bool withParts) {
-  HeightField field;
+// Each triangle that faces up or down is laid on the grid row by row: on each row the grid points inside
+// its outline (edges included, so neighbours leave no crack) form one run of columns, found from its
+// three edges, and take the triangle's plane height there when it is higher.
+void ScanFromAbove(const Scene& scene, const ScanGrid& grid, bool withParts, HeightField& field) {
   field.grid = grid;
-  const size_t count = static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows);
+  const size_t columns = static_cast<size_t>(grid.columns);
+  const size_t count = columns * static_cast<size_t>(grid.rows);
   field.heights.assign(count, -std::numeric_limits<double>::infinity());
   if (withParts) field.parts.assign(count, -1);
-  const std::vector<Vec3>& v = scene.mesh.vertices;
+  else field.parts.clear();
   const std::vector<uint32_t>& idx = scene.mesh.indices;
+  // Vertices in grid units (columns, rows) once, not once per triangle corner.
+  const double perColumn = 1.0 / grid.pitchX, perRow = 1.0 / grid.pitchY;
+  std::vector<GridPoint>& g = field.gridVertices;
+  g.resize(scene.mesh.vertices.size());
+  for (size_t i = 0; i < g.size(); ++i) {
+    const Vec3& p = scene.mesh.vertices[i];
+    g[i] = GridPoint{(p.x - grid.x0) * perColumn, (p.y - grid.y0) * perRow, p.z};
+  }
   for (size_t p = 0; p < scene.parts.size(); ++p) {
     const ScenePart& part = scene.parts[p];
     for (size_t t = part.firstTriangle; t < part.firstTriangle + part.triangleCount; ++t) {
-      const Vec3& a = v[idx[3 * t]];
-      const Vec3& b = v[idx[3 * t + 1]];
-      const Vec3& c = v[idx[3 * t + 2]];
-      const double area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-      const double extent = std::max({std::abs(b.x - a.x), std::abs(c.x - a.x), std::abs(b.y - a.y), std::abs(c.y - a.y)});
+      const GridPoint& A = g[idx[3 * t]];
+      const GridPoint& B = g[idx[3 * t + 1]];
+      const GridPoint& C = g[idx[3 * t + 2]];
+      const double ax = A.x, ay = A.y, bx = B.x, by = B.y, cx = C.x, cy = C.y;
+      // Most triangles of a fine mesh on a coarse grid hold no grid point: the cheap test first.
+      int r0, r1;
+      if (!GridSpan(Min3(ay, by, cy), Max3(ay, by, cy), grid.rows, r0, r1)) continue;
+      int cFirst, cLast;
+      if (!GridSpan(Min3(ax, bx, cx), Max3(ax, bx, cx), grid.columns, cFirst, cLast)) continue;
+      const double area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+      // The underside of a closed solid is always below its top.
+      if (part.solid && area < 0) continue;
+      const double extent = std::max({std::abs(bx - ax), std::abs(cx - ax), std::abs(by - ay), std::abs(cy - ay)});
       if (std::abs(area) <= 1e-12 * extent * extent) continue; // seen edge-on: no area from above
-      int c0, c1, r0, r1;
-      if (!IndexRange(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}), grid.x0, grid.pitchX, grid.columns, c0, c1) ||
-          !IndexRange(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), grid.y0, grid.pitchY, grid.rows, r0, r1))
-        continue;
+      // Edge functions w(x, y) = ex * x + ey * y + e0, each the weight of the opposite corner; the plane
+      // z(x, y) = zx * x + zy * y + z0.
       const double inv = 1.0 / area;
-      const double tolerance = -1e-9;
+      const double e[3][3] = {{(by - cy) * inv, (cx - bx) * inv, (bx * cy - cx * by) * inv},
+                              {(cy - ay) * inv, (ax - cx) * inv, (cx * ay - ax * cy) * inv},
+                              {(ay - by) * inv, (bx - ax) * inv, (ax * by - bx * ay) * inv}};
+      const double zx = e[0][0] * A.z + e[1][0] * B.z + e[2][0] * C.z;
+      const double zy = e[0][1] * A.z + e[1][1] * B.z + e[2][1] * C.z;
+      const double z0 = e[0][2] * A.z + e[1][2] * B.z + e[2][2] * C.z;
+      constexpr double tolerance = -1e-9;
       for (int r = r0; r <= r1; ++r) {
-        const double y = grid.y0 + r * grid.pitchY;
-        double* row = field.heights.data() + static_cast<size_t>(r) * static_cast<size_t>(grid.columns);
+        double lo = cFirst, hi = cLast;
+        bool empty = false;
+        for (const auto& edge : e) {
+          const double rest = edge[1] * r + edge[2] - tolerance; // edge[0] * x + rest >= 0
+          if (edge[0] > 0) lo = std::max(lo, -rest / edge[0]);
+          else if (edge[0] < 0) hi = std::min(hi, -rest / edge[0]);
+          else if (rest < 0) empty = true;
+        }
+        if (empty || lo > hi) continue;
+        const int c0 = static_cast<int>(std::ceil(lo)), c1 = static_cast<int>(std::floor(hi));
+        double* row = field.heights.data() + static_cast<size_t>(r) * columns;
+        const double zRow = zy * r + z0;
         for (int col = c0; col <= c1; ++col) {
-          const double x = grid.x0 + col * grid.pitchX;
-          // Barycentric weights of (x, y): each the signed area against the opposite edge.
-          const double wa = ((b.x - x) * (c.y - y) - (c.x - x) * (b.y - y)) * inv;
-          const double wb = ((c.x - x) * (a.y - y) - (a.x - x) * (c.y - y)) * inv;
-          const double wc = 1.0 - wa - wb;
-          if (wa < tolerance || wb < tolerance || wc < tolerance) continue;
-          const double z = wa * a.z + wb * b.z + wc * c.z;
+          const double z = zRow + zx * col;
           if (z > row[col]) {
             row[col] = z;
-            if (withParts) field.parts[static_cast<size_t>(r) * static_cast<size_t>(grid.columns) + static_cast<size_t>(col)] = static_cast<int32_t>(p);
+            if (withParts) field.parts[static_cast<size_t>(r) * columns + static_cast<size_t>(col)] = static_cast<int32_t>(p);
           }
         }
       }
     }
   }
+}
+
+HeightField ScanFromAbove(const Scene& scene, const ScanGrid& grid, bool withParts) {
+  HeightField field;
+  ScanFromAbove(scene, grid, withParts, field);
   return field;
 }
 

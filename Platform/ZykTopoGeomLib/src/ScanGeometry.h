@@ -2,6 +2,7 @@
 // Everything is in mm, in doubles; a scene's parts remember where their texture lies.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 #include <ZykTopoGeomLib/ZykTypes.h>
@@ -43,15 +44,24 @@ struct Texture {
 struct ScenePart {
   size_t firstTriangle = 0, triangleCount = 0;
   Texture texture;
+  bool solid = false; // closed, its triangles turning counter-clockwise seen from outside
 };
 
 struct Scene {
   TriangleMesh mesh;
   std::vector<ScenePart> parts;
-  // Appends `part` (in world coordinates) with its texture.
-  void Add(const TriangleMesh& part, const Texture& texture);
+  // Appends `part` (in world coordinates) with its texture; a `solid` part's underside is not scanned.
+  void Add(const TriangleMesh& part, const Texture& texture, bool solid = false);
   void Transform(const Rigid& rigid); // moves the textures along
   bool Textured() const;
+};
+
+// A scene kept between runs with what it was built from: `key` holds the values that shaped it.
+struct SceneCache {
+  bool valid = false;
+  std::vector<double> key;
+  Scene scene;
+  std::string warning;
 };
 
 // Intensities of the two checker fields and of an untextured surface.
@@ -69,13 +79,21 @@ struct ScanGrid {
 
 // The highest surface above each grid point. `heights` holds -infinity where nothing was hit; `parts`
 // (when asked for) the scene part seen there, or -1.
+// A vertex in grid units (column, row) with its height.
+struct GridPoint {
+  double x, y, z;
+};
+
 struct HeightField {
   ScanGrid grid;
   std::vector<double> heights;
   std::vector<int32_t> parts;
-  bool Hit(size_t index) const;
+  std::vector<GridPoint> gridVertices; // working storage of the scan
+  bool Hit(size_t index) const { return heights[index] != -std::numeric_limits<double>::infinity(); }
 };
 
+// Scans into `field`, whose storage is reused (a run after run on the same grid allocates nothing).
+void ScanFromAbove(const Scene& scene, const ScanGrid& grid, bool withParts, HeightField& field);
 HeightField ScanFromAbove(const Scene& scene, const ScanGrid& grid, bool withParts);
 
 } // namespace ZykTopo::Scan

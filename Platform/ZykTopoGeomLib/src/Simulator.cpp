@@ -42,8 +42,12 @@ ObjectHandle HeightMap(const HeightField& field, const std::vector<uint8_t>* int
                                intensity != nullptr, nullptr));
   ObjectHandle msg(raw);
   auto* heights = static_cast<z16s*>(zArray2_Data(TvSurfaceMsg_PointsArray(raw, 0)));
-  for (size_t i = 0; i < field.heights.size(); ++i)
-    heights[i] = field.Hit(i) ? static_cast<z16s>(std::lround(field.heights[i] / zScale)) : z16S_NULL;
+  const double perStep = 1.0 / zScale;
+  for (size_t i = 0; i < field.heights.size(); ++i) {
+    const double steps = field.heights[i] * perStep; // within +-32000 for every height seen
+    heights[i] = field.Hit(i) ? static_cast<z16s>(steps >= 0 ? static_cast<int>(steps + 0.5) : -static_cast<int>(0.5 - steps))
+                              : z16S_NULL;
+  }
   if (intensity != nullptr)
     std::copy(intensity->begin(), intensity->end(), static_cast<z8u*>(zArray2_Data(TvSurfaceMsg_IntensityArray(raw, 0))));
   Check(TvSurfaceMsg_SetOffset(raw, zPoint3d64f{g.x0, g.y0, 0.0}));
@@ -116,7 +120,7 @@ Scene SimulatorScene(const ZykElement& e, std::string& warning) {
     texture.spacing *= s.bodyScale;
     for (int k : {3, 7, 11}) texture.textureToWorld.m[k] *= s.bodyScale;
     texture.textureToWorld = place * texture.textureToWorld;
-    scene.Add(model->mesh, texture);
+    scene.Add(model->mesh, texture, model->solid);
   }
   if (s.useBottomPlane != 0 && s.bottomPlaneWidth > 0 && s.bottomPlaneLength > 0) {
     Texture texture;
@@ -130,16 +134,43 @@ Scene SimulatorScene(const ZykElement& e, std::string& warning) {
   return scene;
 }
 
-HeightField SimulatorScan(const ZykElement& e, const Scene& scene, uint64_t run) {
+void SimulatorScan(const ZykElement& e, const Scene& scene, uint64_t run, HeightField& field) {
   const SimulatorSettings& s = e.global.simulator;
-  HeightField field = ScanFromAbove(scene, ScanGrid::Centred(s.sizeX, s.sizeY, s.pixelPitch, s.stepY), scene.Textured());
+  ScanFromAbove(scene, ScanGrid::Centred(s.sizeX, s.sizeY, s.pixelPitch, s.stepY), scene.Textured(), field);
   if (s.noiseLevel > 0) {
     NoiseSource noise(kNoiseSeed ^ (run * 0x9E3779B97F4A7C15ull));
     for (size_t i = 0; i < field.heights.size(); ++i)
       if (field.Hit(i)) field.heights[i] += noise.Normal(s.noiseLevel);
   }
-  return field;
 }
+
+namespace {
+
+// Everything but the body that shapes the scene, in a fixed order.
+std::vector<double> SceneKey(const ZykElement& e) {
+  const SimulatorSettings& s = e.global.simulator;
+  std::vector<double> key{static_cast<double>(e.meshGeneration), s.bodyScale, s.misalignment, s.displacementError,
+                          s.axisErrorA, s.axisErrorB, static_cast<double>(s.useBottomPlane), s.bottomPlaneWidth,
+                          s.bottomPlaneLength, static_cast<double>(s.checkBoardUsed), s.checkerBoardSpacing};
+  key.insert(key.end(), std::begin(s.coord), std::end(s.coord));
+  return key;
+}
+
+const Scene& CachedScene(ZykElement& e, std::string& warning) {
+  SceneCache& cache = e.scene;
+  std::vector<double> key = SceneKey(e);
+  if (!cache.valid || cache.key != key || !SameBody(e.sceneBody, e.global.stored.body)) {
+    cache.warning.clear();
+    cache.scene = SimulatorScene(e, cache.warning);
+    cache.key = std::move(key);
+    e.sceneBody = e.global.stored.body;
+    cache.valid = true;
+  }
+  warning = cache.warning;
+  return cache.scene;
+}
+
+} // namespace
 
 std::vector<std::pair<std::string, ObjectHandle>> RunSimulator(ZykElement& e) {
   std::vector<std::pair<std::string, ObjectHandle>> results;
@@ -147,11 +178,12 @@ std::vector<std::pair<std::string, ObjectHandle>> RunSimulator(ZykElement& e) {
   const auto& sw = e.global.outputSwitches; // Mesh, PointCloud, Surface, ArrayedHeightMap, ArrayedRawSurface
   const uint64_t run = ++e.runCount;
   std::string warning;
-  const Scene scene = SimulatorScene(e, warning);
+  const Scene& scene = CachedScene(e, warning);
   if (!warning.empty()) e.PostMessage(ZYK_MESSAGE_WARNING, "Nothing to scan: " + warning + ".");
   if (sw[0] != 0) results.emplace_back("Mesh", MeshMessage(scene.mesh));
   if (sw[1] == 0 && sw[2] == 0 && sw[3] == 0 && sw[4] == 0) return results;
-  const HeightField field = SimulatorScan(e, scene, run);
+  HeightField& field = e.scan;
+  SimulatorScan(e, scene, run, field);
   std::vector<uint8_t> intensity;
   const bool textured = scene.Textured();
   if (textured) {

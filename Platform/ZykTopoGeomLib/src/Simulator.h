@@ -13,8 +13,8 @@ namespace ZykTopo::Scan {
 // errors. A body that cannot be modelled is left out and `warning` says why.
 Scene SimulatorScene(const ZykElement& element, std::string& warning);
 
-// The scan of the simulator's stream grid, noise added (the run's number seeds it).
-HeightField SimulatorScan(const ZykElement& element, const Scene& scene, uint64_t run);
+// The scan of the simulator's stream grid into `field`, noise added (the run's number seeds it).
+void SimulatorScan(const ZykElement& element, const Scene& scene, uint64_t run, HeightField& field);
 
 // Runs the simulator: the results of the selected outputs, in switch order, by output id. Nothing while
 // start processing is off.

@@ -92,6 +92,7 @@ TriangleMesh Rectangle(double width, double length, double z) {
 
 std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) {
   BodyModel model;
+  model.solid = true;
   const double quarter = std::numbers::pi / 4;
   switch (body.type) {
   case 1: { // square bar: width, length, height

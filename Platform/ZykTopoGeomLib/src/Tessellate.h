@@ -26,7 +26,8 @@ inline constexpr double kCheckerPlateThickness = 1.0;
 
 struct BodyModel {
   TriangleMesh mesh;
-  Texture texture; // in the body's frame
+  Texture texture;    // in the body's frame
+  bool solid = false; // closed and consistently turned (the tessellated bodies, not a loaded mesh)
 };
 
 // The model of the body of `body.type`: 1 square bar, 2 cylinder, 3 sphere (with its plane when chosen),

@@ -111,10 +111,24 @@ TEST(Simulator_Tool, SwitchesTheEngineKeepsAreNotWritten) {
   h.Set({{"outputMode", 5}});
   EXPECT_TRUE(SwitchWrites(journal).empty());
   EXPECT_EQ(ZykElementItem_Sensitivity2(ZykElementMapIO_ItemAfterCommand(ZykElement_ElementMapIO(h.Element()), 7052, 0)), 5);
-  // An unchanged mode writes nothing either, and a mode read back above 8 touches no switch.
+  // An unchanged mode writes nothing either.
   journal.Clear();
   h.Set({{"storeBcd", true}});
   EXPECT_TRUE(SwitchWrites(journal).empty());
+}
+
+TEST(Simulator_Tool, AModeOutsideTheTableTouchesNoSwitch) {
+  for (int mode : {9, -1}) {
+    SCOPED_TRACE(mode);
+    Harness h({{"outputMode", 5}});
+    ZykTopoTest::EngineJournal journal;
+    // A stored value the options do not hold, as a tool may keep it; any change then refreshes.
+    h.tool->Params().outputMode = static_cast<Nd::Tools::SurfaceSimulatorPlugin::ProcessingMode>(mode);
+    h.Set({{"storeBcd", true}});
+    EXPECT_EQ(ZykElementItem_Sensitivity2(ZykElementMapIO_ItemAfterCommand(ZykElement_ElementMapIO(h.Element()), 7052, 0)), mode);
+    EXPECT_TRUE(SwitchWrites(journal).empty());
+    EXPECT_THAT(h.DeclaredOutputs(), ElementsAre("ArrayedHeightMap"));
+  }
 }
 
 TEST(Simulator_Tool, TheArrayedSwitchMovesTheOutputsOfTheMode) {
