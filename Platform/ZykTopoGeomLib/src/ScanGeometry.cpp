@@ -128,14 +128,14 @@ void ScanFromAbove(const Scene& scene, const ScanGrid& grid, bool withParts, Hei
       const GridPoint& B = g[idx[3 * t + 1]];
       const GridPoint& C = g[idx[3 * t + 2]];
       const double ax = A.x, ay = A.y, bx = B.x, by = B.y, cx = C.x, cy = C.y;
-      // Most triangles of a fine mesh on a coarse grid hold no grid point: the cheap test first.
+      const double area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+      // The underside of a closed solid is always below its top.
+      if (part.solid && area < 0) continue;
+      // Most triangles of a fine mesh on a coarse grid hold no grid point: that test before the rest.
       int r0, r1;
       if (!GridSpan(Min3(ay, by, cy), Max3(ay, by, cy), grid.rows, r0, r1)) continue;
       int cFirst, cLast;
       if (!GridSpan(Min3(ax, bx, cx), Max3(ax, bx, cx), grid.columns, cFirst, cLast)) continue;
-      const double area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
-      // The underside of a closed solid is always below its top.
-      if (part.solid && area < 0) continue;
       const double extent = std::max({std::abs(bx - ax), std::abs(cx - ax), std::abs(by - ay), std::abs(cy - ay)});
       if (std::abs(area) <= 1e-12 * extent * extent) continue; // seen edge-on: no area from above
       // Edge functions w(x, y) = ex * x + ey * y + e0, each the weight of the opposite corner; the plane
