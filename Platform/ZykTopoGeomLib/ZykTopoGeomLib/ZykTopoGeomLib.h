@@ -3,6 +3,7 @@
 #define ZYK_TOPO_GEOM_LIB_H
 
 #include <ZykTopoGeomLib/ZykCalibrationBody.h>
+#include <ZykTopoGeomLib/ZykDistortion.h>
 #include <ZykTopoGeomLib/ZykElement.h>
 #include <ZykTopoGeomLib/ZykElementMap.h>
 #include <ZykTopoGeomLib/ZykElementRun.h>

@@ -1,5 +1,7 @@
 #include "ConfigFields.h"
 #include <charconv>
+#include <cmath>
+#include <type_traits>
 #include <tuple>
 #include "BodyFields.h"
 #include "Catalogue.h"
@@ -155,6 +157,58 @@ std::vector<ConfigField> Build() {
         c.sensors.calibrationDate = std::move(v);
         return {};
       }});
+  // The distortion model and its results; written only when there is a model.
+  auto distortion = [](ConfigSnapshot& c) -> DistortionData& { return c.globals.distortion; };
+  auto modelField = [&f, distortion](std::string key, auto member) {
+    using T = std::remove_reference_t<decltype(member(std::declval<DistortionData&>()))>;
+    f.push_back(ConfigField{
+        "distortion." + key,
+        [distortion, member](const ConfigSnapshot& c) {
+          DistortionData& d = distortion(const_cast<ConfigSnapshot&>(c));
+          return d.modelOrder < 0 ? std::string() : FormatValue(member(d));
+        },
+        [distortion, member](ConfigSnapshot& c, std::string_view text, const ConfigLimits&) -> std::string {
+          T v{};
+          if (!ParseValue(text, v)) return "not a valid number";
+          if constexpr (std::is_same_v<T, double>)
+            if (!std::isfinite(v)) return "value out of range";
+          member(distortion(c)) = v;
+          return {};
+        }});
+  };
+  f.push_back(ConfigField{
+      "distortion.order",
+      [distortion](const ConfigSnapshot& c) {
+        const DistortionData& d = distortion(const_cast<ConfigSnapshot&>(c));
+        return d.modelOrder < 0 ? std::string() : FormatValue(d.modelOrder);
+      },
+      [distortion](ConfigSnapshot& c, std::string_view text, const ConfigLimits&) -> std::string {
+        int v = 0;
+        if (!ParseValue(text, v)) return "not a valid number";
+        if (v < 0 || v > kMaxPolynOrder) return "value out of range";
+        distortion(c).modelOrder = v;
+        return {};
+      }});
+  modelField("performed", [](DistortionData& d) -> int& { return d.performed; });
+  modelField("boardWidth", [](DistortionData& d) -> double& { return d.boardWidth; });
+  modelField("deviation", [](DistortionData& d) -> double& { return d.deviation; });
+  modelField("radius", [](DistortionData& d) -> double& { return d.radius; });
+  modelField("scale.x", [](DistortionData& d) -> double& { return d.scaleX; });
+  modelField("scale.y", [](DistortionData& d) -> double& { return d.scaleY; });
+  modelField("range.x", [](DistortionData& d) -> double& { return d.rangeX; });
+  modelField("range.y", [](DistortionData& d) -> double& { return d.rangeY; });
+  for (const char* which : {"forward", "inverse"}) {
+    const bool fwd = std::string_view(which) == "forward";
+    auto poly = [fwd](DistortionData& d) -> Polynomial2d& { return fwd ? d.forward : d.inverse; };
+    const std::string p = std::string(which) + ".";
+    modelField(p + "centreU", [poly](DistortionData& d) -> double& { return poly(d).centreU; });
+    modelField(p + "centreV", [poly](DistortionData& d) -> double& { return poly(d).centreV; });
+    modelField(p + "spread", [poly](DistortionData& d) -> double& { return poly(d).spread; });
+    for (size_t k = 0; k < kMaxPolynTerms; ++k) {
+      modelField(p + "x." + std::to_string(k), [poly, k](DistortionData& d) -> double& { return poly(d).x[k]; });
+      modelField(p + "y." + std::to_string(k), [poly, k](DistortionData& d) -> double& { return poly(d).y[k]; });
+    }
+  }
   return f;
 }
 

@@ -62,7 +62,11 @@ ConfigSnapshot DefaultConfig() {
 std::string WriteConfig(const ConfigSnapshot& config) {
   std::string out(kConfigVersionLine);
   out += '\n';
-  for (const ConfigField& f : ConfigFields()) out += f.key + " = " + f.write(config) + '\n';
+  // A field with nothing to write (a model the configuration does not have) is left out.
+  for (const ConfigField& f : ConfigFields()) {
+    const std::string value = f.write(config);
+    if (!value.empty()) out += f.key + " = " + value + '\n';
+  }
   const BodyData& body = config.globals.body;
   for (const auto& [slot, p] : body.slots) {
     const std::string key = "body.slot." + std::to_string(slot) + ".";

@@ -11,12 +11,17 @@ namespace ZykTopo {
 
 void BuildTreeItems(ZykElementMapIO& map, const TreeProfile& tree) {
   std::vector<std::unique_ptr<ZykElementItem>> items;
-  for (int command : tree.commandItems) {
+  for (size_t k = 0; k < tree.commandItems.size(); ++k) {
+    const int command = tree.commandItems[k];
     auto marker = std::make_unique<ZykElementItem>();
     marker->command = command;
     items.push_back(std::move(marker));
     auto values = std::make_unique<ZykElementItem>();
     if (command == tree.command) values->sensitivity[1] = tree.outputMode;
+    if (k < tree.itemDefaults.size()) {
+      values->sensitivity[0] = tree.itemDefaults[k].first;
+      values->sensitivity[1] = tree.itemDefaults[k].second;
+    }
     items.push_back(std::move(values));
   }
   map.items.swap(items);

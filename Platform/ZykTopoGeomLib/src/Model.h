@@ -101,12 +101,35 @@ struct UsedObject {
   std::map<int, int> blockBuilds; // by body type id
 };
 
+// A 2-D polynomial of order 0 .. 5 on normalised coordinates ((u - centre) / spread), its terms u^a v^b
+// in the order of rising a + b, then falling a.
+inline constexpr int kMaxPolynOrder = 5;
+inline constexpr size_t kMaxPolynTerms = 21;
+struct Polynomial2d {
+  double centreU = 0, centreV = 0, spread = 1;
+  std::array<double, kMaxPolynTerms> x{}, y{};
+};
+
+// The distortion tree's values (ZykDistortion.h): the fitted model maps measured positions to true ones
+// (`forward`) and back (`inverse`).
+struct DistortionData {
+  int workingMode = 1;
+  int polynOrder = 5;
+  int rotationCenterUsed = 0;
+  double scaleX = 0, scaleY = 0, rangeX = 0, rangeY = 0;
+  int performed = 0;
+  int modelOrder = -1; // -1: no model
+  double boardWidth = 0, deviation = 0, radius = 0;
+  Polynomial2d forward, inverse;
+};
+
 // The part of the global parameters that belongs to a stored configuration.
 struct StoredGlobals {
   int sensorCount = 1;
   int invertY = 0;
   int frameCount = 1;
   BodyData body;
+  DistortionData distortion;
 };
 
 // The simulator's values (ZykSimulator.h).

@@ -1,8 +1,9 @@
-// Ports, output switches and runs. The simulator's tree scans (Simulator.cpp); the other trees compute
-// nothing yet: a run checks its inputs and hands out the results lined up for it.
+// Ports, output switches and runs. The simulator's tree scans (Simulator.cpp) and the distortion tree
+// aligns and resamples (Distortion.cpp); the other trees hand out the results lined up for a run.
 #include "Ports.h"
 #include <ZykTopoGeomLib/ZykElementRun.h>
 #include "Api.h"
+#include "Distortion.h"
 #include "Simulator.h"
 #include "Tree.h"
 
@@ -112,13 +113,13 @@ zStatus ZykElement_Run(ZykElement* e, const zObject* messages, int count) {
     if (count != static_cast<int>(tree->inputs.size()) || (count > 0 && messages == nullptr)) return zERROR_PARAMETER;
     for (int i = 0; i < count; ++i)
       if (messages[i] == nullptr) return zERROR_PARAMETER;
-    if (!e->queuedResults.empty() || e->command != 7052) {
+    if (!e->queuedResults.empty() || (e->command != 7052 && e->command != 7058)) {
       e->results = std::move(e->queuedResults);
       e->queuedResults.clear();
       return zOK;
     }
     e->results.clear();
-    e->results = Scan::RunSimulator(*e);
+    e->results = e->command == 7052 ? Scan::RunSimulator(*e) : RunDistortion(*e, messages[0]);
     return zOK;
   });
 }

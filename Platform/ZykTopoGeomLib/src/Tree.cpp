@@ -23,8 +23,13 @@ const TreeProfile* FindTree(int command) {
         {"ZykSensorConfig_SensorAxisUsedEditable", 0},
         {"ZykSensorConfig_EditUseQorvParameters", 0},
         {"ZykSensorConfig_DisplaySensorIndexEditable", 0},
-        {"ZykGlobalParams_InvertYEditable", 0}},
-       {{"Surface", "Surface", 14}}, 0x06, 0x04},
+        {"ZykGlobalParams_InvertYEditable", 0},
+        {"ZykGlobalParams_MeshOutputEditable", 0},
+        {"ZykGlobalParams_PointCloudOutputEditable", 0},
+        {"ZykGlobalParams_SurfaceOutputTransEditable", 0}},
+       {{"Surface", "Surface", 14}}, 0x06, 0x04,
+       // Alignment with a point cloud out, corners searched 6 pixels off the border.
+       {{0, 1}, {1, 6}}},
   };
   for (const TreeProfile& t : trees)
     if (t.command == command) return &t;

@@ -26,6 +26,8 @@ struct TreeProfile {
   std::vector<Port> inputs;
   unsigned outputSwitches;  // bit i: the tree has output switch i (Ports.cpp)
   unsigned defaultSwitches; // switches on after the tree is built
+  // First and second sensitivity of the value item after each command item, in commandItems order.
+  std::vector<std::pair<int, int>> itemDefaults{};
 };
 
 // Null for a command without a built-in tree.

@@ -12,7 +12,7 @@ TEST(ZykTopo_Element, BuiltInTreesPutTheirItemsAfterTheirCommands) {
     int command;
     std::vector<int> itemsAfter;
     int outputMode;
-  } cases[] = {{7052, {7052}, 0}, {7017, {7017}, 2}, {7016, {7016, 8532}, 0}, {7058, {7058, 12501}, 0}};
+  } cases[] = {{7052, {7052}, 0}, {7017, {7017}, 2}, {7016, {7016, 8532}, 0}, {7058, {7058, 12501}, 1}};
   for (const Case& c : cases) {
     ScopedElement e;
     ZykElementMapIO* map = ZykElement_ElementMapIO(e.get());

@@ -1,0 +1,59 @@
+// Fixtures of the distortion tool's tests: the tool class with its state in reach, driven by the host
+// harness, and checkerboard height maps seen through a known distortion.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include <zApi/zObject.h>
+
+#include "SurfaceDistortionResample.h"
+#include "ToolRunner.h"
+
+namespace DistortionTesting {
+
+class ProbeDistortion : public Nd::Tools::DistortionCorr2dPlugin {
+public:
+  ToolParams& Params() { return parameters; }
+  int State() const { return state; }
+  bool DynamicOutput() const { return dynamicOutput; }
+  void ReadEngine() { GetParamAttrs(); }
+};
+
+using Settings = std::vector<std::pair<std::string, TlPryx::Json>>;
+
+struct Harness {
+  explicit Harness(const Settings& settings = {});
+  std::shared_ptr<ProbeDistortion> tool;
+  std::unique_ptr<TlPryx::ToolRunner> runner;
+
+  void Set(const Settings& settings) { runner->SetParams(settings); }
+  // One input set with `surface` on the input "Surface" (the tool is started first when it is not).
+  bool Run(zObject surface);
+  std::vector<std::string> DeclaredOutputs() const;
+  std::vector<std::string> SentOutputs() const;
+  zObject Last(const std::string& outputId) const;
+  ZykElement* Element() const { return tool->GetElement(); }
+};
+
+// Where a sensor sees the true point (x, y): measured -> true positions of a known distortion.
+using Warp = std::function<std::pair<double, double>(double u, double v)>;
+
+// A height map of `columns` x `rows` at `pitch` mm centred on 0, flat at `height` mm, whose intensities
+// show a checkerboard of `spacing` mm (corners on multiples of it) seen through `warp`.
+zObject CheckerboardSurface(int columns, int rows, double pitch, double spacing, double height, const Warp& warp);
+
+// A height map in mm with its intensities; NaN where nothing was seen.
+struct SurfaceImage {
+  int columns = 0, rows = 0;
+  double x0 = 0, y0 = 0, pitchX = 0, pitchY = 0;
+  std::vector<double> z;
+  std::vector<int> intensity;
+};
+SurfaceImage ReadSurface(zObject surfaceMessage);
+
+// The colour of the ideal checkerboard at (x, y): 0 dark, 1 bright.
+int CheckerColour(double x, double y, double spacing);
+
+} // namespace DistortionTesting
