@@ -89,12 +89,17 @@ public:
   // The first message's stamp has a gate bit set; opens the gate for a new surface.
   bool IsGateActive(Frame frame);
   void ResetForNextSurface(uint8_t messageCount);
-  // Counts empty profiles; answers true when a run of them completed a variable-length surface.
+  // Counts empty profiles; answers true when a run of them completed a variable-length surface. A run
+  // before any valid profile of a surface of type 1 sets emptyStart instead.
   bool NextBatteryComes(bool valid);
+  // The user error of a part dropped at maxProfiles rows.
+  void ReportAbandonedPart();
   // Makes room for more rows (at least one more).
   void GrowRows();
   // Sorts the frame's points into the cells of row currentRow; `valid` says whether it had enough.
   void BinProfiles(Frame frame, zBool& valid);
+  // The frame holds more than minPointCount measured points: a valid profile.
+  bool HasEnoughPoints(Frame frame) const noexcept;
   // BinProfiles' way for a frame of one or two messages in X order (see BinProfiles.cpp).
   bool BinSortedFrame(Frame frame, size_t& binned);
 
@@ -208,6 +213,8 @@ public:
   int32_t binCount = 0;
   int32_t surfaceComplete = 0;           // the last Append completed a surface (never read from its answer)
   int32_t gateAbandoned = 0;             // a gated part was abandoned: frames wait for the gate to close
+  int32_t partAbandoned = 0;             // a part of type 1 was abandoned: frames wait for its empty run
+  int32_t emptyStart = 0;                // type 1: the rows so far are a run of empty profiles too long to keep
   int32_t insertedRows = 0;              // rows of dropped triggers in the finished surface
   int32_t paramsReady = 0;               // CalculateParamsOnce ran since the last set-up
   int32_t singleInput = 0;               // frames hold one message

@@ -106,8 +106,9 @@ TEST(ProfileSort_SurfaceCompletion, DroppedTriggersInVariableLengthSurfaces) {
   };
   const std::vector<Case> cases = {
       // The empty profile that ends a part takes the row before it along (the run's length is
-      // subtracted from its row index); the second surface starts with the other empty profile.
-      {"valid profiles", 1, {{100, 110, N, 120, 130, 140}, {N, 100, 110, N, 120, 130, 140}}},
+      // subtracted from its row index); the other empty profile is a run longer than the count of 0
+      // before any valid one, so the second surface starts without it.
+      {"valid profiles", 1, {{100, 110, N, 120, 130, 140}, {100, 110, N, 120, 130, 140}}},
       {"gate", 2, {{100, 110, N, 120, 130, 140, 150}, {100, 110, N, 120, 130, 140, 150}}},
   };
   for (const Case& c : cases) {
