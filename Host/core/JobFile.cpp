@@ -74,7 +74,7 @@ JobSpec ParseJob(std::string_view text, const std::filesystem::path& jobFile) {
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) { // a syntax error, or a number out of range
     throw HostError(where + " is not valid JSON: " + e.what());
   }
   if (!root.is_object()) throw HostError(where + ": a job must be a JSON object");

@@ -20,6 +20,14 @@ fs::path MakeTempFolder(const fs::path& parent, const std::string& prefix) {
   return pattern;
 }
 
+// ".<name><suffix>": appended piece by piece, as GCC 12 misreads "." + std::string&& at -O2 (-Wrestrict).
+std::string HiddenPrefix(const fs::path& target, const char* suffix) {
+  std::string prefix = ".";
+  prefix += target.filename().string();
+  prefix += suffix;
+  return prefix;
+}
+
 bool IsReplaceable(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return false;
@@ -44,7 +52,7 @@ OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(tar
     for (const fs::path& p : madeParents_)
       if (!fs::create_directory(p, error) && error)
         throw HostError("cannot make the folder " + Quoted(p.string()) + ": " + error.message());
-    staging_ = MakeTempFolder(parent, "." + target_.filename().string() + ".partial-");
+    staging_ = MakeTempFolder(parent, HiddenPrefix(target_, ".partial-"));
     fs::permissions(staging_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec, error);
   } catch (...) {
@@ -67,7 +75,7 @@ void OutputFolder::Commit() {
   if (fs::exists(target_, error)) {
     if (!IsReplaceable(target_))
       throw HostError("will not replace " + Quoted(target_.string()) + ": it is not an output folder of tlpryx");
-    old = MakeTempFolder(target_.parent_path(), "." + target_.filename().string() + ".old-");
+    old = MakeTempFolder(target_.parent_path(), HiddenPrefix(target_, ".old-"));
     if (std::rename(target_.c_str(), old.c_str()) != 0) {
       const int reason = errno;
       fs::remove(old, error);

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "JobFile.h"
 
 using namespace TlPryx;
@@ -41,6 +41,8 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
   const std::string longJob = R"({"name": ")" + longName + R"(", "steps": [{"name": "a", "tool": "T"}]})";
   const Case cases[] = {
       {"{\"steps\": [", "is not valid JSON"},
+      {"1e348", "is not valid JSON"}, // a number past double's range: found by fuzzing, it escaped as out_of_range
+      {R"({"steps": [{"name": "a", "tool": "T", "params": {"x": -1e999}}]})", "is not valid JSON"},
       {"[]", "must be a JSON object"},
       {R"({"steps": []})", "\"steps\" must be a non-empty list"},
       {R"({"steps": {}})", "\"steps\" must be a non-empty list"},

@@ -6,7 +6,7 @@
 #include <TlVision/TlVision.h>
 
 #include "HostError.h"
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "JobRunner.h"
 #include "OutputFolder.h"
 #include "SurfaceMessages.h"

@@ -7,7 +7,7 @@
 
 #include "AtomicFile.h"
 #include "HostError.h"
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "OutputWriter.h"
 #include "PreviewPng.h"
 #include "SurfaceTiff.h"

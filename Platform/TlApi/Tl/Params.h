@@ -151,9 +151,9 @@ template <class T> constexpr ParamsBase::Kind KindOf() {
   else return ParamsBase::Kind::String;
 }
 // Throws -997 "Must enable 'what' before setting the value." from `origin`, the setter that was called.
-zAPI [[noreturn]] void ThrowMustEnable(const char* what, const char* origin);
+[[noreturn]] zAPI void ThrowMustEnable(const char* what, const char* origin);
 // Throws -997 "Parameter 'path' refused: why." from ParamsBase::SetVariant.
-zAPI [[noreturn]] void ThrowRefused(const std::string& path, const std::string& why);
+[[noreturn]] zAPI void ThrowRefused(const std::string& path, const std::string& why);
 // Key path from the tree's root ("a/b"); a member outside any group answers its own key.
 zAPI std::string MemberPath(const ParamsBase& member);
 // A value as the messages show it: true, 12, 0.5, 'text'.

@@ -55,7 +55,7 @@ protected:
   void SetUpAlgo(int32_t rows, int32_t type = 0) {
     SmallGrid(algo, kBins, rows);
     algo.surfaceGenerationType = type;
-    ProfileSortTesting::SetUp(algo);
+    algo.SetUpRun();
   }
   ProfileSortAlgo algo;
 };
@@ -105,7 +105,7 @@ TEST_F(ProfileSort_AppendRoad, BadScalesFailTheFrameBeforeAnythingChanges) {
     SCOPED_TRACE(std::to_string(scale.x) + " / " + std::to_string(scale.z));
     ProfileSortAlgo fresh;
     SmallGrid(fresh, kBins, 5);
-    ProfileSortTesting::SetUp(fresh);
+    fresh.SetUpRun();
     SmallProfile bad = FlatProfile(100);
     bad.scale = scale;
     EXPECT_TL_THROW(AppendProfile(fresh, bad), zERROR_PARAMETER, "");
@@ -123,7 +123,7 @@ TEST_F(ProfileSort_AppendRoad, PointWithNullXOrNullZIsMissing) {
   SmallGrid(algo, kBins, 5);
   algo.xStart = -32768.0; // X count c falls into bin c + 32768: a null X would be bin 0
   algo.minPointCount = 2;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   const int16_t x3 = -32768 + 3;
   p.points = {{kNullZ, 50}, {x3, 100}, {x3, kNullZ}, {kNullZ, kNullZ}};
@@ -145,7 +145,7 @@ TEST_F(ProfileSort_AppendRoad, PointWithNullXOrNullZIsMissing) {
 TEST_F(ProfileSort_AppendRoad, EnoughMeasuredPointsMakeAValidProfile) {
   SmallGrid(algo, kBins, 5);
   algo.minPointCount = 4;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   p.points = Flat(10, 0, 4);
   AppendProfile(algo, p);
@@ -175,7 +175,7 @@ TEST_F(ProfileSort_AppendRoad, BinPositionIsTestedAsADoubleBeforeItIsConverted) 
     SCOPED_TRACE(c.name);
     ProfileSortAlgo fresh;
     SmallGrid(fresh, kBins, 2);
-    ProfileSortTesting::SetUp(fresh);
+    fresh.SetUpRun();
     SmallProfile p;
     p.points = {{c.x, 77}};
     p.offset = {c.offsetX, 0, 0};
@@ -224,7 +224,7 @@ TEST_F(ProfileSort_AppendRoad, DroppedFrameAnswerIsNoCompletion) {
   ProfileSortAlgo gated;
   SmallGrid(gated, kBins, 1);
   gated.surfaceGenerationType = 2;
-  ProfileSortTesting::SetUp(gated);
+  gated.SetUpRun();
   EXPECT_EQ(AppendProfile(gated, FlatProfile(10)), 0); // outside the gate
   EXPECT_EQ(gated.surfaceComplete, 0);
 }
@@ -355,7 +355,7 @@ TEST(ProfileSort_AppendRoadRecording, RestartAfterEmptyLeadInRemovesItsRecording
     algo.surfaceGenerationType = 1;
     algo.emptyProfileCount = 2;
     algo.runningMode = 1;
-    ProfileSortTesting::SetUp(algo);
+    algo.SetUpRun();
     algo.SetRecordFolder(folder.c_str());
     EXPECT_EQ(algo.runningMode, 1);
     const auto surfaces = RunParts(algo, frames);
@@ -395,7 +395,7 @@ std::vector<CompletedSurface> RunGate(ProfileSortAlgo& algo, const std::vector<G
   for (size_t f = 0; f < frames.size(); ++f) {
     if (algo.reinitRequested) {
       algo.surfaceRows = rowsAtSetUp;
-      ProfileSortTesting::SetUp(algo);
+      algo.SetUpRun();
     }
     const int64_t answer = AppendProfile(algo, FlatProfile(frames[f].z, 0, frames[f].active ? kGate : 0));
     if (answers) answers->push_back(answer);
@@ -430,7 +430,7 @@ TEST_F(ProfileSort_AppendRoad, ReinitRequestOfAGatedSurfaceIsClearedBySetUp) {
   ASSERT_EQ(algo.reinitRequested, 1);
   algo.surfaceGenerationType = 0;
   algo.surfaceRows = 2;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   EXPECT_EQ(algo.reinitRequested, 0);
   const auto surfaces = RunGate(algo, {{false, 7}, {false, 8}, {false, 9}, {false, 10}}, 2);
   ASSERT_EQ(surfaces.size(), 2u);

@@ -32,7 +32,7 @@ void Ready(ProfileSortAlgo& algo, int32_t bins, int32_t rows = 4, size_t message
            int32_t mode = 0) {
   SmallGrid(algo, bins, rows);
   algo.preferExposureMode = mode;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   p.points = Flat(0, 0, 1);
   if (intensities) p.intensities = {1};
@@ -260,7 +260,7 @@ TEST(ProfileSort_MaskBands, SaturatedTolerancesKeepEveryPoint) {
         ProfileSortAlgo algo;
         SmallGrid(algo, 20, 12);
         algo.maskZTol = algo.maskZTolUp = algo.maskZTolDown = c.maskZTol;
-        ProfileSortTesting::SetUp(algo);
+        algo.SetUpRun();
         SmallProfile p;
         p.points = Flat(0, 0, 1);
         p.scale.z = c.zScale;
@@ -282,7 +282,7 @@ TEST(ProfileSort_Process, ReferenceCountsOnlyWithMoreValidBinsThanTheMinimum) {
     SCOPED_TRACE(referenceBins);
     ProfileSortAlgo algo;
     SmallGrid(algo, 10, 4);
-    ProfileSortTesting::SetUp(algo);
+    algo.SetUpRun();
     SmallProfile first;
     first.points = Flat(1000, 0, referenceBins);
     algo.Append(Single(first).View());
@@ -596,7 +596,7 @@ TEST(ProfileSort_Diagnostics, StagesOfTheRowAndTheMaskBandAreKept) {
   algo.showDynamicMask = 1;
   algo.profileToCompare = 0; // "Base"
   algo.segmentStartY = 0.5;  // row 1
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   p.points = Flat(1000, 0, 10);
   algo.Append(Single(p).View());
