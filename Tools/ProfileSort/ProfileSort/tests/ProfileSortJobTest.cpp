@@ -99,11 +99,12 @@ struct TypeCase {
 
 const TypeCase kFixed{
     "Fixed Length", {{"PreprocessingParams/ProfileStitchCount", kPitch}}, {0, kPitch}, {kPitch, kPitch}};
-// A part ends at the 21st empty row; the surface keeps the rows before it but one.
+// A part ends at the 21st empty row; the surface keeps the rows before it but one. The 21st empty row
+// before the next part's first profile restarts that surface, so it starts 21 rows later.
 const TypeCase kValidProfiles{"Variable Length - Valid Profiles",
                               {{"PreprocessingParams/EmptyProfileCount", 20}},
-                              {0, 191},
-                              {169, 178}};
+                              {0, 212},
+                              {169, 157}};
 // The gate opens 5 rows before a part and closes 5 rows after it.
 const TypeCase kGated{"Variable Length - External Gating", {}, {15, 215}, {160, 160}};
 
