@@ -46,7 +46,7 @@ int injectLibToArchiveFile(const std::string& libraryPath, const std::string& ar
     if (const zStatus loaded = LoadContainer(archive.Get(), archivePath, origin); loaded != zOK)
       TL_THROW_TEXT(loaded, origin,
                     archivePath + (loaded == zERROR_FORMAT ? ": not a firmware container" : ": cannot be read"));
-    TlZykUtil_InjectFile(libraryPath, entryName, scriptName, models, archive.Get());
+    TlZykUtil_InjectFile(libraryPath, entryName, scriptName, models, archive.Get(), true);
     TL_CHECK(zArchive_Save(archive.Get(), archivePath.c_str()), origin);
   });
 }
