@@ -60,6 +60,11 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
       {R"({"steps": [{"name": "a", "tool": "T"}, {"name": "a", "tool": "T"}]})", "two steps are named 'a'"},
       {R"({"name": "../up", "steps": [{"name": "a", "tool": "T"}]})", "is not a usable job name"},
       {longJob.c_str(), "is not a usable job name"},
+      // A number beyond any double: the parser's own error, named with the file and the member.
+      {R"({"steps": [{"name": "a", "tool": "T", "params": {"width": 1e400}}]})",
+       "'/jobs/j.json' is not valid JSON at member 'steps/params/width': "},
+      {R"({"name": "j", "steps": [{"name": "a", "tool": "T", "inputs": {"In": {"kind": "empty", "count": -1e999}}}]})",
+       "at member 'steps/inputs/In/count'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

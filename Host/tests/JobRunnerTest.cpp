@@ -154,6 +154,22 @@ TEST(TlPryx_JobRunner, RunTimeFaultsLeaveNoOutputFolder) {
   }
 }
 
+// A file the user added to an earlier run's outputs is never deleted by a rerun.
+TEST(TlPryx_JobRunner, WillNotReplaceOutputsHoldingForeignFiles) {
+  for (const fs::path& added : {fs::path("notes.txt"), fs::path("gen") / "mine.txt", fs::path("extra") / "x"}) {
+    SCOPED_TRACE(added.string());
+    TempDir dir;
+    RunText(kChain, dir.Path());
+    const fs::path out = dir / "out" / "chain";
+    fs::create_directories((out / added).parent_path());
+    WriteText(out / added, "keep me");
+    EXPECT_THAT(HostErrorText([&] { RunText(kChain, dir.Path()); }),
+                HasSubstr("holds '" + added.begin()->string()));
+    EXPECT_EQ(ReadText(out / added), "keep me");
+    EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain"));
+  }
+}
+
 TEST(TlPryx_JobRunner, WillNotReplaceAFolderItDidNotWrite) {
   TempDir dir;
   fs::create_directories(dir / "mine");

@@ -1,6 +1,7 @@
 // Sot recordings of simulated frames, in the codec's byte form.
 #include <cerrno>
 #include <cstring>
+#include <zApi/zWholeFile.h>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -26,27 +27,9 @@ std::vector<uint8_t> SotBytes(const ScanSimulator& simulator, std::span<const Si
 void WriteSot(const std::filesystem::path& path, const ScanSimulator& simulator, std::span<const SimFrame> frames,
               uint64_t surfaceRows) {
   const std::vector<uint8_t> bytes = SotBytes(simulator, frames, surfaceRows);
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      const std::string reason = std::strerror(errno);
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("scan simulator: cannot write " + temporary.string() + ": " + reason);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw std::runtime_error("scan simulator: cannot rename " + temporary.string() + " to " + path.string() + ": " +
-                             error.message());
-  }
+  zApi::WholeFile file;
+  if (file.Open(path.string()) != zOK || file.Write(bytes.data(), bytes.size()) != zOK || file.Commit() != zOK)
+    throw std::runtime_error("scan simulator: cannot write " + path.string() + ": " + std::strerror(file.Error()));
 }
 
 } // namespace ScanSim

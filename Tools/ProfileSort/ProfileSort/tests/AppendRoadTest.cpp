@@ -254,7 +254,7 @@ TEST_F(ProfileSort_AppendRoad, RefusedGrowthLeavesTheRowCountAsItWas) {
   EXPECT_EQ(algo.heights.Rows(), 4u);
 }
 
-// The Part's example: 100 valid rows, then 30 empty ones with an empty-profile count of 20.
+// 100 valid rows, then 30 empty ones with an empty-profile count of 20.
 TEST_F(ProfileSort_AppendRoad, ValidProfilesSurfaceEndsAfterTheEmptyRun) {
   SetUpAlgo(1000, 1);
   algo.emptyProfileCount = 20;

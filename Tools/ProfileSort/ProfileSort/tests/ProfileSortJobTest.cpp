@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <scansim/ScanSimulator.h>
 
-#include <host/HostTestSupport.h>
+#include "HostTestSupport.h"
 #include "JobRunner.h"
 #include "OutputWriter.h"
 #include "PluginLoader.h"
@@ -99,8 +99,9 @@ struct TypeCase {
 
 const TypeCase kFixed{
     "Fixed Length", {{"PreprocessingParams/ProfileStitchCount", kPitch}}, {0, kPitch}, {kPitch, kPitch}};
-// A part ends at the 21st empty row; the surface keeps the rows before it but one. The 21st empty row
-// before the next part's first profile restarts that surface, so it starts 21 rows later.
+// A part ends at the 21st empty row; the surface keeps the rows before it but one. The next surface
+// starts in the gap: its first 21 empty rows are dropped, so it begins at scan row 212, 8 rows before
+// the second part.
 const TypeCase kValidProfiles{"Variable Length - Valid Profiles",
                               {{"PreprocessingParams/EmptyProfileCount", 20}},
                               {0, 212},
