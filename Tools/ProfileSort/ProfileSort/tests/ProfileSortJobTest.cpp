@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <scansim/ScanSimulator.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "JobRunner.h"
 #include "OutputWriter.h"
 #include "PluginLoader.h"
