@@ -1,5 +1,5 @@
-// Files written whole or not at all: the bytes go to a temporary file beside the target, which is
-// renamed over the target only when every write and the close succeeded.
+// Files written whole or not at all, through zApi's whole-file writer (a hidden temporary file beside
+// the target, published by rename once written and synced; removed on failure and on SIGINT/SIGTERM).
 #pragma once
 #include <cstdint>
 #include <filesystem>

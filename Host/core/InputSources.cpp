@@ -44,7 +44,8 @@ std::vector<std::string> InputSourceKinds() {
 }
 
 void CheckSourceMembers(const Json& spec, std::initializer_list<const char*> allowed, const SourceContext& context) {
-  for (const auto& [key, value] : spec.items()) {
+  for (const auto& item : spec.items()) {
+    const std::string& key = item.key(); // not a structured binding: clang 14 lambdas cannot capture those
     const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; });
     if (!known) throw HostError(context.where + ": unknown source member " + Quoted(key));
   }

@@ -1,7 +1,9 @@
 #include "JobFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "HostError.h"
 
@@ -77,10 +79,29 @@ bool IsSafeName(std::string_view name) {
 JobSpec ParseJob(std::string_view text, const std::filesystem::path& jobFile) {
   const std::string where = Quoted(jobFile.string());
   Json root;
+  // The member being read, so that a value the parser refuses (a number beyond any double...) is
+  // named; every library error becomes ours.
+  std::vector<std::string> members;
+  const auto track = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::key) {
+      members.resize(static_cast<size_t>(std::max(depth - 1, 0)));
+      members.push_back(parsed.get<std::string>());
+    } else if (event == Json::parse_event_t::object_end) {
+      members.resize(std::min(members.size(), static_cast<size_t>(std::max(depth, 0))));
+    }
+    return true;
+  };
   try {
-    root = Json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw HostError(where + " is not valid JSON: " + e.what());
+    root = Json::parse(text, track);
+  } catch (const nlohmann::json::exception& e) {
+    std::string member;
+    for (const std::string& m : members) {
+      if (m.empty()) continue; // a list's level
+      if (!member.empty()) member += "/";
+      member += m;
+    }
+    throw HostError(where + " is not valid JSON" + (member.empty() ? "" : " at member " + Quoted(member)) + ": " +
+                    e.what());
   }
   if (!root.is_object()) throw HostError(where + ": a job must be a JSON object");
   CheckMembers(root, {"name", "steps"}, where);

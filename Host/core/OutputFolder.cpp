@@ -4,7 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <zApi/zWholeFile.h>
 
 #include "HostError.h"
 
@@ -13,17 +19,60 @@ namespace fs = std::filesystem;
 namespace TlPryx {
 namespace {
 
-fs::path MakeTempFolder(const fs::path& parent, const std::string& prefix) {
-  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+// "<parent>/.<name>.<what>-XXXXXX" made unique.
+fs::path MakeTempFolder(const fs::path& parent, const fs::path& name, const char* what) {
+  std::string file = ".";
+  file += name.string();
+  file += what;
+  file += "-XXXXXX";
+  std::string pattern = (parent / file).string();
   if (!::mkdtemp(pattern.data()))
     throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(errno));
   return pattern;
 }
 
-bool IsReplaceable(const fs::path& folder) {
+// The files an earlier run lists in its manifest, relative to the folder; false when there is no
+// readable manifest.
+bool ListedFiles(const fs::path& folder, std::set<std::string>& files) {
+  std::ifstream in(folder / kRunManifestName, std::ios::binary);
+  if (!in) return false;
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
+  if (manifest.is_discarded() || !manifest.is_object()) return false;
+  const auto steps = manifest.find("steps");
+  if (steps == manifest.end() || !steps->is_array()) return false;
+  files.insert(kRunManifestName);
+  for (const auto& step : *steps) {
+    if (!step.is_object() || !step.contains("files") || !step["files"].is_array()) return false;
+    for (const auto& file : step["files"]) {
+      if (!file.is_string()) return false;
+      const fs::path path = fs::path(file.get<std::string>()).lexically_normal();
+      files.insert(path.string());
+      for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) files.insert(p.string());
+    }
+  }
+  return true;
+}
+
+// Why `folder` may not be replaced by a run's outputs; "" when it may: it is empty, or it holds
+// exactly what the manifest of the run that wrote it lists (files and their folders, nothing else).
+std::string RefusalToReplace(const fs::path& folder) {
   std::error_code error;
-  if (!fs::is_directory(folder, error)) return false;
-  return fs::is_empty(folder, error) || fs::is_regular_file(folder / kRunManifestName, error);
+  if (!fs::is_directory(folder, error)) return "it is not a folder";
+  if (fs::is_empty(folder, error)) return "";
+  std::set<std::string> listed;
+  if (!ListedFiles(folder, listed))
+    return std::string("it is not an output folder of tlpryx (no readable ") + kRunManifestName + ")";
+  std::set<std::string> found; // sorted, so that the first foreign file is the same every time
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    const bool kind = it->is_symlink(error) ? false : it->is_directory(error) || it->is_regular_file(error);
+    const std::string relative = it->path().lexically_relative(folder).string();
+    if (!kind || !listed.count(relative)) found.insert(relative);
+  }
+  if (error) return "it cannot be read: " + error.message();
+  if (!found.empty()) return "it holds " + Quoted(*found.begin()) + ", which its run did not write";
+  return "";
 }
 
 } // namespace
@@ -31,9 +80,10 @@ bool IsReplaceable(const fs::path& folder) {
 OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(target)).lexically_normal()) {
   if (target_.filename().empty()) target_ = target_.parent_path(); // "out/" names "out"
   std::error_code error;
-  if (fs::exists(target_, error) && !IsReplaceable(target_))
-    throw HostError("will not replace " + Quoted(target_.string()) +
-                    ": it is not an output folder of tlpryx (no " + kRunManifestName + ")");
+  if (fs::exists(target_, error)) {
+    if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
+      throw HostError("will not replace " + Quoted(target_.string()) + ": " + refusal);
+  }
 
   const fs::path parent = target_.parent_path();
   for (fs::path p = parent; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
@@ -44,7 +94,9 @@ OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(tar
     for (const fs::path& p : madeParents_)
       if (!fs::create_directory(p, error) && error)
         throw HostError("cannot make the folder " + Quoted(p.string()) + ": " + error.message());
-    staging_ = MakeTempFolder(parent, "." + target_.filename().string() + ".partial-");
+    staging_ = MakeTempFolder(parent, target_.filename(), ".partial");
+    // A run ended by a signal leaves no half-written outputs behind.
+    stagingSlot_ = zApi::RegisterScratch(staging_.string(), true);
     fs::permissions(staging_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec, error);
   } catch (...) {
@@ -56,31 +108,52 @@ OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(tar
 OutputFolder::~OutputFolder() {
   if (committed_) return;
   std::error_code error;
-  fs::remove_all(staging_, error);
+  zApi::RemoveTree(staging_.string());
+  zApi::UnregisterScratch(stagingSlot_);
   for (auto it = madeParents_.rbegin(); it != madeParents_.rend(); ++it) fs::remove(*it, error); // only if empty
 }
 
 void OutputFolder::Commit() {
   if (committed_) return;
   std::error_code error;
-  fs::path old;
   if (fs::exists(target_, error)) {
-    if (!IsReplaceable(target_))
-      throw HostError("will not replace " + Quoted(target_.string()) + ": it is not an output folder of tlpryx");
-    old = MakeTempFolder(target_.parent_path(), "." + target_.filename().string() + ".old-");
+    if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
+      throw HostError("will not replace " + Quoted(target_.string()) + ": " + refusal);
+    // One atomic exchange: at every moment a complete folder is under the target name. The old one
+    // ends up under the staging name, which is removed (also when a signal comes first).
+    if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+      committed_ = true;
+      zApi::RemoveTree(staging_.string());
+      zApi::UnregisterScratch(stagingSlot_);
+      zApi::SyncParentFolder(target_.string());
+      return;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+      throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
+    // No exchange on this file system: the old folder is moved aside and kept until the new one is in
+    // place.
+    const fs::path old = MakeTempFolder(target_.parent_path(), target_.filename(), ".old");
     if (std::rename(target_.c_str(), old.c_str()) != 0) {
       const int reason = errno;
       fs::remove(old, error);
       throw HostError("cannot move the old " + Quoted(target_.string()) + " aside: " + std::strerror(reason));
     }
+    if (std::rename(staging_.c_str(), target_.c_str()) != 0) {
+      const int reason = errno;
+      std::rename(old.c_str(), target_.c_str());
+      throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(reason));
+    }
+    committed_ = true;
+    zApi::UnregisterScratch(stagingSlot_);
+    zApi::RemoveTree(old.string());
+    zApi::SyncParentFolder(target_.string());
+    return;
   }
-  if (std::rename(staging_.c_str(), target_.c_str()) != 0) {
-    const int reason = errno;
-    if (!old.empty()) std::rename(old.c_str(), target_.c_str());
-    throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(reason));
-  }
+  if (std::rename(staging_.c_str(), target_.c_str()) != 0)
+    throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
   committed_ = true;
-  if (!old.empty()) fs::remove_all(old, error);
+  zApi::UnregisterScratch(stagingSlot_);
+  zApi::SyncParentFolder(target_.string());
 }
 
 } // namespace TlPryx

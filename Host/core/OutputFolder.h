@@ -1,7 +1,8 @@
 // The output folder of a run, written as a whole: files go into a hidden staging folder beside it,
-// which takes the output folder's place at Commit. Without Commit nothing is left behind, not even
-// the parent folders made for it. An existing output folder is replaced only when tlpryx wrote it (it
-// holds the run manifest) or it is empty.
+// which takes the output folder's place at Commit, in one atomic exchange where the file system offers
+// it. Without Commit nothing is left behind, not even the parent folders made for it, nor after
+// SIGINT, SIGTERM or SIGHUP. An existing output folder is replaced only when it is empty or holds
+// exactly what its run manifest lists.
 #pragma once
 #include <filesystem>
 #include <vector>
@@ -25,6 +26,7 @@ private:
   std::filesystem::path target_;
   std::filesystem::path staging_;
   std::vector<std::filesystem::path> madeParents_; // outermost first
+  int stagingSlot_ = -1; // removal of the staging folder on a signal
   bool committed_ = false;
 };
 

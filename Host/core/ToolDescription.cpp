@@ -96,7 +96,12 @@ private:
 };
 
 std::string Scalar(const Json& value) {
-  if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
+  if (value.is_string()) { // appended piece by piece: GCC 12 misreads "\"" + std::string&& at -O2 (-Wrestrict)
+    std::string quoted = "\"";
+    quoted += value.get_ref<const std::string&>();
+    quoted += '"';
+    return quoted;
+  }
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "JobFile.h"
 
 using namespace TlPryx;
@@ -41,6 +41,8 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
   const std::string longJob = R"({"name": ")" + longName + R"(", "steps": [{"name": "a", "tool": "T"}]})";
   const Case cases[] = {
       {"{\"steps\": [", "is not valid JSON"},
+      {"1e348", "is not valid JSON"}, // a number past double's range: found by fuzzing, it escaped as out_of_range
+      {R"({"steps": [{"name": "a", "tool": "T", "params": {"x": -1e999}}]})", "is not valid JSON"},
       {"[]", "must be a JSON object"},
       {R"({"steps": []})", "\"steps\" must be a non-empty list"},
       {R"({"steps": {}})", "\"steps\" must be a non-empty list"},
@@ -61,6 +63,11 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
       {R"({"steps": [{"name": "a", "tool": "T", "inputSets": -1}]})", "\"inputSets\" must be a whole number"},
       {R"({"steps": [{"name": "a", "tool": "T", "inputSets": 1.5}]})", "\"inputSets\" must be a whole number"},
       {R"({"steps": [{"name": "a", "tool": "T", "inputSets": 1000001}]})", "\"inputSets\" must be a whole number"},
+      // A number beyond any double: the parser's own error, named with the file and the member.
+      {R"({"steps": [{"name": "a", "tool": "T", "params": {"width": 1e400}}]})",
+       "'/jobs/j.json' is not valid JSON at member 'steps/params/width': "},
+      {R"({"name": "j", "steps": [{"name": "a", "tool": "T", "inputs": {"In": {"kind": "empty", "count": -1e999}}}]})",
+       "at member 'steps/inputs/In/count'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -6,7 +6,7 @@
 #include <TlVision/TlVision.h>
 
 #include "HostError.h"
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "JobRunner.h"
 #include "OutputFolder.h"
 #include "SurfaceMessages.h"
@@ -154,6 +154,22 @@ TEST(TlPryx_JobRunner, RunTimeFaultsLeaveNoOutputFolder) {
     TempDir dir;
     EXPECT_THAT(HostErrorText([&] { RunText(head + c.step2 + "]}", dir.Path()); }), HasSubstr(c.message));
     EXPECT_TRUE(ListNames(dir.Path()).empty()) << "left: " << ::testing::PrintToString(ListNames(dir.Path()));
+  }
+}
+
+// A file the user added to an earlier run's outputs is never deleted by a rerun.
+TEST(TlPryx_JobRunner, WillNotReplaceOutputsHoldingForeignFiles) {
+  for (const fs::path& added : {fs::path("notes.txt"), fs::path("gen") / "mine.txt", fs::path("extra") / "x"}) {
+    SCOPED_TRACE(added.string());
+    TempDir dir;
+    RunText(kChain, dir.Path());
+    const fs::path out = dir / "out" / "chain";
+    fs::create_directories((out / added).parent_path());
+    WriteText(out / added, "keep me");
+    EXPECT_THAT(HostErrorText([&] { RunText(kChain, dir.Path()); }),
+                HasSubstr("holds '" + added.begin()->string()));
+    EXPECT_EQ(ReadText(out / added), "keep me");
+    EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain"));
   }
 }
 

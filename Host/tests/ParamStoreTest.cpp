@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "ParamStore.h"
 
 using namespace TlPryx;

@@ -8,7 +8,7 @@
 #include <TlPipe/ToolInfo.h>
 
 #include "HostError.h"
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "LogCapture.h"
 #include "PluginLoader.h"
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "JobFile.h"
 #include "SurfaceTiff.h"
 

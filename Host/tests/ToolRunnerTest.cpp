@@ -6,7 +6,7 @@
 #include <Tl/Logging.h>
 #include <TlVision/TlVision.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "PluginLoader.h"
 #include "SurfaceMessages.h"
 #include "ToolRunner.h"

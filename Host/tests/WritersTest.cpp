@@ -7,7 +7,7 @@
 
 #include "AtomicFile.h"
 #include "HostError.h"
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "OutputWriter.h"
 #include "PreviewPng.h"
 #include "SurfaceTiff.h"
@@ -189,7 +189,12 @@ TEST(TlPryx_AtomicFile, ReplacesWholeAndLeavesNothingOnFailure) {
   EXPECT_EQ(ReadText(dir / "f.txt"), "second");
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("f.txt"));
 
-  EXPECT_THROW(WriteFileAtomic(dir / "no-such-folder" / "f.txt", std::string_view("x")), HostError);
+  try {
+    WriteFileAtomic(dir / "no-such-folder" / "f.txt", std::string_view("x"));
+    ADD_FAILURE() << "no error";
+  } catch (const HostError& e) {
+    EXPECT_THAT(e.what(), testing::HasSubstr("No such file or directory")); // the system's reason
+  }
   fs::create_directory(dir / "taken");
   WriteText(dir / "taken" / "inside", "keep");
   EXPECT_THROW(WriteFileAtomic(dir / "taken", std::string_view("x")), HostError); // a folder is in the way

@@ -16,7 +16,7 @@
 #include <vector>
 #include <benchmark/benchmark.h>
 #include <scansim/ScanSimulator.h>
-#include <TlPipe/IToolHost.h>
+#include <pipe/RecordingHost.h>
 #include <TlPipe/MessageInput.h>
 #include <TlPipe/ToolOutputInfo.h>
 #include <TlVision/TlVision.h>
@@ -63,28 +63,11 @@ using Nd::Tools::ProfileSortAlgo;
 
 class BenchTool : public ProfileSort {
 public:
+  using ProfileSort::Params; // the host's, beside this typed one
   ProfileSortParams& Params() { return params; }
   ProfileSortAlgo& Algo() { return algorithm; }
   // What the host's base does with a complete input set once it has checked and copied it.
   void RunInputSet(TlPipe::Tools::InputSet& inputs) { OnAllInputsReady(inputs); }
-};
-
-// Drops every output but the last surface.
-class StubHost : public TlPipe::Tools::IToolHost {
-public:
-  void OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output, Tl::Object message) override {
-    if (output.Id() == "Surface") {
-      lastSurface = std::move(message);
-      ++surfaces;
-    }
-  }
-  void OnToolSync(TlPipe::Tools::ITool&) override {}
-  void OnToolInterfaceChanged(TlPipe::Tools::ITool&) override {}
-  void OnUserMessage(TlPipe::Tools::ITool&, uint64_t, const std::string&) override {}
-  zAlloc ToolAllocator(TlPipe::Tools::ITool&) override { return nullptr; }
-
-  Tl::Object lastSurface;
-  size_t surfaces = 0;
 };
 
 struct Workload {
@@ -142,6 +125,8 @@ ScanFrames& Frames(const Workload& w) {
 
 struct Rig {
   Rig(const Workload& w, bool multiThread) : workload(w), tool(std::make_shared<BenchTool>()) {
+    host.only = {"Surface"}; // and only the last one held
+    host.hold = 1;
     tool->SetToolAllocator(nullptr);
     tool->Init(host);
     tool->BeginUpdateParams("bench");
@@ -164,7 +149,7 @@ struct Rig {
   void NextSet(ScanFrames& frames) { tool->RunInputSet(frames.sets[next++ % frames.sets.size()]); }
 
   const Workload& workload;
-  StubHost host;
+  Pipe::Testing::RecordingHost host;
   std::shared_ptr<BenchTool> tool;
   size_t next = 0;
 };
@@ -176,9 +161,9 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 // The bytes of a surface message: heights, then intensities.
-std::vector<uint8_t> SurfaceBytes(const Tl::Object& msg) {
+std::vector<uint8_t> SurfaceBytes(zObject msg) {
   std::vector<uint8_t> bytes;
-  for (zArray2 array : {TvSurfaceMsg_PointsArray(msg.Get(), 0), TvSurfaceMsg_IntensityArray(msg.Get(), 0)}) {
+  for (zArray2 array : {TvSurfaceMsg_PointsArray(msg, 0), TvSurfaceMsg_IntensityArray(msg, 0)}) {
     if (!array) continue;
     const auto* data = static_cast<const uint8_t*>(zArray2_Data(array));
     bytes.insert(bytes.end(), data, data + zArray2_Rows(array) * zArray2_Cols(array) * zArray2_ItemType(array)->size);
@@ -192,8 +177,8 @@ void BM_Execute(benchmark::State& state) {
   const Workload& w = kWorkloads[state.range(0)];
   Rig rig(w, true);
   rig.Run(kSurfaceRows + 10); // every buffer sized, one surface done
-  if (rig.host.surfaces != 1 || TvSurfaceMsg_Length(rig.host.lastSurface.Get()) != kSurfaceRows ||
-      TvSurfaceMsg_Width(rig.host.lastSurface.Get()) != static_cast<size_t>(w.bins)) {
+  if (rig.host.CountOf("Surface") != 1 || TvSurfaceMsg_Length(rig.host.Last("Surface")) != kSurfaceRows ||
+      TvSurfaceMsg_Width(rig.host.Last("Surface")) != static_cast<size_t>(w.bins)) {
     state.SkipWithError("the warm-up did not complete one surface of the expected size");
     return;
   }
@@ -262,11 +247,11 @@ void BM_MultiThreadIdentical(benchmark::State& state) {
     for (int threads = 0; threads < 2; ++threads) {
       Rig rig(w, threads != 0);
       rig.Run(kSurfaceRows);
-      if (rig.host.surfaces != 1) {
+      if (rig.host.CountOf("Surface") != 1) {
         state.SkipWithError("no surface completed");
         return;
       }
-      bytes[threads] = SurfaceBytes(rig.host.lastSurface);
+      bytes[threads] = SurfaceBytes(rig.host.Last("Surface"));
     }
   }
   const bool identical = !bytes[0].empty() && bytes[0] == bytes[1];

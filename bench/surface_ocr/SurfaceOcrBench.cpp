@@ -23,7 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <ocrtext/TextSurface.h>
 #include <tesseract/baseapi.h>
-#include <TlPipe/IToolHost.h>
+#include <pipe/RecordingHost.h>
 #include <TlPipe/MessageInput.h>
 #include <TlPipe/ToolOutputInfo.h>
 #include <TlVision/TlVision.h>
@@ -57,18 +57,18 @@ const OcrText::TextSurface& Surface() {
   return surface;
 }
 
-class StubHost : public TlPipe::Tools::IToolHost {
-public:
-  void OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output, Tl::Object message) override {
-    if (output.Id() == "Text") lastText = TvStringMsg_Text(message.Get());
-  }
-  void OnToolSync(TlPipe::Tools::ITool&) override {}
-  void OnToolInterfaceChanged(TlPipe::Tools::ITool&) override {}
-  void OnUserMessage(TlPipe::Tools::ITool&, uint64_t, const std::string& text) override { messages += text; }
-  zAlloc ToolAllocator(TlPipe::Tools::ITool&) override { return nullptr; }
-  std::string lastText;
-  std::string messages;
-};
+// The text the last "Text" output held, and the user messages, of a host that keeps only the last text.
+std::string LastText(const Pipe::Testing::RecordingHost& host) {
+  const zObject msg = host.Last("Text");
+  const char* text = msg ? TvStringMsg_Text(msg) : nullptr;
+  return text ? text : "";
+}
+
+std::string UserMessages(const Pipe::Testing::RecordingHost& host) {
+  std::string all;
+  for (const auto& m : host.userMessages) all += m.text;
+  return all;
+}
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -151,6 +151,8 @@ double EngineAloneMs(std::string& text) {
 
 struct ToolRig {
   ToolRig() : tool(std::make_shared<Nd::Tools::SurfaceOcr>()) {
+    host.only = {"Text"}; // and only the last one held
+    host.hold = 1;
     tool->Init(host);
     auto& root = tool->BeginUpdateParams("bench");
     root.FindPath("Regions/fullSurface")->SetVariant(true);
@@ -162,7 +164,7 @@ struct ToolRig {
   }
   ~ToolRig() { tool->Stop(); }
   void Run() { tool->ProcessInputSet(inputs.data(), inputs.size()); }
-  StubHost host;
+  Pipe::Testing::RecordingHost host;
   std::shared_ptr<Nd::Tools::SurfaceOcr> tool;
   std::vector<TlPipe::Tools::MessageInput> inputs;
 };
@@ -170,8 +172,8 @@ struct ToolRig {
 void BM_Execute(benchmark::State& state) {
   ToolRig rig;
   rig.Run();
-  if (rig.host.lastText != kText) {
-    state.SkipWithError(("read \"" + rig.host.lastText + "\"" + rig.host.messages).c_str());
+  if (LastText(rig.host) != kText) {
+    state.SkipWithError(("read \"" + LastText(rig.host) + "\"" + UserMessages(rig.host)).c_str());
     return;
   }
   std::vector<double> runs;
@@ -199,7 +201,7 @@ void BM_Execute1000Runs(benchmark::State& state) {
     for (int i = 50; i < 1000; ++i) rig.Run();
     state.counters["rss_growth_kb"] = static_cast<double>(ResidentKb() - before);
   }
-  if (rig.host.lastText != kText) state.SkipWithError(("read \"" + rig.host.lastText + "\"").c_str());
+  if (LastText(rig.host) != kText) state.SkipWithError(("read \"" + LastText(rig.host) + "\"").c_str());
 }
 BENCHMARK(BM_Execute1000Runs)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -110,10 +110,10 @@ template <class T> int CreateNdPluginLib(void** out, const char* name, unsigned 
 #define ND_DEFINE_TOOL_PLUGIN(ToolClass, LibName)                                                    \
   ND_PLUGIN_EXPORT const char* TlPlugin_HostVersion() { return ::Nd::Tools::kHostVersion; }         \
   ND_PLUGIN_EXPORT int TlPlugin_SetHostInfo(const std::string& hostVersion) {                        \
+    /* The host's version is only shown; a tool loads whatever becomes of storing it. */             \
     try {                                                                                            \
       ::TlPipe::Tools::ToolInfo::SetHostAppVersion(std::string(hostVersion));                       \
     } catch (...) {                                                                                  \
-      return 0;                                                                                      \
     }                                                                                                \
     return 1;                                                                                        \
   }                                                                                                  \

@@ -18,6 +18,9 @@ public:
   // The tool's engine element; owned by this base; null when the engine refused to make one.
   ZykElement* GetElement() const { return element_; }
 
+  // The host's Process stays callable beside the input-set one below.
+  using TlPipe::Tools::CommonTool::Process;
+
 protected:
   // Declares the inputs of the element's tree that the tool does not have yet.
   void SetInputInfo();

@@ -1,5 +1,4 @@
-// Descriptor helpers behind the file functions: an owning descriptor, whole writes and reads, and the
-// writer that produces a file whole or not at all.
+// Descriptor helpers behind the file functions: an owning descriptor, whole writes and reads.
 #pragma once
 #include <string>
 #include <utility>
@@ -33,24 +32,5 @@ zStatus ErrnoStatus(int error) noexcept;
 zStatus WriteAll(int fd, const void* data, zSize size) noexcept;
 // Reads until `size` bytes or the end of the file; `done` receives the count.
 zStatus ReadUpTo(int fd, void* data, zSize size, zSize* done) noexcept;
-
-// Writes a temporary file beside the target and renames it over the target on Commit; a writer
-// destroyed without a successful Commit removes its temporary file.
-class WholeFileWriter {
-public:
-  WholeFileWriter() = default;
-  WholeFileWriter(const WholeFileWriter&) = delete;
-  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
-  ~WholeFileWriter();
-
-  zStatus Open(const std::string& target);
-  zStatus Write(const void* data, zSize size) noexcept;
-  zStatus Commit() noexcept;
-
-private:
-  std::string target_;
-  std::string temp_;
-  Fd fd_;
-};
 
 } // namespace zapi

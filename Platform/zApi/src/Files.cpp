@@ -8,6 +8,7 @@
 
 #include <zApi/zArray.h>
 #include <zApi/zFile.h>
+#include <zApi/zWholeFile.h>
 
 #include "ArrayObjects.h"
 #include "FileIo.h"
@@ -29,7 +30,7 @@ zStatus OpenForReading(const std::string& native, Fd& fd) {
 zStatus CopyNative(const std::string& from, const std::string& to) {
   Fd source;
   if (zStatus status = OpenForReading(from, source); status != zOK) return status;
-  zapi::WholeFileWriter writer;
+  zApi::WholeFile writer;
   if (zStatus status = writer.Open(to); status != zOK) return status;
   unsigned char chunk[1 << 16];
   for (;;) {
@@ -102,7 +103,7 @@ zStatus zFile_Save(const char* path, const void* data, zSize size) {
   return zapi::Guard([&] {
     std::string native;
     if (zStatus status = zapi::NativePath(path, native); status != zOK) return status;
-    zapi::WholeFileWriter writer;
+    zApi::WholeFile writer;
     if (zStatus status = writer.Open(native); status != zOK) return status;
     if (zStatus status = writer.Write(data, size); status != zOK) return status;
     return writer.Commit();

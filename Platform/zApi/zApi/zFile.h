@@ -1,4 +1,4 @@
-// Files. Writers produce whole files or none: zFile_Save writes a temporary file and renames it.
+// Files. Writers produce whole files or none: zFile_Save goes through zApi::WholeFile (zWholeFile.h).
 #pragma once
 #include <zApi/zObject.h>
 

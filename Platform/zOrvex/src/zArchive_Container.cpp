@@ -23,7 +23,38 @@ const Entry* At(zArchive archive, zSize index) {
 zStatus Native(const char* path, char (&out)[4096]) { return zPath_ToNative(path, out, sizeof out); }
 
 // Empty names and the marker's name are no entry names.
-bool ValidName(const char* name) { return name && *name && std::string_view(name) != zArchiveDetail::kMarkerName; }
+// Well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF): the container stores
+// names as UTF-8, so anything else could not be written or read back as the same name.
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t extra = 0;
+    unsigned low = 0x80, high = 0xBF; // the range of the second byte
+    if (c < 0x80) extra = 0;
+    else if (c >= 0xC2 && c <= 0xDF) extra = 1;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else return false;
+    if (text.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (next < (k == 1 ? low : 0x80u) || next > (k == 1 ? high : 0xBFu)) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool ValidName(const char* name) {
+  return name && *name && std::string_view(name) != zArchiveDetail::kMarkerName && IsUtf8(name);
+}
 
 } // namespace
 

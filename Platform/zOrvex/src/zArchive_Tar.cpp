@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <memory>
 #include <new>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <zApi/zWholeFile.h>
 
 #include "zArchive_Detail.h"
 
@@ -52,22 +55,31 @@ private:
   int fd_;
 };
 
-// The temporary file beside the target; removed unless it was renamed into place.
-class TempFile {
+// Names in the container are UTF-8, whatever the program's locale (often none: "C", ASCII only).
+// libarchive converts names through the thread's locale, so a UTF-8 one is put in place while the
+// container is read or written.
+class Utf8Names {
 public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (!kept_) ::unlink(path_.c_str());
+  Utf8Names() {
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8) previous_ = ::uselocale(utf8);
   }
-  const std::string& Path() const { return path_; }
-  void Keep() { kept_ = true; }
+  ~Utf8Names() {
+    if (previous_) ::uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+  static bool Active() { return ::uselocale(static_cast<locale_t>(nullptr)) != LC_GLOBAL_LOCALE; }
 
 private:
-  std::string path_;
-  bool kept_ = false;
+  locale_t previous_ = nullptr;
 };
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
 
 // The member's name; "" when it has none.
 const char* EntryName(archive_entry* e) {
@@ -119,6 +131,8 @@ bool IsMarker(const Entry& e) {
 }
 
 int WriteEntry(archive* a, std::string_view name, const unsigned char* data, size_t size) {
+  // Without a UTF-8 locale libarchive could not convert the name (and would crash on it).
+  if (!Utf8Names::Active() && !IsAscii(name)) return zERROR_PARAMETER;
   EntryPtr e(archive_entry_new());
   if (!e) return zERROR_MEMORY;
   const std::string pathname(name);
@@ -198,6 +212,7 @@ std::shared_ptr<unsigned char> Allocate(size_t size) {
 }
 
 int ReadContainer(const char* path, Entries& out) {
+  const Utf8Names names;
   Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
   struct stat st {};
@@ -223,37 +238,43 @@ int ReadContainer(const char* path, Entries& out) {
 
   Entries entries;
   bool marked = false;
+  // Once the marker has been read, the file is a container: whatever is wrong after it is damage.
+  const auto damaged = [&](int status) { return marked && status == zERROR_FORMAT ? zERROR_ARCHIVE_DAMAGED : status; };
+  la_int64_t lastEnd = 0; // where the last member's data ends
   for (;;) {
     archive_entry* e = nullptr;
     const int r = archive_read_next_header(a.get(), &e);
     if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) return zERROR_FORMAT;
+    if (r != ARCHIVE_OK) return damaged(zERROR_FORMAT);
     Entry entry;
     // Nothing but a regular file can be a container's marker, so an early look spares reading the
     // whole of a foreign archive.
     if (!marked && EntryName(e) != kMarkerName) return zERROR_FORMAT;
     const int status = ReadEntry(a.get(), e, file, entry);
-    if (status != zOK) return status;
+    if (status != zOK) return damaged(status);
+    if (archive_read_data_skip(a.get()) != ARCHIVE_OK) return damaged(zERROR_FORMAT);
+    lastEnd = archive_filter_bytes(a.get(), -1);
     if (!marked) {
       if (!IsMarker(entry)) return zERROR_FORMAT;
       marked = true;
       continue;
     }
-    if (entry.name == kMarkerName || entries.index.count(entry.name)) return zERROR_FORMAT;
+    if (entry.name == kMarkerName || entries.index.count(entry.name)) return zERROR_ARCHIVE_DAMAGED;
     entries.index.emplace(entry.name, entries.list.size());
     entries.list.push_back(std::move(entry));
   }
   if (!marked) return zERROR_FORMAT;
+  // The two zero records that end an archive: without them the file was cut at a member boundary.
+  if (archive_filter_bytes(a.get(), -1) - lastEnd < 1024) return zERROR_ARCHIVE_DAMAGED;
   out = std::move(entries);
   return zOK;
 }
 
 int WriteContainer(const char* path, const Entries& entries) {
-  std::string tempPath = std::string(path) + ".XXXXXX";
-  Fd fd(::mkstemp(tempPath.data()));
-  if (fd.Get() < 0) return zERROR_IO;
-  TempFile temp(tempPath);
-  if (::fchmod(fd.Get(), 0644) != 0) return zERROR_IO;
+  const Utf8Names names;
+  zApi::WholeFile file;
+  if (file.Open(path) != zOK) return zERROR_IO;
+  if (::fchmod(file.Descriptor(), 0644) != 0) return zERROR_IO;
 
   WritePtr a(archive_write_new());
   if (!a) return zERROR_MEMORY;
@@ -263,7 +284,7 @@ int WriteContainer(const char* path, const Entries& entries) {
       archive_write_set_bytes_per_block(a.get(), 0) != ARCHIVE_OK)
     return zERROR_IO;
   Output output;
-  output.fd = fd.Get();
+  output.fd = file.Descriptor();
   if (archive_write_open(a.get(), &output, nullptr, WriteOut, nullptr) != ARCHIVE_OK) return zERROR_IO;
   int status =
       WriteEntry(a.get(), kMarkerName, reinterpret_cast<const unsigned char*>(kMarkerData.data()), kMarkerData.size());
@@ -274,11 +295,7 @@ int WriteContainer(const char* path, const Entries& entries) {
   }
   if (status != zOK) return status;
   if (archive_write_close(a.get()) != ARCHIVE_OK) return zERROR_IO;
-  if (::fsync(fd.Get()) != 0) return zERROR_IO;
-  if (!fd.Close()) return zERROR_IO;
-  if (::rename(temp.Path().c_str(), path) != 0) return zERROR_IO;
-  temp.Keep();
-  return zOK;
+  return file.Commit() == zOK ? zOK : zERROR_IO;
 }
 
 } // namespace zArchiveDetail

@@ -12,8 +12,13 @@ zAPI_BEGIN
 /* An empty container; zERROR_NOT_READY when no platform library object (zFsLib) lives. */
 zAPI zStatus zArchive_Construct(zArchive* archive, zAlloc alloc);
 zAPI zBool zArchive_Is(zObject obj);
+/* A container file that is cut short (also at a member boundary: the end-of-archive records are
+   required) or damaged after its marker. */
+#define zERROR_ARCHIVE_DAMAGED (-970)
+
 /* Replaces the content with the file's; on failure the content is unchanged. zERROR_NOT_FOUND when
-   there is no such file, zERROR_FORMAT when the file is no container. The container keeps the file
+   there is no such file, zERROR_FORMAT when the file is no container, zERROR_ARCHIVE_DAMAGED when it
+   is a damaged one. The container keeps the file
    open and mapped and reads entry bytes from it as they are needed (saving copies them file to file):
    the file may be replaced, even by saving to its own path, but must not be cut short meanwhile. */
 zAPI zStatus zArchive_Load(zArchive archive, const char* path);
@@ -29,7 +34,8 @@ zAPI const char* zArchive_FileName(zArchive archive, zSize index);
 zAPI const void* zArchive_FileData(zArchive archive, zSize index);
 zAPI zSize zArchive_FileSize(zArchive archive, zSize index);
 
-/* Copies `size` bytes in as the entry `name`: a new last entry, or in place of the entry of that name. */
+/* Copies `size` bytes in as the entry `name`: a new last entry, or in place of the entry of that name.
+   Names are UTF-8; one that is not well-formed UTF-8 is refused with zERROR_PARAMETER. */
 zAPI zStatus zArchive_AddData(zArchive archive, const char* name, const void* data, zSize size);
 /* Deletes the entry of that name; an absent name is nothing to delete and answers zOK. */
 zAPI zStatus zArchive_DeleteFile(zArchive archive, const char* name);

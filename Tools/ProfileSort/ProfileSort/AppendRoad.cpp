@@ -4,6 +4,7 @@
 #include <cmath>
 #include <NdVision/ArrayFill.h>
 #include <Tl/Exception.h>
+#include <Tl/Logging.h>
 #include <TlVision/TlVision.h>
 #include <zApi/zLog.h>
 
@@ -49,21 +50,35 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
 
   if (variable) {
     if (currentRow >= maxProfiles) {
-      // Too long: the surface is dropped. A gated part then waits for its gate to close, so that its
-      // remainder is not taken for a part of its own.
+      // Too long: the surface is dropped, and the rest of its part with it, so that the remainder is
+      // never taken for a part of its own. A gated part waits for its gate to close, a part of valid
+      // profiles for the run of empty profiles that ends it (this frame may start that run).
+      ReportAbandonedPart();
       ResetForNextSurface(messageCount);
       currentRow = 0;
       if (gated && gateOpen) {
         gateOpen = 0;
         gateAbandoned = 1;
       }
-      return 0;
+      if (surfaceGenerationType != 1) return 0;
+      partAbandoned = 1;
     }
     if (currentRow >= surfaceRows) GrowRows();
   }
 
   CalculateParamsOnce(frame);
   CheckMaxTimeInterval(frame);
+
+  if (partAbandoned) {
+    if (HasEnoughPoints(frame)) {
+      emptyRun = 0;
+    } else if (++emptyRun > emptyProfileCount) {
+      partAbandoned = 0; // the part has ended: the next frame starts a surface
+      emptyRun = 0;
+    }
+    currentRow = 0;
+    return 0;
+  }
 
   bool gate = false;
   if (gated) {
@@ -134,6 +149,14 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
       surfaceComplete = 1;
       return surfaceRows - 1;
     }
+    if (emptyStart) {
+      // Only empty rows so far, more of them than a part may end with: they are dropped, so that a
+      // part that comes after a long idle time still fits the surface whole.
+      emptyStart = 0;
+      if (runningMode == 1) writer.Remove();
+      currentRow = 0;
+      return 0;
+    }
     if (++currentRow >= surfaceRows) GrowRows();
     break;
   default: ++currentRow; break;
@@ -146,6 +169,7 @@ void ProfileSortAlgo::CheckMaxTimeInterval(Frame frame) {
   const bool applies = maxTimeIntervalEnabled ? lastTime != kNoTime : surfaceFinished != 0;
   if (applies && static_cast<double>(time) - static_cast<double>(lastTime) > maxTimeInterval) {
     surfaceFinished = 0;
+    partAbandoned = 0; // a pause ends an abandoned part too
     if (runningMode == 1) writer.Remove();
     if (diagnostics) zLogf("Time interval condition is triggered at %.4fmm", currentRow * surfaceScale.y);
     currentRow = 0;
@@ -179,6 +203,7 @@ void ProfileSortAlgo::ResetForNextSurface(uint8_t messageCount) {
   }
   emptyRun = 0;
   validSeen = 0;
+  emptyStart = 0;
 }
 
 bool ProfileSortAlgo::NextBatteryComes(bool valid) {
@@ -193,7 +218,10 @@ bool ProfileSortAlgo::NextBatteryComes(bool valid) {
   ReprocessEnd();
   ResetPartState();
   if (diagnostics) zLogf("Profile Sort: Reset to prepare for the next part at %.2fmm", currentRow * surfaceScale.y);
-  if (!validSeen) return false;
+  if (!validSeen) {
+    emptyStart = surfaceGenerationType == 1;
+    return false;
+  }
   int32_t rows = currentRow - run;
   if (rows <= 0) rows = currentRow;
   if (rows <= 0) return false; // no row to send
@@ -202,6 +230,15 @@ bool ProfileSortAlgo::NextBatteryComes(bool valid) {
   surfaceFinished = 1;
   validSeen = 0;
   return true;
+}
+
+void ProfileSortAlgo::ReportAbandonedPart() {
+  const zStatus status = Tl::Logging::Tl_Log(
+      __LINE__, __FILE__, Tl::Logging::LevelUserError, "Profile Sort",
+      "A part was dropped after %d rows: it is longer than the Max Profile Count of %d. Its remaining profiles "
+      "are ignored until the part ends.",
+      currentRow, maxProfiles);
+  if (status != zOK) TL_THROW(status, kAppendOrigin);
 }
 
 void ProfileSortAlgo::GrowRows() {

@@ -59,21 +59,28 @@ bool Measured(const zPoint16s& p) noexcept { return p.x != kNull && p.y != kNull
 
 } // namespace
 
+bool ProfileSortAlgo::HasEnoughPoints(Frame frame) const noexcept {
+  int64_t count = 0;
+  for (const Tl::Object& msg : frame) {
+    if (!msg) continue;
+    const zPoint16s* points = TvProfileMsg_Points(msg.Get());
+    const size_t n = TvProfileMsg_PointCount(msg.Get());
+    for (size_t i = 0; i < n && count <= minPointCount; ++i) count += Measured(points[i]);
+  }
+  return count > minPointCount;
+}
+
 void ProfileSortAlgo::BinProfiles(Frame frame, zBool& valid) {
   const size_t row = static_cast<size_t>(currentRow);
   valid = 0;
-  int64_t count = 0;
   size_t total = 0;
   size_t messages = 0;
   for (const Tl::Object& msg : frame) {
     if (!msg) continue;
     ++messages;
-    const zPoint16s* points = TvProfileMsg_Points(msg.Get());
-    const size_t n = TvProfileMsg_PointCount(msg.Get());
-    total += n;
-    for (size_t i = 0; i < n && count <= minPointCount; ++i) count += Measured(points[i]);
+    total += TvProfileMsg_PointCount(msg.Get());
   }
-  if (count <= minPointCount || binOfX.size() != size_t{1} << 16) {
+  if (!HasEnoughPoints(frame) || binOfX.size() != size_t{1} << 16) {
     cells.ClearRow(row); // an invalid profile leaves its cells empty
     return;
   }

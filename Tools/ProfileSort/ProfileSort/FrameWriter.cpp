@@ -8,13 +8,13 @@
 #include <unistd.h>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 #include <zApi/zTimer.h>
 
 #include "ProfileMessage.h"
-#include "SotFormat.h"
+#include <SotCodec/SotCodec.h>
 
 namespace Nd::Tools {
 
@@ -182,7 +182,7 @@ void FrameWriter::Finish() {
   }
   if (error == 0) {
     Log(Tl::Logging::LevelUserInfo, kOrigin,
-        FillIn(Tl::TlGetText::DPGetText("nd", "sensor", "File has been saved to %s."), finished));
+        FillIn(NdText("sensor", "File has been saved to %s."), finished));
     return;
   }
   Log(Tl::Logging::LevelUserWarning, kOrigin,

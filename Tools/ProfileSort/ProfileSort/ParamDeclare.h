@@ -1,19 +1,13 @@
-// One line per parameter member: key, label and the properties declared after adding it.
+// The declaration of one parameter member: key, label and the properties declared after adding it.
 #pragma once
 #include <cstddef>
 #include <string>
+#include <NdZykHelper/NdText.h>
 #include <Tl/Params.h>
-#include <Tl/TlGetText.h>
 
 #include "ProfileSortEnums.h"
 
 namespace Nd::Tools::detail {
-
-// Catalogue text of the tool's domain.
-inline std::string NdText(const char* msgid) {
-  const char* text = Tl::TlGetText::DGetText("nd", msgid);
-  return text ? text : "";
-}
 
 template <class M> class Declaration {
 public:
@@ -29,7 +23,9 @@ public:
     member_.SetMaximum(value);
     return *this;
   }
+  // Null: the member has no units.
   Declaration& Units(const char* units) {
+    if (units == nullptr) return *this;
     member_.EnableUnits();
     member_.SetUnits(NdText(units));
     return *this;

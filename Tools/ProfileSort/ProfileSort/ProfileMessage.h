@@ -2,7 +2,7 @@
 #pragma once
 #include <zApi/zObject.h>
 
-#include "SotFormat.h"
+#include <SotCodec/SotCodec.h>
 
 namespace Nd::Tools {
 

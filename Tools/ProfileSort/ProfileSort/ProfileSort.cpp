@@ -4,23 +4,13 @@
 #include <string>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 
 namespace Nd::Tools {
 
 namespace {
 
 using TlPipe::PipeDataType;
-
-std::string NdText(const char* msgid) {
-  const char* text = Tl::TlGetText::DGetText("nd", msgid);
-  return text ? text : msgid;
-}
-
-std::string NdText(const char* context, const char* msgid) {
-  const char* text = Tl::TlGetText::DPGetText("nd", context, msgid);
-  return text ? text : msgid;
-}
 
 // The outputs that exist while diagnostics are on, in the order they are added.
 struct DiagnosticOutput {

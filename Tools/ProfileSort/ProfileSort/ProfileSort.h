@@ -20,10 +20,6 @@ public:
 
   // Where "Save All Profiles" records; no parameter changes it.
   static constexpr const char* kRecordFolder = "C:/TlTools/ProfileSort";
-  // The profile count a fixed-length surface returns to.
-  static constexpr int32_t kFixedLengthRows = 13000;
-  // The profile count written while a variable-length type is chosen (the member is then unused).
-  static constexpr int32_t kVariableLengthRows = 1000;
 
   ProfileSort();
   ~ProfileSort() override;

@@ -32,6 +32,17 @@ void ProfileSortAlgo::SetRecordFolder(const char* folder) {
   recordFolder = kept;
 }
 
+void ProfileSortAlgo::SetUpRun(const char* folder) {
+  CheckRequiredObjects();
+  if (folder != nullptr) SetRecordFolder(folder);
+  currentRow = 0;
+  surfaceFinished = 0;
+  paramsReady = 0;
+  lastTime = kNoTime;
+  lastSurfaceGenerationType = surfaceGenerationType;
+  reinitRequested = 0;
+}
+
 void ProfileSortAlgo::CheckRequiredObjects() {
   constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::CheckRequiredObjects";
   const int64_t cellCount = static_cast<int64_t>(surfaceRows) * static_cast<int64_t>(binCount);

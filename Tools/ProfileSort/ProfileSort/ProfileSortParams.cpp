@@ -1,30 +1,40 @@
+// The declarations of every group in the parameter tree, from the rows.
 #include "ProfileSortParams.h"
 
 #include "ParamDeclare.h"
 
+#define PROFILESORT_DECLARE(kind, member, key, label, def, units, limits, options, used, ...)                        \
+  detail::Declare(*this, member, key, label).Units(units) PROFILESORT_LIMITS_##limits PROFILESORT_OPTIONS_##options   \
+      PROFILESORT_USED_##used;
+#define PROFILESORT_LIMITS_NoLimits
+#define PROFILESORT_LIMITS_Min(min) .Min(min)
+#define PROFILESORT_LIMITS_MinMax(min, max) .Min(min).Max(max)
+#define PROFILESORT_OPTIONS_NoOptions
+#define PROFILESORT_OPTIONS_Options(table) .Options(table)
+#define PROFILESORT_USED_Plain
+#define PROFILESORT_USED_Used .Used()
+#define PROFILESORT_USED_Unused .Unused()
+
 namespace Nd::Tools {
 
-using detail::Declare;
+ProfileSortParams::ProfileSortParams() { PROFILESORT_ROOT_ROWS(PROFILESORT_DECLARE) }
 
-ProfileSortParams::ProfileSortParams() {
-  Declare(*this, runningMode, "RunningMode", "Running Mode").Options(kRunningModeOptions);
-  Declare(*this, preprocessingParams, "PreprocessingParams", "Preprocessing");
-  Declare(*this, templateCreationParams, "TemplateCreationParams", "Template Creation");
-  Declare(*this, clusterParams, "ClusterParams", "Cluster");
-  Declare(*this, postprocessingParams, "PostprocessingParams", "Postprocessing");
-  Declare(*this, specialHandlingParams, "SpecialHandlingParams", "Special Handling").Unused();
-  Declare(*this, useMultiThread, "UseMultiThread", "Use Multi Thread").Unused();
-  Declare(*this, objectLengthMode, "ObjectLengthMode", "Object Length Mode").Options(kObjectLengthModeOptions).Unused();
-  Declare(*this, objectLength, "ObjectLength", "Object Length").Min(0.0).Units("mm").Used();
-  Declare(*this, minProfileCount, "MinProfileCount", "Min Profile Count").Min(0).Unused();
-  Declare(*this, emptyProfileCount, "EmptyProfileCount", "Empty Profile Count").Min(0).Unused();
-  Declare(*this, showAdvancedParameters, "ShowAdvancedParameters", "Show Advanced Parameters");
-  Declare(*this, enableDiagnostics, "EnableDiagnostics", "Enable Diagnostics").Unused();
-  Declare(*this, profileToCompare, "ProfileToCompare", "Profile to Compare").Options(kProfileToCompareOptions).Unused();
-  Declare(*this, segmentStartY, "SegmentStartY", "Segment Start Y").Min(0.0).Max(segmentEndY.Get()).Units("mm").Unused();
-  Declare(*this, segmentEndY, "SegmentEndY", "Segment End Y").Min(segmentStartY.Get()).Units("mm").Unused();
-  Declare(*this, showDynamicMask, "ShowDynamicMask", "Show Dynamic Mask").Unused();
-  Declare(*this, disableAllFilters, "DisableAllFilters", "Disable All Filters").Unused();
+ProfileSortParams::PreprocessingParams::PreprocessingParams() { PROFILESORT_PREPROCESSING_ROWS(PROFILESORT_DECLARE) }
+
+ProfileSortParams::PreprocessingParams::DynamicMaskParams::DynamicMaskParams() {
+  PROFILESORT_DYNAMIC_MASK_ROWS(PROFILESORT_DECLARE)
+}
+
+ProfileSortParams::TemplateCreationParams::TemplateCreationParams() {
+  PROFILESORT_TEMPLATE_CREATION_ROWS(PROFILESORT_DECLARE)
+}
+
+ProfileSortParams::ClusterParams::ClusterParams() { PROFILESORT_CLUSTER_ROWS(PROFILESORT_DECLARE) }
+
+ProfileSortParams::PostprocessingParams::PostprocessingParams() { PROFILESORT_POSTPROCESSING_ROWS(PROFILESORT_DECLARE) }
+
+ProfileSortParams::SpecialHandlingParams::SpecialHandlingParams() {
+  PROFILESORT_SPECIAL_HANDLING_ROWS(PROFILESORT_DECLARE)
 }
 
 int32_t EffectiveEmptyProfileCount(const ProfileSortParams& params) {

@@ -1,110 +1,75 @@
-// The profile sort parameter tree: the root group and its five sub-groups. Members are named after
-// their keys; the tool reads and writes them directly.
+// The profile sort parameter tree: the root group and its five sub-groups, made from the rows of
+// ProfileSortParamRows.h. Members are named after their keys; the tool reads and writes them directly.
 #pragma once
 #include <cstdint>
 #include <Tl/Params.h>
 
-#include "ProfileSortEnums.h"
+#include "ProfileSortParamRows.h"
+
+// A row's member, and its default as a constant of the group's Defaults.
+#define PROFILESORT_MEMBER(kind, member, key, label, def, ...) PROFILESORT_MEMBER_##kind(member, def)
+#define PROFILESORT_MEMBER_Double(member, def) ::Tl::Params::Value<double> member{def};
+#define PROFILESORT_MEMBER_Int32(member, def) ::Tl::Params::Value<int32_t> member{def};
+#define PROFILESORT_MEMBER_Int64(member, def) ::Tl::Params::Value<int64_t> member{def};
+#define PROFILESORT_MEMBER_Bool(member, def) ::Tl::Params::Value<bool> member{def};
+#define PROFILESORT_MEMBER_Choice(member, def) ::Tl::Params::Enum<decltype(def)> member{def};
+#define PROFILESORT_MEMBER_Group(member, type) type member;
+#define PROFILESORT_DEFAULT(kind, member, key, label, def, ...) PROFILESORT_DEFAULT_##kind(member, def)
+#define PROFILESORT_DEFAULT_Double(member, def) static constexpr double member = def;
+#define PROFILESORT_DEFAULT_Int32(member, def) static constexpr int32_t member = def;
+#define PROFILESORT_DEFAULT_Int64(member, def) static constexpr int64_t member = def;
+#define PROFILESORT_DEFAULT_Bool(member, def) static constexpr bool member = def;
+#define PROFILESORT_DEFAULT_Choice(member, def) static constexpr decltype(def) member = def;
+#define PROFILESORT_DEFAULT_Group(member, type)
+// The members of a group and the constants of their defaults.
+#define PROFILESORT_GROUP_BODY(ROWS)                                                                                  \
+  struct Defaults {                                                                                                   \
+    ROWS(PROFILESORT_DEFAULT)                                                                                         \
+  };                                                                                                                  \
+  ROWS(PROFILESORT_MEMBER)
 
 namespace Nd::Tools {
 
 class ProfileSortParams : public Tl::Params::Group {
 public:
-  template <class T> using Value = Tl::Params::Value<T>;
-  template <class E> using Enum = Tl::Params::Enum<E>;
-
   class PreprocessingParams : public Tl::Params::Group {
   public:
     class DynamicMaskParams : public Tl::Params::Group {
     public:
       DynamicMaskParams();
-      Value<double> maskZTol{0.4};
-      Value<double> maskZTolUp{0.6};
-      Value<double> maskZTolDown{0.4};
-      Value<int32_t> diffOffsetY{2};
-      Value<double> diffThreshold{0.08};
+      PROFILESORT_GROUP_BODY(PROFILESORT_DYNAMIC_MASK_ROWS)
     };
 
     PreprocessingParams();
-    Value<double> profileStartX{5.0};
-    Value<double> profileEndX{12.0};
-    Value<double> profileInterval{0.016};
-    Enum<SurfaceGenerationType> surfaceGenerationType{SurfaceGenerationType::FixedLength};
-    Value<int32_t> emptyProfileCount{50};
-    Value<int32_t> profileStitchCount{13000};
-    Value<int32_t> maxProfilesCount{20000};
-    Value<double> yInterval{0.03};
-    Value<int32_t> minPointCountPerProfile{20};
-    Value<bool> maxTimeIntervalEnabled{true};
-    Value<double> maxTimeInterval{200.0};
-    DynamicMaskParams dynamicMaskParams;
+    PROFILESORT_GROUP_BODY(PROFILESORT_PREPROCESSING_ROWS)
   };
 
   class TemplateCreationParams : public Tl::Params::Group {
   public:
     TemplateCreationParams();
-    Enum<PreferExposureMode> preferExposureMode{PreferExposureMode::PreferLow};
-    Value<double> lowIntensityFactor{0.5};
-    Value<double> referenceZTol{0.1};
-    Enum<SortDirection> sortDirection{SortDirection::LeftToRight};
-    Enum<SortMethod> sortMethod{SortMethod::Linear};
-    Value<int32_t> sortBinXSize{20};
-    Value<double> sortZTol{0.2};
+    PROFILESORT_GROUP_BODY(PROFILESORT_TEMPLATE_CREATION_ROWS)
   };
 
   class ClusterParams : public Tl::Params::Group {
   public:
     ClusterParams();
-    Value<double> maxPointDistance{0.1};
-    Value<int32_t> minPointCountCluster{10};
+    PROFILESORT_GROUP_BODY(PROFILESORT_CLUSTER_ROWS)
   };
 
   class PostprocessingParams : public Tl::Params::Group {
   public:
     PostprocessingParams();
-    Value<bool> considerTriggerDrop{false};
-    Value<int64_t> encoderNominalInterval{30};
-    Value<int64_t> encoderIntervalTol{5};
-    Value<int32_t> lostBinXSizeMin{0};
-    Value<int32_t> lostBinXSizeMax{50};
-    Value<int32_t> fitBinXSize{15};
-    Value<double> maxNoiseAmplitude{0.0};
-    Value<int32_t> gapFillBinXSize{5};
-    Value<int32_t> gapFillBinYSize{3};
-    Value<int32_t> averageBinXSize{3};
-    Value<int32_t> averageBinYSize{3};
-    Value<double> maskStepStrict{0.05};
-    Value<double> maskStepLoose{0.2};
-    Value<double> goodMaskLength{1.5};
-    Value<bool> enableReprocessing{true};
+    PROFILESORT_GROUP_BODY(PROFILESORT_POSTPROCESSING_ROWS)
   };
 
   class SpecialHandlingParams : public Tl::Params::Group {
   public:
     SpecialHandlingParams();
-    Value<double> rCornerStartLength{0.0};
-    Value<double> rCornerEndLength{0.0};
+    PROFILESORT_GROUP_BODY(PROFILESORT_SPECIAL_HANDLING_ROWS)
   };
 
   ProfileSortParams();
-  Enum<RunningMode> runningMode{RunningMode::Fastest};
-  PreprocessingParams preprocessingParams;
-  TemplateCreationParams templateCreationParams;
-  ClusterParams clusterParams;
-  PostprocessingParams postprocessingParams;
-  SpecialHandlingParams specialHandlingParams;
-  Value<bool> useMultiThread{true};
-  Enum<ObjectLengthMode> objectLengthMode{ObjectLengthMode::Auto};
-  Value<double> objectLength{0.0};
-  Value<int32_t> minProfileCount{20};
-  Value<int32_t> emptyProfileCount{50};
-  Value<bool> showAdvancedParameters{false};
-  Value<bool> enableDiagnostics{false};
-  Enum<ProfileToCompare> profileToCompare{ProfileToCompare::Base};
-  Value<double> segmentStartY{0.0};
-  Value<double> segmentEndY{1.0};
-  Value<bool> showDynamicMask{true};
-  Value<bool> disableAllFilters{false};
+  PROFILESORT_GROUP_BODY(PROFILESORT_ROOT_ROWS)
 };
 
 // The empty-profile count the algorithm gets. Two members carry the key "EmptyProfileCount": in

@@ -5,7 +5,7 @@
 #include <string>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
@@ -20,11 +20,6 @@ namespace {
 
 constexpr const char* kExtractOrigin = "Nd::Tools::ProfileSort::ExtractInputMsgs";
 constexpr size_t kMaxFrameMessages = 2;
-
-const char* Label(const char* msgid) {
-  const char* text = Tl::TlGetText::DGetText("nd", msgid);
-  return text ? text : msgid;
-}
 
 } // namespace
 
@@ -100,25 +95,14 @@ void ProfileSort::PrepareSurface(Frame frame) {
   if (!reinitPending) return;
 
   ApplySettings(frame);
-  algorithm.CheckRequiredObjects();
-  algorithm.SetRecordFolder(kRecordFolder);
-  algorithm.currentRow = 0;
-  algorithm.surfaceFinished = 0;
-  algorithm.paramsReady = 0;
-  algorithm.lastTime = ProfileSortAlgo::kNoTime;
-  algorithm.lastSurfaceGenerationType = algorithm.surfaceGenerationType;
-  // The request is served: left set, it would re-initialise every frame once the gate type is left.
-  algorithm.reinitRequested = 0;
+  // Serves a pending request too: left set, it would re-initialise every frame once the gate type is left.
+  algorithm.SetUpRun(kRecordFolder);
   reinitPending = false;
 }
 
 void ProfileSort::ApplySettings(Frame frame) {
   auto& pre = params.preprocessingParams;
-  auto& mask = pre.dynamicMaskParams;
-  auto& sort = params.templateCreationParams;
-  auto& cluster = params.clusterParams;
-  auto& post = params.postprocessingParams;
-  auto& special = params.specialHandlingParams;
+  const auto& post = params.postprocessingParams;
   ProfileSortAlgo& a = algorithm;
 
   const auto type = pre.surfaceGenerationType.Get();
@@ -145,48 +129,21 @@ void ProfileSort::ApplySettings(Frame frame) {
     if (minX > start) {
       start = minX;
       LogUserMessage(__LINE__, __FILE__, Tl::Logging::LevelUserWarning, "",
-                     "'%s' is adjusted to be %f based on the bounding box", Label("X Start"), start);
+                     "'%s' is adjusted to be %f based on the bounding box", NdText("X Start"), start);
     }
     if (end > maxX) {
       end = maxX;
       LogUserMessage(__LINE__, __FILE__, Tl::Logging::LevelUserWarning, "",
-                     "'%s' is adjusted to be %f based on the bounding box", Label("X End"), end);
+                     "'%s' is adjusted to be %f based on the bounding box", NdText("X End"), end);
     }
   }
 
-  a.runningMode = static_cast<int32_t>(params.runningMode.Get());
+  // The plain copies come from the parameter rows; the special cases follow.
+  CopySettings(params, a);
   a.xStart = start;
-  a.xInterval = pre.profileInterval;
   a.binCount = std::max(0, RoundSaturate<int32_t>((end - a.xStart) / a.xInterval));
-  a.surfaceGenerationType = static_cast<int32_t>(type);
   a.emptyProfileCount = EffectiveEmptyProfileCount(params);
-  a.surfaceRows = pre.profileStitchCount;
-  a.maxProfiles = pre.maxProfilesCount;
-  a.yInterval = pre.yInterval;
-  a.minPointCount = pre.minPointCountPerProfile;
-  a.maxTimeIntervalEnabled = pre.maxTimeIntervalEnabled.Get() ? 1 : 0;
-  a.maxTimeInterval = pre.maxTimeInterval.Get() * 1024.0; // the messages' time unit is 1/1024 ms
-  a.maskZTol = mask.maskZTol;
-  a.maskZTolUp = mask.maskZTolUp;
-  a.maskZTolDown = mask.maskZTolDown;
-  a.referenceZTol = sort.referenceZTol;
-  a.preferExposureMode = static_cast<int32_t>(sort.preferExposureMode.Get());
-  a.lowIntensityFactor = sort.lowIntensityFactor;
-  a.sortDirection = static_cast<int32_t>(sort.sortDirection.Get());
-  a.sortMethod = static_cast<int32_t>(sort.sortMethod.Get());
-  a.sortBinXSize = sort.sortBinXSize;
-  a.sortZTol = sort.sortZTol;
-  a.maxPointDistance = cluster.maxPointDistance;
-  a.minPointCountCluster = cluster.minPointCountCluster;
-  a.lostBinXSizeMin = post.lostBinXSizeMin;
-  a.lostBinXSizeMax = post.lostBinXSizeMax;
-  a.fitBinXSize = post.fitBinXSize;
-  a.maxNoiseAmplitude = post.maxNoiseAmplitude;
-  a.gapFillBinXSize = post.gapFillBinXSize;
-  a.gapFillBinYSize = post.gapFillBinYSize;
-  a.averageBinXSize = post.averageBinXSize;
-  a.averageBinYSize = post.averageBinYSize;
-  a.useMultiThread = params.useMultiThread.Get() ? 1 : 0;
+  a.maxTimeInterval = pre.maxTimeInterval.Get() * kTimeUnitsPerMs;
   a.dropHandler.SetEnabled(post.considerTriggerDrop.Get() ? 1 : 0);
   if (post.considerTriggerDrop.Get()) {
     a.dropHandler.SetNominalInterval(post.encoderNominalInterval);
@@ -194,18 +151,6 @@ void ProfileSort::ApplySettings(Frame frame) {
   }
   if (params.objectLengthMode.Get() == ObjectLengthMode::Custom) a.objectLength = params.objectLength;
   else a.minProfileCount = params.minProfileCount;
-  a.maskStepStrict = post.maskStepStrict;
-  a.maskStepLoose = post.maskStepLoose;
-  a.goodMaskLength = post.goodMaskLength;
-  a.rCornerStartLength = special.rCornerStartLength;
-  a.rCornerEndLength = special.rCornerEndLength;
-  a.diagnostics = params.enableDiagnostics.Get() ? 1 : 0;
-  a.enableReprocessing = post.enableReprocessing.Get() ? 1 : 0;
-  a.profileToCompare = static_cast<int32_t>(params.profileToCompare.Get());
-  a.diffOffsetY = mask.diffOffsetY;
-  a.diffThreshold = mask.diffThreshold;
-  a.segmentStartY = params.segmentStartY;
-  a.segmentEndY = params.segmentEndY;
   a.showDynamicMask = params.showDynamicMask.Get() && params.enableDiagnostics.Get() ? 1 : 0;
 
   if (params.disableAllFilters.Get()) {

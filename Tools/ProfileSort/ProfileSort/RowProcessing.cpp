@@ -53,6 +53,12 @@ struct BaseRow {
 
 bool OutsideBand(int32_t z, int32_t low, int32_t high) noexcept { return z > high || z < low; }
 
+// Heights and estimates are 16-bit: a band wider than this on either side holds every height (or
+// none, when negative), so a tolerance saturated at the int32 limits is clamped to it and a band edge
+// never overflows.
+constexpr int32_t kWidestBand = 1 << 17;
+int32_t ClampTolerance(int32_t tolerance) noexcept { return std::clamp(tolerance, -kWidestBand, kWidestBand); }
+
 // The sums of one bin's points, the first message's and the others'; the first message's points come
 // first in a list, but the sums do not rely on it.
 struct BinSums {
@@ -140,8 +146,10 @@ template <bool kIntensity, bool kBlending, int kMode> std::pair<size_t, size_t> 
       continue;
     }
     if (tolerance == 0) {
-      WorkingLists::RemoveIf(lists, b, outside); // left for the multi-entry step
-      continue;
+      // Counted after the mask: a bin the mask leaves with one point takes it, as if masked first.
+      WorkingLists::RemoveIf(lists, b, outside);
+      if (counts[b] == 1) single(b, list[0]);
+      continue; // more than one: left for the multi-entry step
     }
 
     // The sums of the first message's points and of the others, so that a preference needs no
@@ -268,10 +276,10 @@ void ProfileSortAlgo::SetMaskBands(std::span<const int16_t> reference, int32_t r
   maskBands = 0;
   if (reference.empty()) return;
   const bool inCorner = startCornerRange.Contains(row) || endCornerRange.Contains(row);
-  int32_t up = derived.maskTol, down = derived.maskTol;
+  int32_t up = ClampTolerance(derived.maskTol), down = up;
   if (direction == 1 && !inCorner) {
-    up = derived.maskTolUp;
-    down = derived.maskTolDown;
+    up = ClampTolerance(derived.maskTolUp);
+    down = ClampTolerance(derived.maskTolDown);
   }
   const std::span<const int16_t> last = Bins16(lastValid);
   const bool drawMask = showDynamicMask && maskUpperPoints && maskLowerPoints;

@@ -10,7 +10,7 @@
 #include <opencv2/imgproc.hpp>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 #include "CodeLocations.h"
 #include "DecoderHandles.h"
 
@@ -22,7 +22,7 @@ constexpr uint64_t kDecodeLevel = Tl::Logging::LevelInternal;
 constexpr int kMinImageSide = 10;
 constexpr int32_t kCodeTypeQR = 2;
 
-const char* Decoded() { return Tl::TlGetText::DPGetText("nd", "sensor", "Decoded"); }
+const char* Decoded() { return NdText("sensor", "Decoded"); }
 
 struct Symbology {
   int32_t codeType;

@@ -4,7 +4,7 @@
 #include <Tl/Logging.h>
 #include <tesseract/baseapi.h>
 
-#include "OcrText.h"
+#include <NdZykHelper/NdText.h>
 
 namespace Nd::Tools {
 
@@ -20,30 +20,30 @@ SurfaceOcr::~SurfaceOcr() = default;
 
 void SurfaceOcr::Describe(TlPipe::Tools::ToolInfo& info) {
   info.SetType("SurfaceOcr");
-  info.SetDisplayName(ocr::NdText("Surface OCR"));
-  info.SetDescription(ocr::NdText("The tool lets you extract a string of text from heightmap or intensity."));
-  info.SetCategory(ocr::NdText("Surface"));
+  info.SetDisplayName(NdText("Surface OCR"));
+  info.SetDescription(NdText("The tool lets you extract a string of text from heightmap or intensity."));
+  info.SetCategory(NdText("Surface"));
   CommonTool::Describe(info);
 }
 
 void SurfaceOcr::Init(TlPipe::Tools::IToolHost& host) {
   auto& input = AddInput("SurfaceInput");
   input.AddAcceptedDataFormat(PipeDataType::UniformSurface, false);
-  input.SetDisplayName(ocr::NdText("Surface Input"));
+  input.SetDisplayName(NdText("Surface Input"));
   AddAnchorInputs(AnchorTypeXYZ, true);
 
   auto& found = AddMeasurementOutput("Found", false);
-  found.SetDisplayName(ocr::NdContextText("MmtTitle", "Found"));
+  found.SetDisplayName(NdText("MmtTitle", "Found"));
   found.SetEnabled(true);
   found.SetPriority(2);
   auto& text = AddOutput("Text");
   text.SetDataFormat(PipeDataType::String, false);
-  text.SetDisplayName(ocr::NdContextText("MmtTitle", "Text"));
+  text.SetDisplayName(NdText("MmtTitle", "Text"));
   text.SetEnabled(true);
   text.SetPriority(1);
   auto& diagnostic = AddOutput("DiagnosticImage");
   diagnostic.SetDataFormat(PipeDataType::UniformSurface, false);
-  diagnostic.SetDisplayName(ocr::NdContextText("ToolDataTitle", "Diagnostic Image"));
+  diagnostic.SetDisplayName(NdText("ToolDataTitle", "Diagnostic Image"));
   diagnostic.SetEnabled(true);
   auto& render = AddRenderingOutput("ToolRender", false);
   render.AddAssociation("*");

@@ -4,7 +4,7 @@
 #include <Tl/Exception.h>
 #include <zApi/zString.h>
 
-#include "OcrText.h"
+#include <NdZykHelper/NdText.h>
 
 namespace Nd::Tools {
 
@@ -27,7 +27,7 @@ public:
   }
   Declaration& Units(const char* units) {
     member_.EnableUnits();
-    member_.SetUnits(ocr::NdText(units));
+    member_.SetUnits(NdText(units));
     return *this;
   }
   Declaration& Used() {
@@ -42,7 +42,7 @@ public:
   }
   template <class E, std::size_t N> Declaration& Options(const OcrOption<E> (&options)[N]) {
     member_.ClearOptions();
-    for (const auto& option : options) member_.AddOption(option.value, ocr::NdText(option.label));
+    for (const auto& option : options) member_.AddOption(option.value, NdText(option.label));
     return *this;
   }
 
@@ -52,7 +52,7 @@ private:
 
 // A translated label; the key when the translation is empty.
 template <class M> Declaration<M> Declare(Tl::Params::Group& group, M& member, const char* key, const char* label) {
-  group.AddMember(member, key, ocr::NdLabel(label, key));
+  group.AddMember(member, key, NdText(label));
   return Declaration<M>(member);
 }
 

@@ -4,14 +4,40 @@
 
 #include "Bounded.h"
 #include "HostFolder.h"
+#include "ScriptXml.h"
 
 namespace TlZykUtil {
+
+zStatus LoadContainer(zArchive archive, const std::string& path, const char* origin) {
+  const zStatus loaded = zArchive_Load(archive, path.c_str());
+  if (loaded == zERROR_ARCHIVE_DAMAGED) TL_THROW_TEXT(loaded, origin, path + ": container is truncated or damaged");
+  if (loaded != zOK) return loaded;
+  // Every entry the script names must be there: a container cut or edited elsewhere may lack some.
+  // (A script that is missing or does not parse is reported by whatever reads it next.)
+  zSize index = 0;
+  if (zArchive_Find(archive, "script.xml", &index) != zOK) return zOK;
+  Tl::Object script;
+  if (zXml_LoadBytes(script.Out(), zArchive_FileData(archive, index), zArchive_FileSize(archive, index), nullptr) !=
+      zOK)
+    return zOK;
+  zXmlItem root = nullptr;
+  if (zXml_FindRoot(script.Get(), &root) != zOK) return zOK;
+  for (zXmlItem item = zXml_FirstChild(script.Get(), root); item;
+       item = zXml_NextSibling(script.Get(), item)) {
+    if (!zXml_HasAttribute(script.Get(), item, "source")) continue;
+    const std::string source = Bounded::Attribute(script.Get(), item, "source", 512, origin);
+    if (zArchive_Find(archive, source.c_str(), &index) != zOK)
+      TL_THROW_TEXT(zERROR_ARCHIVE_DAMAGED, origin,
+                    path + ": container is truncated or damaged (\"" + source + "\" is missing)");
+  }
+  return zOK;
+}
 
 void ArchiveExtended::Load(const std::string& targetPath) {
   constexpr const char* origin = "ArchiveExtended::Load";
   path = targetPath;
   TL_CHECK(zArchive_Construct(archive.Out(), nullptr), origin);
-  if (zArchive_Load(archive.Get(), path.c_str()) == zOK) {
+  if (LoadContainer(archive.Get(), path, origin) == zOK) {
     platform = TlZykUtils_GetArchivePlatform(archive.Get());
   } else if (TlZykUtil_IsHostFolder(path)) {
     platform = "win";

@@ -21,6 +21,11 @@ public:
   std::string platform;
 };
 
+// Loads a container file and checks that every entry its script names is there. Answers the load
+// status for a file that is no container (zERROR_FORMAT, zERROR_NOT_FOUND...); a damaged container
+// throws "<path>: container is truncated or damaged".
+zStatus LoadContainer(zArchive archive, const std::string& path, const char* origin);
+
 std::string TlZykUtils_GetArchivePlatform(zArchive archive);
 std::string TlZykUtils_GetArchiveVersion(zArchive archive);
 Tl::Object TlZykUtils_GetUnifiedManifest(zArchive archive, const std::string& archiveFileName);

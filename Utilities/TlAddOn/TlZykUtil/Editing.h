@@ -18,9 +18,10 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
 bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<std::string>& names);
 
 // Puts the library's bytes into the archive under `entryName` with a "script.xml" File entry named
-// `fileName` for the given controller models, replacing earlier File entries of that name.
+// `fileName` for the given controller models, replacing earlier File entries of that name: exactly
+// that name for a package's install path, any letter case for a single library's "zykapp" name.
 void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& entryName, const std::string& fileName,
-                          const ControllerList& models, zArchive archive);
+                          const ControllerList& models, zArchive archive, bool ignoreCase);
 // Copies the file to `folder`/`destination`; false when the destination's folder is missing (skipped).
 bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& destination, const std::string& folder);
 // Deletes the script's File entries named `fileName` and the data entries no other File still uses.

@@ -21,13 +21,14 @@ bool SameName(const std::string& a, const std::string& b, bool ignoreCase) {
 
 // A data entry belongs to one installed file. An element that names the entry but is not replaced by
 // this injection still needs the bytes, so writing new ones under that name would change its file.
-void CheckEntryFree(zXml script, const std::string& entryName, const std::string& fileName, const char* origin) {
+void CheckEntryFree(zXml script, const std::string& entryName, const std::string& fileName, bool ignoreCase,
+                    const char* origin) {
   for (zXmlItem item = zXml_FirstChild(script, Bounded::Root(script, origin)); item;
        item = zXml_NextSibling(script, item)) {
     if (!zXml_HasAttribute(script, item, "source")) continue;
     if (Bounded::Attribute(script, item, "source", 512, origin) != entryName) continue;
     const bool replaced = zXml_HasAttribute(script, item, "name") &&
-                          SameName(Bounded::Attribute(script, item, "name", 512, origin), fileName, true);
+                          SameName(Bounded::Attribute(script, item, "name", 512, origin), fileName, ignoreCase);
     if (!replaced)
       TL_THROW_TEXT(zERROR_PARAMETER, origin,
                     "Archive entry " + entryName + " is already used by another file than " + fileName);
@@ -55,14 +56,14 @@ zStatus TlZykUtil_DeletePreviousFiles(zXml script, zArchive archive, const std::
 }
 
 void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& entryName, const std::string& fileName,
-                          const ControllerList& models, zArchive archive) {
+                          const ControllerList& models, zArchive archive, bool ignoreCase) {
   constexpr const char* origin = "TlZykUtil_InjectFile";
   try {
     Tl::Object script = LoadScript(archive, origin);
     Tl::Object library;
     TL_CHECK(zFile_Load(libraryPath.c_str(), library.Out(), nullptr), origin);
-    CheckEntryFree(script.Get(), entryName, fileName, origin);
-    TlZykUtil_DeletePreviousFiles(script.Get(), archive, fileName, true);
+    CheckEntryFree(script.Get(), entryName, fileName, ignoreCase, origin);
+    TlZykUtil_DeletePreviousFiles(script.Get(), archive, fileName, ignoreCase);
 
     zXmlItem root = Bounded::Root(script.Get(), origin);
     zXmlItem file = nullptr;

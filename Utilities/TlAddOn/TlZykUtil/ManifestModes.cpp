@@ -43,8 +43,10 @@ int injectLibToArchiveFile(const std::string& libraryPath, const std::string& ar
     const std::string scriptName = Bounded::Printf(512, origin, "zykapp%s", fileName.c_str());
     Tl::Object archive;
     TL_CHECK(zArchive_Construct(archive.Out(), nullptr), origin);
-    TL_CHECK(zArchive_Load(archive.Get(), archivePath.c_str()), origin);
-    TlZykUtil_InjectFile(libraryPath, entryName, scriptName, models, archive.Get());
+    if (const zStatus loaded = LoadContainer(archive.Get(), archivePath, origin); loaded != zOK)
+      TL_THROW_TEXT(loaded, origin,
+                    archivePath + (loaded == zERROR_FORMAT ? ": not a firmware container" : ": cannot be read"));
+    TlZykUtil_InjectFile(libraryPath, entryName, scriptName, models, archive.Get(), true);
     TL_CHECK(zArchive_Save(archive.Get(), archivePath.c_str()), origin);
   });
 }

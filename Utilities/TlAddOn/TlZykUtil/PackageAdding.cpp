@@ -3,6 +3,11 @@
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <tuple>
+
 #include "Bounded.h"
 #include "Editing.h"
 #include "HostFolder.h"
@@ -46,6 +51,20 @@ void CheckNoOtherOwner(const ArchiveExtended& target, const std::string& package
   }
 }
 
+// An install path on a controller: "/" and names, none empty, "." or "..", so that it is written into
+// the script as the one path it means.
+bool IsNormalAbsolute(const std::string& path) {
+  if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
+  size_t start = 1;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view name(path.data() + start, end - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Puts one file record into the target; true when the file went in.
 bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file) {
   const std::string fileName = Bounded::FileName(file.sourcePath, 512, kAddOrigin);
@@ -63,8 +82,12 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
   }
   const ControllerList* models = ControllersOf(file.platform);
   if (!models) return false;
+  if (!IsNormalAbsolute(destination))
+    TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
+                  "Destination is not an absolute path without \".\" or \"..\": " + destination);
   CheckNoOtherOwner(target, package.name, entryName);
-  TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get());
+  // Controller file systems tell letter case apart: "/BOOT/KERNEL" is not "/boot/kernel".
+  TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get(), false);
   Out(LoadedLine(file.platform) + file.sourcePath);
   return true;
 }
@@ -85,8 +108,10 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
       continue;
     }
     std::vector<zXmlItem> injected;
+    std::set<std::tuple<std::string, std::string, std::string>> seen; // a file listed again is the same file
     for (const ZykPkgFile& file : package.files) {
       if (!Fits(file.platform, target)) continue;
+      if (!seen.emplace(file.platform, file.sourcePath, file.destination).second) continue;
       // A folder copy skipped for a missing folder still counts as a change, but is not recorded.
       if (AddFile(target, package, file)) injected.push_back(file.element);
       changed = true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <vector>
+#include <zApi/zWholeFile.h>
 
 namespace fs = std::filesystem;
 
@@ -31,17 +32,19 @@ ScratchFolder::ScratchFolder() {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string pattern = (base / "TlZykUtil-XXXXXX").string();
+  std::string pattern = (base / "TlZykUtil-unpacking-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
   path_ = buffer.data();
+  slot_ = zApi::RegisterScratch(path_, true); // gone also when a signal ends the run
 }
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ec;
   MakeRemovable(path_);
   fs::remove_all(path_, ec);
+  zApi::UnregisterScratch(slot_);
 }
 
 std::string ScratchFolder::NewFolder(const std::string& name) {

@@ -1,5 +1,5 @@
 // A private folder for unpacking packages (mode 0700, fresh name under the temporary folder), removed
-// with everything in it when the object goes.
+// with everything in it when the object goes, or when SIGINT, SIGTERM or SIGHUP ends the run.
 #pragma once
 #include <string>
 
@@ -19,6 +19,7 @@ public:
 private:
   std::string path_;
   unsigned next_ = 0;
+  int slot_ = -1;
 };
 
 } // namespace TlZykUtil

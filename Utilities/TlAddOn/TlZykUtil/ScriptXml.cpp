@@ -11,8 +11,10 @@ Tl::Object LoadScript(zArchive archive, const char* origin) {
   zSize index = 0;
   TL_CHECK(zArchive_Find(archive, "script.xml", &index), origin);
   Tl::Object script;
-  TL_CHECK(zXml_LoadBytes(script.Out(), zArchive_FileData(archive, index), zArchive_FileSize(archive, index), nullptr),
-           origin);
+  if (const zStatus loaded =
+          zXml_LoadBytes(script.Out(), zArchive_FileData(archive, index), zArchive_FileSize(archive, index), nullptr);
+      loaded != zOK)
+    TL_THROW_TEXT(loaded, origin, std::string("script.xml: ") + zXml_LastError());
   return script;
 }
 

@@ -22,7 +22,8 @@ int TlZykUtil_Run(const std::string& platform, const std::string& configPath) {
     if (!zPath_IsAbsolute(configPath.c_str()))
       path = Bounded::Combine(Bounded::Application(512, origin), configPath, 512, origin);
     Tl::Object doc;
-    TL_CHECK(zXml_Load(doc.Out(), path.c_str(), nullptr), origin);
+    if (const zStatus loaded = zXml_Load(doc.Out(), path.c_str(), nullptr); loaded != zOK)
+      TL_THROW_TEXT(loaded, origin, configPath + ": " + zXml_LastError());
     ZykUtilConfig config;
     TlZykUtil_SetConfigPlatform(config, platform);
     TlZykUtil_Load_Config(doc.Get(), config);

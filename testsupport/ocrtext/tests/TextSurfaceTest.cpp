@@ -65,7 +65,7 @@ TEST(OcrText_TextSurface, PitchAndSizeSetThePointGrid) {
 
 TEST(OcrText_TextSurface, NoiseTiltAndMissingPointsFollowTheSeed) {
   TextSurfaceSpec spec;
-  spec.text = "7";
+  spec.text.assign(1, '7'); // not = "7": GCC 12 misreads that assignment at -O3 (-Wrestrict)
   spec.nullFraction = 0.1;
   const auto a = RenderTextSurface(spec);
   const auto b = RenderTextSurface(spec);

@@ -1,39 +1,20 @@
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
 #include <gtest/gtest.h>
 #include <scansim/ScanSimulator.h>
+#include <SotCodec/SotCodec.h>
 
 namespace ScanSim {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Reads the sot byte form field by field; throws when the bytes end early.
-class SotReader {
-public:
-  explicit SotReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-
-  template <class U> U Get() {
-    if (bytes_.size() - at_ < sizeof(U)) throw std::runtime_error("sot ends early");
-    U value = 0;
-    for (size_t i = 0; i < sizeof(U); ++i) value |= static_cast<U>(static_cast<U>(bytes_[at_ + i]) << (8 * i));
-    at_ += sizeof(U);
-    return value;
-  }
-  double F64() { return std::bit_cast<double>(Get<uint64_t>()); }
-  bool AtEnd() const { return at_ == bytes_.size(); }
-
-private:
-  const std::vector<uint8_t>& bytes_;
-  size_t at_ = 0;
-};
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,29 +48,33 @@ TEST_F(ScanSim_Sot, RecordsParseBackToTheFrames) {
 
   const std::vector<uint8_t> bytes = ReadFile(path);
   EXPECT_EQ(bytes, SotBytes(sim, frames, 13000));
-  SotReader in(bytes);
-  EXPECT_EQ(in.Get<uint8_t>(), 3);
-  EXPECT_EQ(in.Get<uint8_t>(), 2);
-  EXPECT_EQ(in.Get<uint64_t>(), 13000u);
+  std::istringstream stream(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+  Nd::Tools::Sot::Reader in(stream, bytes.size());
+  EXPECT_EQ(in.FileHeader().version, 3);
+  EXPECT_EQ(in.FileHeader().messagesPerFrame, 2);
+  EXPECT_EQ(in.FileHeader().surfaceRows, 13000u);
+  std::vector<Nd::Tools::Sot::RecordData> records;
   for (const SimFrame& frame : frames) {
-    for (const SimProfile& p : frame.profiles) {
-      ASSERT_EQ(in.Get<uint64_t>(), frame.time);
-      ASSERT_EQ(static_cast<int64_t>(in.Get<uint64_t>()), frame.encoder);
-      ASSERT_EQ(in.F64(), 0.25);
-      ASSERT_EQ(in.F64(), c.scale.x);
-      ASSERT_EQ(in.F64(), -1.5);
-      ASSERT_EQ(in.F64(), c.scale.z);
-      const uint64_t n = in.Get<uint64_t>();
-      ASSERT_EQ(n, p.points.size());
-      for (uint64_t i = 0; i < n; ++i) {
-        ASSERT_EQ(static_cast<int16_t>(in.Get<uint16_t>()), p.points[i].x);
-        ASSERT_EQ(static_cast<int16_t>(in.Get<uint16_t>()), p.points[i].y);
+    ASSERT_TRUE(in.NextFrame(records));
+    ASSERT_EQ(records.size(), frame.profiles.size());
+    for (size_t m = 0; m < records.size(); ++m) {
+      const SimProfile& p = frame.profiles[m];
+      const auto& r = records[m];
+      ASSERT_EQ(r.time, frame.time);
+      ASSERT_EQ(r.encoder, frame.encoder);
+      ASSERT_EQ(r.offsetX, 0.25);
+      ASSERT_EQ(r.scaleX, c.scale.x);
+      ASSERT_EQ(r.offsetZ, -1.5);
+      ASSERT_EQ(r.scaleZ, c.scale.z);
+      ASSERT_EQ(r.points.size(), p.points.size());
+      for (size_t i = 0; i < p.points.size(); ++i) {
+        ASSERT_EQ(r.points[i].x, p.points[i].x);
+        ASSERT_EQ(r.points[i].y, p.points[i].y);
       }
-      ASSERT_EQ(in.Get<uint64_t>(), n);
-      for (uint64_t i = 0; i < n; ++i) ASSERT_EQ(in.Get<uint8_t>(), p.intensities[i]);
+      ASSERT_EQ(r.intensities, p.intensities);
     }
   }
-  EXPECT_TRUE(in.AtEnd());
+  EXPECT_FALSE(in.NextFrame(records));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1); // no leftovers
 }
 

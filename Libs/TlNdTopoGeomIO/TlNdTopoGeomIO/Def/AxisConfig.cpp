@@ -53,7 +53,7 @@ void MoveAxisParams::GetParamAttrs(ZykElement* element, int axisIndex) {
   orderIndex = ZykSensorConfig_AxisOrderIndex(config, id);
   scaling = ZykSensorConfig_AxisScaling(config, id);
   const bool rotary = axisIndex >= 3 && axisIndex <= 5;
-  for (auto* member : {&start, &end, &zeroPos, &step}) member->SetUnits(TgIo::Tr(rotary ? "deg" : "mm"));
+  for (auto* member : {&start, &end, &zeroPos, &step}) member->SetUnits(Nd::Tools::NdText(rotary ? "deg" : "mm"));
   UpdateParamAttrs(element);
 }
 
@@ -168,9 +168,9 @@ AxesParams::AxesParams() {
 void AxesParams::GetParamAttrs(ZykElement* element) {
   const unsigned allowed = ZykSensorConfig_AllowedAxes(ZykElement_SensorConfig(element));
   operation.ClearOptions();
-  operation.AddOption(-1, TgIo::Tr("Select Axis"));
+  operation.AddOption(-1, Nd::Tools::NdText("Select Axis"));
   for (int i = 0; i < 10; ++i)
-    if ((allowed & (1u << i)) != 0) operation.AddOption(i, TgIo::Tr(kAxisTexts[i]));
+    if ((allowed & (1u << i)) != 0) operation.AddOption(i, Nd::Tools::NdText(kAxisTexts[i]));
   ForEachAxis(*this, [&](auto& axis, const char*, int index) { axis.GetParamAttrs(element, index); });
   UpdateParamAttrs(element);
 }

@@ -49,8 +49,8 @@ constexpr Binding::OptionText kOtherTypes[] = {{0, "Not Used"}, {15, "Roughness 
 
 const char* TypeText(int id) {
   for (const Binding::OptionText& type : kOtherTypes)
-    if (type.value == id) return TgIo::Tr(type.text);
-  return TgIo::Tr(Body(id).label);
+    if (type.value == id) return Nd::Tools::NdText(type.text);
+  return Nd::Tools::NdText(Body(id).label);
 }
 
 // Block bodies corrected by a CMM file.

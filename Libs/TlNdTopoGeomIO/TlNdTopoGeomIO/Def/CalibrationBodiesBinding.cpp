@@ -91,8 +91,6 @@ zStatus Write(const Bind& bind, const Place& at, double value) {
   return zFAIL;
 }
 
-const char* Translated(const char* text) { return TgIo::Tr(text); }
-
 void RegisterMember(Tl::Params::Group& group, Tl::Params::ParamsBase& member, const char* key, const char* label,
                     const char* units) {
   TgIo::Register(group, member, key, label);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <NdZykHelper/NdText.h>
 #include <Tl/Params.h>
 #include <ZykTopoGeomLib/ZykTopoGeomLib.h>
 
@@ -195,15 +196,13 @@ template <class B, class T, T B::*M> struct Access<M> {
   static void FillOptions(B& b, const Options& options);
 };
 
-const char* Translated(const char* text);
-
 template <class B, class T, T B::*M> void Access<M>::FillOptions(B& b, const Options& options) {
   if constexpr (requires(T& e) { e.ClearOptions(); }) {
     T& e = b.*M;
     e.ClearOptions();
     for (const OptionText& o : options.items) {
       using Value = decltype(e.Get());
-      e.AddOption(static_cast<Value>(o.value), options.translated ? Translated(o.text) : o.text);
+      e.AddOption(static_cast<Value>(o.value), options.translated ? Nd::Tools::NdText(o.text) : o.text);
     }
   }
 }

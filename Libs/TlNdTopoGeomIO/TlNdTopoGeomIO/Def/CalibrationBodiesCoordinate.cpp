@@ -22,7 +22,7 @@ namespace {
 using Angle = Tl::Params::Value<double>;
 
 void Relabel(Angle* const (&angles)[3], const char* const (&labels)[3]) {
-  for (int i = 0; i < 3; ++i) angles[i]->SetTitle(TgIo::Tr(labels[i]));
+  for (int i = 0; i < 3; ++i) angles[i]->SetTitle(Nd::Tools::NdText(labels[i]));
 }
 
 } // namespace

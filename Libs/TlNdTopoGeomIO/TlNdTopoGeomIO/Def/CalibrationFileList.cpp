@@ -12,19 +12,19 @@ constexpr const char* kGetOrigin = "TgIoCalibrationFileList::FileNameList::GetPa
 constexpr const char* kUpdateOrigin = "TgIoCalibrationFileList::FileNameList::UpdateParamAttrs";
 } // namespace
 
-FileNameList::FileNameList() : status(std::string(TgIo::Tr("Not Aligned"))) {
+FileNameList::FileNameList() : status(std::string(Nd::Tools::NdText("Not Aligned"))) {
   TgIo::Register(*this, operation, "operation", "Operation", false);
   TgIo::Register(*this, flieList, "flieList", "Initialization File");
   TgIo::Register(*this, fileName, "fileName", "Configuration Name");
   TgIo::Register(*this, status, "status", "Alignment Status");
   operation.EnableDescription();
-  operation.AddOption(OperationNormal, TgIo::Tr("Normal"));
-  operation.AddOption(OperationLoad, TgIo::Tr("Load"));
-  operation.AddOption(OperationSave, TgIo::Tr("Save"));
-  operation.AddOption(OperationDelete, TgIo::Tr("Delete"));
-  operation.AddOption(OperationRefresh, TgIo::Tr("Refresh"));
-  operation.AddOption(OperationCompleted, TgIo::Tr("Normal"));
-  flieList.AddOption(0, TgIo::Tr("Not Used"));
+  operation.AddOption(OperationNormal, Nd::Tools::NdText("Normal"));
+  operation.AddOption(OperationLoad, Nd::Tools::NdText("Load"));
+  operation.AddOption(OperationSave, Nd::Tools::NdText("Save"));
+  operation.AddOption(OperationDelete, Nd::Tools::NdText("Delete"));
+  operation.AddOption(OperationRefresh, Nd::Tools::NdText("Refresh"));
+  operation.AddOption(OperationCompleted, Nd::Tools::NdText("Normal"));
+  flieList.AddOption(0, Nd::Tools::NdText("Not Used"));
   flieList.AddVisibility(Tl::Params::HIDDEN);
   fileName.AddVisibility(Tl::Params::HIDDEN);
 }
@@ -90,7 +90,7 @@ bool FileNameList::Save(ZykElement* element, ZykGlobalParams* gp) {
   if (name.find('\0') != std::string::npos) {
     // The engine takes a C text and would see only the part before the NUL: refuse the name here.
     Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserError, "TlLogUserError", "%s",
-                        TgIo::Tr("Configuration name refused: the name holds a NUL character."));
+                        Nd::Tools::NdText("Configuration name refused: the name holds a NUL character."));
     return false;
   }
   if (ZykGlobalParams_SetCalibCoreName(gp, name.c_str()) != zOK) {

@@ -40,12 +40,12 @@ FileNameList::FileNameList() {
   TgIo::Register(*this, imageZoom, "imageZoom", "Scaling [px/mm]");
   TgIo::Register(*this, scalingFactor, "scalingFactor", "Scaling [px/mm]");
   operation.EnableDescription();
-  operation.AddOption(OperationNormal, TgIo::Tr("Normal"));
-  operation.AddOption(OperationLoad, TgIo::Tr("Load"));
-  operation.AddOption(OperationDelete, TgIo::Tr("Delete"));
-  operation.AddOption(OperationRefresh, TgIo::Tr("Refresh"));
-  operation.AddOption(OperationCompleted, TgIo::Tr("Normal"));
-  flieList.AddOption(0, TgIo::Tr("Not Used"));
+  operation.AddOption(OperationNormal, Nd::Tools::NdText("Normal"));
+  operation.AddOption(OperationLoad, Nd::Tools::NdText("Load"));
+  operation.AddOption(OperationDelete, Nd::Tools::NdText("Delete"));
+  operation.AddOption(OperationRefresh, Nd::Tools::NdText("Refresh"));
+  operation.AddOption(OperationCompleted, Nd::Tools::NdText("Normal"));
+  flieList.AddOption(0, Nd::Tools::NdText("Not Used"));
   TgIo::SetUnits(imageZoom, "px/mm");
   for (Tl::Params::ParamsBase* member :
        std::initializer_list<Tl::Params::ParamsBase*>{&flieList, &colorCoding, &imageZoom, &scalingFactor})

@@ -11,7 +11,7 @@ namespace TgIo {
 void FillFileChoice(Tl::Params::Enum<unsigned int>& choice, zArrayList names) {
   choice = 0;
   choice.ClearOptions();
-  choice.AddOption(0, Tr("Not Used"));
+  choice.AddOption(0, Nd::Tools::NdText("Not Used"));
   const zSize count = zArrayList_Count(names);
   for (zSize i = 0; i < count; ++i) {
     const auto* name = static_cast<const zString*>(zArrayList_At(names, i));
@@ -24,7 +24,7 @@ ZYKElementInputFiles* ReadFileList(ZykElement* element, int slot, Tl::Params::Pa
   ZYKElementInputFiles* files = ZykElement_InputFiles(element, slot);
   if (files == nullptr) return nullptr;
   // The buffer holds the whole folder text, however long the folder is.
-  const char* format = Tr("File Directory:  %s");
+  const char* format = Nd::Tools::NdText("File Directory:  %s");
   const char* folder = ZYKElementInputFiles_Directory(files);
   std::vector<char> text(zStrLength(format) + zStrLength(folder) + 1, '\0');
   if (zStrPrintf(text.data(), text.size(), format, folder) == zOK) operation.SetDescription(text.data());

@@ -10,7 +10,7 @@ ColorCoding::ColorCoding() {
   TgIo::Register(*this, gCorr, "gCorr", "G Scaling");
   TgIo::Register(*this, bCorr, "bCorr", "B Scaling");
   const char* const modes[] = {"Monochrome", "Bayer BGGR", "Bayer GBRG", "Bayer RGGB", "Bayer GRBG", "Color Image"};
-  for (unsigned m = 0; m < 6; ++m) mode.AddOption(m, TgIo::Tr(modes[m]));
+  for (unsigned m = 0; m < 6; ++m) mode.AddOption(m, Nd::Tools::NdText(modes[m]));
 }
 
 void ColorCoding::SetParamAttrs(ZykSensorConfig* sensorConfig, uint32_t sensorIndex) {

@@ -11,12 +11,12 @@ FileNameList::FileNameList() {
   TgIo::Register(*this, flieList, "flieList", "File List");
   TgIo::Register(*this, fileName, "fileName", "FileName");
   operation.EnableDescription();
-  operation.AddOption(OperationNormal, TgIo::Tr("Normal"));
-  operation.AddOption(OperationLoad, TgIo::Tr("Load"));
-  operation.AddOption(OperationDelete, TgIo::Tr("Delete"));
-  operation.AddOption(OperationRefresh, TgIo::Tr("Refresh"));
-  operation.AddOption(OperationCompleted, TgIo::Tr("Complete"));
-  flieList.AddOption(0, TgIo::Tr("Not Used"));
+  operation.AddOption(OperationNormal, Nd::Tools::NdText("Normal"));
+  operation.AddOption(OperationLoad, Nd::Tools::NdText("Load"));
+  operation.AddOption(OperationDelete, Nd::Tools::NdText("Delete"));
+  operation.AddOption(OperationRefresh, Nd::Tools::NdText("Refresh"));
+  operation.AddOption(OperationCompleted, Nd::Tools::NdText("Complete"));
+  flieList.AddOption(0, Nd::Tools::NdText("Not Used"));
   flieList.AddVisibility(Tl::Params::HIDDEN);
   fileName.AddVisibility(Tl::Params::HIDDEN);
 }

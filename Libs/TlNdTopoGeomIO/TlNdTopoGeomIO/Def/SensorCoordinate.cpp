@@ -62,7 +62,7 @@ Coordinate::Coordinate() {
   for (auto* angle : {&AngleX, &AngleY, &AngleZ}) TgIo::SetUnits(*angle, "deg");
   const char* const modes[] = {"Standard Angles ABC", "Euler Angles ZYX", "Euler Angles XYZ",
                                "Euler Angles ZYZ",    "Euler Angles ZXZ", "Affine Angles YZX"};
-  for (int m = 0; m < 6; ++m) mode.AddOption(m, TgIo::Tr(modes[m]));
+  for (int m = 0; m < 6; ++m) mode.AddOption(m, Nd::Tools::NdText(modes[m]));
 }
 
 void Coordinate::GetParamAttrs(ZykSensorConfig* config, int index, int kind) {

@@ -27,11 +27,11 @@ const std::vector<ModelGroup>& ModelGroups() {
 }
 
 std::string ModelText(int id) {
-  if (id == 0) return TgIo::Tr("Not Used");
-  if (id == 46) return TgIo::Tr("End Effector");
+  if (id == 0) return Nd::Tools::NdText("Not Used");
+  if (id == 46) return Nd::Tools::NdText("End Effector");
   char text[16];
   std::snprintf(text, sizeof text, "Orlet %02d", id);
-  return TgIo::Tr(text);
+  return Nd::Tools::NdText(text);
 }
 
 } // namespace

@@ -7,7 +7,7 @@ namespace TgIoSensorConfig {
 namespace {
 
 // "Sensor 3" from the catalogue's "Sensor", however long its text.
-std::string SensorLabel(int n) { return std::string(TgIo::Tr("Sensor")) + " " + std::to_string(n); }
+std::string SensorLabel(int n) { return std::string(Nd::Tools::NdText("Sensor")) + " " + std::to_string(n); }
 
 } // namespace
 
@@ -56,9 +56,9 @@ void SensorParams::UpdateParamAttrs(ZykElement* element) {
   const int count = TgIo::ClampSensorCount(sensorCount);
   const bool multiInput = ZykGlobalParams_CurrentInputType(gp) == 5 && count > 1;
   sensorIndex.ClearOptions();
-  sensorIndex.AddOption(0, std::string(TgIo::Tr("Sensor")) + " " + TgIo::Tr("Selection"));
+  sensorIndex.AddOption(0, std::string(Nd::Tools::NdText("Sensor")) + " " + Nd::Tools::NdText("Selection"));
   for (int i = 1; i <= count; ++i) sensorIndex.AddOption(i, SensorLabel(i));
-  sensorIndex.AddOption(count + 1, TgIo::Tr("Show All Sensors"));
+  sensorIndex.AddOption(count + 1, Nd::Tools::NdText("Show All Sensors"));
   for (int j = 0; j < ZYK_SENSOR_COUNT; ++j) {
     SensorParam& slot = sensors[static_cast<size_t>(j)];
     TgIo::Show(slot, sensorIndex == j + 1 && j < count);

@@ -47,10 +47,10 @@ SensorSpecification::SensorSpecification() {
   for (auto* member : {&xResolution, &yResolution, &xRangeMin, &xRangeMax, &yRangeMin, &yRangeMax, &zRange,
                        &clearanceDistance, &DimensionX, &DimensionY, &DimensionZ})
     TgIo::SetUnits(*member, "mm");
-  for (const ColorOption& c : kColors) color.AddOption(c.value, TgIo::Tr(c.text));
-  sensorGroup.AddOption(-1, TgIo::Tr("Customized"));
-  for (int g = 0; g <= 4; ++g) sensorGroup.AddOption(g, TgIo::Tr(std::to_string(g + 1).c_str()));
-  for (int s = 0; s <= 12; ++s) surfaceIndex.AddOption(s, TgIo::Tr(kSides[s]));
+  for (const ColorOption& c : kColors) color.AddOption(c.value, Nd::Tools::NdText(c.text));
+  sensorGroup.AddOption(-1, Nd::Tools::NdText("Customized"));
+  for (int g = 0; g <= 4; ++g) sensorGroup.AddOption(g, Nd::Tools::NdText(std::to_string(g + 1).c_str()));
+  for (int s = 0; s <= 12; ++s) surfaceIndex.AddOption(s, Nd::Tools::NdText(kSides[s]));
 }
 
 void SensorSpecification::GetParamAttrs(ZykSensorConfig* config, int index) {

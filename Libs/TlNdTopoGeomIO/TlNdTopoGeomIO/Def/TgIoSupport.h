@@ -2,27 +2,25 @@
 // visibility and the engine message.
 #pragma once
 #include <algorithm>
+#include <NdZykHelper/NdText.h>
 #include <string>
 #include <Tl/Logging.h>
 #include <Tl/Params.h>
-#include <Tl/TlGetText.h>
 #include <zApi/zPath.h>
 #include <ZykTopoGeomLib/ZykTopoGeomLib.h>
 
 namespace TgIo {
 
-inline const char* Tr(const char* msgid) { return Tl::TlGetText::DGetText("nd", msgid); }
-
 // Registers `member` with its key and translated label; `hideable` enables its visibility.
 inline void Register(Tl::Params::Group& group, Tl::Params::ParamsBase& member, const char* key, const char* label,
                      bool hideable = true) {
-  group.AddMember(member, key, Tr(label));
+  group.AddMember(member, key, Nd::Tools::NdText(label));
   if (hideable) member.EnableVisibility();
 }
 
 inline void SetUnits(Tl::Params::ParamsBase& member, const char* units) {
   member.EnableUnits();
-  member.SetUnits(Tr(units));
+  member.SetUnits(Nd::Tools::NdText(units));
 }
 
 inline void Show(Tl::Params::ParamsBase& member, bool shown) {

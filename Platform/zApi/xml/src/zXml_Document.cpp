@@ -1,4 +1,5 @@
 // Documents: construct, parse, serialise.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -50,15 +51,36 @@ bool HoldsNul(const unsigned char* p, zSize size) {
   return false;
 }
 
+thread_local std::string t_lastError;
+
+zStatus Failed(zStatus status, std::string reason) {
+  t_lastError = std::move(reason);
+  return status;
+}
+
+// The 1-based line of a byte offset.
+size_t LineAt(const unsigned char* bytes, size_t size, ptrdiff_t offset) {
+  const size_t end = offset < 0 ? 0 : std::min(size, static_cast<size_t>(offset));
+  size_t line = 1;
+  for (size_t i = 0; i < end; ++i) line += bytes[i] == '\n';
+  return line;
+}
+
 zStatus Parse(zXml* xml, const void* data, zSize size) {
-  if (!xml || (!data && size)) return zERROR_PARAMETER;
+  t_lastError.clear();
+  if (!xml || (!data && size)) return Failed(zERROR_PARAMETER, "no document given");
   const auto* bytes = static_cast<const unsigned char*>(data);
-  if (size && HoldsNul(bytes, size)) return zERROR_FORMAT;
+  if (size && HoldsNul(bytes, size)) return Failed(zERROR_FORMAT, "not well-formed XML: it holds a zero byte");
   auto doc = std::unique_ptr<zXmlStruct>(new (std::nothrow) zXmlStruct());
-  if (!doc) return zERROR_MEMORY;
+  if (!doc) return Failed(zERROR_MEMORY, "out of memory");
   const pugi::xml_parse_result result = doc->doc.load_buffer(data, size, kParseOptions);
-  if (result.status == pugi::status_out_of_memory) return zERROR_MEMORY;
-  if (!result) return zERROR_FORMAT;
+  if (result.status == pugi::status_out_of_memory) return Failed(zERROR_MEMORY, "out of memory");
+  if (!result) {
+    std::string description = result.description();
+    if (!description.empty()) description[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(description[0])));
+    return Failed(zERROR_FORMAT, "not well-formed XML at line " + std::to_string(LineAt(bytes, size, result.offset)) +
+                                     ": " + description);
+  }
   doc->encoding = result.encoding;
   *xml = doc.release();
   return zOK;
@@ -94,18 +116,24 @@ zStatus zXml_Construct(zXml* xml, zAlloc) {
 }
 
 zStatus zXml_Load(zXml* xml, const char* platformPath, zAlloc) {
-  if (!xml || !platformPath || !*platformPath) return zERROR_PARAMETER;
+  t_lastError.clear();
+  if (!xml || !platformPath || !*platformPath) return Failed(zERROR_PARAMETER, "no file named");
   char path[4096];
-  if (const zStatus status = zPath_ToNative(platformPath, path, sizeof path); status != zOK) return status;
+  if (const zStatus status = zPath_ToNative(platformPath, path, sizeof path); status != zOK)
+    return Failed(status, "not a usable path");
   // Only a regular file is read: anything else (a folder, a pipe) is refused before it is opened.
   struct stat st {};
-  if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
-  if (!S_ISREG(st.st_mode)) return zERROR_IO;
+  if (::stat(path, &st) != 0)
+    return Failed(errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Failed(zERROR_IO, "not a regular file");
   zArray1 loaded = nullptr;
-  if (const zStatus status = zFile_Load(path, &loaded, nullptr); status != zOK) return status;
+  if (const zStatus status = zFile_Load(path, &loaded, nullptr); status != zOK)
+    return Failed(status, std::strerror(errno));
   const ObjectPtr data(loaded);
   return Parse(xml, zArray1_Data(data.get()), zArray1_Count(data.get()));
 }
+
+const char* zXml_LastError(void) { return t_lastError.c_str(); }
 
 zStatus zXml_LoadBytes(zXml* xml, const void* data, zSize size, zAlloc) { return Parse(xml, data, size); }
 

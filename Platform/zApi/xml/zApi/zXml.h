@@ -19,6 +19,9 @@ zAPI zStatus zXml_Load(zXml* xml, const char* path, zAlloc alloc);
 /* Parses `size` bytes; the data needs no terminating zero. */
 zAPI zStatus zXml_LoadBytes(zXml* xml, const void* data, zSize size, zAlloc alloc);
 zAPI zStatus zXml_FromText(zXml* xml, const char* text, zAlloc alloc);
+/* Why the last load, parse or save of this thread failed, in words ("not well-formed XML at line 3:
+   start-end tags mismatch", "No such file or directory"); "" after a success. */
+zAPI const char* zXml_LastError(void);
 /* Writes the whole document or nothing (temporary file, then rename). */
 zAPI zStatus zXml_Save(zXml xml, const char* path);
 /* The serialised document as a new zArray1 of z8u without terminating zero. */

@@ -32,15 +32,6 @@ void SmallGrid(ProfileSortAlgo& algo, int32_t bins, int32_t rows) {
   FiltersOff(algo);
 }
 
-void SetUp(ProfileSortAlgo& algo) {
-  algo.CheckRequiredObjects();
-  algo.currentRow = 0;
-  algo.surfaceFinished = 0;
-  algo.paramsReady = 0;
-  algo.lastTime = ProfileSortAlgo::kNoTime;
-  algo.lastSurfaceGenerationType = algo.surfaceGenerationType;
-}
-
 Tl::Object SmallMessage(const SmallProfile& profile) {
   Tl::Object msg;
   const bool withIntensity = !profile.intensities.empty();
@@ -98,12 +89,12 @@ void ScanGrid(ProfileSortAlgo& algo, const ScanSim::ScanConfig& config) {
 ScanRun RunScan(ProfileSortAlgo& algo, const ScanSim::ScanSimulator& sim, int32_t rowsAtSetUp) {
   ScanRun run;
   algo.surfaceRows = rowsAtSetUp;
-  SetUp(algo);
+  algo.SetUpRun();
   ScanSim::SimFrame frame;
   for (size_t f = 0; f < sim.FrameCount(); ++f) {
     if (algo.reinitRequested) {
       algo.surfaceRows = rowsAtSetUp;
-      SetUp(algo);
+      algo.SetUpRun();
     }
     sim.MakeFrame(f, frame);
     const std::vector<Tl::Object> messages = sim.Messages(frame);

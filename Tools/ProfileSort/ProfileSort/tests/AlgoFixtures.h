@@ -1,5 +1,5 @@
-// Fixtures of the algorithm tests: small hand-made frames on a grid of 1 mm bins, the tool's set-up of
-// the algorithm, and runs of simulated scans with the surfaces they complete.
+// Fixtures of the algorithm tests: small hand-made frames on a grid of 1 mm bins, and runs of simulated
+// scans with the surfaces they complete.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -19,8 +19,6 @@ inline constexpr int16_t kNullZ = -32768;
 void SmallGrid(Nd::Tools::ProfileSortAlgo& algo, int32_t bins, int32_t rows);
 // What DisableAllFilters does.
 void FiltersOff(Nd::Tools::ProfileSortAlgo& algo);
-// What the tool does when it sets the algorithm up: buffers sized, row 0 next, parameters to derive.
-void SetUp(Nd::Tools::ProfileSortAlgo& algo);
 
 // One message of a hand-made frame on the small grid.
 struct SmallProfile {

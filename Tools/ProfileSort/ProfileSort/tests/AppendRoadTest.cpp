@@ -2,14 +2,17 @@
 // and when surfaces and parts start and end.
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include <tl/TlTestSupport.h>
+#include <zApiTest/TempDriveRoot.h>
 #include <TlVision/TlVision.h>
 
 #include "AlgoFixtures.h"
+#include "ProfileFixtures.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ protected:
   void SetUpAlgo(int32_t rows, int32_t type = 0) {
     SmallGrid(algo, kBins, rows);
     algo.surfaceGenerationType = type;
-    ProfileSortTesting::SetUp(algo);
+    algo.SetUpRun();
   }
   ProfileSortAlgo algo;
 };
@@ -102,7 +105,7 @@ TEST_F(ProfileSort_AppendRoad, BadScalesFailTheFrameBeforeAnythingChanges) {
     SCOPED_TRACE(std::to_string(scale.x) + " / " + std::to_string(scale.z));
     ProfileSortAlgo fresh;
     SmallGrid(fresh, kBins, 5);
-    ProfileSortTesting::SetUp(fresh);
+    fresh.SetUpRun();
     SmallProfile bad = FlatProfile(100);
     bad.scale = scale;
     EXPECT_TL_THROW(AppendProfile(fresh, bad), zERROR_PARAMETER, "");
@@ -120,7 +123,7 @@ TEST_F(ProfileSort_AppendRoad, PointWithNullXOrNullZIsMissing) {
   SmallGrid(algo, kBins, 5);
   algo.xStart = -32768.0; // X count c falls into bin c + 32768: a null X would be bin 0
   algo.minPointCount = 2;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   const int16_t x3 = -32768 + 3;
   p.points = {{kNullZ, 50}, {x3, 100}, {x3, kNullZ}, {kNullZ, kNullZ}};
@@ -142,7 +145,7 @@ TEST_F(ProfileSort_AppendRoad, PointWithNullXOrNullZIsMissing) {
 TEST_F(ProfileSort_AppendRoad, EnoughMeasuredPointsMakeAValidProfile) {
   SmallGrid(algo, kBins, 5);
   algo.minPointCount = 4;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   p.points = Flat(10, 0, 4);
   AppendProfile(algo, p);
@@ -172,7 +175,7 @@ TEST_F(ProfileSort_AppendRoad, BinPositionIsTestedAsADoubleBeforeItIsConverted) 
     SCOPED_TRACE(c.name);
     ProfileSortAlgo fresh;
     SmallGrid(fresh, kBins, 2);
-    ProfileSortTesting::SetUp(fresh);
+    fresh.SetUpRun();
     SmallProfile p;
     p.points = {{c.x, 77}};
     p.offset = {c.offsetX, 0, 0};
@@ -221,7 +224,7 @@ TEST_F(ProfileSort_AppendRoad, DroppedFrameAnswerIsNoCompletion) {
   ProfileSortAlgo gated;
   SmallGrid(gated, kBins, 1);
   gated.surfaceGenerationType = 2;
-  ProfileSortTesting::SetUp(gated);
+  gated.SetUpRun();
   EXPECT_EQ(AppendProfile(gated, FlatProfile(10)), 0); // outside the gate
   EXPECT_EQ(gated.surfaceComplete, 0);
 }
@@ -251,7 +254,7 @@ TEST_F(ProfileSort_AppendRoad, RefusedGrowthLeavesTheRowCountAsItWas) {
   EXPECT_EQ(algo.heights.Rows(), 4u);
 }
 
-// The Part's example: 100 valid rows, then 30 empty ones with an empty-profile count of 20.
+// 100 valid rows, then 30 empty ones with an empty-profile count of 20.
 TEST_F(ProfileSort_AppendRoad, ValidProfilesSurfaceEndsAfterTheEmptyRun) {
   SetUpAlgo(1000, 1);
   algo.emptyProfileCount = 20;
@@ -270,13 +273,101 @@ TEST_F(ProfileSort_AppendRoad, ValidProfilesSurfaceEndsAfterTheEmptyRun) {
   EXPECT_EQ(algo.currentRow, 9);
 }
 
-TEST_F(ProfileSort_AppendRoad, ValidProfilesSurfaceIsAbandonedAtTheMostRows) {
+// Frames given as a string: 'v' a valid profile (height: its index in the string), '.' an empty one.
+// Answers the surfaces completed.
+std::vector<CompletedSurface> RunParts(ProfileSortAlgo& algo, const std::string& frames,
+                                       std::vector<int64_t>* answers = nullptr) {
+  std::vector<CompletedSurface> surfaces;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const int64_t answer =
+        AppendProfile(algo, frames[f] == 'v' ? FlatProfile(static_cast<int16_t>(f)) : EmptyProfile());
+    if (answers) answers->push_back(answer);
+    if (algo.surfaceComplete) surfaces.push_back(Capture(algo, f));
+  }
+  return surfaces;
+}
+
+// A part too long for the most rows is dropped whole: its tail is not sent as a part of its own.
+TEST_F(ProfileSort_AppendRoad, ValidProfilesPartTooLongIsDroppedWhole) {
   SetUpAlgo(4, 1);
   algo.maxProfiles = 6;
+  algo.emptyProfileCount = 2;
+  Tl::Testing::LogCapture log;
   std::vector<int64_t> answers;
-  for (int f = 0; f < 8; ++f) answers.push_back(AppendProfile(algo, EmptyProfile()));
-  EXPECT_EQ(answers, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 0, 0}));
-  EXPECT_EQ(algo.currentRow, 1);
+  //                                     0         1         2
+  //                                     0123456789012345678901234
+  const auto surfaces = RunParts(algo, "vvvvvvvvvv.v...vvv...", &answers);
+  ASSERT_EQ(surfaces.size(), 1u);
+  EXPECT_EQ(surfaces[0].frame, 20u);
+  EXPECT_EQ(surfaces[0].At(0, 0), 15); // the part after the long one, alone
+  EXPECT_EQ(surfaces[0].rows, 2);      // row 5 minus the run of 3 (the last valid row goes with it)
+  EXPECT_EQ(std::vector<int64_t>(answers.begin(), answers.begin() + 16),
+            (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_EQ(log.Records()[0].level, Tl::Logging::LevelUserError);
+  EXPECT_TRUE(log.Contains("dropped after 6 rows")) << log.Records()[0].text;
+}
+
+TEST_F(ProfileSort_AppendRoad, PauseEndsADroppedPart) {
+  SetUpAlgo(4, 1);
+  algo.maxProfiles = 5;
+  algo.emptyProfileCount = 2;
+  algo.maxTimeIntervalEnabled = 1;
+  algo.maxTimeInterval = 100.0;
+  Tl::Testing::LogCapture log;
+  uint64_t time = 0;
+  for (int f = 0; f < 7; ++f) AppendProfile(algo, FlatProfile(1, time += 10));
+  EXPECT_EQ(algo.partAbandoned, 1);
+  // The next part comes after a pause, without a run of empty profiles between.
+  time += 1000;
+  for (int16_t z : {20, 21}) EXPECT_EQ(AppendProfile(algo, FlatProfile(z, time += 10)), z - 20);
+  for (int f = 0; f < 3; ++f) AppendProfile(algo, EmptyProfile(time += 10));
+  ASSERT_EQ(algo.surfaceComplete, 1);
+  EXPECT_EQ(RowOf(algo, 0), Uniform(20));
+}
+
+// After a long idle time, the empty rows before a part restart the surface whenever there are more of
+// them than a part may end with: the part is not cut by the most rows, and no surface starts with more
+// than that many empty rows.
+TEST_F(ProfileSort_AppendRoad, LongLeadInOfEmptyProfilesRestartsTheSurface) {
+  SetUpAlgo(4, 1);
+  algo.maxProfiles = 20;
+  algo.emptyProfileCount = 3;
+  Tl::Testing::LogCapture log;
+  const std::string frames = std::string(50, '.') + std::string(10, 'v') + std::string(4, '.');
+  const auto surfaces = RunParts(algo, frames);
+  ASSERT_EQ(surfaces.size(), 1u);
+  // 50 = 12 restarts of 4 rows + 2 rows kept before the part.
+  EXPECT_EQ(surfaces[0].rows, 11); // row 15 minus the run of 4
+  EXPECT_EQ(surfaces[0].At(0, 0), kNullZ);
+  EXPECT_EQ(surfaces[0].At(1, 0), kNullZ);
+  for (int32_t r = 2; r < 11; ++r) EXPECT_EQ(surfaces[0].At(r, 0), 48 + r) << r;
+  EXPECT_EQ(log.Count(), 0u); // nothing was dropped
+}
+
+// The rows dropped with a restart leave nothing in the recording of the surface that follows.
+TEST(ProfileSort_AppendRoadRecording, RestartAfterEmptyLeadInRemovesItsRecording) {
+  const auto recorded = [](const std::string& frames) -> uintmax_t {
+    zApiTest::TempDriveRoot drives;
+    const std::string folder = "C:/TlTools/ProfileSort";
+    ProfileSortAlgo algo;
+    SmallGrid(algo, kBins, 4);
+    algo.surfaceGenerationType = 1;
+    algo.emptyProfileCount = 2;
+    algo.runningMode = 1;
+    algo.SetUpRun();
+    algo.SetRecordFolder(folder.c_str());
+    EXPECT_EQ(algo.runningMode, 1);
+    const auto surfaces = RunParts(algo, frames);
+    EXPECT_EQ(surfaces.size(), 1u);
+    const auto files = ProfileSortTesting::ListFiles(drives.Native(folder));
+    EXPECT_EQ(files.size(), 1u);
+    if (files.size() != 1) return 0;
+    EXPECT_NE(files[0].find("ms.sot"), std::string::npos) << files[0];
+    return std::filesystem::file_size(std::filesystem::path(drives.Native(folder)) / files[0]);
+  };
+  // Six empty rows restart the surface twice; the row after them and the part are recorded.
+  EXPECT_EQ(recorded("......" ".vv..."), recorded(".vv..."));
 }
 
 TEST_F(ProfileSort_AppendRoad, FixedLengthEmptyRunOnlyStartsANewPart) {
@@ -304,7 +395,7 @@ std::vector<CompletedSurface> RunGate(ProfileSortAlgo& algo, const std::vector<G
   for (size_t f = 0; f < frames.size(); ++f) {
     if (algo.reinitRequested) {
       algo.surfaceRows = rowsAtSetUp;
-      ProfileSortTesting::SetUp(algo);
+      algo.SetUpRun();
     }
     const int64_t answer = AppendProfile(algo, FlatProfile(frames[f].z, 0, frames[f].active ? kGate : 0));
     if (answers) answers->push_back(answer);
@@ -339,7 +430,7 @@ TEST_F(ProfileSort_AppendRoad, ReinitRequestOfAGatedSurfaceIsClearedBySetUp) {
   ASSERT_EQ(algo.reinitRequested, 1);
   algo.surfaceGenerationType = 0;
   algo.surfaceRows = 2;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   EXPECT_EQ(algo.reinitRequested, 0);
   const auto surfaces = RunGate(algo, {{false, 7}, {false, 8}, {false, 9}, {false, 10}}, 2);
   ASSERT_EQ(surfaces.size(), 2u);

@@ -1,5 +1,5 @@
 #include "FrameWriter.h"
-#include "SotFormat.h"
+#include <SotCodec/SotCodec.h>
 
 #include <ctime>
 #include <filesystem>

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <scansim/ScanSimulator.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "JobRunner.h"
 #include "OutputWriter.h"
 #include "PluginLoader.h"
@@ -99,11 +99,13 @@ struct TypeCase {
 
 const TypeCase kFixed{
     "Fixed Length", {{"PreprocessingParams/ProfileStitchCount", kPitch}}, {0, kPitch}, {kPitch, kPitch}};
-// A part ends at the 21st empty row; the surface keeps the rows before it but one.
+// A part ends at the 21st empty row; the surface keeps the rows before it but one. The next surface
+// starts in the gap: its first 21 empty rows are dropped, so it begins at scan row 212, 8 rows before
+// the second part.
 const TypeCase kValidProfiles{"Variable Length - Valid Profiles",
                               {{"PreprocessingParams/EmptyProfileCount", 20}},
-                              {0, 191},
-                              {169, 178}};
+                              {0, 212},
+                              {169, 157}};
 // The gate opens 5 rows before a part and closes 5 rows after it.
 const TypeCase kGated{"Variable Length - External Gating", {}, {15, 215}, {160, 160}};
 

@@ -6,7 +6,7 @@
 #include <vector>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <TlPipe/IToolHost.h>
+#include <pipe/RecordingHost.h>
 #include <TlPipe/MessageInput.h>
 #include <TlPipe/ToolOutputInfo.h>
 #include <TlVision/TlVision.h>
@@ -66,32 +66,15 @@ constexpr int32_t kPitch = 65; // rows from one part's start to the next in Smal
 
 } // namespace
 
-// A host that sees only the captured-frame counts and holds on to them only while told to.
-class CountingHost : public TlPipe::Tools::IToolHost {
-public:
-  struct Sent {
-    zObject message;
-    double value;
-  };
-  void OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output, Tl::Object message) override {
-    if (output.Id() != "FrameCount") return;
-    sent.push_back({message.Get(), TvMeasurementMsg_Value(message.Get())});
-    if (keep) kept.push_back(std::move(message));
-  }
-  void OnToolSync(TlPipe::Tools::ITool&) override {}
-  void OnToolInterfaceChanged(TlPipe::Tools::ITool&) override {}
-  void OnUserMessage(TlPipe::Tools::ITool&, uint64_t, const std::string&) override {}
-  zAlloc ToolAllocator(TlPipe::Tools::ITool&) override { return nullptr; }
-
-  bool keep = false;
-  std::vector<Sent> sent;
-  std::vector<Tl::Object> kept;
-};
-
 TEST(ProfileSort_Outputs, FrameCountMessagesAreSentAgainOnlyOnceTheHostLetsGo) {
   const ScanSim::ScanSimulator simulator(SmallScan(2));
   const auto frames = ScanFrames(simulator);
-  CountingHost host;
+  // Sees only the captured-frame counts, and lets each go once it is read until told to hold them.
+  Pipe::Testing::RecordingHost host;
+  host.only = {"FrameCount"};
+  host.hold = 0;
+  std::vector<double> values;
+  host.onOutput = [&](const Pipe::Testing::RecordedOutput& o) { values.push_back(TvMeasurementMsg_Value(o.message.Get())); };
   const auto tool = std::make_shared<ProbeProfileSort>();
   tool->SetToolAllocator(nullptr);
   tool->Init(host);
@@ -116,24 +99,24 @@ TEST(ProfileSort_Outputs, FrameCountMessagesAreSentAgainOnlyOnceTheHostLetsGo) {
 
   runSurface();
   runSurface(); // the host let go of every count: the same messages go out again
-  ASSERT_EQ(host.sent.size(), 2u * kPitch);
+  const auto& sent = host.outputs;
+  ASSERT_EQ(sent.size(), 2u * kPitch);
   for (int32_t i = 0; i < kPitch; ++i) {
-    EXPECT_EQ(host.sent[i].value, i + 1);
-    EXPECT_EQ(host.sent[kPitch + i].value, i + 1);
-    EXPECT_EQ(host.sent[kPitch + i].message, host.sent[i].message) << i;
+    EXPECT_EQ(values[i], i + 1);
+    EXPECT_EQ(values[kPitch + i], i + 1);
+    EXPECT_EQ(sent[kPitch + i].sent, sent[i].sent) << i;
   }
 
-  host.keep = true;
+  host.hold = Pipe::Testing::RecordingHost::kHoldAll;
   runSurface(); // reused once more, and now held by the host
   runSurface(); // so each count gets a new message, and the held ones stay as they were
-  ASSERT_EQ(host.sent.size(), 4u * kPitch);
-  ASSERT_EQ(host.kept.size(), 2u * kPitch);
+  ASSERT_EQ(sent.size(), 4u * kPitch);
   for (int32_t i = 0; i < kPitch; ++i) {
-    EXPECT_EQ(host.sent[2 * kPitch + i].message, host.sent[i].message) << i;
-    EXPECT_NE(host.sent[3 * kPitch + i].message, host.sent[i].message) << i;
-    EXPECT_EQ(host.sent[3 * kPitch + i].value, i + 1);
-    EXPECT_EQ(TvMeasurementMsg_Value(host.kept[i].Get()), i + 1);
-    EXPECT_TRUE(TvMeasurementMsg_IsValid(host.kept[kPitch + i].Get()));
+    EXPECT_EQ(sent[2 * kPitch + i].sent, sent[i].sent) << i;
+    EXPECT_NE(sent[3 * kPitch + i].sent, sent[i].sent) << i;
+    EXPECT_EQ(values[3 * kPitch + i], i + 1);
+    EXPECT_EQ(TvMeasurementMsg_Value(sent[2 * kPitch + i].message.Get()), i + 1);
+    EXPECT_TRUE(TvMeasurementMsg_IsValid(sent[3 * kPitch + i].message.Get()));
   }
   tool->Stop();
 }

@@ -1,138 +1,25 @@
 #include "ProfileSortParams.h"
+#include "ProfileSortSettings.h"
 
-#include <map>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include <tl/TlTestSupport.h>
 
+#include "ToolDescription.h"
+
 namespace {
 
 using Nd::Tools::ProfileSortParams;
-using Kind = Tl::Params::ParamsBase::Kind;
 using Tl::Params::Variant;
 
-enum class Used { None, True, False }; // no "used" flag; flag in use; flag out of use
-
-struct Row {
-  const char* path;
-  const char* label;
-  Kind kind;
-  std::optional<Variant> def;
-  std::optional<Variant> min;
-  std::optional<Variant> max;
-  const char* units; // null: no units
-  std::vector<std::pair<int64_t, std::string>> options;
-  Used used;
-};
-
-const std::vector<std::pair<int64_t, std::string>> kNoOptions;
-
-// Every member of the tree, in declaration order within its group.
-const std::vector<Row>& Tree() {
-  static const std::vector<Row> rows = {
-      {"RunningMode", "Running Mode", Kind::Enum, int64_t{0}, {}, {}, nullptr,
-       {{0, "Fastest"}, {1, "Save All Profiles"}, {2, "Replay"}}, Used::None},
-      {"PreprocessingParams", "Preprocessing", Kind::Group, {}, {}, {}, nullptr, kNoOptions, Used::None},
-      {"PreprocessingParams/ProfileStartX", "X Start", Kind::Double, 5.0, {}, {}, "mm", kNoOptions, Used::None},
-      {"PreprocessingParams/ProfileEndX", "X End", Kind::Double, 12.0, {}, {}, "mm", kNoOptions, Used::None},
-      {"PreprocessingParams/ProfileInterval", "X Interval", Kind::Double, 0.016, 0.001, {}, "mm", kNoOptions, Used::None},
-      {"PreprocessingParams/SurfaceGenerationType", "Surface Generation Type", Kind::Enum, int64_t{0}, {}, {}, nullptr,
-       {{0, "Fixed Length"}, {1, "Variable Length - Valid Profiles"}, {2, "Variable Length - External Gating"}},
-       Used::None},
-      {"PreprocessingParams/EmptyProfileCount", "Empty Profile Count", Kind::Int32, 50, 1, {}, nullptr, kNoOptions,
-       Used::False},
-      {"PreprocessingParams/ProfileStitchCount", "Profile Count", Kind::Int32, 13000, 1, {}, nullptr, kNoOptions,
-       Used::True},
-      {"PreprocessingParams/maxProfilesCount", "Max Profile Count", Kind::Int32, 20000, 1, {}, nullptr, kNoOptions,
-       Used::True},
-      {"PreprocessingParams/YInterval", "Y Interval", Kind::Double, 0.03, 0.0001, {}, "mm", kNoOptions, Used::None},
-      {"PreprocessingParams/MinPointCountPerProfile", "Min Point Count per Profile", Kind::Int32, 20, 0, {}, nullptr,
-       kNoOptions, Used::False},
-      {"PreprocessingParams/MaxTimeIntervalEnabled", "Max Time Interval Enabled", Kind::Bool, true, {}, {}, nullptr,
-       kNoOptions, Used::False},
-      {"PreprocessingParams/MaxTimeInterval", "Max Time Interval", Kind::Double, 200.0, 0.0001, {}, "ms", kNoOptions,
-       Used::False},
-      {"PreprocessingParams/DynamicMaskParams", "Dynamic Mask", Kind::Group, {}, {}, {}, nullptr, kNoOptions, Used::None},
-      {"PreprocessingParams/DynamicMaskParams/MaskZTol", "Mask Z Tol.", Kind::Double, 0.4, 0.0, {}, "mm", kNoOptions,
-       Used::None},
-      {"PreprocessingParams/DynamicMaskParams/MaskZTolUP", "Mask Z Tol. Up", Kind::Double, 0.6, 0.0, {}, "mm",
-       kNoOptions, Used::False},
-      {"PreprocessingParams/DynamicMaskParams/MaskZTolDown", "Mask Z Tol. Down", Kind::Double, 0.4, 0.0, {}, "mm",
-       kNoOptions, Used::False},
-      {"PreprocessingParams/DynamicMaskParams/DiffOffsetY", "Diff Offset Y", Kind::Int32, 2, 0, {}, "pts", kNoOptions,
-       Used::False},
-      {"PreprocessingParams/DynamicMaskParams/DiffThreshold", "Diff Threshold", Kind::Double, 0.08, 0.0, {}, "mm",
-       kNoOptions, Used::False},
-      {"TemplateCreationParams", "Template Creation", Kind::Group, {}, {}, {}, nullptr, kNoOptions, Used::None},
-      {"TemplateCreationParams/PreferExposureMode", "Prefer Exposure Mode", Kind::Enum, int64_t{1}, {}, {}, nullptr,
-       {{0, "Treat Equally"}, {1, "Prefer Low Exposure"}, {2, "Prefer High Exposure"}}, Used::False},
-      {"TemplateCreationParams/LowIntensityFactor", "LowIntensity Factor", Kind::Double, 0.5, 0.0, 1.0, nullptr,
-       kNoOptions, Used::False},
-      {"TemplateCreationParams/ReferenceZTol", "Reference Z Tol.", Kind::Double, 0.1, 0.0, {}, "mm", kNoOptions,
-       Used::None},
-      {"TemplateCreationParams/SortDirection", "Sort Direction", Kind::Enum, int64_t{0}, {}, {}, nullptr,
-       {{0, "Left to Right"}, {1, "Right to Left"}}, Used::False},
-      {"TemplateCreationParams/SortMethod", "Sort Method", Kind::Enum, int64_t{0}, {}, {}, nullptr,
-       {{0, "Linear"}, {2, "Polynomial"}, {1, "Average"}}, Used::False},
-      {"TemplateCreationParams/SortBinXSize", "Sort Bin X Size", Kind::Int32, 20, 0, {}, "pts", kNoOptions, Used::False},
-      {"TemplateCreationParams/SortZTol", "Sort Z Tol", Kind::Double, 0.2, 0.0, {}, "mm", kNoOptions, Used::False},
-      {"ClusterParams", "Cluster", Kind::Group, {}, {}, {}, nullptr, kNoOptions, Used::None},
-      {"ClusterParams/MaxPointDistance", "Max Point Distance", Kind::Double, 0.1, 0.0, {}, "mm", kNoOptions, Used::None},
-      {"ClusterParams/MinPointCountCluster", "Min Point Count", Kind::Int32, 10, 0, {}, "pts", kNoOptions, Used::None},
-      {"PostprocessingParams", "Postprocessing", Kind::Group, {}, {}, {}, nullptr, kNoOptions, Used::None},
-      {"PostprocessingParams/ConsiderTriggerDrop", "Consider Trigger Drop", Kind::Bool, false, {}, {}, nullptr,
-       kNoOptions, Used::None},
-      {"PostprocessingParams/EncoderNominalInterval", "Encoder Nominal Interval", Kind::Int64, int64_t{30}, int64_t{0},
-       {}, "Ticks", kNoOptions, Used::False},
-      {"PostprocessingParams/EncoderIntervalTol", "Encoder Interval Tol", Kind::Int64, int64_t{5}, int64_t{0}, {},
-       "Ticks", kNoOptions, Used::False},
-      {"PostprocessingParams/LostBinXSizeMin", "Large Gap Filling X Size Min", Kind::Int32, 0, 0, 50, "pts",
-       kNoOptions, Used::None},
-      {"PostprocessingParams/LostBinXSizeMax", "Large Gap Filling X Size Max", Kind::Int32, 50, 0, {}, "pts",
-       kNoOptions, Used::None},
-      {"PostprocessingParams/FitBinXSize", "Fit Bin X Size", Kind::Int32, 15, 0, {}, "pts", kNoOptions, Used::False},
-      {"PostprocessingParams/MaxNoiseAmplitude", "Max Noise Amplitude", Kind::Double, 0.0, 0.0, {}, "mm", kNoOptions,
-       Used::None},
-      {"PostprocessingParams/GapFillBinXSize", "Gap Fill X Size", Kind::Int32, 5, 0, {}, "pts", kNoOptions, Used::None},
-      {"PostprocessingParams/GapFillBinYSize", "Gap Fill Y Size", Kind::Int32, 3, 0, {}, "pts", kNoOptions, Used::None},
-      {"PostprocessingParams/AverageBinXSize", "Smoothing X Size", Kind::Int32, 3, 0, {}, "pts", kNoOptions, Used::None},
-      {"PostprocessingParams/AverageBinYSize", "Smoothing Y Size", Kind::Int32, 3, 0, {}, "pts", kNoOptions, Used::None},
-      {"PostprocessingParams/MaskStepStrict", "Mask Step (Strict)", Kind::Double, 0.05, 0.0, 0.2, "mm", kNoOptions,
-       Used::False},
-      {"PostprocessingParams/MaskStepLoose", "Mask Step (Loose)", Kind::Double, 0.2, 0.0, {}, "mm", kNoOptions,
-       Used::False},
-      {"PostprocessingParams/GoodMaskLength", "Good Mask Length", Kind::Double, 1.5, 0.0, {}, "mm", kNoOptions,
-       Used::False},
-      {"PostprocessingParams/EnableReprocessing", "Enable Reprocessing", Kind::Bool, true, {}, {}, nullptr, kNoOptions,
-       Used::False},
-      {"SpecialHandlingParams", "Special Handling", Kind::Group, {}, {}, {}, nullptr, kNoOptions, Used::False},
-      {"SpecialHandlingParams/RCornerStartLength", "R Corner Start Length", Kind::Double, 0.0, 0.0, {}, "mm",
-       kNoOptions, Used::None},
-      {"SpecialHandlingParams/RCornerEndLength", "R Corner End Length", Kind::Double, 0.0, 0.0, {}, "mm", kNoOptions,
-       Used::None},
-      {"UseMultiThread", "Use Multi Thread", Kind::Bool, true, {}, {}, nullptr, kNoOptions, Used::False},
-      {"ObjectLengthMode", "Object Length Mode", Kind::Enum, int64_t{0}, {}, {}, nullptr,
-       {{0, "Auto"}, {1, "Custom"}, {2, "Reset"}}, Used::False},
-      {"ObjectLength", "Object Length", Kind::Double, 0.0, 0.0, {}, "mm", kNoOptions, Used::True},
-      {"MinProfileCount", "Min Profile Count", Kind::Int32, 20, 0, {}, nullptr, kNoOptions, Used::False},
-      {"EmptyProfileCount", "Empty Profile Count", Kind::Int32, 50, 0, {}, nullptr, kNoOptions, Used::False},
-      {"ShowAdvancedParameters", "Show Advanced Parameters", Kind::Bool, false, {}, {}, nullptr, kNoOptions, Used::None},
-      {"EnableDiagnostics", "Enable Diagnostics", Kind::Bool, false, {}, {}, nullptr, kNoOptions, Used::False},
-      {"ProfileToCompare", "Profile to Compare", Kind::Enum, int64_t{0}, {}, {}, nullptr,
-       {{0, "Base"}, {1, "Multi"}, {2, "Remove Noises"}, {3, "Final"}, {4, "Last Valid"}}, Used::False},
-      {"SegmentStartY", "Segment Start Y", Kind::Double, 0.0, 0.0, 1.0, "mm", kNoOptions, Used::False},
-      {"SegmentEndY", "Segment End Y", Kind::Double, 1.0, 0.0, {}, "mm", kNoOptions, Used::False},
-      {"ShowDynamicMask", "Show Dynamic Mask", Kind::Bool, true, {}, {}, nullptr, kNoOptions, Used::False},
-      {"DisableAllFilters", "Disable All Filters", Kind::Bool, false, {}, {}, nullptr, kNoOptions, Used::False},
-  };
-  return rows;
-}
-
-std::string ParentOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+// The committed `tlpryx info` inventory of the tool: the reviewed form of the parameter rows.
+TlPryx::Json InventoryParameters() {
+  std::ifstream in(std::filesystem::path(PROFILESORT_TESTS_DIR) / "ProfileSortInfo.json");
+  return TlPryx::Json::parse(in).at("parameters");
 }
 
 std::vector<std::pair<int64_t, std::string>> OptionsOf(const Tl::Params::ParamsBase& member) {
@@ -141,51 +28,15 @@ std::vector<std::pair<int64_t, std::string>> OptionsOf(const Tl::Params::ParamsB
   return options;
 }
 
-TEST(ProfileSort_Params, EveryMemberHasItsKeyLabelDefaultLimitsUnitsOptionsAndUsedFlag) {
+// Every member the rows make, in order, with its key, label, kind, default, limits, units, options,
+// starting "used" flag and sort order, as the committed inventory has it (one place to review them).
+TEST(ProfileSort_Params, TheTreeIsTheCommittedInventory) {
   const ProfileSortParams params;
-  for (const Row& row : Tree()) {
-    SCOPED_TRACE(row.path);
-    const Tl::Params::ParamsBase* member = params.FindPath(row.path);
-    ASSERT_NE(member, nullptr);
-    EXPECT_EQ(member->Title(), row.label);
-    EXPECT_EQ(member->GetKind(), row.kind);
-    if (row.def) {
-      EXPECT_EQ(member->GetVariant(), *row.def);
-      EXPECT_EQ(member->DefaultVariant(), *row.def);
-    }
-    EXPECT_EQ(member->Minimum(), row.min);
-    EXPECT_EQ(member->Maximum(), row.max);
-    EXPECT_EQ(member->UnitsEnabled(), row.units != nullptr);
-    if (row.units) {
-      EXPECT_EQ(member->Units(), row.units);
-    }
-    EXPECT_EQ(OptionsOf(*member), row.options);
-    EXPECT_EQ(member->UsedEnabled(), row.used != Used::None);
-    EXPECT_EQ(member->Used(), row.used != Used::False);
-    EXPECT_FALSE(member->VisibilityEnabled());
-  }
-}
-
-TEST(ProfileSort_Params, MembersAreInDeclarationOrderWithSortOrdersFromHundred) {
-  const ProfileSortParams params;
-  std::map<std::string, std::vector<std::string>> expected; // group path -> keys in order
-  for (const Row& row : Tree()) {
-    const std::string path = row.path;
-    expected[ParentOf(path)].push_back(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
-  }
-  for (const auto& [groupPath, keys] : expected) {
-    SCOPED_TRACE(groupPath.empty() ? "(root)" : groupPath);
-    const auto* group = groupPath.empty() ? &params : dynamic_cast<const Tl::Params::Group*>(params.FindPath(groupPath));
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->Members().size(), keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-      EXPECT_EQ(group->Members()[i]->Key(), keys[i]);
-      EXPECT_EQ(group->Members()[i]->SortOrder(), static_cast<int>(100 * (i + 1)));
-    }
-  }
+  const TlPryx::Json tree = TlPryx::DescribeParams(params);
+  const TlPryx::Json inventory = InventoryParameters();
+  ASSERT_EQ(tree.size(), inventory.size());
+  for (size_t i = 0; i < tree.size(); ++i) EXPECT_EQ(tree[i], inventory[i]) << i;
   EXPECT_EQ(params.Name(), "");
-  EXPECT_EQ(params.Members().back()->Key(), "DisableAllFilters");
-  EXPECT_EQ(params.Members().back()->SortOrder(), 1800);
 }
 
 TEST(ProfileSort_Params, LabelsUnitsAndOptionsComeThroughTheToolCatalogue) {
@@ -265,3 +116,43 @@ TEST(ProfileSort_Params, EmptyProfileCountOfPreprocessingDecidesInValidProfilesM
 }
 
 } // namespace
+
+// The algorithm's settings start where default parameters put them, and each plain copy carries a
+// changed value, switches as 1/0 and choices as their stored value.
+TEST(ProfileSort_Params, PlainCopiesOfTheHandOver) {
+  using Nd::Tools::ProfileSortSettings;
+  const ProfileSortSettings defaults;
+  ProfileSortSettings copied;
+  copied.maskZTolUp = -1; // overwritten by the copy
+  Nd::Tools::CopySettings(ProfileSortParams(), copied);
+#define EXPECT_SAME_SETTING(kind, member, key, label, def, units, limits, options, used, feed, setting)              \
+  EXPECT_SAME_SETTING_##feed(setting)
+#define EXPECT_SAME_SETTING_Copy(setting) EXPECT_EQ(copied.setting, defaults.setting) << #setting;
+#define EXPECT_SAME_SETTING_Explicit(setting)
+  PROFILESORT_ROOT_ROWS(EXPECT_SAME_SETTING)
+  PROFILESORT_PREPROCESSING_ROWS(EXPECT_SAME_SETTING)
+  PROFILESORT_DYNAMIC_MASK_ROWS(EXPECT_SAME_SETTING)
+  PROFILESORT_TEMPLATE_CREATION_ROWS(EXPECT_SAME_SETTING)
+  PROFILESORT_CLUSTER_ROWS(EXPECT_SAME_SETTING)
+  PROFILESORT_POSTPROCESSING_ROWS(EXPECT_SAME_SETTING)
+  PROFILESORT_SPECIAL_HANDLING_ROWS(EXPECT_SAME_SETTING)
+#undef EXPECT_SAME_SETTING
+#undef EXPECT_SAME_SETTING_Copy
+#undef EXPECT_SAME_SETTING_Explicit
+
+  ProfileSortParams params;
+  params.preprocessingParams.dynamicMaskParams.maskZTolUp = 0.75;
+  params.templateCreationParams.sortBinXSize = 9;
+  params.postprocessingParams.enableReprocessing = false;
+  params.templateCreationParams.sortMethod = Nd::Tools::SortMethod::Average;
+  params.enableDiagnostics = true;
+  params.preprocessingParams.profileInterval = 0.02;
+  Nd::Tools::CopySettings(params, copied);
+  EXPECT_EQ(copied.maskZTolUp, 0.75);
+  EXPECT_EQ(copied.sortBinXSize, 9);
+  EXPECT_EQ(copied.enableReprocessing, 0);
+  EXPECT_EQ(copied.sortMethod, 1);
+  EXPECT_EQ(copied.diagnostics, 1);
+  EXPECT_EQ(copied.xInterval, 0.02);
+  EXPECT_EQ(copied.surfaceRows, Nd::Tools::kFixedLengthRows);
+}

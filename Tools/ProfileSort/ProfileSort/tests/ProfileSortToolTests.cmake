@@ -9,12 +9,11 @@ zyk_test(ProfileSortToolTest
           ${profile_sort_tests}/ProfileSortRoadTest.cpp
           ${profile_sort_tests}/ProfileSortToolTest.cpp
           ${profile_sort_tests}/ToolFixtures.cpp
-  LIBS ProfileSortTool TlPryxHost ScanSimulator TlTestSupport zApiTestSupport)
+  LIBS ProfileSortTool TlPryxHost ScanSimulator PipeTestSupport TlTestSupport zApiTestSupport)
 
 zyk_test(ProfileSortJobTest
-  SOURCES ${profile_sort_tests}/ProfileSortJobTest.cpp ${PROJECT_SOURCE_DIR}/Host/tests/HostTestSupport.cpp
-  LIBS TlPryxHost ScanSimulator)
-target_include_directories(ProfileSortJobTest PRIVATE ${PROJECT_SOURCE_DIR}/Host/tests)
+  SOURCES ${profile_sort_tests}/ProfileSortJobTest.cpp
+  LIBS TlPryxHost HostTestSupport ScanSimulator)
 target_compile_definitions(ProfileSortJobTest PRIVATE PROFILESORT_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples/profilesort"
                                                       PROFILESORT_TESTS_DIR="${profile_sort_tests}")
 add_dependencies(ProfileSortJobTest ZykAppProfileSort tlpryx)

@@ -20,7 +20,7 @@ void Ready(ProfileSortAlgo& algo, int32_t bins, int32_t rows) {
   SmallGrid(algo, bins, rows);
   algo.enableReprocessing = 1;
   algo.lostBinXSizeMax = 3; // the largest gap a smooth row may have
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   p.points = Flat(0, 0, 1);
   algo.CalculateParamsOnce(Single(p).View());

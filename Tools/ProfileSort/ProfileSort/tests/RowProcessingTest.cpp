@@ -1,6 +1,7 @@
 // The steps of the row pipeline on small hand-made rows.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ void Ready(ProfileSortAlgo& algo, int32_t bins, int32_t rows = 4, size_t message
            int32_t mode = 0) {
   SmallGrid(algo, bins, rows);
   algo.preferExposureMode = mode;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   p.points = Flat(0, 0, 1);
   if (intensities) p.intensities = {1};
@@ -211,27 +212,69 @@ TEST(ProfileSort_MaskBands, DroppedWhileSummingLeaveWhatTheMaskLeaves) {
       {10, 1000}, {10, 2000},                   // the estimated band
       {12, 1390}, {12, 1000},                   // inside, too far apart for the base profile
   };
-  const auto run = [&](bool bandsWhileSumming) {
-    ProfileSortAlgo algo;
-    Ready(algo, 20, 12);
-    algo.startPhase = 0;
-    Put(algo, 1, points);
-    if (bandsWhileSumming) algo.SetMaskBands(reference, 1, false, 0);
-    else algo.ApplyDynamicMask(reference, 1, false, 0);
-    algo.CreateBaseProfile(1);
-    std::vector<std::vector<int16_t>> lists;
-    for (size_t b = 0; b < 20; ++b) lists.push_back(ListHeights(algo, b));
-    return std::make_pair(RowOf(algo, 1), lists);
+  struct Case {
+    double referenceZTol;
+    int16_t agreeing; // bin 6 after the base profile
   };
-  const auto [maskedHeights, maskedLists] = run(false);
-  const auto [summedHeights, summedLists] = run(true);
-  EXPECT_EQ(summedHeights, maskedHeights);
-  EXPECT_EQ(summedLists, maskedLists);
-  EXPECT_EQ(maskedHeights[6], 1025);
-  EXPECT_EQ(maskedHeights[5], 1000);
-  EXPECT_EQ(maskedHeights[4], N);
-  EXPECT_EQ(maskedHeights[7], N);
-  EXPECT_EQ(maskedLists[12], (std::vector<int16_t>{1390, 1000}));
+  // At tolerance 0 the base profile settles only bins of one point: the mask decides which those are.
+  for (const Case& c : {Case{0.1, 1025}, Case{0.0, N}}) {
+    SCOPED_TRACE(c.referenceZTol);
+    const auto run = [&](bool bandsWhileSumming) {
+      ProfileSortAlgo algo;
+      algo.referenceZTol = c.referenceZTol;
+      Ready(algo, 20, 12);
+      algo.startPhase = 0;
+      Put(algo, 1, points);
+      if (bandsWhileSumming) algo.SetMaskBands(reference, 1, false, 0);
+      else algo.ApplyDynamicMask(reference, 1, false, 0);
+      algo.CreateBaseProfile(1);
+      std::vector<std::vector<int16_t>> lists;
+      for (size_t b = 0; b < 20; ++b) lists.push_back(ListHeights(algo, b));
+      return std::make_pair(RowOf(algo, 1), lists);
+    };
+    const auto [maskedHeights, maskedLists] = run(false);
+    const auto [summedHeights, summedLists] = run(true);
+    EXPECT_EQ(summedHeights, maskedHeights);
+    EXPECT_EQ(summedLists, maskedLists);
+    EXPECT_EQ(maskedHeights[6], c.agreeing);
+    EXPECT_EQ(maskedHeights[5], 1000);
+    EXPECT_EQ(maskedHeights[4], N);
+    EXPECT_EQ(maskedHeights[7], N);
+    EXPECT_EQ(maskedLists[12], (std::vector<int16_t>{1390, 1000}));
+  }
+}
+
+// A tolerance far beyond the height range (a huge MaskZTol, or a recording with a tiny Z scale)
+// saturates its count: the band then holds every height, at both ends of the range.
+TEST(ProfileSort_MaskBands, SaturatedTolerancesKeepEveryPoint) {
+  struct Case {
+    const char* name;
+    double maskZTol;
+    double zScale;
+  };
+  for (const Case& c : {Case{"MaskZTol 1e10", 1e10, 0.001}, Case{"Z scale 1e-12", 0.4, 1e-12}}) {
+    for (const int16_t level : {int16_t{32767}, int16_t{-32767}}) {
+      for (const int32_t direction : {0, 1}) {
+        SCOPED_TRACE(std::string(c.name) + ", reference " + std::to_string(level) + ", direction " +
+                     std::to_string(direction));
+        ProfileSortAlgo algo;
+        SmallGrid(algo, 20, 12);
+        algo.maskZTol = algo.maskZTolUp = algo.maskZTolDown = c.maskZTol;
+        algo.SetUpRun();
+        SmallProfile p;
+        p.points = Flat(0, 0, 1);
+        p.scale.z = c.zScale;
+        algo.CalculateParamsOnce(Single(p).View());
+        algo.startPhase = 0;
+        std::vector<int16_t> reference(20, level);
+        reference[10] = N; // a band around the estimate
+        Put(algo, 1, {{3, -32767}, {3, 32767}, {10, -32767}, {10, 32767}});
+        algo.ApplyDynamicMask(reference, 1, false, direction);
+        EXPECT_EQ(ListHeights(algo, 3), (std::vector<int16_t>{-32767, 32767}));
+        EXPECT_EQ(ListHeights(algo, 10), (std::vector<int16_t>{-32767, 32767}));
+      }
+    }
+  }
 }
 
 TEST(ProfileSort_Process, ReferenceCountsOnlyWithMoreValidBinsThanTheMinimum) {
@@ -239,7 +282,7 @@ TEST(ProfileSort_Process, ReferenceCountsOnlyWithMoreValidBinsThanTheMinimum) {
     SCOPED_TRACE(referenceBins);
     ProfileSortAlgo algo;
     SmallGrid(algo, 10, 4);
-    ProfileSortTesting::SetUp(algo);
+    algo.SetUpRun();
     SmallProfile first;
     first.points = Flat(1000, 0, referenceBins);
     algo.Append(Single(first).View());
@@ -553,7 +596,7 @@ TEST(ProfileSort_Diagnostics, StagesOfTheRowAndTheMaskBandAreKept) {
   algo.showDynamicMask = 1;
   algo.profileToCompare = 0; // "Base"
   algo.segmentStartY = 0.5;  // row 1
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   SmallProfile p;
   p.points = Flat(1000, 0, 10);
   algo.Append(Single(p).View());

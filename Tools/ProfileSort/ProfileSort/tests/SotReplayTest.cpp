@@ -12,7 +12,7 @@
 #include "HostError.h"
 #include "InputSource.h"
 #include "ProfileFixtures.h"
-#include "SotFormat.h"
+#include <SotCodec/SotCodec.h>
 #include "SotSource.h"
 
 namespace fs = std::filesystem;

@@ -76,6 +76,8 @@ const std::vector<Case>& Cases() {
       // A reference tolerance below the noise leaves many bins to the multi-entry step.
       {"multi-entry, line estimate", Nothing, [](ProfileSortAlgo& a) { a.referenceZTol = 0.003; }, 0,
        "415ce1c597449cbf"},
+      // Tolerance 0: only bins the mask leaves with one point are settled before the multi-entry step.
+      {"reference tolerance 0", Nothing, [](ProfileSortAlgo& a) { a.referenceZTol = 0.0; }, 0, "388c9dd4c0739389"},
       {"multi-entry, no exposure preference", Nothing,
        [](ProfileSortAlgo& a) {
          a.referenceZTol = 0.003;

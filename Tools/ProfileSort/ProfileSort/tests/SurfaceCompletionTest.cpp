@@ -29,7 +29,7 @@ std::vector<CompletedSurface> Feed(ProfileSortAlgo& algo, const std::vector<Fram
   for (size_t f = 0; f < frames.size(); ++f) {
     if (algo.reinitRequested) {
       algo.surfaceRows = rowsAtSetUp;
-      ProfileSortTesting::SetUp(algo);
+      algo.SetUpRun();
     }
     SmallProfile p;
     p.points = Flat(frames[f].z, 0, kBins);
@@ -64,7 +64,7 @@ TEST(ProfileSort_SurfaceCompletion, DroppedTriggersInsertNullRowsAndTheNextSurfa
   SmallGrid(algo, kBins, 5);
   algo.gapFillBinYSize = 3; // would fill the inserted row; it is cleared again after the filter
   WithDrops(algo);
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   std::vector<Frame> frames = Steps(5, 3, 2);              // two triggers lost before the 4th frame
   const std::vector<Frame> next = Steps(5, 0, 0, 1000, 500); // no losses
   frames.insert(frames.end(), next.begin(), next.end());
@@ -106,8 +106,9 @@ TEST(ProfileSort_SurfaceCompletion, DroppedTriggersInVariableLengthSurfaces) {
   };
   const std::vector<Case> cases = {
       // The empty profile that ends a part takes the row before it along (the run's length is
-      // subtracted from its row index); the second surface starts with the other empty profile.
-      {"valid profiles", 1, {{100, 110, N, 120, 130, 140}, {N, 100, 110, N, 120, 130, 140}}},
+      // subtracted from its row index); the other empty profile is a run longer than the count of 0
+      // before any valid one, so the second surface starts without it.
+      {"valid profiles", 1, {{100, 110, N, 120, 130, 140}, {100, 110, N, 120, 130, 140}}},
       {"gate", 2, {{100, 110, N, 120, 130, 140, 150}, {100, 110, N, 120, 130, 140, 150}}},
   };
   for (const Case& c : cases) {
@@ -118,7 +119,7 @@ TEST(ProfileSort_SurfaceCompletion, DroppedTriggersInVariableLengthSurfaces) {
     algo.emptyProfileCount = 0;
     algo.maxProfiles = 100;
     WithDrops(algo);
-    ProfileSortTesting::SetUp(algo);
+    algo.SetUpRun();
     std::vector<Frame> frames;
     int64_t encoder = 0;
     for (int part = 0; part < 2; ++part) {
@@ -143,7 +144,7 @@ TEST(ProfileSort_SurfaceCompletion, FixedLengthSurfaceLearnsTheObjectLength) {
   SmallGrid(algo, kBins, 40);
   algo.minProfileCount = 10;
   algo.emptyProfileCount = 3;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   std::vector<Frame> frames;
   for (int f = 0; f < 40; ++f) frames.push_back({f >= 5 && f < 25 ? int16_t{100} : N, f * 10});
   Feed(algo, frames, 40);
@@ -159,7 +160,7 @@ TEST(ProfileSort_SurfaceCompletion, GateClosingFrameDoesNotLeakIntoTheSurface) {
   SmallGrid(algo, kBins, 10);
   algo.surfaceGenerationType = 2;
   algo.averageBinYSize = 1;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   const auto surfaces = Feed(algo, {{1000, 0, 1}, {1000, 10, 1}, {1000, 20, 1}, {4000, 30, 0}}, 10);
   ASSERT_EQ(surfaces.size(), 1u);
   EXPECT_EQ(surfaces[0].rows, 3);
@@ -176,7 +177,7 @@ TEST(ProfileSort_SurfaceCompletion, RecordingKeepsOneFinishedFilePerSurface) {
   algo.runningMode = 1;
   algo.maxTimeIntervalEnabled = 1;
   algo.maxTimeInterval = 100.0;
-  ProfileSortTesting::SetUp(algo);
+  algo.SetUpRun();
   algo.SetRecordFolder(folder.c_str());
   ASSERT_EQ(algo.runningMode, 1);
   SmallProfile p;

@@ -16,6 +16,7 @@ namespace ProfileSortTesting {
 // The tool with its parameters, algorithm and current frame in reach of the tests.
 class ProbeProfileSort : public Nd::Tools::ProfileSort {
 public:
+  using Nd::Tools::ProfileSort::Params; // the host's, beside this typed one
   ProfileSortParams& Params() { return params; }
   Nd::Tools::ProfileSortAlgo& Algo() { return algorithm; }
   const std::vector<Tl::Object>& FrameMessages() const { return frameMessages; }

@@ -112,6 +112,50 @@ TEST_F(zArchive_Files, SaveAndLoadKeepEntriesAndGiveEqualBytes) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+// Names are UTF-8 in the container whatever the locale of the program (none is set here).
+TEST_F(zArchive_Files, NonAsciiNamesAreKeptAsUtf8) {
+  Tl::Object a = Container();
+  const std::string name = "lib/libMessung_\xC3\xBC.so";
+  ASSERT_EQ(zArchive_AddData(a.Get(), name.c_str(), "so", 2), zOK);
+  ASSERT_EQ(zArchive_Save(a.Get(), Path("u.dat").c_str()), zOK);
+  Tl::Object b = Container();
+  ASSERT_EQ(zArchive_Load(b.Get(), Path("u.dat").c_str()), zOK);
+  EXPECT_EQ(Data(b.Get(), name.c_str()), "so");
+  const std::string bytes = ZykFixtures::ReadFile(Path("u.dat"));
+  EXPECT_NE(bytes.find("path=" + name + "\n"), std::string::npos) << "a pax record";
+  EXPECT_EQ(bytes.find("hdrcharset"), std::string::npos) << "UTF-8, the pax default, not raw bytes";
+
+  for (const char* bad : {"lib\xFC.so", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    EXPECT_EQ(zArchive_AddData(a.Get(), bad, "x", 1), zERROR_PARAMETER) << bad;
+  }
+  EXPECT_EQ(zArchive_FileCount(a.Get()), 1u);
+}
+
+// A container cut anywhere after its marker is damaged, also at a member boundary: the end-of-archive
+// records must be there.
+TEST_F(zArchive_Files, CutContainersAreDamaged) {
+  ZykFixtures::WriteFirmware(Path("good.dat"), "<s/>", {{"data/a", std::string(700, 'a')}, {"data/b", "b"}});
+  const std::string whole = ZykFixtures::ReadFile(Path("good.dat"));
+  ASSERT_EQ(whole.size() % 512, 0u);
+  const size_t end = whole.size() - 1024; // the end-of-archive records follow the last member
+  const size_t lastMember = end - 1024;   // its header and one block of data
+  struct Case {
+    const char* name;
+    size_t size;
+  } cases[] = {{"at a member boundary", lastMember}, {"after the last member", end},
+               {"one end record", end + 512},        {"inside a member", lastMember + 700}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZykFixtures::WriteFile(Path("cut.dat"), whole.substr(0, c.size));
+    Tl::Object a = Container();
+    EXPECT_EQ(zArchive_Load(a.Get(), Path("cut.dat").c_str()), zERROR_ARCHIVE_DAMAGED);
+    EXPECT_EQ(zArchive_FileCount(a.Get()), 0u);
+  }
+  Tl::Object a = Container();
+  EXPECT_EQ(zArchive_Load(a.Get(), Path("good.dat").c_str()), zOK);
+  EXPECT_EQ(zArchive_FileCount(a.Get()), 3u);
+}
+
 TEST_F(zArchive_Files, OnlyContainersLoad) {
   ZykFixtures::WriteFile(Path("random.dat"), "this is no tar file at all, just some text of some length....");
   ZykFixtures::WriteFile(Path("empty.dat"), "");
@@ -128,8 +172,8 @@ TEST_F(zArchive_Files, OnlyContainersLoad) {
     const char* name;
     zStatus status;
   } cases[] = {{"random.dat", zERROR_FORMAT}, {"empty.dat", zERROR_FORMAT},      {"package.tar", zERROR_FORMAT},
-               {"fake.tar", zERROR_FORMAT},   {"dup.tar", zERROR_FORMAT},        {"dir.tar", zERROR_FORMAT},
-               {"folder", zERROR_FORMAT},     {"missing.dat", zERROR_NOT_FOUND}, {"cut.dat", zERROR_FORMAT}};
+               {"fake.tar", zERROR_FORMAT},   {"dup.tar", zERROR_ARCHIVE_DAMAGED}, {"dir.tar", zERROR_ARCHIVE_DAMAGED},
+               {"folder", zERROR_FORMAT},     {"missing.dat", zERROR_NOT_FOUND}, {"cut.dat", zERROR_ARCHIVE_DAMAGED}};
   for (const Case& c : cases) {
     Tl::Object a = Container();
     ASSERT_EQ(zArchive_AddData(a.Get(), "kept", "k", 1), zOK);

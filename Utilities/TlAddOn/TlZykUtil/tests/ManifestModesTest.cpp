@@ -47,6 +47,23 @@ TEST_F(TlZykUtil_Program, SingleLibraryInjectionByFileKind) {
   }
 }
 
+// A container whose script names an entry it lacks is refused, and nothing is saved over it.
+TEST_F(TlZykUtil_Program, ContainerMissingAnEntryOfItsScriptIsRefused) {
+  const std::string fw = root_ + "/fw/cut.dat";
+  ZykFixtures::WriteFirmware(fw, Script("14.2.3", "Vaskel"));
+  const std::string before = ZykFixtures::ReadFile(fw);
+  ZykFixtures::WriteFile(root_ + "/libFoo.so", "lib");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--file", root_ + "/libFoo.so", "--archive", fw},
+        std::vector<std::string>{"--archive", fw, "--manifest", root_ + "/uniMani.xml"}}) {
+    const auto r = Inject(args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(fw + ": container is truncated or damaged"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ZykFixtures::ReadFile(fw), before);
+  EXPECT_FALSE(fs::exists(root_ + "/uniMani.xml"));
+}
+
 TEST_F(TlZykUtil_Program, SingleLibraryInjectionReplacesEarlierEntries) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   ZykFixtures::WriteFile(root_ + "/a/libFoo.so", "first");

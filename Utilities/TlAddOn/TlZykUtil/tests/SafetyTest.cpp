@@ -82,6 +82,24 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
        manifest("linux_arm7", "lib.so", ""),
        {},
        "TlZykUtil_Untar_ZykApp"},
+      {"archive Destination with ..",
+       fw_,
+       {{"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", "/user/../boot/kernel"),
+       {},
+       "Destination is not an absolute path"},
+      {"archive Destination relative",
+       fw_,
+       {{"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", "user/lib.so"),
+       {},
+       "Destination is not an absolute path"},
+      {"archive Destination with an empty name",
+       fw_,
+       {{"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", "/user//lib.so"),
+       {},
+       "Destination is not an absolute path"},
       {"Destination ..",
        host_,
        {{"lib.so", "L"}},
@@ -130,6 +148,38 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
     EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/victim.txt"), "victim");
     EXPECT_TRUE(TempLeftovers().empty());
   }
+}
+
+// Names in a controller archive match exactly: a package's "/BOOT/KERNEL" leaves "/boot/kernel" alone.
+TEST_F(TlZykUtil_Safety, ArchiveNamesMatchWithTheirLetterCase) {
+  const std::string package = Package(
+      "upper", Manifest("*", "Upper", {{"linux_arm7", {{"ZykApp", "lib.so", "/BOOT/KERNEL", ""}}}}), {{"lib.so", "L"}});
+  const auto r = RunConfig(Config("Out", {fw_}, {package}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto out = ZykFixtures::ReadFirmware(root_ + "/fw/Out-14.2.3.dat");
+  EXPECT_EQ(ZykFixtures::EntryData(out, "data/kernel"), "kernel bytes");
+  const std::string script = ZykFixtures::EntryData(out, "script.xml");
+  EXPECT_NE(script.find("name=\"/boot/kernel\" source=\"data/kernel\""), std::string::npos) << script;
+  EXPECT_NE(script.find("name=\"/BOOT/KERNEL\""), std::string::npos) << script;
+}
+
+TEST_F(TlZykUtil_Safety, AFileListedTwiceIsRecordedOnce) {
+  const std::string package =
+      Package("twice",
+              Manifest("*", "Twice", {{"linux_arm7", {{"ZykApp", "lib.so", "/user/lib.so", ""},
+                                                      {"ZykApp", "lib.so", "/user/lib.so", ""}}}}),
+              {{"lib.so", "L"}});
+  const auto r = RunConfig(Config("Out", {fw_}, {package}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto out = ZykFixtures::ReadFirmware(root_ + "/fw/Out-14.2.3.dat");
+  const std::string list = ZykFixtures::EntryData(out, "zykPackages.xml");
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(list, "<Source>lib.so</Source>"), 1u) << list;
+  EXPECT_EQ(count(ZykFixtures::EntryData(out, "script.xml"), "name=\"/user/lib.so\""), 1u);
 }
 
 TEST_F(TlZykUtil_Safety, TwoFilesNeverShareADataEntry) {

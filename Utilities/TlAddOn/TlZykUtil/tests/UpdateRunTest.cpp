@@ -237,8 +237,8 @@ TEST_F(TlZykUtil_Program, VersionMismatchSkipsThePackage) {
 }
 
 TEST_F(TlZykUtil_Program, DefaultStockPackagesComeFromThePkgFolder) {
-  ZykFixtures::WriteFirmware(root_ + "/pkg/14.2.3.dat", Script("14.2.3", "Vaskel"));
-  ZykFixtures::WriteFirmware(root_ + "/pkg/0-base.dat", Script("14.2.3", "Tessor"));
+  ZykFixtures::WriteFirmware(root_ + "/pkg/14.2.3.dat", Script("14.2.3", "Vaskel"), {{"data/kernel", "k"}});
+  ZykFixtures::WriteFirmware(root_ + "/pkg/0-base.dat", Script("14.2.3", "Tessor"), {{"data/kernel", "k"}});
   for (const char* junk : {"15.0.dat", "14.txt", "14", "0-"}) ZykFixtures::WriteFile(root_ + "/pkg/" + junk, "junk");
   fs::create_directories(root_ + "/pkg/14.dir.dat");
 
@@ -261,6 +261,25 @@ TEST_F(TlZykUtil_Program, ARelativeConfigurationPathIsTheProgramFolders) {
   ZykFixtures::WriteFile(root_ + "/elsewhere.xml", Config("C", {fw}, {}));
   r = Inject({"--config", root_ + "/elsewhere.xml"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Failures a user can cause say what and where, beside the status.
+TEST_F(TlZykUtil_Program, FailuresNameTheFileAndTheReason) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  ZykFixtures::WriteFile(root_ + "/bad.xml", "<UpdatePackageConfig>\n  <OutputPrefix>\n</UpdatePackageConfig>\n");
+  auto r = Inject({"--config", root_ + "/bad.xml"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find(root_ + "/bad.xml: not well-formed XML at line 3: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("status -993"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(ZYK_SOURCE_DIR), std::string::npos) << "source locations are relative: " << r.err;
+
+  r = Inject({"--config", root_ + "/missing.xml"});
+  EXPECT_NE(r.err.find(root_ + "/missing.xml: No such file or directory"), std::string::npos) << r.err;
+
+  ZykFixtures::WriteFile(root_ + "/plain.dat", "just some bytes, no container at all");
+  r = Inject({"--archive", root_ + "/plain.dat", "--manifest", root_ + "/m.xml"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/plain.dat"), std::string::npos) << r.err;
 }
 
 TEST_F(TlZykUtil_Program, EmptyPackageEntriesAreSkippedAndFoldersReadInPlace) {

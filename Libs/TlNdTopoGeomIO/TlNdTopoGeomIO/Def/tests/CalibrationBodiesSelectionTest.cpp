@@ -32,7 +32,7 @@ std::vector<std::string> ShownBodies(const CalibBodiesParams& p) {
   return out;
 }
 
-// The member of a type id, by the table of the Parts.
+// The member that holds the parameters of a body type id.
 std::string MemberOf(int id) {
   for (const auto& kind : TgIoTest::Bodies::AllBodies())
     if (kind.typeId == id) return kind.member;

@@ -1,4 +1,4 @@
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,0 +1,132 @@
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zApi/zWholeFile.h>
+#include <zApiTest/TempDriveRoot.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class zApi_WholeFile : public testing::Test {
+protected:
+  std::string Folder() const { return drives.Root(); }
+  std::vector<std::string> Entries(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  zApiTest::TempDriveRoot drives;
+};
+
+TEST_F(zApi_WholeFile, UnfinishedFileIsHiddenAndNamedForItsTarget) {
+  const std::string target = Folder() + "/x.dat";
+  {
+    std::ofstream(target) << "old";
+    zApi::WholeFile file;
+    ASSERT_EQ(file.Open(target), zOK);
+    ASSERT_EQ(file.Write("new bytes", 9), zOK);
+    const auto names = Entries(Folder());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind(".x.dat.unfinished-", 0), 0u) << names[0];
+    EXPECT_EQ(Read(target), "old"); // nothing published yet
+  } // destroyed without a commit
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"x.dat"});
+  EXPECT_EQ(Read(target), "old");
+
+  zApi::WholeFile file;
+  ASSERT_EQ(file.Open(target), zOK);
+  ASSERT_EQ(file.Write("new bytes", 9), zOK);
+  ASSERT_EQ(file.Commit(), zOK);
+  EXPECT_EQ(Read(target), "new bytes");
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"x.dat"});
+  EXPECT_EQ(file.Write("x", 1), zERROR_NOT_READY);
+}
+
+TEST_F(zApi_WholeFile, CommitWithoutReplacingRefusesAnExistingFile) {
+  const std::string taken = Folder() + "/taken.sot";
+  std::ofstream(taken) << "keep";
+  zApi::WholeFile file;
+  ASSERT_EQ(file.Open(Folder() + "/rec.sot"), zOK);
+  ASSERT_EQ(file.Write("abc", 3), zOK);
+  EXPECT_EQ(file.CommitAs(taken, false), zERROR_IO);
+  EXPECT_EQ(file.Error(), EEXIST);
+  EXPECT_EQ(Read(taken), "keep");
+}
+
+TEST_F(zApi_WholeFile, OpenInAMissingFolderSaysWhy) {
+  zApi::WholeFile file;
+  EXPECT_EQ(file.Open(Folder() + "/no/such/x.dat"), zERROR_NOT_FOUND);
+  EXPECT_EQ(file.Error(), ENOENT);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(zApi_WholeFile, ScratchFolderGoesWithItsContentButNotThroughLinks) {
+  const std::string outside = Folder() + "/outside";
+  fs::create_directories(outside);
+  std::ofstream(outside + "/precious") << "x";
+  std::string path;
+  {
+    zApi::ScratchFolder scratch(Folder(), "unpack-");
+    ASSERT_TRUE(scratch.Created());
+    path = scratch.Path();
+    fs::create_directories(path + "/a/b/c");
+    std::ofstream(path + "/a/b/c/f") << "x";
+    std::ofstream(path + "/g") << "x";
+    fs::create_directory_symlink(outside, path + "/a/link");
+  }
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::exists(outside + "/precious"));
+}
+
+// A run killed by any of the three signals leaves neither its unfinished file nor its scratch folder,
+// and still ends as the signal says.
+TEST_F(zApi_WholeFile, SignalsRemoveUnfinishedFilesAndScratch) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string folder = Folder() + "/run" + std::to_string(signal);
+    fs::create_directories(folder);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      zApi::WholeFile file;
+      zApi::ScratchFolder scratch(folder, "TlZykUtil-");
+      if (file.Open(folder + "/big.dat") != zOK || file.Write("0123456789", 10) != zOK || !scratch.Created()) _exit(3);
+      std::ofstream(scratch.Path() + "/member") << "x";
+      if (::write(ready[1], "r", 1) != 1) _exit(4);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(Entries(folder).size(), 2u);
+    ASSERT_EQ(::kill(child, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), signal);
+    }
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{});
+  }
+}
+
+} // namespace

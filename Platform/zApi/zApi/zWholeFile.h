@@ -1,0 +1,83 @@
+// Files published whole or not at all, and scratch that never outlives an interrupted run.
+//
+// A WholeFile writes a hidden temporary file beside its target, ".<name>.unfinished-<pid>-<n>", and
+// publishes it with fsync of the file, rename over the target and fsync of the folder. Until then the
+// temporary file is removed when the writer is destroyed, and also when the process receives SIGINT,
+// SIGTERM or SIGHUP. A ScratchFolder is a folder removed with all it holds on the same occasions.
+// Paths here are native paths (see zPath_ToNative).
+#pragma once
+#ifdef __cplusplus
+#include <cstdint>
+#include <string>
+#include <zApi/zDefs.h>
+
+namespace zApi {
+
+class zAPI WholeFile {
+public:
+  WholeFile() = default;
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+  ~WholeFile(); // removes the temporary file unless it was published
+
+  // Creates the temporary file for `target` (which need not exist; its folder must).
+  zStatus Open(const std::string& target);
+  zStatus Write(const void* data, zSize size) noexcept;
+  // Publishes the bytes written under the target given to Open.
+  zStatus Commit() noexcept;
+  // Publishes under `target` (in the same folder); with `replace` false an existing file is never
+  // replaced (zERROR_IO, errno EEXIST).
+  zStatus CommitAs(const std::string& target, bool replace) noexcept;
+  // Removes the temporary file now.
+  void Discard() noexcept;
+
+  bool IsOpen() const noexcept { return fd_ >= 0; }
+  int Descriptor() const noexcept { return fd_; }
+  const std::string& Target() const noexcept { return target_; }
+  const std::string& TemporaryPath() const noexcept { return temp_; }
+  // The errno value of the last failure, 0 when there was none.
+  int Error() const noexcept { return error_; }
+
+private:
+  zStatus Fail(int error) noexcept;
+
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  int slot_ = -1; // in the table of scratch removed on a signal
+  int error_ = 0;
+};
+
+// A folder of scratch files: created on construction, removed with its content on destruction and
+// on SIGINT, SIGTERM and SIGHUP.
+class zAPI ScratchFolder {
+public:
+  // Creates "<parent>/<prefix>XXXXXX"; `Created()` says whether that worked (errno in `Error()`).
+  ScratchFolder(const std::string& parent, const std::string& prefix);
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+
+  bool Created() const noexcept { return !path_.empty(); }
+  const std::string& Path() const noexcept { return path_; }
+  int Error() const noexcept { return error_; }
+  // Hands the folder over to the caller: it is no longer removed (nor on a signal).
+  std::string Release() noexcept;
+
+private:
+  std::string path_;
+  int slot_ = -1;
+  int error_ = 0;
+};
+
+// Registers `path` (a file, or with `folder` a folder and its content) for removal on SIGINT, SIGTERM
+// and SIGHUP; answers a slot for Unregister, -1 when the table is full or the path too long.
+zAPI int RegisterScratch(const std::string& path, bool folder) noexcept;
+zAPI void UnregisterScratch(int slot) noexcept;
+// Removes a folder and everything below it without following links; answers whether it is gone.
+zAPI bool RemoveTree(const std::string& path) noexcept;
+// fsync of the folder that holds `path`.
+zAPI zStatus SyncParentFolder(const std::string& path) noexcept;
+
+} // namespace zApi
+#endif
