@@ -10,7 +10,7 @@
 #include <TlVision/TlVision.h>
 
 #include "HostError.h"
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "OutputWriter.h"
 #include "PlyWriter.h"
 

@@ -6,7 +6,7 @@
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
 #include <Tl/Object.h>
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
 #include "Preparation.h"
@@ -135,7 +135,7 @@ LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f
   const std::string suffix = " (" + std::to_string(number) + ")";
   result.message = !result.found ? kNotFound : result.distinct < 2 ? kSingle : kMultiple;
   Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelInternal, kOrigin, "%s%s",
-                      Tl::TlGetText::DPGetText("nd", "sensor", result.message.c_str()), suffix.c_str());
+                      Nd::Tools::NdText("sensor", result.message.c_str()), suffix.c_str());
   return result;
 }
 

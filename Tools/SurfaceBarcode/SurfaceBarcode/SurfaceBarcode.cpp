@@ -1,15 +1,14 @@
 // The barcode tool: declarations, life cycle, parameter refresh and learning.
 #include "SurfaceBarcode.h"
 
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 #include "Learning.h"
 
 namespace Nd::Tools {
 
 namespace {
 
-using Tl::TlGetText::DGetText;
-using Tl::TlGetText::DPGetText;
+using Nd::Tools::NdText;
 using TlPipe::PipeDataType;
 
 struct OutputDecl {
@@ -47,16 +46,16 @@ SurfaceBarcode::~SurfaceBarcode() = default;
 
 void SurfaceBarcode::Describe(TlPipe::Tools::ToolInfo& info) {
   info.SetType("SurfaceBarcode");
-  info.SetDisplayName(DGetText("nd", "Surface Barcode"));
-  info.SetDescription(DGetText("nd", "The tool detects and decodes the barcode in a region."));
-  info.AddCategory(DGetText("nd", "Surface"));
+  info.SetDisplayName(NdText("Surface Barcode"));
+  info.SetDescription(NdText("The tool detects and decodes the barcode in a region."));
+  info.AddCategory(NdText("Surface"));
   CommonTool::Describe(info);
 }
 
 void SurfaceBarcode::Init(TlPipe::Tools::IToolHost& host) {
   auto& input = AddInput("SurfaceInput");
   input.AddAcceptedDataFormat(PipeDataType::UniformSurface, false);
-  input.SetDisplayName(DGetText("nd", "Surface Input"));
+  input.SetDisplayName(NdText("Surface Input"));
   AddAnchorInputs(AnchorTypeXYZ, false);
   RegisterAnchoredRegion(&params.Regions);
   for (const OutputDecl& d : kOutputs) {
@@ -72,7 +71,7 @@ void SurfaceBarcode::Init(TlPipe::Tools::IToolHost& host) {
       for (const char* a : d.associations) output->AssociateOutput(a);
       break;
     }
-    if (d.title) output->SetDisplayName(DPGetText("nd", d.context, d.title));
+    if (d.title) output->SetDisplayName(NdText(d.context, d.title));
     output->Enable(true);
     if (d.priority) output->SetPriority(d.priority);
   }

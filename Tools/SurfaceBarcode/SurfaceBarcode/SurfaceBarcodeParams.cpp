@@ -1,12 +1,12 @@
 // The barcode tool's parameters: declarations, options, limits and used properties.
 #include "SurfaceBarcodeParams.h"
 
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 
 namespace Nd::Tools {
 
 namespace {
-std::string Text(const char* label) { return Tl::TlGetText::DGetText("nd", label); }
+std::string Text(const char* label) { return Nd::Tools::NdText(label); }
 
 template <class E> void AddEnumOptions(Tl::Params::Enum<E>& member, std::initializer_list<std::pair<E, const char*>> options) {
   member.ClearOptions();

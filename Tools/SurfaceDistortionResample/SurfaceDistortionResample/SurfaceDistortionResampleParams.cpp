@@ -1,12 +1,12 @@
 // The parameter root: members in order, labels, units, read-only results, option lists, descriptions.
 #include "SurfaceDistortionResample.h"
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 
 namespace Nd::Tools {
 namespace {
 
-const char* Tr(const char* text) { return Tl::TlGetText::DGetText("nd", text); }
-const char* Described(const char* text) { return Tl::TlGetText::DPGetText("nd", "tools", text); }
+const char* Tr(const char* text) { return Nd::Tools::NdText(text); }
+const char* Described(const char* text) { return Nd::Tools::NdText("tools", text); }
 
 } // namespace
 

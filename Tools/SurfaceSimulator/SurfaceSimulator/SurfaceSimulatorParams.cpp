@@ -1,10 +1,10 @@
 #include "SurfaceSimulator.h"
-#include <Tl/TlGetText.h>
+#include <NdZykHelper/NdText.h>
 
 namespace Nd::Tools {
 namespace {
 
-const char* Tr(const char* text) { return Tl::TlGetText::DGetText("nd", text); }
+const char* Tr(const char* text) { return Nd::Tools::NdText(text); }
 
 } // namespace
 

@@ -15,7 +15,7 @@ void Hide(Tl::Params::ParamsBase& member, int editable) { member.UpdateVisibilit
 // Units are translated, all but the motion step's.
 void SetUnitsOf(Tl::Params::ParamsBase& member, const char* units, bool translate = true) {
   member.EnableUnits();
-  member.SetUnits(translate ? TgIo::Tr(units) : units);
+  member.SetUnits(translate ? Nd::Tools::NdText(units) : units);
 }
 
 } // namespace
@@ -57,10 +57,10 @@ outputParams::outputParams() {
   SetUnitsOf(inputPixelPitch, "mm");
   SetUnitsOf(inputStepY, "mm / deg", false);
   inputSourceType.ClearOptions();
-  inputSourceType.AddOption(0, TgIo::Tr("Uniform Heightmap"));
-  inputSourceType.AddOption(1, TgIo::Tr("Raw Point Cloud"));
+  inputSourceType.AddOption(0, Nd::Tools::NdText("Uniform Heightmap"));
+  inputSourceType.AddOption(1, Nd::Tools::NdText("Raw Point Cloud"));
   // A value of its own, so that choosing a mesh source is not taken for a raw point cloud.
-  inputSourceType.AddOption(2, TgIo::Tr("Mesh"));
+  inputSourceType.AddOption(2, Nd::Tools::NdText("Mesh"));
 }
 
 void outputParams::GetParamAttrs(const void* element) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "JobRunner.h"
 
 namespace fs = std::filesystem;

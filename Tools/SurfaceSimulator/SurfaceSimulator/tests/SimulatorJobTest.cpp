@@ -9,7 +9,7 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "SurfaceTiff.h"
 
 namespace fs = std::filesystem;
