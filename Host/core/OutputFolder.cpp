@@ -44,7 +44,9 @@ OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(tar
     for (const fs::path& p : madeParents_)
       if (!fs::create_directory(p, error) && error)
         throw HostError("cannot make the folder " + Quoted(p.string()) + ": " + error.message());
-    staging_ = MakeTempFolder(parent, "." + target_.filename().string() + ".partial-");
+    // Named first: GCC 12 misreads `"." + temporary` on 32-bit ARM at -O3 (a false -Wrestrict).
+    const std::string name = target_.filename().string();
+    staging_ = MakeTempFolder(parent, "." + name + ".partial-");
     fs::permissions(staging_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec, error);
   } catch (...) {
@@ -67,7 +69,8 @@ void OutputFolder::Commit() {
   if (fs::exists(target_, error)) {
     if (!IsReplaceable(target_))
       throw HostError("will not replace " + Quoted(target_.string()) + ": it is not an output folder of tlpryx");
-    old = MakeTempFolder(target_.parent_path(), "." + target_.filename().string() + ".old-");
+    const std::string name = target_.filename().string();
+    old = MakeTempFolder(target_.parent_path(), "." + name + ".old-");
     if (std::rename(target_.c_str(), old.c_str()) != 0) {
       const int reason = errno;
       fs::remove(old, error);

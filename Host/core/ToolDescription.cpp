@@ -96,7 +96,11 @@ private:
 };
 
 std::string Scalar(const Json& value) {
-  if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
+  if (value.is_string()) {
+    // A reference, not a copy: GCC 12 misreads `"\"" + temporary` on 32-bit ARM (a false -Wrestrict).
+    const std::string& text = value.get_ref<const std::string&>();
+    return "\"" + text + "\"";
+  }
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

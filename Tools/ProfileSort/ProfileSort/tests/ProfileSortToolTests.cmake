@@ -13,7 +13,8 @@ zyk_test(ProfileSortToolTest
 
 zyk_test(ProfileSortJobTest
   SOURCES ${profile_sort_tests}/ProfileSortJobTest.cpp ${PROJECT_SOURCE_DIR}/Host/tests/HostTestSupport.cpp
-  LIBS TlPryxHost ScanSimulator)
+  LIBS TlPryxHost ScanSimulator
+  LONG ProfileSort_Job.GatedReplayWritesOneSurfacePerPart)
 target_include_directories(ProfileSortJobTest PRIVATE ${PROJECT_SOURCE_DIR}/Host/tests)
 target_compile_definitions(ProfileSortJobTest PRIVATE PROFILESORT_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples/profilesort"
                                                       PROFILESORT_TESTS_DIR="${profile_sort_tests}")
