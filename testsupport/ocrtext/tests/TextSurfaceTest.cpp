@@ -65,7 +65,7 @@ TEST(OcrText_TextSurface, PitchAndSizeSetThePointGrid) {
 
 TEST(OcrText_TextSurface, NoiseTiltAndMissingPointsFollowTheSeed) {
   TextSurfaceSpec spec;
-  spec.text = "7";
+  spec.text = '7'; // a character: GCC 12 misreads assigning "7" on 32-bit ARM (a false -Wrestrict)
   spec.nullFraction = 0.1;
   const auto a = RenderTextSurface(spec);
   const auto b = RenderTextSurface(spec);
