@@ -1,10 +1,14 @@
 # The README's commands. Each sets the machine up, configures and builds first.
+# test-arm32 is the target platform's extra: the 32-bit ARM cross build, its tests under qemu-user.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+ARM32_BUILD ?= build-arm32
 JOBS ?= $(shell nproc)
 FUZZ_TIME ?= 60
+# Under emulation the longest cases (label "long") are left out; ARM32_CTEST_ARGS= runs them all.
+ARM32_CTEST_ARGS ?= -LE long
 
-.PHONY: setup build test demo asan fuzz clean
+.PHONY: setup build test demo asan fuzz clean setup-arm32 build-arm32 test-arm32
 
 setup:
 	bash scripts/setup
@@ -31,5 +35,16 @@ asan: setup
 fuzz: asan
 	FUZZ_TIME=$(FUZZ_TIME) bash scripts/fuzz $(ASAN_BUILD)
 
+setup-arm32:
+	bash scripts/setup --arm32
+
+build-arm32: setup-arm32
+	cmake -S . -B $(ARM32_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armhf.cmake -DZYK_BENCH=OFF
+	cmake --build $(ARM32_BUILD) -j $(JOBS)
+
+test-arm32: build-arm32
+	ctest --test-dir $(ARM32_BUILD) --output-on-failure -j $(JOBS) $(ARM32_CTEST_ARGS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM32_BUILD)

@@ -11,11 +11,20 @@ function(zyk_tool_library name)
                         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# zyk_test(Name SOURCES... LIBS ...): one GoogleTest program registered with CTest.
+# zyk_test(Name SOURCES... LIBS... [LONG patterns...]): one GoogleTest program registered with CTest.
+# LONG names the program's longest cases (GoogleTest filter patterns, such as Suite.Case or Suite.*):
+# they get the label "long", which the emulated run of the ARM build leaves out (ctest -LE long).
 function(zyk_test name)
-  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS;LONG" ${ARGN})
   add_executable(${name} ${ZT_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ZYK_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  set(environment ENVIRONMENT "ZYK_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(ZT_LONG)
+    list(JOIN ZT_LONG ":" long_cases)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${long_cases}" PROPERTIES ${environment})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${long_cases}"
+                         PROPERTIES ${environment} LABELS long)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${environment})
+  endif()
 endfunction()

@@ -127,7 +127,11 @@ void FillEverything(ZykElement* e, int seed) {
   ASSERT_EQ(ZykSensorConfig_SetCalibBodyCoord(c, BodyCoordRecord{Odd(1, seed), Odd(2, seed), Odd(3, seed), Odd(4, seed),
                                                                  Odd(5, seed), Odd(6, seed), seed % 2 ? 14 : 2, 0}),
             zOK);
-  ZykTopoTest::SetCalibration(e, seed, "2024-05-0" + std::to_string(seed % 9) + " \"quoted\" \\ done");
+  // Appended, not `"..." + std::to_string(...)`: GCC 12 misreads that at -O2 on 32-bit targets (-Wrestrict).
+  std::string date = "2024-05-0";
+  date += std::to_string(seed % 9);
+  date += " \"quoted\" \\ done";
+  ZykTopoTest::SetCalibration(e, seed, date);
   ASSERT_EQ(ZykGlobalParams_SetSensorCount(gp, 3 + seed % 5), zOK);
   ASSERT_EQ(ZykGlobalParams_SetInvertY(gp, seed % 2, 1), zOK);
   ASSERT_EQ(ZykGlobalParams_SetFrameCount(gp, 2 + seed % 7, 33, 1), zOK);

@@ -1,6 +1,8 @@
 // Whole-file operations.
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <limits>
 #include <stdio.h>
 #include <string>
 #include <sys/stat.h>
@@ -120,6 +122,9 @@ zStatus zFile_Load(const char* path, zArray1* bytes, zAlloc alloc) {
     if (zStatus status = OpenForReading(native, fd); status != zOK) return status;
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return zERROR_IO;
+    // A file the size type cannot count (4 GiB or more on 32-bit targets) cannot be held; its size
+    // would wrap around to a small hint.
+    if (static_cast<std::uintmax_t>(info.st_size) >= std::numeric_limits<zSize>::max()) return zERROR_MEMORY;
     // The size is only a hint: the file may change while it is read, and /proc files report 0.
     zArray1 made = nullptr;
     const zSize hint = static_cast<zSize>(info.st_size);

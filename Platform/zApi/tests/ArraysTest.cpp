@@ -1,4 +1,6 @@
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -129,9 +131,16 @@ TEST(zApi_Array2, RowMajorWithDimensions) {
 }
 
 TEST(zApi_Array2, OversizedDimensionsAreRefused) {
-  zArray2 arr = reinterpret_cast<zArray2>(0x1);
-  EXPECT_EQ(zArray2_Construct(&arr, z64f_Type(), zSize(1) << 40, zSize(1) << 40, nullptr), zERROR_MEMORY);
-  EXPECT_EQ(arr, nullptr);
+  // Sizes past the size type whatever its width (32 bits on the sensors): the item count, or only
+  // the byte count of 8-byte items.
+  constexpr zSize kMax = std::numeric_limits<zSize>::max();
+  constexpr zSize kHalfWidth = zSize(1) << (sizeof(zSize) * 4);
+  const std::pair<zSize, zSize> dimensions[] = {{kHalfWidth, kHalfWidth}, {kMax / 2 + 1, 2}, {kMax / 8 + 1, 1}};
+  for (const auto& [rows, cols] : dimensions) {
+    zArray2 arr = reinterpret_cast<zArray2>(0x1);
+    EXPECT_EQ(zArray2_Construct(&arr, z64f_Type(), rows, cols, nullptr), zERROR_MEMORY) << rows << " x " << cols;
+    EXPECT_EQ(arr, nullptr);
+  }
 }
 
 TEST(zApi_ArrayList, AddInsertRemoveKeepOrder) {

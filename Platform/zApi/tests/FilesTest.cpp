@@ -2,8 +2,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,26 @@ TEST_F(zApi_Files, LoadReadsWholeFiles) {
   bytes = reinterpret_cast<zArray1>(0x1);
   EXPECT_EQ(zFile_Load("C:/data/missing", &bytes, nullptr), zERROR_NOT_FOUND);
   EXPECT_EQ(bytes, nullptr);
+}
+
+// Sparse files of 4 GiB and more: sizes that need 64 bits, which a 32-bit target must still report,
+// and that its size type cannot count, so loading them is refused at once instead of wrapping around
+// (4 GiB - 1 once wrapped to an empty buffer that was doubled for ever).
+TEST_F(zApi_Files, FilesOfFourGibibytesAndMore) {
+  for (const z64u fileSize : {(z64u(1) << 32) - 1, z64u(5) << 30}) {
+    SCOPED_TRACE(fileSize);
+    const std::string native = drives.Native("C:/data/big.bin");
+    Write("C:/data/big.bin", "");
+    ASSERT_EQ(::truncate(native.c_str(), static_cast<off_t>(fileSize)), 0);
+    z64u size = 0;
+    ASSERT_EQ(zFile_Size("C:/data/big.bin", &size), zOK);
+    EXPECT_EQ(size, fileSize);
+    if (fileSize >= std::numeric_limits<zSize>::max()) {
+      zArray1 bytes = reinterpret_cast<zArray1>(0x1);
+      EXPECT_EQ(zFile_Load("C:/data/big.bin", &bytes, nullptr), zERROR_MEMORY);
+      EXPECT_EQ(bytes, nullptr);
+    }
+  }
 }
 
 TEST_F(zApi_Files, DeleteAnswersNotFoundForAMissingFile) {

@@ -13,7 +13,8 @@ zyk_test(ProfileSortToolTest
 
 zyk_test(ProfileSortJobTest
   SOURCES ${profile_sort_tests}/ProfileSortJobTest.cpp
-  LIBS TlPryxHost HostTestSupport ScanSimulator)
+  LIBS TlPryxHost HostTestSupport ScanSimulator
+  LONG ProfileSort_Job.GatedReplayWritesOneSurfacePerPart)
 target_compile_definitions(ProfileSortJobTest PRIVATE PROFILESORT_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples/profilesort"
                                                       PROFILESORT_TESTS_DIR="${profile_sort_tests}")
 add_dependencies(ProfileSortJobTest ZykAppProfileSort tlpryx)
