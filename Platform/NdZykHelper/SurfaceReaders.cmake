@@ -12,3 +12,7 @@ zyk_platform_library(NdZykHelperReaders
   src/readers/SurfaceRecord.cpp
   src/readers/TiffDecode.cpp)
 target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB liblzf::liblzf)
+
+# The persistence tool family and the workspace store.
+zyk_platform_library(NdZykHelperPersistence src/persistence/PersistenceTool.cpp src/persistence/WorkspaceStore.cpp)
+target_link_libraries(NdZykHelperPersistence PUBLIC TlCommon TlApi zApi)
