@@ -81,7 +81,7 @@ public:
 
   const std::vector<std::string>& FileList() const { return fileList; }
 
-  Tl::Params::Value<int64_t> format{0};
+  Tl::Params::Enum<int64_t> format{0}; // the format entry, options labelled by extension
   Tl::Params::StringEnum file;
   Tl::Params::Enum<FileOperation> operation{FileOperation::Normal};
   Tl::Params::Value<std::string> fileName;

@@ -106,7 +106,6 @@ zStatus PersistenceTool::ProcessOperations() {
   // A Refresh lists the store again before it is handled.
   if (operation.Get() == FileOperation::Refresh) service.Update(handle, domain, true);
   const zStatus result = HandleOperation();
-  if (pendingOperation == static_cast<int32_t>(FileOperation::Delete)) service.Update(handle, domain, true);
   pendingOperation = 0;
   operation1 = false;
   return result;
@@ -117,6 +116,7 @@ zStatus PersistenceTool::HandleOperation() {
     pendingOperation = static_cast<int32_t>(operation.Get());
     operation = FileOperation::Normal;
   }
+  if (pendingOperation == static_cast<int32_t>(FileOperation::Delete)) return service.Update(handle, domain, true);
   if (pendingOperation == static_cast<int32_t>(FileOperation::Load) || MustLoadFile()) return service.Load(handle, domain);
   return pendingOperation;
 }
@@ -135,6 +135,8 @@ void PersistenceToolAdvanced::SetParameters(const std::vector<std::string>& fold
   folders = folderList;
   components = componentList;
   extensions = extensionList;
+  format.ClearOptions();
+  for (size_t i = 0; i < extensions.size(); ++i) format.AddOption(static_cast<int64_t>(i), extensions[i]);
   format = index;
   formatIndex = index;
   const auto i = static_cast<size_t>(index);
