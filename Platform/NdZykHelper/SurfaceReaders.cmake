@@ -16,3 +16,6 @@ target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PN
 # The persistence tool family and the workspace store.
 zyk_platform_library(NdZykHelperPersistence src/persistence/PersistenceTool.cpp src/persistence/WorkspaceStore.cpp)
 target_link_libraries(NdZykHelperPersistence PUBLIC TlCommon TlApi zApi)
+
+zyk_test(NdZykHelperReadersTest SOURCES tests/SurfaceReadersTest.cpp
+         LIBS NdZykHelperReaders SurfaceFileFixtures zApi)

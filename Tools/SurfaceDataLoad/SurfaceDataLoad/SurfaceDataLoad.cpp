@@ -92,9 +92,11 @@ zStatus SurfaceDataLoad::ClearLoadedData() {
 }
 
 std::optional<bool> SurfaceDataLoad::PointCloudOutput(const std::string& extension) const {
+  // The spellings the file reading decodes ("SRF", "SUR", "PCD" too): a surface that was loaded is sent.
   const bool pointCloudTiff = params.loadFileLocal.loadTifAsPointCloud.Get();
-  if (extension == "srf" || extension == "sur" || (IsTiffExtension(extension) && !pointCloudTiff)) return false;
-  if (extension == "pcd" || (IsTiffExtension(extension) && pointCloudTiff)) return true;
+  const bool heightMap = extension == "srf" || extension == "sur" || extension == "SRF" || extension == "SUR";
+  if (heightMap || (IsTiffExtension(extension) && !pointCloudTiff)) return false;
+  if (extension == "pcd" || extension == "PCD" || (IsTiffExtension(extension) && pointCloudTiff)) return true;
   return std::nullopt;
 }
 

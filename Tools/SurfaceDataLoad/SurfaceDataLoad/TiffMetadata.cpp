@@ -108,7 +108,9 @@ TiffMetadata ReadTiffMetadata(const std::string& path) {
   TIFF* t = tif.get();
   RegisterTags(t);
   if (const auto v = DoubleTag(t, kModelPixelScale); v.size() > 2) {
-    meta.scale = {v[0], v[1], v[2]};
+    // GeoTIFF writers put 0 for "no vertical scale" (GDAL always does): the samples are heights as
+    // they stand. Taken as 0 it would flatten every height onto the z offset.
+    meta.scale = {v[0], v[1], v[2] == 0.0 ? 1.0 : v[2]};
     meta.hasScale = true;
   }
   if (const auto v = DoubleTag(t, kModelTiepoint); v.size() > 5) {

@@ -24,7 +24,8 @@ const char* TiffPixelTypeName(TiffPixelType type);
 // The metadata of the TIFF at `path` (a platform path); the defaults, with pixel type Unsupported,
 // when it cannot be opened. Tags 33550 (ModelPixelScale, 3 values), 33922 (ModelTiepoint, 6 values:
 // the offset is values 3 to 5) and the private 65000 (offset) and 65001 (scale) are taken only when
-// they hold doubles, and only as many values as they hold.
+// they hold doubles, and only as many values as they hold. A ModelPixelScale z of 0 (no vertical
+// scale) reads as 1.
 TiffMetadata ReadTiffMetadata(const std::string& path);
 
 } // namespace Nd::Tools
