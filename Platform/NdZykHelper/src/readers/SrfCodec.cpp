@@ -1,4 +1,5 @@
 // The "srf" and "sur" formats (see NdZykHelper/SrfFormat.h): writing and decoding.
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <zlib.h>
@@ -90,8 +91,12 @@ zStatus Decode(std::span<const uint8_t> buffer, TlSurface& surface, zAlloc alloc
     }
     Tl::Object heights = MakeArray2(z16s_Type(), length, width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
-    for (uint64_t i = 0; i < points; ++i)
-      h[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(h, data, static_cast<size_t>(2 * points));
+    } else {
+      for (uint64_t i = 0; i < points; ++i)
+        h[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
+    }
     Tl::Object intensity;
     if (withIntensity) {
       intensity = MakeArray2(z8u_Type(), length, width, alloc);

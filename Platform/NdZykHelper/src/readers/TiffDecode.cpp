@@ -188,19 +188,19 @@ zStatus LoadTif32bits(const std::string& path, bool isFloat, const zPoint3d64f& 
                                   : (s.format == SAMPLEFORMAT_INT || s.format == SAMPLEFORMAT_UINT);
     if (s.bits != 32 || s.perPixel != 1 || !formatOk) Fail(zERROR_UNSUPPORTED, "is not a 32-bit single-sample TIFF of that type");
     const size_t n = static_cast<size_t>(s.width) * s.length;
-    // Raw values, NaN for no value.
-    std::vector<double> raw(n);
+    // One pass for the range of the valid samples, one for the counts; no copy of the samples.
+    auto valueAt = [&](size_t i) {
+      return s.format == SAMPLEFORMAT_IEEEFP ? static_cast<double>(SampleAt<float>(s, i))
+             : s.format == SAMPLEFORMAT_INT  ? static_cast<double>(SampleAt<int32_t>(s, i))
+                                             : static_cast<double>(SampleAt<uint32_t>(s, i));
+    };
+    auto valid = [&](double v) { return std::isfinite(v) && v != nullValue; };
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (size_t i = 0; i < n; ++i) {
-      double v = s.format == SAMPLEFORMAT_IEEEFP ? static_cast<double>(SampleAt<float>(s, i))
-                 : s.format == SAMPLEFORMAT_INT  ? static_cast<double>(SampleAt<int32_t>(s, i))
-                                                 : static_cast<double>(SampleAt<uint32_t>(s, i));
-      if (!std::isfinite(v) || v == nullValue) v = std::numeric_limits<double>::quiet_NaN();
-      else {
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
-      raw[i] = v;
+      const double v = valueAt(i);
+      if (!valid(v)) continue;
+      low = std::min(low, v);
+      high = std::max(high, v);
     }
     // Counts: count = (raw - base) / step, z = zOffset + count * zScale.
     double base = 0, step = 1, zOffset = offset.z, zScale = scale.z;
@@ -219,11 +219,14 @@ zStatus LoadTif32bits(const std::string& path, bool isFloat, const zPoint3d64f& 
     } else if (isFloat) {
       zScale = 1.0;
     }
+    const double inverse = 1.0 / step;
     Tl::Object heights = MakeArray2(z16s_Type(), s.length, s.width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
-    for (size_t i = 0; i < n; ++i)
-      h[i] = std::isnan(raw[i]) ? z16S_NULL
-                                : static_cast<int16_t>(std::clamp(std::lround((raw[i] - base) / step), -32767L, 32767L));
+    for (size_t i = 0; i < n; ++i) {
+      const double v = valueAt(i);
+      h[i] = valid(v) ? static_cast<int16_t>(std::clamp(std::nearbyint((v - base) * inverse), -32767.0, 32767.0))
+                      : z16S_NULL;
+    }
     CommitHeightMap(surface, std::move(heights), {}, {offset.x, offset.y, zOffset}, {scale.x, scale.y, zScale});
   });
 }
