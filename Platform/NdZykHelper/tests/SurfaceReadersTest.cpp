@@ -243,6 +243,11 @@ TEST(NdZykHelper_Tiff, ThirtyTwoBitPlacementAndResolution) {
   for (size_t i = 0; i < wide.size(); ++i)
     EXPECT_NEAR(s.offset.z + h[i] * s.scale.z, 1 + wide[i] * 0.5, s.scale.z) << i;
 
+  // One value beyond 16 bits everywhere: no spread to divide, every count in place (found by fuzzing).
+  SurfaceFiles::WriteTiff(dir / "flat.tif", Plane(32, SAMPLEFORMAT_INT, std::vector<double>(6, 100000), 3, 2));
+  ASSERT_EQ(LoadTif32bits((dir / "flat.tif").string(), false, {0, 0, 0}, {1, 1, 0.5}, s, nullptr, z64F_NULL), zOK);
+  for (int16_t count : s.Heights()) EXPECT_EQ(s.offset.z + count * s.scale.z, 50000.0);
+
   // Floats: millimetres plus the z offset, resolved over the file's own range; NaN is no value.
   const std::vector<double> floats{1.5, -2.25, NAN, 0.125, 3.0, 2.0};
   SurfaceFiles::WriteTiff(dir / "f.tif", Plane(32, SAMPLEFORMAT_IEEEFP, floats, 3, 2));

@@ -219,6 +219,9 @@ zStatus LoadTif32bits(const std::string& path, bool isFloat, const zPoint3d64f& 
     } else if (isFloat) {
       zScale = 1.0;
     }
+    // No step to divide by (one value beyond 16 bits everywhere): the counts are all 0 at the base.
+    if (!(step > 0.0) || !std::isfinite(1.0 / step)) step = 1.0;
+    if (isFloat && low <= high) zScale = step;
     const double inverse = 1.0 / step;
     Tl::Object heights = MakeArray2(z16s_Type(), s.length, s.width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
