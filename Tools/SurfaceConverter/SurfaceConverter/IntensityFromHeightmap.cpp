@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <Tl/Exception.h>
 #include <Tl/Object.h>
 #include <zApi/zType.h>
@@ -41,49 +42,69 @@ zArray2 GenerateIntensityFromHeightmap(zArray2 target, const zPoint3d64f& target
   const double startX = (targetOffset.x - sourceOffset.x) / sourceScale.x;
   const double startY = (targetOffset.y - sourceOffset.y) / sourceScale.y;
 
-  Tl::Object resampled;
-  TL_CHECK(zArray2_Construct(resampled.Out(), z64f_Type(), L, W, alloc), kOrigin);
-  auto* R = static_cast<double*>(zArray2_Data(resampled.Get()));
   const auto* S = static_cast<const int16_t*>(zArray2_Data(source));
   const auto* T = static_cast<const int16_t*>(zArray2_Data(target));
 
-  double fy = startY;
-  for (size_t i = 0; i < L; ++i, fy += stepY) {
+  // The column positions are the same in every row: worked out once, by the same running sum.
+  std::vector<int64_t> columns(W);
+  std::vector<double> fractions(W);
+  double fx = startX;
+  for (size_t j = 0; j < W; ++j, fx += stepX) {
+    const int64_t c = Cell(fx);
+    columns[j] = c >= 0 && c + 1 < Ws ? c : -1;
+    fractions[j] = fx - static_cast<double>(c);
+  }
+  // Bilinear resampling of one target row into `out` (no value: -DBL_MAX). Run twice, for the range
+  // and then for the intensities: cheaper than keeping a resampled copy of the whole surface.
+  auto resampleRow = [&](double fy, double* out) {
     const int64_t r = Cell(fy);
-    double fx = startX;
-    for (size_t j = 0; j < W; ++j, fx += stepX) {
-      double& out = R[i * W + j];
-      out = -DBL_MAX;
-      const int64_t c = Cell(fx);
-      if (c < 0 || c + 1 >= Ws || r < 0 || r + 1 >= Ls) continue;
-      const int16_t* row0 = S + r * Ws;
-      const int16_t* row1 = row0 + Ws;
+    if (r < 0 || r + 1 >= Ls) {
+      std::fill(out, out + W, -DBL_MAX);
+      return;
+    }
+    const double dy = fy - static_cast<double>(r);
+    const int16_t* row0 = S + r * Ws;
+    const int16_t* row1 = row0 + Ws;
+    for (size_t j = 0; j < W; ++j) {
+      const int64_t c = columns[j];
+      out[j] = -DBL_MAX;
+      if (c < 0) continue;
       const int16_t a = row0[c], b = row0[c + 1], d = row1[c], e = row1[c + 1];
       if (a == z16S_NULL || b == z16S_NULL || d == z16S_NULL || e == z16S_NULL) continue;
-      const double dx = fx - static_cast<double>(c), dy = fy - static_cast<double>(r);
-      out = (a * (1 - dx) + b * dx) * (1 - dy) + (d * (1 - dx) + e * dx) * dy;
+      const double dx = fractions[j];
+      out[j] = (a * (1 - dx) + b * dx) * (1 - dy) + (d * (1 - dx) + e * dx) * dy;
     }
-  }
+  };
 
+  std::vector<double> row(W);
   double low = DBL_MAX, high = -DBL_MAX;
-  const size_t n = L * W;
-  for (size_t k = 0; k < n; ++k) {
-    if (R[k] == -DBL_MAX) continue;
-    low = std::min(low, R[k]);
-    high = std::max(high, R[k]);
+  double fy = startY;
+  for (size_t i = 0; i < L; ++i, fy += stepY) {
+    resampleRow(fy, row.data());
+    for (double v : row) {
+      if (v == -DBL_MAX) continue;
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
   }
   Tl::Object result;
   TL_CHECK(zArray2_Construct(result.Out(), z8u_Type(), L, W, alloc), kOrigin);
   auto* I = static_cast<uint8_t*>(zArray2_Data(result.Get()));
   // A flat source has no spread to stretch: every point is 0 rather than the NaN of 0 / 0.
   const double range = high - low;
-  for (size_t k = 0; k < n; ++k) {
-    if (T[k] == z16S_NULL || R[k] == -DBL_MAX || !(range > 0.0)) {
-      I[k] = 0;
-      continue;
+  if (!(range > 0.0)) {
+    std::fill(I, I + L * W, uint8_t{0});
+    return result.Release();
+  }
+  fy = startY;
+  for (size_t i = 0; i < L; ++i, fy += stepY) {
+    resampleRow(fy, row.data());
+    const int16_t* t = T + i * W;
+    uint8_t* out = I + i * W;
+    for (size_t j = 0; j < W; ++j) {
+      const double v = (row[j] - low) / range * 255.0; // truncated toward zero by the conversion
+      out[j] = t[j] == z16S_NULL || row[j] == -DBL_MAX ? 0 : static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
     }
-    const double v = std::trunc((R[k] - low) / range * 255.0);
-    I[k] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
   }
   return result.Release();
 }
