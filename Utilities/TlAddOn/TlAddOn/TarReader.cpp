@@ -1,0 +1,142 @@
+#include "TarReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "WholeFile.h"
+
+namespace TlAddOn {
+
+namespace {
+
+constexpr int64_t kBlock = static_cast<int64_t>(TarHeader::kBlock);
+
+// Text up to the first NUL within the field.
+std::string Text(std::span<const uint8_t> field) {
+  const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+  return std::string(field.begin(), end);
+}
+
+template <size_t N> std::array<char, N> Raw(std::span<const uint8_t> field) {
+  std::array<char, N> raw{};
+  std::memcpy(raw.data(), field.data(), N);
+  return raw;
+}
+
+int32_t MagicKind(std::span<const uint8_t> magic) {
+  static constexpr char kUstarBlanks[8] = {'u', 's', 't', 'a', 'r', ' ', ' ', '\0'};
+  static constexpr char kGnu[8] = {'G', 'N', 'U', 't', 'a', 'r', ' ', '\0'};
+  static constexpr char kUstarNuls[8] = {'u', 's', 't', 'a', 'r', '\0', '\0', '\0'};
+  if (std::memcmp(magic.data(), kUstarBlanks, 8) == 0) return 1;
+  if (std::memcmp(magic.data(), kGnu, 8) == 0) return 2;
+  if (std::memcmp(magic.data(), kUstarNuls, 8) == 0) return 3;
+  return 0;
+}
+
+} // namespace
+
+int64_t TarHeader::Octal(std::span<const uint8_t> field) {
+  size_t i = 0;
+  while (i < field.size() && (field[i] == ' ' || field[i] == '0')) ++i;
+  int64_t value = 0;
+  for (; i < field.size() && field[i] != 0 && field[i] != ' '; ++i) {
+    const uint8_t c = field[i];
+    value = value * 8 + ((c >= '0' && c <= '7') ? c - '0' : 0);
+  }
+  return value;
+}
+
+TarHeader TarHeader::Parse(std::span<const uint8_t, kBlock> block) {
+  // Bytes count as signed 8-bit values whatever the platform's char; the checksum field counts as blanks.
+  int64_t sum = 256;
+  for (size_t i = 0; i < 500; ++i) {
+    if (i >= 148 && i < 156) continue;
+    sum += static_cast<int8_t>(block[i]);
+  }
+  const std::span<const uint8_t> bytes(block);
+  const int64_t stored = Octal(bytes.subspan(148, 8));
+  const bool named = block[0] != 0;
+  if (sum != stored && !(stored == 0 && named)) return {};
+
+  TarHeader h;
+  h.name = Text(bytes.subspan(0, 100));
+  h.mode = Raw<8>(bytes.subspan(100, 8));
+  h.uid = Octal(bytes.subspan(108, 8));
+  h.gid = Octal(bytes.subspan(116, 8));
+  h.size = Octal(bytes.subspan(124, 12));
+  h.mtime = Octal(bytes.subspan(136, 12));
+  h.checksum = stored;
+  h.typeflag = static_cast<char>(block[156]);
+  h.linkname = Text(bytes.subspan(157, 100));
+  h.magic = Text(bytes.subspan(257, 5));
+  h.kind = MagicKind(bytes.subspan(257, 8));
+  if (h.kind != 0) {
+    h.version = Raw<2>(bytes.subspan(262, 2));
+    h.uname = Text(bytes.subspan(265, 32));
+    h.gname = Text(bytes.subspan(297, 32));
+    h.devmajor = Octal(bytes.subspan(329, 8));
+    h.devminor = Octal(bytes.subspan(337, 8));
+    h.prefix = Text(bytes.subspan(345, 155));
+  }
+  return h;
+}
+
+void TarReader::Open(const std::string& path) {
+  path_ = path;
+  next_ = 0;
+  file_.close();
+  file_.clear();
+  file_.open(path, std::ios::binary | std::ios::in);
+}
+
+TarEntry TarReader::NextEntry() {
+  if (!file_.is_open()) return {};
+  file_.clear();
+  file_.seekg(next_);
+  std::array<uint8_t, TarHeader::kBlock> block{};
+  file_.read(reinterpret_cast<char*>(block.data()), kBlock);
+  const int64_t got = file_.gcount();
+  next_ += got;
+  if (got < kBlock) return {};
+  if (std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; })) return {};
+
+  TarEntry entry;
+  entry.end = false;
+  entry.stream = &file_;
+  entry.dataPosition = next_;
+  entry.header = TarHeader::Parse(block);
+  if (entry.header.size > 0) next_ += (entry.header.size + kBlock - 1) / kBlock * kBlock;
+  return entry;
+}
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool TarReader::ExtractEntry(TarEntry& entry, const std::string& folder, const std::string& fileName) {
+  if (entry.end || !entry.stream) return false;
+  if (entry.header.typeflag != '0' && entry.header.typeflag != '\0') return false;
+  if (!IsPlainFileName(fileName)) return false;
+  WholeFileWriter out;
+  if (!out.Open((folder.empty() ? std::string(".") : folder) + "/" + fileName)) return false;
+
+  std::istream& in = *entry.stream;
+  in.clear();
+  in.seekg(entry.dataPosition);
+  entry.extracted = 0;
+  std::array<char, TarHeader::kBlock> chunk{};
+  while (entry.header.size - entry.extracted > 0) {
+    const int64_t want = std::min<int64_t>(entry.header.size - entry.extracted, kBlock);
+    in.read(chunk.data(), want);
+    entry.lastChunk = in.gcount();
+    entry.extracted += entry.lastChunk;
+    if (entry.lastChunk == 0) break;
+    if (!out.Write(chunk.data(), static_cast<size_t>(entry.lastChunk))) return false;
+  }
+  // A member cut short by the end of the archive is a failed copy: the partial file goes.
+  if (entry.extracted != entry.header.size) return false;
+  return out.Commit();
+}
+
+} // namespace TlAddOn

@@ -1,0 +1,123 @@
+// The manager driving the real injector: load a firmware container, add a package, run, load the
+// result, then remove the package again.
+#include <ZykFixtures.h>
+#include <cstdlib>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ManagerFakes.h"
+#include "SystemPorts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace TlAddOnTests;
+using ::testing::ElementsAre;
+
+std::string BinDir() {
+  if (const char* dir = std::getenv("ZYK_BIN_DIR")) return dir;
+  return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+const std::string kScript = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Script>\n  <Version value=\"14.2.3\" />\n"
+                            "  <File name=\"/boot/kernel\" source=\"data/kernel\">\n    <Or>\n"
+                            "      <Eq property=\"Controller\" value=\"Vaskel\" />\n    </Or>\n  </File>\n</Script>\n";
+
+const std::string kMeasure = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage><BeVersion>14.2.3</BeVersion>"
+                             "<ZykApp name=\"Measure\"><Platform name=\"linux_arm7\">"
+                             "<File type=\"ZykApp\" version=\"1.0.0.0\"><Source>lib/libMeasure.so</Source>"
+                             "<Destination>/usr/lib/tools</Destination></File>"
+                             "<File type=\"ExtLib\" version=\"4.5\"><Source>lib/libdep.so</Source><Destination/></File>"
+                             "</Platform></ZykApp></ZykAppPackage>\n";
+
+class TlAddOn_InjectorRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = ZykFixtures::MakeTempFolder("tladdon-e2e");
+    app_ = root_ + "/TlAddOn/TlZykUtil";
+    fs::create_directories(app_);
+    fs::create_directories(root_ + "/pkg");
+    fs::create_directories(root_ + "/fw");
+    fs::copy_file(BinDir() + "/TlZykUtil", app_ + "/TlZykUtil");
+    firmware_ = root_ + "/fw/14.2.3-sample.dat";
+    ZykFixtures::WriteFirmware(firmware_, kScript, {{"data/kernel", "kernel image"}});
+    package_ = root_ + "/Measure.tar";
+    ZykFixtures::WriteTar(package_, {{"zyk_manifest.xml", kMeasure},
+                                     {"lib/libMeasure.so", "measure library"},
+                                     {"lib/libdep.so", "dependency"}});
+    dlg_ = std::make_unique<CBoxwrightDlg>(ManagerPorts{view_, pickers_, boxes_, runner_, clock_, executor_},
+                                           ManagerEnvironment{app_, app_ + "/Default.ini"});
+    dlg_->OnInitDialog();
+  }
+  void TearDown() override {
+    dlg_.reset();
+    fs::remove_all(root_);
+  }
+  void Load(const std::string& firmware) {
+    pickers_.files.push_back({firmware});
+    dlg_->OnBnClickedLoadSource();
+    executor_.RunAll();
+  }
+  std::string LastLog() const { return dlg_->Log().at(0).col[kLogText]; }
+
+  std::string root_, app_, firmware_, package_;
+  FakeView view_;
+  FakePickers pickers_;
+  FakeBoxes boxes_;
+  SpawnRunner runner_;
+  FixedClock clock_;
+  QueuedExecutor executor_;
+  std::unique_ptr<CBoxwrightDlg> dlg_;
+};
+
+TEST_F(TlAddOn_InjectorRun, AddsAndRemovesAPackageThroughTheInjector) {
+  Load(firmware_);
+  ASSERT_EQ(LastLog(), "Firmware file loaded successfully.") << ZykFixtures::ReadFile(app_ + "/uniMani.xml");
+  EXPECT_EQ(dlg_->Controls().versionLabel, "14.2.3");
+  EXPECT_TRUE(dlg_->Tools().empty());
+
+  pickers_.files.push_back({package_});
+  dlg_->OnBnClickedAddToolPackages();
+  ASSERT_EQ(dlg_->Tools().size(), 1u);
+  EXPECT_EQ(dlg_->Dependencies().at(0).col[kDepName], "lib/libdep.so");
+  dlg_->OnToolListDoubleClick(0, kToolName);
+  dlg_->OnBnClickedRun();
+  executor_.RunAll();
+  EXPECT_THAT(boxes_.shown, ElementsAre("Firmware file was created successfully."));
+  const std::string output = root_ + "/fw/NewCustom-14.2.3-sample.dat";
+  ASSERT_TRUE(fs::exists(output));
+  EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(output), "data/12345-libMeasure.so"), "measure library");
+
+  // The result lists the package as installed; unchecking it removes it in the next run.
+  dlg_->OnBnClickedReset();
+  Load(output);
+  ASSERT_EQ(LastLog(), "Firmware file loaded successfully - existing tool packages found.");
+  ASSERT_EQ(dlg_->Tools().size(), 1u);
+  EXPECT_EQ(dlg_->Tools()[0].col[kToolName], "Measure");
+  EXPECT_EQ(dlg_->Tools()[0].col[kToolSource], "FW File");
+  EXPECT_TRUE(dlg_->Tools()[0].checked);
+  dlg_->OnToolListDoubleClick(0, kToolName);
+  dlg_->SetPrefixText("Bare");
+  boxes_.shown.clear();
+  dlg_->OnBnClickedRun();
+  executor_.RunAll();
+  EXPECT_THAT(boxes_.shown, ElementsAre("Firmware file was created successfully."));
+  const std::string stripped = root_ + "/fw/Bare-NewCustom-14.2.3-sample.dat";
+  ASSERT_TRUE(fs::exists(stripped));
+  EXPECT_EQ(ZykFixtures::CountEntries(ZykFixtures::ReadFirmware(stripped), "data/12345-libMeasure.so"), 0u);
+  Load(stripped);
+  EXPECT_TRUE(dlg_->Tools().empty());
+}
+
+TEST_F(TlAddOn_InjectorRun, ABrokenContainerIsReportedAndNothingIsListed) {
+  const std::string broken = root_ + "/fw/14.9.9-broken.dat";
+  ZykFixtures::WriteFile(broken, "not a container");
+  Load(broken);
+  EXPECT_THAT(boxes_.shown, ElementsAre("Error : Fail to load firmware file\n(Check TlZykUtil.exe)"));
+  EXPECT_TRUE(dlg_->Controls().firmwareEdit.empty());
+  EXPECT_EQ(dlg_->Controls().versionLabel, "Not Loaded");
+  EXPECT_EQ(dlg_->Log().at(1).col[kLogText], "Fail to run TlZykUtil.");
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "ManagerFakes.h"
+
+#include <ZykFixtures.h>
+#include <algorithm>
+#include <filesystem>
+
+namespace TlAddOnTests {
+
+namespace fs = std::filesystem;
+
+ManagerHarness::ManagerHarness() : folder(ZykFixtures::MakeTempFolder("tladdon")) {
+  ZykFixtures::WriteFile(folder + "/TlZykUtil", "#!/bin/false\n");
+  dlg = std::make_unique<CBoxwrightDlg>(ManagerPorts{view, pickers, boxes, runner, clock, executor},
+                                        ManagerEnvironment{folder, folder + "/Default.ini"});
+  dlg->OnInitDialog();
+}
+
+ManagerHarness::~ManagerHarness() {
+  dlg.reset();
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+std::vector<std::string> ManagerHarness::LogTexts() const {
+  std::vector<std::string> texts;
+  for (const LogItem& item : dlg->Log()) texts.push_back(item.col[kLogText]);
+  return texts;
+}
+
+bool ManagerHarness::Logged(const std::string& text) const {
+  const auto texts = LogTexts();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::string ManagerHarness::Package(const std::string& fileName, const std::string& manifest) {
+  fs::create_directories(folder + "/packages");
+  const std::string path = folder + "/packages/" + fileName;
+  ZykFixtures::WriteTar(path, {{"zyk_manifest.xml", manifest}, {"lib/libTool.so", "library bytes"}});
+  return path;
+}
+
+void ManagerHarness::InjectorWrites(const std::string& uniMani, int exitCode) {
+  runner.onRun = [uniMani, exitCode](const std::vector<std::string>& argv) {
+    if (argv.size() > 2 && argv[1] == "--manifest") ZykFixtures::WriteFile(argv[2], uniMani);
+    return ProcessResult{true, exitCode};
+  };
+}
+
+void ManagerHarness::LoadFirmware(const std::string& uniMani) {
+  const std::string firmware = folder + "/fw/14.2.3-base.dat";
+  fs::create_directories(folder + "/fw");
+  ZykFixtures::WriteFile(firmware, "container");
+  InjectorWrites(uniMani);
+  pickers.files.push_back({firmware});
+  dlg->OnBnClickedLoadSource();
+  executor.RunAll();
+}
+
+std::string PackageManifest(const std::string& beVersion, const std::string& name, const std::string& files) {
+  std::string xml = "<?xml version=\"1.0\"?><ZykAppPackage>";
+  if (!beVersion.empty()) xml += "<BeVersion>" + beVersion + "</BeVersion>";
+  xml += "<ZykApp name=\"" + name + "\"><Platform name=\"linux_arm7\">" +
+         (files.empty() ? std::string("<File type=\"ZykApp\"><Source>lib/libTool.so</Source><Destination/></File>")
+                        : files) +
+         "</Platform></ZykApp></ZykAppPackage>";
+  return xml;
+}
+
+std::string UnifiedManifest(const std::string& beVersion, const std::vector<std::string>& tools) {
+  std::string xml = "<ZykAppPackage><BeVersion>" + beVersion + "</BeVersion><Platform>linux_arm7</Platform>";
+  for (const std::string& tool : tools)
+    xml += "<ZykApp name=\"" + tool + "\"><File type=\"ZykApp\"><Source>lib" + tool +
+           ".so</Source><Destination>/usr/lib</Destination></File></ZykApp>";
+  return xml + "</ZykAppPackage>";
+}
+
+} // namespace TlAddOnTests

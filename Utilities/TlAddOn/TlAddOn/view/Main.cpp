@@ -1,0 +1,10 @@
+#include <QApplication>
+
+#include "BoxwrightApp.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  TlAddOn::CBoxwrightApp manager;
+  manager.InitInstance();
+  return 0;
+}
