@@ -58,6 +58,9 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
       {R"({"steps": [{"name": "a", "tool": "T"}, {"name": "a", "tool": "T"}]})", "two steps are named 'a'"},
       {R"({"name": "../up", "steps": [{"name": "a", "tool": "T"}]})", "is not a usable job name"},
       {longJob.c_str(), "is not a usable job name"},
+      {R"({"steps": [{"name": "a", "tool": "T", "inputSets": -1}]})", "\"inputSets\" must be a whole number"},
+      {R"({"steps": [{"name": "a", "tool": "T", "inputSets": 1.5}]})", "\"inputSets\" must be a whole number"},
+      {R"({"steps": [{"name": "a", "tool": "T", "inputSets": 1000001}]})", "\"inputSets\" must be a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
