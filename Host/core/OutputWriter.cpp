@@ -3,11 +3,13 @@
 #include <map>
 
 #include <TlVision/TlVision.h>
+#include <zApi/zType.h>
 
 #include "AtomicFile.h"
 #include "PlyWriter.h"
 #include "PreviewPng.h"
 #include "SurfaceMessages.h"
+#include "SurfaceSrf.h"
 #include "SurfaceTiff.h"
 
 namespace TlPryx {
@@ -99,6 +101,8 @@ std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, 
   }
   WriteFileAtomic(folder / (baseName + ".png"), EncodePreviewPng(surface));
   names.push_back(baseName + ".png");
+  WriteFileAtomic(folder / (baseName + ".srf"), EncodeSurfaceSrf(surface));
+  names.push_back(baseName + ".srf");
   return names;
 }
 
@@ -114,7 +118,9 @@ WrittenOutputs WriteStepOutputs(const std::filesystem::path& folder, const std::
     if (!IsSafeName(record.outputId))
       throw HostError("output id " + Quoted(record.outputId) + " cannot name a file");
     zObject msg = record.message.Get();
-    if (TvSurfaceMsg_Is(msg)) {
+    if (TvSurfaceMsg_Is(msg) && TvSurfaceMsg_PointType(msg) != z16s_Type() && TvSurfaceMsg_Width(msg) != 0) {
+      ++skipped[record.outputId]["point cloud"]; // points, not counts: no height map to write
+    } else if (TvSurfaceMsg_Is(msg)) {
       const size_t index = surfaceCount[record.outputId]++;
       const SurfaceImage surface = SurfaceFromMessage(msg);
       if (surface.PointCount() == 0) continue; // an empty (null) surface has no image

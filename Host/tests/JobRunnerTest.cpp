@@ -49,8 +49,9 @@ TEST(TlPryx_JobRunner, ChainedJobWritesEveryStepsOutputs) {
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("out")); // no staging folder left
   EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain"));
   EXPECT_THAT(ListNames(out / "shift"),
-              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.tif", "Surface_1.png",
-                          "Surface_1.tif", "Surface_2.png", "Surface_2.tif", "Text.jsonl"));
+              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.srf", "Surface_0.tif",
+                          "Surface_1.png", "Surface_1.srf", "Surface_1.tif", "Surface_2.png", "Surface_2.srf",
+                          "Surface_2.tif", "Text.jsonl"));
   ASSERT_EQ(result.steps.size(), 2u);
   EXPECT_EQ(result.steps[0].inputSets, 3u);
   EXPECT_EQ(result.steps[1].inputSets, 3u);
@@ -83,7 +84,7 @@ TEST(TlPryx_JobRunner, ChainedJobWritesEveryStepsOutputs) {
   const Json manifest = Json::parse(ReadText(out / kRunManifestName));
   EXPECT_EQ(manifest["job"], "chain");
   EXPECT_EQ(manifest["steps"][1]["inputSets"], 3);
-  EXPECT_EQ(manifest["steps"][1]["files"].size(), 9u);
+  EXPECT_EQ(manifest["steps"][1]["files"].size(), 12u);
 }
 
 TEST(TlPryx_JobRunner, SurfaceFilesFeedAStep) {
@@ -108,7 +109,7 @@ TEST(TlPryx_JobRunner, RerunReplacesTheOutputFolderWhole) {
   shorter.replace(shorter.find("\"count\": 3"), 10, "\"count\": 1");
   RunText(shorter, dir.Path());
   EXPECT_THAT(ListNames(dir / "out" / "chain" / "gen"),
-              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.tif", "Text.jsonl"));
+              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.srf", "Surface_0.tif", "Text.jsonl"));
   EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain"));
 }
 

@@ -78,7 +78,7 @@ TEST(TlPryx_Command, DefaultOutputFolderIsBesideTheJob) {
   const ProcessResult run = RunProgram(Tlpryx(), {"run", (dir / "one.json").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(ListNames(dir / "out" / "one" / "gen"),
-              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.tif", "Text.jsonl"));
+              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.srf", "Surface_0.tif", "Text.jsonl"));
 }
 
 TEST(TlPryx_Command, BadInputExitsWithOneAndLeavesNoOutput) {

@@ -92,7 +92,7 @@ TEST(TlPryx_SurfaceTiff, RoundTripWithIntensityBeside) {
   TempDir dir;
   const SurfaceImage surface = SampleSurface(4, 6, true);
   const auto names = WriteSurfaceFiles(dir.Path(), "Surface_2", surface);
-  EXPECT_THAT(names, ElementsAre("Surface_2.tif", "Surface_2.intensity.tif", "Surface_2.png"));
+  EXPECT_THAT(names, ElementsAre("Surface_2.tif", "Surface_2.intensity.tif", "Surface_2.png", "Surface_2.srf"));
 
   const SurfaceImage back = ReadSurfaceTiff(dir / "Surface_2.tif");
   EXPECT_EQ(back.width, 4u);

@@ -1,0 +1,13 @@
+// Surfaces in the "srf" format of the support library (heights, intensities, offset and scale in one
+// file, bit for bit), written beside the TIFF so that the surface data load tool reads them back.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "SurfaceImage.h"
+
+namespace TlPryx {
+
+std::vector<uint8_t> EncodeSurfaceSrf(const SurfaceImage& surface);
+
+} // namespace TlPryx

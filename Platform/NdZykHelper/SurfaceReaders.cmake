@@ -1,0 +1,21 @@
+# The surface decoders of the support library (TIFF, BMP/PNG intensity, srf/sur, pcd), in their own
+# library so that tools link them apart from the tool support base.
+find_package(TIFF REQUIRED)
+find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(liblzf REQUIRED)
+
+zyk_platform_library(NdZykHelperReaders
+  src/readers/IntensityImage.cpp
+  src/readers/PcdDecode.cpp
+  src/readers/SrfCodec.cpp
+  src/readers/SurfaceRecord.cpp
+  src/readers/TiffDecode.cpp)
+target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB liblzf::liblzf)
+
+# The persistence tool family and the workspace store.
+zyk_platform_library(NdZykHelperPersistence src/persistence/PersistenceTool.cpp src/persistence/WorkspaceStore.cpp)
+target_link_libraries(NdZykHelperPersistence PUBLIC TlCommon TlApi zApi)
+
+zyk_test(NdZykHelperReadersTest SOURCES tests/SurfaceReadersTest.cpp
+         LIBS NdZykHelperReaders SurfaceFileFixtures zApi)

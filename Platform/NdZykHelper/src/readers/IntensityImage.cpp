@@ -1,0 +1,124 @@
+// Intensity images for a loaded height map: BMP (read here: 8-bit palette, 24- or 32-bit colour,
+// uncompressed, either row order) and PNG (libpng, any colour type reduced to 8-bit grey).
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <png.h>
+#include <zApi/zType.h>
+
+#include "DecodeSupport.h"
+
+namespace Nd::ZykHelper {
+
+namespace {
+
+using namespace detail;
+
+struct Grey {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint8_t Luma(uint8_t r, uint8_t g, uint8_t b) { return static_cast<uint8_t>((299u * r + 587u * g + 114u * b + 500u) / 1000u); }
+
+Grey DecodeBmp(const std::vector<uint8_t>& f) {
+  if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') Malformed("is not a BMP image");
+  const uint32_t dataOffset = Le32(&f[10]);
+  const uint32_t headerSize = Le32(&f[14]);
+  if (headerSize < 40 || 14 + uint64_t{headerSize} > f.size()) Malformed("has a damaged BMP header");
+  const auto width = static_cast<int32_t>(Le32(&f[18]));
+  const auto rawHeight = static_cast<int32_t>(Le32(&f[22]));
+  const uint16_t bpp = Le16(&f[28]);
+  const uint32_t compression = Le32(&f[30]);
+  uint32_t colours = Le32(&f[46]);
+  if (compression != 0 || (bpp != 8 && bpp != 24 && bpp != 32)) Fail(zERROR_UNSUPPORTED, "is a BMP of a kind not read here");
+  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) Malformed("has an unusable BMP size");
+  const bool topDown = rawHeight < 0;
+  const uint32_t height = static_cast<uint32_t>(topDown ? -int64_t{rawHeight} : rawHeight);
+  CheckedPoints(static_cast<uint32_t>(width), height);
+  const uint64_t stride = (uint64_t{static_cast<uint32_t>(width)} * bpp + 31) / 32 * 4;
+  if (dataOffset > f.size() || f.size() - dataOffset < stride * height) Malformed("is a truncated BMP image");
+  uint8_t palette[256] = {};
+  if (bpp == 8) {
+    if (colours == 0 || colours > 256) colours = 256;
+    const uint64_t at = 14 + uint64_t{headerSize};
+    if (at + 4 * uint64_t{colours} > dataOffset) Malformed("has a truncated BMP palette");
+    for (uint32_t i = 0; i < colours; ++i) palette[i] = Luma(f[at + 4 * i + 2], f[at + 4 * i + 1], f[at + 4 * i]);
+  }
+  Grey g{static_cast<uint32_t>(width), height, {}};
+  g.pixels.resize(static_cast<size_t>(g.width) * height);
+  for (uint32_t r = 0; r < height; ++r) {
+    const uint8_t* row = f.data() + dataOffset + stride * (topDown ? r : height - 1 - r);
+    uint8_t* out = g.pixels.data() + static_cast<size_t>(r) * g.width;
+    for (uint32_t c = 0; c < g.width; ++c) {
+      if (bpp == 8) out[c] = palette[row[c]];
+      else {
+        const uint8_t* px = row + c * (bpp / 8);
+        out[c] = Luma(px[2], px[1], px[0]);
+      }
+    }
+  }
+  return g;
+}
+
+struct PngImage {
+  png_image image{};
+  PngImage() { image.version = PNG_IMAGE_VERSION; }
+  PngImage(const PngImage&) = delete;
+  PngImage& operator=(const PngImage&) = delete;
+  ~PngImage() { png_image_free(&image); }
+};
+
+Grey DecodePng(const std::vector<uint8_t>& f) {
+  PngImage png;
+  if (!png_image_begin_read_from_memory(&png.image, f.data(), f.size()))
+    Malformed(std::string("is not a readable PNG image: ") + png.image.message);
+  png.image.format = PNG_FORMAT_GRAY;
+  CheckedPoints(png.image.width, png.image.height);
+  // Deflate cannot expand more than about 1032 times: a PNG claiming more pixels is lying.
+  if (uint64_t{png.image.width} * png.image.height > uint64_t{f.size()} * 1100) Malformed("claims more pixels than it holds");
+  Grey g{png.image.width, png.image.height, {}};
+  g.pixels.resize(PNG_IMAGE_SIZE(png.image));
+  if (!png_image_finish_read(&png.image, nullptr, g.pixels.data(), 0, nullptr))
+    Malformed(std::string("is a damaged PNG image: ") + png.image.message);
+  return g;
+}
+
+std::string Extension(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+} // namespace
+
+zStatus LoadIntensityBmp(const std::string& path, TlSurface& surface, zAlloc alloc) {
+  return Guard(surface, false, [&] {
+    std::ifstream in(NativePath(path), std::ios::binary);
+    if (!in) Fail(zERROR_NOT_FOUND, "cannot be opened");
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Grey g;
+    try {
+      const std::string ext = Extension(path);
+      if (ext == "png") g = DecodePng(bytes);
+      else if (ext == "bmp") g = DecodeBmp(bytes);
+      else Fail(zERROR_UNSUPPORTED, "is neither BMP nor PNG");
+    } catch (const DecodeError& e) {
+      Fail(zERROR_NOT_FOUND, e.what());
+    }
+    if (!surface.heights || g.width != surface.width || g.height != surface.length)
+      Fail(zERROR_PARAMETER, "is " + std::to_string(g.width) + " x " + std::to_string(g.height) + ", the surface " +
+                                 std::to_string(surface.width) + " x " + std::to_string(surface.length));
+    Tl::Object intensity = MakeArray2(z8u_Type(), g.height, g.width, alloc);
+    std::memcpy(zArray2_Data(intensity.Get()), g.pixels.data(), g.pixels.size());
+    if (surface.intensity) zObject_Destroy(surface.intensity);
+    surface.intensity = intensity.Release();
+    surface.hasIntensity = 1;
+  });
+}
+
+} // namespace Nd::ZykHelper

@@ -1,0 +1,150 @@
+// The "srf" and "sur" formats (see NdZykHelper/SrfFormat.h): writing and decoding.
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+#include <zlib.h>
+#include <NdZykHelper/SrfFormat.h>
+#include <zApi/zType.h>
+
+#include "DecodeSupport.h"
+
+namespace Nd::ZykHelper {
+
+namespace {
+
+constexpr char kSrfMagic[4] = {'Z', 'S', 'R', 'F'};
+constexpr char kSurMagic[4] = {'Z', 'S', 'U', 'R'};
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kFlagIntensity = 1;
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutDouble(std::vector<uint8_t>& out, double d) {
+  uint64_t v;
+  std::memcpy(&v, &d, sizeof v);
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+double GetDouble(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  double d;
+  std::memcpy(&d, &v, sizeof d);
+  return d;
+}
+
+// zlib's crc32 takes a 32-bit length; a payload may be longer.
+uint32_t Crc(const uint8_t* data, size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (size > 0) {
+    const auto chunk = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+    crc = crc32(crc, data, chunk);
+    data += chunk;
+    size -= chunk;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+void AppendPayload(std::vector<uint8_t>& out, const SrfImage& image) {
+  for (int16_t h : image.heights) {
+    const auto u = static_cast<uint16_t>(h);
+    out.push_back(static_cast<uint8_t>(u));
+    out.push_back(static_cast<uint8_t>(u >> 8));
+  }
+  out.insert(out.end(), image.intensities.begin(), image.intensities.end());
+}
+
+zStatus Decode(std::span<const uint8_t> buffer, TlSurface& surface, zAlloc alloc, bool deflated) {
+  using namespace detail;
+  return Guard(surface, true, [&] {
+    const char* kind = deflated ? "sur" : "srf";
+    if (buffer.size() < kSrfHeaderSize + 4) Malformed(std::string("is too short for a ") + kind + " file");
+    const uint8_t* p = buffer.data();
+    if (std::memcmp(p, deflated ? kSurMagic : kSrfMagic, 4) != 0) Malformed(std::string("is not a ") + kind + " file");
+    if (Get32(p + 4) != kVersion) Fail(zERROR_UNSUPPORTED, "has an unknown version " + std::to_string(Get32(p + 4)));
+    const uint32_t width = Get32(p + 8), length = Get32(p + 12), flags = Get32(p + 16);
+    if ((flags & ~kFlagIntensity) != 0) Malformed("has unknown flags");
+    const uint64_t points = CheckedPoints(width, length);
+    const bool withIntensity = (flags & kFlagIntensity) != 0;
+    const uint64_t payload = points * (withIntensity ? 3 : 2);
+    const uint32_t packed = Get32(p + 68);
+    const uint64_t stored = deflated ? packed : payload;
+    if (!deflated && packed != 0) Malformed("has a packed size in a plain file");
+    if (uint64_t{buffer.size()} != kSrfHeaderSize + stored + 4)
+      Malformed("holds " + std::to_string(buffer.size()) + " bytes, its header says " +
+                std::to_string(kSrfHeaderSize + stored + 4));
+    if (Crc(p, buffer.size() - 4) != Get32(p + buffer.size() - 4)) Malformed("fails its checksum");
+
+    const zPoint3d64f offset{GetDouble(p + 20), GetDouble(p + 28), GetDouble(p + 36)};
+    const zPoint3d64f scale{GetDouble(p + 44), GetDouble(p + 52), GetDouble(p + 60)};
+    std::vector<uint8_t> inflated;
+    const uint8_t* data = p + kSrfHeaderSize;
+    if (deflated) {
+      inflated.resize(static_cast<size_t>(payload));
+      uLongf size = static_cast<uLongf>(payload);
+      const int rc = uncompress(inflated.data(), &size, data, static_cast<uLong>(stored));
+      if (rc != Z_OK || size != payload) Malformed("holds a damaged deflated payload");
+      data = inflated.data();
+    }
+    Tl::Object heights = MakeArray2(z16s_Type(), length, width, alloc);
+    auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(h, data, static_cast<size_t>(2 * points));
+    } else {
+      for (uint64_t i = 0; i < points; ++i)
+        h[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
+    }
+    Tl::Object intensity;
+    if (withIntensity) {
+      intensity = MakeArray2(z8u_Type(), length, width, alloc);
+      std::memcpy(zArray2_Data(intensity.Get()), data + 2 * points, static_cast<size_t>(points));
+    }
+    CommitHeightMap(surface, std::move(heights), std::move(intensity), offset, scale);
+  });
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeSrf(const SrfImage& image, bool deflated) {
+  const uint64_t points = uint64_t{image.width} * image.length;
+  if (points == 0) throw std::invalid_argument("an empty surface has no srf form");
+  if (image.heights.size() != points || (!image.intensities.empty() && image.intensities.size() != points))
+    throw std::invalid_argument("surface arrays differ from its size");
+  std::vector<uint8_t> out;
+  for (char c : deflated ? kSurMagic : kSrfMagic) out.push_back(static_cast<uint8_t>(c));
+  Put32(out, kVersion);
+  Put32(out, image.width);
+  Put32(out, image.length);
+  Put32(out, image.intensities.empty() ? 0 : kFlagIntensity);
+  for (double d : {image.offset.x, image.offset.y, image.offset.z, image.scale.x, image.scale.y, image.scale.z})
+    PutDouble(out, d);
+  std::vector<uint8_t> payload;
+  AppendPayload(payload, image);
+  if (deflated) {
+    uLongf size = compressBound(static_cast<uLong>(payload.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress2(packed.data(), &size, payload.data(), static_cast<uLong>(payload.size()), Z_BEST_SPEED) != Z_OK ||
+        size > UINT32_MAX)
+      throw std::runtime_error("cannot deflate the surface");
+    Put32(out, static_cast<uint32_t>(size));
+    out.insert(out.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+  } else {
+    Put32(out, 0);
+    out.insert(out.end(), payload.begin(), payload.end());
+  }
+  Put32(out, Crc(out.data(), out.size()));
+  return out;
+}
+
+zStatus LoadSrfFileBuffer(std::span<const uint8_t> buffer, TlSurface& surface, zAlloc alloc) {
+  return Decode(buffer, surface, alloc, false);
+}
+
+zStatus LoadSurFileBuffer(std::span<const uint8_t> buffer, TlSurface& surface, zAlloc alloc) {
+  return Decode(buffer, surface, alloc, true);
+}
+
+} // namespace Nd::ZykHelper

@@ -1,0 +1,408 @@
+// The surface decoders on files written here: every layout each reader takes, and files that are
+// truncated or lie about their sizes, which must be refused with the record left empty.
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <NdZykHelper/SrfFormat.h>
+#include <NdZykHelper/TlSurface.h>
+#include <surfacefiles/SurfaceFiles.h>
+#include <zApi/zObject.h>
+#include <zApi/zType.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Nd::ZykHelper;
+using SurfaceFiles::TiffSpec;
+constexpr int16_t N = z16S_NULL;
+
+struct TempFolder {
+  TempFolder() {
+    char pattern[] = "/tmp/readers-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempFolder() { fs::remove_all(path); }
+  fs::path operator/(const std::string& name) const { return path / name; }
+  fs::path path;
+};
+
+// A record that releases its arrays.
+struct Loaded : TlSurface {
+  Loaded() = default;
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+  ~Loaded() { ClearLoadedData(*this); }
+  std::vector<int16_t> Heights() const {
+    const auto* h = static_cast<const int16_t*>(zArray2_Data(heights));
+    return std::vector<int16_t>(h, h + size_t{width} * length);
+  }
+  std::vector<uint8_t> Intensities() const {
+    const auto* p = static_cast<const uint8_t*>(zArray2_Data(intensity));
+    return std::vector<uint8_t>(p, p + size_t{width} * length);
+  }
+  std::vector<zPoint3d32f> Points() const {
+    const auto* p = static_cast<const zPoint3d32f*>(zArray2_Data(heights));
+    return std::vector<zPoint3d32f>(p, p + size_t{width} * length);
+  }
+};
+
+void ExpectEmpty(const TlSurface& s) {
+  EXPECT_EQ(s.heights, nullptr);
+  EXPECT_EQ(s.intensity, nullptr);
+  EXPECT_EQ(s.hasIntensity, 0);
+  EXPECT_FALSE(LastDecodeError().empty());
+}
+
+const std::vector<int16_t> kHeights{10, -20, N, 400, 5, 6};
+const std::vector<uint8_t> kIntensities{1, 2, 3, 250, 0, 9};
+
+std::vector<uint8_t> Srf(bool deflated, bool withIntensity) {
+  SrfImage image;
+  image.width = 3;
+  image.length = 2;
+  image.offset = {1.25, -2.5, 0.75};
+  image.scale = {0.1, 0.2, 0.001};
+  image.heights = kHeights;
+  if (withIntensity) image.intensities = kIntensities;
+  return EncodeSrf(image, deflated);
+}
+
+// ---- srf and sur ----
+
+TEST(NdZykHelper_Srf, RoundTripsBitForBit) {
+  for (bool deflated : {false, true})
+    for (bool withIntensity : {false, true}) {
+      SCOPED_TRACE(std::to_string(deflated) + std::to_string(withIntensity));
+      Loaded s;
+      const auto bytes = Srf(deflated, withIntensity);
+      ASSERT_EQ((deflated ? LoadSurFileBuffer : LoadSrfFileBuffer)(bytes, s, nullptr), zOK) << LastDecodeError();
+      EXPECT_EQ(s.width, 3u);
+      EXPECT_EQ(s.length, 2u);
+      EXPECT_EQ(s.Heights(), kHeights);
+      EXPECT_EQ(s.hasIntensity, withIntensity ? 1 : 0);
+      if (withIntensity) {
+        EXPECT_EQ(s.Intensities(), kIntensities);
+      }
+      EXPECT_EQ(s.offset.x, 1.25);
+      EXPECT_EQ(s.scale.z, 0.001);
+      // Bounds in millimetres: x 1.25 .. 1.45, y -2.5 .. -2.3, z from the counts -20 .. 400.
+      EXPECT_DOUBLE_EQ(s.maximum.x, 1.45);
+      EXPECT_DOUBLE_EQ(s.minimum.z, 0.75 - 0.02);
+      EXPECT_DOUBLE_EQ(s.maximum.z, 0.75 + 0.4);
+    }
+}
+
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> b); // recomputes the trailing CRC
+
+TEST(NdZykHelper_Srf, RefusesTruncatedAndLyingFiles) {
+  auto set32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    return b;
+  };
+  const auto good = Srf(false, true);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool deflated;
+  };
+  std::vector<uint8_t> flipped = good;
+  flipped[80] ^= 0x40;
+  std::vector<uint8_t> packed = Srf(true, true);
+  const Case cases[] = {
+      {"empty", {}, false},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 72), false},
+      {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), false},
+      {"wider than its data", WithCrc(set32(good, 8, 4)), false},
+      {"claims four billion points", WithCrc(set32(set32(good, 8, 65536), 12, 65536)), false},
+      {"no points", WithCrc(set32(good, 8, 0)), false},
+      {"unknown flags", WithCrc(set32(good, 16, 3)), false},
+      {"damaged byte", flipped, false},
+      {"wrong magic", good, true},
+      {"deflated size lies", WithCrc(set32(packed, 68, 5)), true},
+      {"deflated heights cut", WithCrc(std::vector<uint8_t>(packed.begin(), packed.end() - 8)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded s;
+    ASSERT_EQ(LoadSrfFileBuffer(Srf(false, true), s, nullptr), zOK);
+    EXPECT_NE((c.deflated ? LoadSurFileBuffer : LoadSrfFileBuffer)(c.bytes, s, nullptr), zOK);
+    ExpectEmpty(s);
+  }
+}
+
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> b) {
+  if (b.size() < 4) return b;
+  b.resize(b.size() - 4);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t byte : b) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xFFFFFFFFu;
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return b;
+}
+
+TEST(NdZykHelper_Srf, ANewLoadForgetsTheOldIntensity) {
+  Loaded s;
+  ASSERT_EQ(LoadSrfFileBuffer(Srf(false, true), s, nullptr), zOK);
+  ASSERT_EQ(s.hasIntensity, 1);
+  ASSERT_EQ(LoadSrfFileBuffer(Srf(false, false), s, nullptr), zOK);
+  EXPECT_EQ(s.hasIntensity, 0);
+  EXPECT_EQ(s.intensity, nullptr);
+}
+
+// ---- TIFF ----
+
+TiffSpec Plane(uint16_t bits, uint16_t format, std::vector<double> samples, uint32_t width = 4, uint32_t length = 3) {
+  TiffSpec spec;
+  spec.bits = bits;
+  spec.sampleFormat = format;
+  spec.width = width;
+  spec.length = length;
+  spec.samples = std::move(samples);
+  return spec;
+}
+
+std::vector<double> Ramp(size_t n, double start, double step) {
+  std::vector<double> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = start + step * static_cast<double>(i);
+  return v;
+}
+
+TEST(NdZykHelper_Tiff, LayoutsAndCodecsDecodeAlike) {
+  TempFolder dir;
+  const std::vector<double> samples = Ramp(40 * 37, -700, 1);
+  struct Case {
+    const char* name;
+    int compression;
+    uint32_t tile;
+    uint32_t rowsPerStrip;
+  };
+  const Case cases[] = {{"plain strips", COMPRESSION_NONE, 0, 1},
+                        {"deflated strips of 8 rows", COMPRESSION_ADOBE_DEFLATE, 0, 8},
+                        {"LZW strips", COMPRESSION_LZW, 0, 5},
+                        {"plain tiles", COMPRESSION_NONE, 16, 0},
+                        {"deflated tiles", COMPRESSION_ADOBE_DEFLATE, 16, 0},
+                        {"LZW tiles", COMPRESSION_LZW, 32, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TiffSpec spec = Plane(16, SAMPLEFORMAT_INT, samples, 40, 37);
+    spec.compression = c.compression;
+    spec.tile = c.tile;
+    spec.rowsPerStrip = c.rowsPerStrip;
+    SurfaceFiles::WriteTiff(dir / "a.tif", spec);
+    Loaded s;
+    ASSERT_EQ(LoadTif16bits((dir / "a.tif").string(), s, nullptr), zOK) << LastDecodeError();
+    ASSERT_EQ(s.width, 40u);
+    ASSERT_EQ(s.length, 37u);
+    const auto h = s.Heights();
+    EXPECT_EQ(h.front(), -700);
+    EXPECT_EQ(h[40 * 36 + 39], -700 + 40 * 37 - 1);
+    EXPECT_EQ(s.minimum.z, -700);
+  }
+}
+
+TEST(NdZykHelper_Tiff, SixteenBitNullsAndUnsignedRange) {
+  TempFolder dir;
+  TiffSpec spec = Plane(16, SAMPLEFORMAT_UINT, {0, 1, 32767, 32768, 65535, 7}, 3, 2);
+  spec.description = "NullValue=7\n";
+  SurfaceFiles::WriteTiff(dir / "u.tif", spec);
+  Loaded s;
+  ASSERT_EQ(LoadTif16bits((dir / "u.tif").string(), s, nullptr), zOK);
+  // Above 32767 an unsigned sample has no 16-bit count; the file's null value is no value too.
+  EXPECT_EQ(s.Heights(), (std::vector<int16_t>{0, 1, 32767, N, N, N}));
+  EXPECT_EQ(s.offset.z, 0.0);
+  EXPECT_EQ(s.scale.z, 1.0);
+}
+
+TEST(NdZykHelper_Tiff, ThirtyTwoBitPlacementAndResolution) {
+  TempFolder dir;
+  // Integers that fit 16 bits keep their counts and the given z placement.
+  SurfaceFiles::WriteTiff(dir / "i.tif", Plane(32, SAMPLEFORMAT_INT, {1, 2, -9999, 4, 5, 6}, 3, 2));
+  Loaded s;
+  ASSERT_EQ(LoadTif32bits((dir / "i.tif").string(), false, {5, 7, 3}, {0.1, 0.1, 2}, s, nullptr, -9999), zOK);
+  EXPECT_EQ(s.Heights(), (std::vector<int16_t>{1, 2, N, 4, 5, 6}));
+  EXPECT_EQ(s.offset.z, 3.0);
+  EXPECT_EQ(s.scale.z, 2.0);
+  EXPECT_EQ(s.offset.x, 5.0);
+  EXPECT_DOUBLE_EQ(s.maximum.y, 7.1);
+
+  // Integers beyond 16 bits: coarsened by the least whole factor; z stays within one step.
+  const std::vector<double> wide{-100000, 0, 100000, 3, 50001, -7};
+  SurfaceFiles::WriteTiff(dir / "w.tif", Plane(32, SAMPLEFORMAT_INT, wide, 3, 2));
+  ASSERT_EQ(LoadTif32bits((dir / "w.tif").string(), false, {0, 0, 1}, {1, 1, 0.5}, s, nullptr, z64F_NULL), zOK);
+  const auto h = s.Heights();
+  for (size_t i = 0; i < wide.size(); ++i)
+    EXPECT_NEAR(s.offset.z + h[i] * s.scale.z, 1 + wide[i] * 0.5, s.scale.z) << i;
+
+  // One value beyond 16 bits everywhere: no spread to divide, every count in place (found by fuzzing).
+  SurfaceFiles::WriteTiff(dir / "flat.tif", Plane(32, SAMPLEFORMAT_INT, std::vector<double>(6, 100000), 3, 2));
+  ASSERT_EQ(LoadTif32bits((dir / "flat.tif").string(), false, {0, 0, 0}, {1, 1, 0.5}, s, nullptr, z64F_NULL), zOK);
+  for (int16_t count : s.Heights()) EXPECT_EQ(s.offset.z + count * s.scale.z, 50000.0);
+
+  // Floats: millimetres plus the z offset, resolved over the file's own range; NaN is no value.
+  const std::vector<double> floats{1.5, -2.25, NAN, 0.125, 3.0, 2.0};
+  SurfaceFiles::WriteTiff(dir / "f.tif", Plane(32, SAMPLEFORMAT_IEEEFP, floats, 3, 2));
+  ASSERT_EQ(LoadTif32bits((dir / "f.tif").string(), true, {0, 0, 10}, {1, 1, 1}, s, nullptr, z64F_NULL), zOK);
+  const auto f = s.Heights();
+  EXPECT_EQ(f[2], N);
+  for (size_t i : {0u, 1u, 3u, 4u, 5u}) EXPECT_NEAR(s.offset.z + f[i] * s.scale.z, 10 + floats[i], 1e-4) << i;
+  EXPECT_NEAR(s.minimum.z, 10 - 2.25, 1e-4);
+  EXPECT_NEAR(s.maximum.z, 13.0, 1e-4);
+}
+
+TEST(NdZykHelper_Tiff, FloatRgbIsAPointCloud) {
+  TempFolder dir;
+  TiffSpec spec = Plane(32, SAMPLEFORMAT_IEEEFP, {1, 2, 3, NAN, 0, 0, -1, 5, 9, 4, 4, 4}, 2, 2);
+  spec.samplesPerPixel = 3;
+  SurfaceFiles::WriteTiff(dir / "rgb.tif", spec);
+  Loaded s;
+  ASSERT_EQ(LoadTifFloatRGB((dir / "rgb.tif").string(), s, nullptr), zOK) << LastDecodeError();
+  EXPECT_TRUE(IsPointCloud(s));
+  const auto p = s.Points();
+  EXPECT_EQ(p[0].z, 3.0f);
+  EXPECT_TRUE(std::isnan(p[1].x));
+  EXPECT_EQ(s.minimum.x, -1.0);
+  EXPECT_EQ(s.maximum.z, 9.0);
+  EXPECT_EQ(s.pixelFormat, kPixelFormatCoord3D_ABC32f);
+}
+
+TEST(NdZykHelper_Tiff, RefusesTruncatedFilesAndWrongLayouts) {
+  TempFolder dir;
+  TiffSpec big = Plane(16, SAMPLEFORMAT_INT, Ramp(64 * 64, 0, 1), 64, 64);
+  big.rowsPerStrip = 64;
+  SurfaceFiles::WriteTiff(dir / "big.tif", big);
+  // The directory sits at the end: keep it and drop half the pixel data in between.
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(dir / "big.tif", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 4000);
+  SurfaceFiles::WriteBytes(dir / "cut.tif", cut);
+  SurfaceFiles::WriteTiff(dir / "float.tif", Plane(32, SAMPLEFORMAT_IEEEFP, Ramp(12, 0, 1)));
+  TiffSpec rgb16 = Plane(16, SAMPLEFORMAT_INT, Ramp(36, 0, 1));
+  rgb16.samplesPerPixel = 3;
+  SurfaceFiles::WriteTiff(dir / "rgb16.tif", rgb16);
+  SurfaceFiles::WriteBytes(dir / "junk.tif", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0});
+
+  struct Case {
+    const char* name;
+    zStatus (*load)(const fs::path&, TlSurface&);
+    const char* file;
+  };
+  auto load16 = [](const fs::path& f, TlSurface& s) { return LoadTif16bits(f.string(), s, nullptr); };
+  auto loadInt = [](const fs::path& f, TlSurface& s) { return LoadTif32bits(f.string(), false, {0, 0, 0}, {1, 1, 1}, s, nullptr, z64F_NULL); };
+  auto loadRgb = [](const fs::path& f, TlSurface& s) { return LoadTifFloatRGB(f.string(), s, nullptr); };
+  const Case cases[] = {{"cut", load16, "cut.tif"},         {"missing", load16, "none.tif"},
+                        {"float as 16-bit", load16, "float.tif"}, {"float as integer", loadInt, "float.tif"},
+                        {"16-bit RGB", load16, "rgb16.tif"},  {"16-bit as RGB", loadRgb, "rgb16.tif"},
+                        {"junk", load16, "junk.tif"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded s;
+    ASSERT_EQ(LoadSrfFileBuffer(Srf(false, true), s, nullptr), zOK);
+    EXPECT_NE(c.load(dir / c.file, s), zOK);
+    ExpectEmpty(s);
+  }
+}
+
+// ---- point cloud data ----
+
+TEST(NdZykHelper_Pcd, AsciiBinaryAndCompressedAgree) {
+  const std::vector<SurfaceFiles::PcdPoint> points{
+      {0.5f, 1.0f, 2.0f, 10.f}, {1.5f, 1.0f, NAN, 300.f}, {0.5f, 2.0f, -3.0f, -4.f}, {1.5f, 2.0f, 4.25f, 99.6f}};
+  for (const char* kind : {"ascii", "binary", "binary_compressed"}) {
+    SCOPED_TRACE(kind);
+    Loaded s;
+    ASSERT_EQ(LoadPcdFileBuffer(SurfaceFiles::PcdBytes(points, 2, 2, kind, true), s, 0, nullptr, nullptr, nullptr), zOK)
+        << LastDecodeError();
+    ASSERT_EQ(s.width, 2u);
+    ASSERT_EQ(s.length, 2u);
+    const auto p = s.Points();
+    EXPECT_EQ(p[0].x, 0.5f);
+    EXPECT_EQ(p[3].z, 4.25f);
+    EXPECT_TRUE(std::isnan(p[1].x)); // a point without z is no point
+    EXPECT_EQ(s.Intensities(), (std::vector<uint8_t>{10, 255, 0, 100}));
+    EXPECT_EQ(s.minimum.z, -3.0);
+    EXPECT_EQ(s.maximum.x, 1.5);
+  }
+  // An unorganised cloud is one row.
+  Loaded s;
+  ASSERT_EQ(LoadPcdFileBuffer(SurfaceFiles::PcdBytes(points, 4, 1, "binary", false), s, 0, nullptr, nullptr, nullptr), zOK);
+  EXPECT_EQ(s.length, 1u);
+  EXPECT_EQ(s.hasIntensity, 0);
+}
+
+TEST(NdZykHelper_Pcd, RefusesTruncatedAndLyingFiles) {
+  const std::vector<SurfaceFiles::PcdPoint> points(6, {1, 2, 3, 4});
+  auto text = [](std::vector<uint8_t> b, const std::string& from, const std::string& to) {
+    std::string s(b.begin(), b.end());
+    s.replace(s.find(from), from.size(), to);
+    return std::vector<uint8_t>(s.begin(), s.end());
+  };
+  const auto binary = SurfaceFiles::PcdBytes(points, 6, 1, "binary", true);
+  const auto packed = SurfaceFiles::PcdBytes(points, 6, 1, "binary_compressed", true);
+  const auto ascii = SurfaceFiles::PcdBytes(points, 6, 1, "ascii", true);
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases{
+      {"binary cut", std::vector<uint8_t>(binary.begin(), binary.end() - 1)},
+      {"more points than bytes", text(text(binary, "WIDTH 6", "WIDTH 600000"), "POINTS 6", "POINTS 600000")},
+      {"width times height is not points", text(binary, "POINTS 6", "POINTS 7")},
+      {"compressed cut", std::vector<uint8_t>(packed.begin(), packed.end() - 3)},
+      {"ascii short", std::vector<uint8_t>(ascii.begin(), ascii.end() - 12)},
+      {"no z", text(binary, "FIELDS x y z", "FIELDS x y q")},
+      {"no DATA line", text(binary, "DATA binary", "DATB binary")},
+      {"huge size", text(binary, "SIZE 4 4 4 4", "SIZE 4 4 4 99999999999")},
+      {"cloud of 2^40 points", text(text(binary, "WIDTH 6", "WIDTH 1048576"), "HEIGHT 1", "HEIGHT 1048576")},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    Loaded s;
+    EXPECT_NE(LoadPcdFileBuffer(bytes, s, 0, nullptr, nullptr, nullptr), zOK);
+    ExpectEmpty(s);
+  }
+}
+
+// ---- intensity images ----
+
+TEST(NdZykHelper_Intensity, BmpAndPngJoinTheHeights) {
+  TempFolder dir;
+  const std::vector<uint8_t> grey{0, 50, 100, 150, 200, 255};
+  SurfaceFiles::WriteBmp(dir / "a.bmp", 3, 2, grey, 8);
+  SurfaceFiles::WriteBmp(dir / "b.BMP", 3, 2, grey, 24);
+  SurfaceFiles::WritePng(dir / "c.png", 3, 2, grey);
+  SurfaceFiles::WritePng(dir / "small.png", 2, 2, {1, 2, 3, 4});
+  for (const char* name : {"a.bmp", "b.BMP", "c.png"}) {
+    SCOPED_TRACE(name);
+    Loaded s;
+    ASSERT_EQ(LoadSrfFileBuffer(Srf(false, false), s, nullptr), zOK);
+    ASSERT_EQ(LoadIntensityBmp((dir / name).string(), s, nullptr), zOK) << LastDecodeError();
+    EXPECT_EQ(s.Intensities(), grey);
+    EXPECT_EQ(s.hasIntensity, 1);
+    EXPECT_EQ(s.Heights(), kHeights);
+  }
+  Loaded s;
+  ASSERT_EQ(LoadSrfFileBuffer(Srf(false, true), s, nullptr), zOK);
+  EXPECT_EQ(LoadIntensityBmp((dir / "small.png").string(), s, nullptr), zERROR_PARAMETER);
+  EXPECT_EQ(LoadIntensityBmp((dir / "none.png").string(), s, nullptr), zERROR_NOT_FOUND);
+  SurfaceFiles::WriteBytes(dir / "cut.bmp", {'B', 'M', 0, 0});
+  EXPECT_EQ(LoadIntensityBmp((dir / "cut.bmp").string(), s, nullptr), zERROR_NOT_FOUND);
+  // A refused image leaves the surface as it was.
+  EXPECT_EQ(s.Heights(), kHeights);
+  EXPECT_EQ(s.Intensities(), kIntensities);
+}
+
+TEST(NdZykHelper_Text, Utf8ToUtf16) {
+  EXPECT_EQ(Utf8ToUtf16("a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80"), (std::u16string{u'a', 0xFC, 0x20AC, 0xD83D, 0xDE00}));
+  EXPECT_EQ(Utf8ToUtf16("\xff" "b\xc3"), (std::u16string{0xFFFD, u'b', 0xFFFD}));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// Loading from the workspace store: the file chosen by name or in turn, formats, missing items and
+// names that would leave the store.
+#include <gmock/gmock.h>
+#include <NdZykHelper/WorkspaceStore.h>
+#include <zApi/zLog.h>
+
+#include "LoadFixtures.h"
+#include "surfacefiles/SurfaceFiles.h"
+
+namespace {
+
+using namespace LoadTesting;
+using ::testing::ElementsAre;
+
+struct PlainLog {
+  PlainLog() { zLog_AddHandler(&PlainLog::On, this); }
+  ~PlainLog() { zLog_RemoveHandler(&PlainLog::On, this); }
+  static void On(void* self, const char* text) { static_cast<PlainLog*>(self)->lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+// The store holds three srf surfaces (first heights 100, 101, 102) and one pcd.
+struct Workspace : LoadHarness {
+  Workspace() {
+    const fs::path root = dir / "workspace" / "SurfaceData";
+    fs::create_directories(root / "srf");
+    fs::create_directories(root / "pcd");
+    for (int i = 0; i < 3; ++i)
+      WriteSrf(root / "srf" / NumberedName("w", i, ".srf"), SmallSurface(false, static_cast<int16_t>(100 + i)));
+    const std::vector<SurfaceFiles::PcdPoint> points{{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}};
+    SurfaceFiles::WriteBytes(root / "pcd" / "c.pcd", SurfaceFiles::PcdBytes(points, 3, 1, "ascii", false));
+    // The host brings the group into its workspace domain once the store holds the files.
+    Group().InitPersistDomain(TlCommon::PersistDomain::Workspace);
+    // ...and applies the saved values, which brings the tool's parameter update.
+    EXPECT_EQ(Set("LoadFileWorkspace/LoadMode", "By Name"), 1);
+  }
+  Nd::Tools::SurfaceDataLoad::PersistenceSurfaceLoadTool& Group() { return Tool().Params().loadFileWorkspace; }
+  int16_t FirstHeight() const { return LastSurface().heights.front(); }
+};
+
+TEST(SurfaceDataLoad_Workspace, ByNameLoadsTheChosenFileOnce) {
+  Workspace w;
+  ASSERT_EQ(w.Run(), 1);
+  EXPECT_THAT(w.Group().FileList(), ElementsAre("w0.srf", "w1.srf", "w2.srf"));
+  EXPECT_EQ(w.LastStatus(), 1.0);
+  EXPECT_EQ(w.FirstHeight(), 100);
+  ASSERT_EQ(w.Set("LoadFileWorkspace/File", "w2.srf"), 1);
+  ASSERT_EQ(w.Run(), 1);
+  EXPECT_EQ(w.FirstHeight(), 102);
+  EXPECT_EQ(w.Group().fileName.Get(), "w2.srf");
+}
+
+TEST(SurfaceDataLoad_Workspace, ContinuousLoadsWrapAndRestartOnAFormatChange) {
+  Workspace w;
+  ASSERT_EQ(w.Set("LoadFileWorkspace/LoadMode", "Continuously"), 1);
+  std::vector<int16_t> firsts;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(w.Set("LoadFileWorkspace/Operation", "Load"), 1);
+    ASSERT_EQ(w.Run(), 1);
+    firsts.push_back(w.FirstHeight());
+  }
+  EXPECT_THAT(firsts, ElementsAre(100, 101, 102, 100));
+  ASSERT_EQ(w.Set("LoadFileWorkspace/Format", "pcd"), 1);
+  EXPECT_EQ(w.Tool().SurfaceExtension(), "pcd");
+  ASSERT_EQ(w.Run(), 1);
+  zObject cloud = w.LastMessage("RawSurface");
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_EQ(TvSurfaceMsg_Width(cloud), 3u);
+  EXPECT_EQ(w.Group().counter, 0);
+}
+
+TEST(SurfaceDataLoad_Workspace, AMissingItemIsLoggedAndDropsTheSurface) {
+  Workspace w;
+  ASSERT_EQ(w.Run(), 1);
+  fs::remove(w.dir / "workspace" / "SurfaceData" / "srf" / "w1.srf");
+  ASSERT_EQ(w.Set("LoadFileWorkspace/File", "w1.srf"), 1);
+  PlainLog log;
+  ASSERT_EQ(w.Run(), 1);
+  EXPECT_EQ(w.LastStatus(), -999.0);
+  EXPECT_THAT(log.lines, ElementsAre("Checking existence of SurfaceData/srf/w1.srf", "File not found: SurfaceData/srf/w1.srf"));
+  EXPECT_EQ(w.Tool().LoadedSurface().heights, nullptr);
+}
+
+TEST(SurfaceDataLoad_Workspace, DeleteRemovesTheChosenItemOnly) {
+  Workspace w;
+  ASSERT_EQ(w.Set("LoadFileWorkspace/File", "w1.srf"), 1);
+  ASSERT_EQ(w.Set("LoadFileWorkspace/Operation", "Delete"), 1);
+  ASSERT_EQ(w.Run(), 1);
+  EXPECT_THAT(w.Group().FileList(), ElementsAre("w0.srf", "w2.srf"));
+}
+
+TEST(SurfaceDataLoad_Workspace, NamesAreConfinedToTheStore) {
+  TlPryxTest::TempDir dir;
+  fs::create_directories(dir / "store" / "a");
+  TlPryxTest::WriteText(dir / "store" / "a" / "x.srf", "x");
+  TlPryxTest::WriteText(dir / "secret", "x");
+  fs::create_symlink(dir / "secret", dir / "store" / "a" / "link.srf");
+  Nd::ZykHelper::FolderStore store(dir / "store");
+  EXPECT_TRUE(store.Exists("a/x.srf"));
+  for (const char* name : {"../secret", "a/../../secret", "/etc/passwd", "a\\x.srf", "a//x.srf", "./a/x.srf", "",
+                           "a/link.srf", "C:/x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(store.Exists(name));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(store.Read(name, bytes), zERROR_NOT_FOUND);
+  }
+  EXPECT_EQ(store.Remove("../secret"), zERROR_NOT_FOUND);
+  EXPECT_TRUE(fs::exists(dir / "secret"));
+}
+
+} // namespace

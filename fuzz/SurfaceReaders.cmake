@@ -1,0 +1,4 @@
+# The surface decoders of the support library.
+zyk_fuzz_target(surface_buffers SOURCES surface_buffers/SurfaceBuffersFuzz.cpp LIBS NdZykHelperReaders)
+zyk_fuzz_target(surface_tiff_decode SOURCES surface_tiff_decode/SurfaceTiffDecodeFuzz.cpp LIBS NdZykHelperReaders)
+zyk_fuzz_target(intensity_image SOURCES intensity_image/IntensityImageFuzz.cpp LIBS NdZykHelperReaders)

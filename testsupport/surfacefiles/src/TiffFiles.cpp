@@ -1,0 +1,88 @@
+#include <surfacefiles/SurfaceFiles.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <tiffio.h>
+
+namespace SurfaceFiles {
+
+namespace {
+
+struct Closer {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+template <class T> void Put(std::vector<uint8_t>& out, double v) {
+  const T t = static_cast<T>(v);
+  const auto* p = reinterpret_cast<const uint8_t*>(&t);
+  out.insert(out.end(), p, p + sizeof t);
+}
+
+} // namespace
+
+std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz) {
+  return {{33550, TIFF_DOUBLE, {sx, sy, sz}}, {33922, TIFF_DOUBLE, {0, 0, 0, ox, oy, oz}}};
+}
+
+void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec) {
+  std::unique_ptr<TIFF, Closer> tif(TIFFOpen(file.c_str(), "w"));
+  if (!tif) throw std::runtime_error("cannot create " + file.string());
+  TIFF* t = tif.get();
+  std::vector<TIFFFieldInfo> infos;
+  for (const TiffTag& tag : spec.tags)
+    infos.push_back({tag.tag, TIFF_VARIABLE2, TIFF_VARIABLE2, static_cast<TIFFDataType>(tag.type), FIELD_CUSTOM, 1, 1,
+                     const_cast<char*>("Test")});
+  if (!infos.empty() && TIFFMergeFieldInfo(t, infos.data(), static_cast<uint32_t>(infos.size())) != 0)
+    throw std::runtime_error("cannot declare the tags");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, spec.width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, spec.length);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, spec.bits);
+  if (spec.writeSamplesPerPixel) TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spec.samplesPerPixel);
+  if (spec.sampleFormat != 0) TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, spec.sampleFormat);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, spec.samplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, spec.compression);
+  if (spec.description) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, spec.description->c_str());
+  for (const TiffTag& tag : spec.tags) {
+    bool ok;
+    if (tag.type == TIFF_FLOAT) {
+      std::vector<float> f(tag.values.begin(), tag.values.end());
+      ok = TIFFSetField(t, tag.tag, static_cast<uint32_t>(f.size()), f.data()) == 1;
+    } else {
+      ok = TIFFSetField(t, tag.tag, static_cast<uint32_t>(tag.values.size()), tag.values.data()) == 1;
+    }
+    if (!ok) throw std::runtime_error("cannot set tag " + std::to_string(tag.tag));
+  }
+  std::vector<uint8_t> data;
+  for (double v : spec.samples) {
+    if (spec.bits == 16) spec.sampleFormat == 2 ? Put<int16_t>(data, v) : Put<uint16_t>(data, v);
+    else if (spec.bits == 8) Put<uint8_t>(data, v);
+    else if (spec.sampleFormat == 3) Put<float>(data, v);
+    else if (spec.sampleFormat == 2) Put<int32_t>(data, v);
+    else Put<uint32_t>(data, v);
+  }
+  const size_t pixelBytes = size_t{spec.samplesPerPixel} * spec.bits / 8;
+  const size_t rowBytes = spec.width * pixelBytes;
+  if (data.size() != rowBytes * spec.length) throw std::runtime_error("sample count does not match the size");
+  if (spec.tile == 0) {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip);
+    for (uint32_t r = 0; r < spec.length; ++r)
+      if (TIFFWriteScanline(t, data.data() + r * rowBytes, r, 0) != 1) throw std::runtime_error("cannot write a row");
+  } else {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, spec.tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, spec.tile);
+    std::vector<uint8_t> tile(spec.tile * spec.tile * pixelBytes);
+    for (uint32_t y = 0; y < spec.length; y += spec.tile)
+      for (uint32_t x = 0; x < spec.width; x += spec.tile) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (uint32_t r = 0; r < spec.tile && y + r < spec.length; ++r)
+          for (uint32_t c = 0; c < spec.tile && x + c < spec.width; ++c)
+            std::memcpy(&tile[(r * spec.tile + c) * pixelBytes], &data[(y + r) * rowBytes + (x + c) * pixelBytes], pixelBytes);
+        if (TIFFWriteTile(t, tile.data(), x, y, 0, 0) < 0) throw std::runtime_error("cannot write a tile");
+      }
+  }
+  if (!TIFFWriteDirectory(t)) throw std::runtime_error("cannot finish " + file.string());
+}
+
+} // namespace SurfaceFiles

@@ -1,0 +1,62 @@
+// Surface files written for tests, each a small fixture of a chosen layout.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace SurfaceFiles {
+
+// A double-valued tag to write: its number, type (TIFF_DOUBLE or another, e.g. TIFF_FLOAT) and values.
+struct TiffTag {
+  uint32_t tag;
+  int type; // TIFFDataType
+  std::vector<double> values;
+};
+
+struct TiffSpec {
+  uint32_t width = 4;
+  uint32_t length = 3;
+  uint16_t bits = 16;
+  uint16_t sampleFormat = 2; // 0: no SampleFormat tag
+  uint16_t samplesPerPixel = 1;
+  bool writeSamplesPerPixel = true;
+  int compression = 1; // COMPRESSION_*
+  uint32_t tile = 0;   // tile side (multiple of 16); 0 for strips
+  uint32_t rowsPerStrip = 1;
+  std::optional<std::string> description;
+  std::vector<TiffTag> tags;
+  // Samples as doubles, converted to the sample type (samplesPerPixel per pixel).
+  std::vector<double> samples;
+};
+
+// Writes the TIFF; throws std::runtime_error when libtiff refuses.
+void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec);
+// GeoTIFF pixel scale and tie point tags (as doubles) for a placement.
+std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz);
+
+// 8-bit grey pixels (width * height) as BMP (8-bit palette or 24-bit) or PNG.
+void WriteBmp(const std::filesystem::path& file, uint32_t width, uint32_t height, const std::vector<uint8_t>& grey,
+              int bitsPerPixel = 8);
+void WritePng(const std::filesystem::path& file, uint32_t width, uint32_t height, const std::vector<uint8_t>& grey);
+
+// A point cloud data file with fields x y z and, when given, intensity (float). `kind` is "ascii",
+// "binary" or "binary_compressed" (written the way PCL writes it: fields one after another, LZF).
+struct PcdPoint {
+  float x, y, z, intensity;
+};
+std::vector<uint8_t> PcdBytes(const std::vector<PcdPoint>& points, uint32_t width, uint32_t height,
+                              const std::string& kind, bool withIntensity);
+
+// gdal_translate on the PATH (a test-only dependency)?
+bool HaveGdal();
+// Writes `values` (rows of width values, row 0 at the top) as an ESRI ASCII grid and has gdal_translate
+// turn it into a GeoTIFF with the given output type and creation options. Throws on failure.
+void GdalGeoTiff(const std::filesystem::path& file, uint32_t width, uint32_t height, const std::vector<double>& values,
+                 double cellSize, double xllCorner, double yllCorner, const std::string& outputType,
+                 const std::vector<std::string>& creationOptions, std::optional<double> noData = std::nullopt);
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+
+} // namespace SurfaceFiles
