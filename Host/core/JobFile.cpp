@@ -41,7 +41,7 @@ InputSpec ParseInput(const std::string& id, const Json& source, const std::strin
 StepSpec ParseStep(const Json& step, size_t index) {
   std::string where = "step " + std::to_string(index + 1);
   if (!step.is_object()) throw HostError(where + " must be an object");
-  CheckMembers(step, {"name", "tool", "params", "inputs"}, where);
+  CheckMembers(step, {"name", "tool", "params", "inputs", "inputSets"}, where);
   StepSpec spec;
   spec.name = RequireString(step, "name", where);
   if (!IsSafeName(spec.name)) throw HostError(where + ": " + Quoted(spec.name) + " is not a usable step name");
@@ -51,6 +51,11 @@ StepSpec ParseStep(const Json& step, size_t index) {
   if (const auto params = step.find("params"); params != step.end()) {
     if (!params->is_object()) throw HostError(where + ": \"params\" must be an object");
     for (const auto& [key, value] : params->items()) spec.params.emplace_back(key, value);
+  }
+  if (const auto sets = step.find("inputSets"); sets != step.end()) {
+    if (!sets->is_number_integer() || sets->get<int64_t>() < 0 || sets->get<int64_t>() > kMaxInputSets)
+      throw HostError(where + ": \"inputSets\" must be a whole number from 0 to " + std::to_string(kMaxInputSets));
+    spec.inputSets = sets->get<int64_t>();
   }
   if (const auto inputs = step.find("inputs"); inputs != step.end()) {
     if (!inputs->is_object()) throw HostError(where + ": \"inputs\" must be an object");

@@ -3,6 +3,8 @@
 //   {"name": "chain", "steps": [{"name": "gen", "tool": "ZykAppTestTool",
 //     "params": {"Group/member": value, ...},
 //     "inputs": {"Input": {"kind": "empty", "count": 3}}}, ...]}
+// A step whose tool takes no input runs "inputSets" input sets (1 when not given), each without
+// messages: {"name": "sim", "tool": "ZykAppSurfaceSimulator", "inputSets": 2}.
 // "tool" is a path (with a '/', taken from the job's folder) or a bare library name looked up beside
 // tlpryx. Each input names a source by "kind" (the kinds are the table in InputSources.cpp: "empty"
 // {"count"}, "surface" {"files"}, ...); {"from": "step/output"} takes an earlier step's output.
@@ -30,7 +32,10 @@ struct StepSpec {
   std::string tool;
   std::vector<std::pair<std::string, Json>> params;
   std::vector<InputSpec> inputs;
+  int64_t inputSets = -1; // -1: not given
 };
+
+inline constexpr int64_t kMaxInputSets = 1000000;
 
 struct JobSpec {
   std::string name;

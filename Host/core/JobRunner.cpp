@@ -1,5 +1,6 @@
 #include "JobRunner.h"
 
+#include <algorithm>
 #include <set>
 
 #include "AtomicFile.h"
@@ -29,6 +30,7 @@ namespace {
 struct StepSources {
   std::vector<std::string> ids;
   std::vector<std::unique_ptr<InputSource>> sources;
+  int64_t generated = 0; // input sets without messages still to run, for a tool that takes no input
 };
 
 StepSources MakeSources(const StepSpec& step, const ToolRunner& runner, const JobSpec& job,
@@ -45,6 +47,10 @@ StepSources MakeSources(const StepSpec& step, const ToolRunner& runner, const Jo
   for (const auto& input : runner.Inputs())
     if (input.IsEnabled() && !input.IsOptional() && !given.count(input.Id()))
       throw HostError("input " + Quoted(input.Id()) + " has no source");
+  const bool anyInput = std::any_of(runner.Inputs().begin(), runner.Inputs().end(),
+                                    [](const TlPipe::Tools::ToolInputInfo& input) { return input.IsEnabled(); });
+  if (step.inputSets >= 0 && anyInput) throw HostError("\"inputSets\" is for a tool that takes no input");
+  if (!anyInput && made.sources.empty()) made.generated = step.inputSets >= 0 ? step.inputSets : 1;
   return made;
 }
 
@@ -52,6 +58,11 @@ StepSources MakeSources(const StepSpec& step, const ToolRunner& runner, const Jo
 // of input sets are a fault of the job.
 bool NextInputSet(StepSources& sources, std::vector<TlPipe::Tools::MessageInput>& set, size_t setIndex) {
   set.clear();
+  if (sources.sources.empty()) {
+    if (sources.generated == 0) return false;
+    --sources.generated;
+    return true;
+  }
   size_t ended = 0;
   for (size_t i = 0; i < sources.sources.size(); ++i) {
     TlPipe::Tools::MessageInput input{sources.ids[i], {}};

@@ -5,6 +5,7 @@
 #include <TlVision/TlVision.h>
 
 #include "AtomicFile.h"
+#include "PlyWriter.h"
 #include "PreviewPng.h"
 #include "SurfaceMessages.h"
 #include "SurfaceTiff.h"
@@ -104,6 +105,7 @@ std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, 
 WrittenOutputs WriteStepOutputs(const std::filesystem::path& folder, const std::vector<RecordedOutput>& recorded) {
   WrittenOutputs written;
   std::map<std::string, size_t> surfaceCount;
+  std::map<std::string, size_t> plyCount;
   std::map<std::string, std::string> lines; // .jsonl contents per output
   std::map<std::string, Json> graphics;     // .json contents per output
   std::map<std::string, std::map<std::string, size_t>> skipped;
@@ -119,6 +121,12 @@ WrittenOutputs WriteStepOutputs(const std::filesystem::path& folder, const std::
       for (const std::string& name :
            WriteSurfaceFiles(folder, record.outputId + "_" + std::to_string(index), surface))
         written.files.push_back(name);
+    } else if (TvPointCloudMsg_Is(msg) || TvMeshMsg_Is(msg)) {
+      const size_t index = plyCount[record.outputId]++;
+      if (PlyVertexCount(msg) == 0) continue; // an empty (null) cloud or mesh has no file
+      const std::string name = record.outputId + "_" + std::to_string(index) + ".ply";
+      WriteFileAtomic(folder / name, EncodePly(msg));
+      written.files.push_back(name);
     } else if (TvMeasurementMsg_Is(msg)) {
       lines[record.outputId] += Dump(MeasurementLine(record)) + "\n";
     } else if (TvStringMsg_Is(msg)) {

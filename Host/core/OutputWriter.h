@@ -1,6 +1,8 @@
 // Writes what one step's tool sent into the step's folder, by the kind of each message:
 //   surfaces      <output>_<n>.tif (+ <output>_<n>.intensity.tif) and <output>_<n>.png, n counting
 //                 that output's surfaces from 0;
+//   point clouds  <output>_<n>.ply, binary little-endian, the points that are not null;
+//   and meshes    <output>_<n>.ply with vertices and faces (PlyWriter.h);
 //   measurements  <output>.jsonl, one line per message: {"set", "value", "valid"[, "position"]};
 //   strings       <output>.jsonl, one line per message: {"set", "text"[, "position"]};
 //   graphics      <output>.json, a list of {"set", "pointSets", "polylines", "labels"}.

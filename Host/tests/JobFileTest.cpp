@@ -63,6 +63,9 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
        "'/jobs/j.json' is not valid JSON at member 'steps/params/width': "},
       {R"({"name": "j", "steps": [{"name": "a", "tool": "T", "inputs": {"In": {"kind": "empty", "count": -1e999}}}]})",
        "at member 'steps/inputs/In/count'"},
+      {R"({"steps": [{"name": "a", "tool": "T", "inputSets": -1}]})", "\"inputSets\" must be a whole number"},
+      {R"({"steps": [{"name": "a", "tool": "T", "inputSets": 1.5}]})", "\"inputSets\" must be a whole number"},
+      {R"({"steps": [{"name": "a", "tool": "T", "inputSets": 1000001}]})", "\"inputSets\" must be a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -144,6 +144,9 @@ TEST(TlPryx_JobRunner, RunTimeFaultsLeaveNoOutputFolder) {
          "inputs": {"Input": {"kind": "empty", "count": 1}}})",
        "Add Offset needs a surface on Input"},
       {"unknown library", R"({"name": "s", "tool": "NoSuchTool"})", "no tool library 'NoSuchTool'"},
+      {"input sets for a tool with inputs",
+       R"({"name": "s", "tool": "ZykAppTestTool", "inputSets": 2, "inputs": {"Input": {"kind": "empty", "count": 1}}})",
+       "\"inputSets\" is for a tool that takes no input"},
       {"library name with a path", R"({"name": "s", "tool": "../x/y.so"})", "does not exist or is not a file"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,4 @@
 #pragma once
 #include <NdVision/ArrayFill.h>
 #include <NdVision/Polynomial.h>
+#include <NdVision/Region.h>

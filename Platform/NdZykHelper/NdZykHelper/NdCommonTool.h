@@ -14,6 +14,7 @@
 #include <TlPipe/ToolInfo.h>
 #include <TlVision/TlVision.h>
 #include <zApi/zDefs.h>
+#include <NdVision/Region.h>
 
 namespace Nd::ZykHelper {
 class AnchoredRegionInterface;
@@ -62,12 +63,17 @@ protected:
   void HandleDynamicInput(const std::vector<std::string>& ids, const std::vector<std::string>& displayNames,
                           const std::vector<TlPipe::PipeDataType>& formats, int flag);
 
-  // Anchor inputs: optional measurement inputs "AnchorX", "AnchorY", "AnchorZ" (type 1). An anchor is
-  // active in an input set when its input carries a valid measurement.
+  // Anchor inputs: optional measurement inputs "AnchorX", "AnchorY", "AnchorZ" (type 1). An anchor
+  // input is connected when the input set holds it, and active when it carries a valid measurement;
+  // the anchor moves the registered regions by the active values.
   void AddAnchorInputs(int anchorType, bool flag);
   void RegisterAnchoredRegion(Nd::ZykHelper::AnchoredRegionInterface* region);
   const std::vector<Nd::ZykHelper::AnchoredRegionInterface*>& AnchoredRegions() const { return regions_; }
+  // True only when at least one anchor input is connected and none delivers a value.
   bool AllAnchorsInactive() const;
+  bool AnyAnchorActive() const { return anchorActive_; }
+  // The anchor of the current input set (zero without an active anchor).
+  const Nd::Vision::Anchor& CurrentAnchor() const { return anchor_; }
 
   // Sends on the output `name` (Tl::Exception(zERROR_NOT_FOUND) when the tool has none). Arrays may be
   // null (a surface without points); they are copied. `region` null sends no bounding box. `flag` is
@@ -105,13 +111,21 @@ protected:
   // Lets the tool follow the data type now routed to an input (UpdateFromRoutedInput).
   void OnInputRouted(ToolInputInfo input, TlPipe::InputRoutedInfo routed) override;
 
-  // Region hooks of the tools that keep regions; the base keeps none.
-  virtual void InitializeRegions() {}
-  virtual std::string RefreshRegionsUnitLabels() { return {}; }
-  virtual void RefreshRelativeRegion() {}
-  virtual void CalculateRelativeRegion() {}
-  virtual void CalculateAbsoluteRegion() {}
-  virtual void CalculateTransformMatrix() {}
+  // Region operations over the registered regions, with the current anchor.
+  // Identity transform, both regions from the parameters.
+  virtual void InitializeRegions();
+  // Sets "mm" on the regions' positions and sizes and answers it.
+  virtual std::string RefreshRegionsUnitLabels();
+  // Relative region from the parameters.
+  virtual void RefreshRelativeRegion();
+  // A region edited on the surface (absolute) brought back to the anchor's frame and written back.
+  virtual void CalculateRelativeRegion();
+  // Absolute region: the relative one moved by the active anchor, or the parameters as they stand.
+  // Runs before every Execute.
+  virtual void CalculateAbsoluteRegion();
+  // Transform matrix parameter: the anchor frame with an active anchor, else the identity (a damaged
+  // matrix is repaired here too).
+  virtual void CalculateTransformMatrix();
 
   // The platform allocator for the tool's own objects (set by the host before Init).
   zAlloc allocator = nullptr;
@@ -124,6 +138,8 @@ private:
   Tl::Object surface_;
   std::vector<std::string> anchorInputs_;
   bool anchorActive_ = false;
+  bool anchorConnected_ = false;
+  Nd::Vision::Anchor anchor_;
   std::vector<Nd::ZykHelper::AnchoredRegionInterface*> regions_;
 };
 

@@ -1,4 +1,7 @@
 // Shapes for tool graphics from the tools' point containers.
+#include <cmath>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include <Tl/Exception.h>
@@ -69,6 +72,35 @@ void GraphicAddLabel(TpGraphic graphic, const char* text, const zPoint3d64f& pos
   TL_CHECK(TpGraphicLabel_SetPosition(label.Get(), position), origin);
   TL_CHECK(TpGraphic_AddLabel(graphic, label.Get()), origin);
   label.Release(); // the graphic holds it now
+}
+
+void GraphicAddSurfaceRegion(TpGraphic graphic, const Nd::Vision::Region3d<double>& region, zAlloc) {
+  static constexpr const char* origin = "Nd::ZykHelper::GraphicAddSurfaceRegion";
+  constexpr double kNull = Nd::Vision::GetNull<double>();
+  if (region.x == kNull || region.y == kNull) return;
+  const double z = region.z == kNull ? 0.0 : region.z;
+  const double a = region.zAngle * std::numbers::pi / 180.0;
+  const double c = std::cos(a), s = std::sin(a);
+  const double hw = region.width / 2.0, hl = region.length / 2.0;
+  const double corners[5][2] = {{-hw, -hl}, {hw, -hl}, {hw, hl}, {-hw, hl}, {-hw, -hl}};
+  zPoint3d64f points[5];
+  for (int i = 0; i < 5; ++i)
+    points[i] = {region.x + c * corners[i][0] - s * corners[i][1], region.y + s * corners[i][0] + c * corners[i][1],
+                 z};
+  TL_CHECK(TpGraphic_AddPolyline(graphic, points, 5, 1.0, kRegionColour), origin);
+}
+
+void GraphicAddMeasurementLines(TpGraphic graphic, int axis, const zPoint3d64f& point, double reference, zAlloc) {
+  static constexpr const char* origin = "Nd::ZykHelper::GraphicAddMeasurementLines";
+  zPoint3d64f from = point;
+  switch (axis) {
+  case 1: from.x = reference; break;
+  case 2: from.y = reference; break;
+  case 3: from.z = reference; break;
+  default: TL_THROW_TEXT(zERROR_PARAMETER, origin, "axis " + std::to_string(axis) + " is not 1, 2 or 3");
+  }
+  const zPoint3d64f line[2] = {from, point};
+  TL_CHECK(TpGraphic_AddPolyline(graphic, line, 2, 1.0, kMeasurementColour), origin);
 }
 
 } // namespace Nd::ZykHelper

@@ -1,11 +1,13 @@
 // The authors' tool support base: declarations by name, dynamic and anchor inputs, user messages.
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
 
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
+#include <NdZykHelper/AnchoredRegion.h>
 #include <NdZykHelper/NdCommonTool.h>
 
 namespace Nd::Tools {
@@ -25,6 +27,7 @@ void CommonTool::Describe(TlPipe::Tools::ToolInfo& info) {
 void CommonTool::Init(TlPipe::Tools::IToolHost& host, Tl::Params::Group& params) {
   TlPipe::Tools::CommonTool::Init(host, params);
   allocator = static_cast<zAlloc>(ToolAlloc());
+  InitializeRegions();
 }
 
 void CommonTool::SetToolAllocator(void* alloc) {
@@ -37,6 +40,8 @@ void CommonTool::Start() { TlPipe::Tools::CommonTool::Start(); }
 void CommonTool::Stop() {
   surface_.Reset();
   anchorActive_ = false;
+  anchorConnected_ = false;
+  anchor_ = {};
   TlPipe::Tools::CommonTool::Stop();
 }
 
@@ -109,19 +114,80 @@ void CommonTool::RegisterAnchoredRegion(Nd::ZykHelper::AnchoredRegionInterface* 
   regions_.push_back(region);
 }
 
-bool CommonTool::AllAnchorsInactive() const { return !anchorActive_; }
+bool CommonTool::AllAnchorsInactive() const { return anchorConnected_ && !anchorActive_; }
 
 void CommonTool::OnAllInputsReady(InputSet& inputs) {
   surface_.Reset();
   anchorActive_ = false;
+  anchorConnected_ = false;
+  anchor_ = {};
   for (size_t i = 0; i < inputs.Count(); ++i) {
     const auto& item = inputs.At(i);
     zObject msg = item.Message(true);
     if (!surface_ && TvSurfaceMsg_Is(msg)) surface_ = Tl::Object::Share(msg);
-    const bool isAnchor = std::find(anchorInputs_.begin(), anchorInputs_.end(), item.Name()) != anchorInputs_.end();
-    if (isAnchor && TvMeasurementMsg_IsValid(msg)) anchorActive_ = true;
+    const auto anchor = std::find(anchorInputs_.begin(), anchorInputs_.end(), item.Name());
+    if (anchor == anchorInputs_.end()) continue;
+    anchorConnected_ = true;
+    if (!TvMeasurementMsg_IsValid(msg)) continue;
+    const double value = TvMeasurementMsg_Value(msg);
+    if (!std::isfinite(value)) continue;
+    anchorActive_ = true;
+    switch (anchor - anchorInputs_.begin()) {
+    case 0: anchor_.position.x = value; break;
+    case 1: anchor_.position.y = value; break;
+    default: anchor_.position.z = value; break;
+    }
   }
+  CalculateAbsoluteRegion();
   Execute(inputs);
+}
+
+void CommonTool::InitializeRegions() {
+  for (auto* region : regions_) {
+    region->ResetTransform();
+    region->CacheValues();
+  }
+}
+
+std::string CommonTool::RefreshRegionsUnitLabels() {
+  static const std::string units = "mm";
+  for (auto* region : regions_) region->SetUnitLabels(units);
+  return units;
+}
+
+void CommonTool::RefreshRelativeRegion() {
+  for (auto* region : regions_) region->ReadRegion();
+}
+
+void CommonTool::CalculateRelativeRegion() {
+  for (auto* region : regions_) {
+    if (anchorActive_) region->AnchorRegionInv(anchor_);
+    else region->relativeRegion = region->absoluteRegion;
+    region->WriteRegion();
+  }
+}
+
+void CommonTool::CalculateAbsoluteRegion() {
+  for (auto* region : regions_) {
+    if (anchorActive_) {
+      region->ReadRegion();
+      region->AnchorRegion(anchor_);
+    } else {
+      region->CacheValues();
+    }
+  }
+  CalculateTransformMatrix();
+}
+
+void CommonTool::CalculateTransformMatrix() {
+  for (auto* region : regions_) {
+    if (anchorActive_) {
+      region->UpdateAnchorTransform(anchor_);
+      region->ApplyTransform();
+    } else if (!region->IsIdentityTransform()) {
+      region->ResetTransform();
+    }
+  }
 }
 
 void CommonTool::OnInputRouted(ToolInputInfo, TlPipe::InputRoutedInfo routed) {

@@ -142,6 +142,12 @@ void CommonTool::SendAllNullOutputs() {
       case PipeDataType::RawProfile:
         TL_CHECK(TvProfileMsg_Construct(msg.Out(), 0, 0, allocator), origin);
         break;
+      case PipeDataType::PointCloud:
+        TL_CHECK(TvPointCloudMsg_Construct(msg.Out(), 0, 0, 0, allocator), origin);
+        break;
+      case PipeDataType::Mesh:
+        TL_CHECK(TvMeshMsg_Construct(msg.Out(), 0, 0, allocator), origin);
+        break;
       case PipeDataType::String:
         TL_CHECK(TvStringMsg_Construct(msg.Out(), "", 0, allocator), origin);
         break;
@@ -149,7 +155,7 @@ void CommonTool::SendAllNullOutputs() {
         TL_CHECK(TvMeasurementMsg_Construct(msg.Out(), z64F_NULL, 0, allocator), origin);
         break;
       default:
-        continue; // no message kind of its own here (point clouds, meshes, images)
+        continue; // no message kind of its own here (images)
       }
     }
     Send(output, std::move(msg), 0);

@@ -17,6 +17,8 @@ public:
   using CommonTool::AddOutput;
   using CommonTool::AddRenderingOutput;
   using CommonTool::AllAnchorsInactive;
+  using CommonTool::CalculateRelativeRegion;
+  using CommonTool::RefreshRegionsUnitLabels;
   using CommonTool::FindOutputById;
   using CommonTool::HandleDynamicInput;
   using CommonTool::LogUserMessage;

@@ -9,13 +9,13 @@ namespace Nd::Tools {
 
 class zAPI TopoGeomTool : public Nd::Tools::CommonTool {
 public:
-  // Creates the element; throws Tl::Exception when the engine refuses.
+  // Creates the element; when the engine refuses, the tool has none (GetElement answers null).
   TopoGeomTool();
   ~TopoGeomTool() override;
   TopoGeomTool(const TopoGeomTool&) = delete;
   TopoGeomTool& operator=(const TopoGeomTool&) = delete;
 
-  // The tool's engine element; owned by this base.
+  // The tool's engine element; owned by this base; null when the engine refused to make one.
   ZykElement* GetElement() const { return element_; }
 
 protected:
@@ -25,8 +25,9 @@ protected:
   // ones are added (with `formatFlag` as their format flag), deselected ones removed. `changed` tells
   // afterwards whether the declared outputs changed.
   void UpdateDynamicOutput(bool& changed, int formatFlag);
-  // Runs the engine on the input set and sends each result on its output; an input set without
-  // results is reported to the host as ending without outputs.
+  // Runs the engine on the input set and sends each result on its output. An input set without
+  // results sends the null message of every enabled output, or, with none, is reported to the host as
+  // ending without outputs.
   void Process(InputSet& inputs);
 
   // Older saved tools: nothing to convert or hide yet.

@@ -17,8 +17,10 @@ std::vector<ZykPortInfo> SelectedOutputs(ZykElement* element, const char* origin
 
 } // namespace
 
+// An element the engine refuses leaves the tool without one: GetElement answers null and the tool's
+// initialisation reports it.
 TopoGeomTool::TopoGeomTool() {
-  TL_CHECK(ZykElement_Create(&element_), "Nd::Tools::TopoGeomTool::TopoGeomTool");
+  if (ZykElement_Create(&element_) != zOK) element_ = nullptr;
 }
 
 TopoGeomTool::~TopoGeomTool() { ZykElement_Destroy(element_); }
@@ -81,7 +83,12 @@ void TopoGeomTool::Process(InputSet& inputs) {
     if (output == nullptr) TL_THROW_TEXT(zERROR_NOT_FOUND, origin, std::string("the engine has no output ") + id);
     Send(*output, std::move(message), 0);
   }
-  if (results <= 0) SendScannerToolSyncMsg();
+  if (results > 0) return;
+  // Nothing simulated (processing off): every output says so with its null message.
+  bool anyOutput = false;
+  for (size_t i = 0; i < OutputCount(); ++i) anyOutput = anyOutput || OutputAt(i).IsEnabled();
+  if (anyOutput) SendAllNullOutputs();
+  else SendScannerToolSyncMsg();
 }
 
 void TopoGeomTool::ConvertOlderTool(const char*) {}

@@ -2,6 +2,7 @@
 // switches, and Process.
 #include <gtest/gtest.h>
 #include <pipe/RecordingHost.h>
+#include <TlVision/TlVision.h>
 #include <tl/TlTestSupport.h>
 #include <zApi/zString.h>
 #include <zApiTest/TempDriveRoot.h>
@@ -79,7 +80,10 @@ TEST_F(TopoTool_Base, ProcessSendsTheEnginesResults) {
   EXPECT_STREQ(zString_Text(host.Last("Mesh")), "mesh");
   EXPECT_EQ(host.syncs, 0);
   tool.ProcessInputSet(nullptr, 0);
-  EXPECT_EQ(host.syncs, 1) << "an input set without results ends without outputs";
+  ASSERT_EQ(host.CountOf("Mesh"), 2u) << "an input set without results sends the null outputs";
+  EXPECT_TRUE(TvMeshMsg_Is(host.Last("Mesh")));
+  EXPECT_EQ(TvMeshMsg_VertexCount(host.Last("Mesh")), 0u);
+  EXPECT_EQ(host.syncs, 0);
   ZykTopoTest::QueueResult(tool.GetElement(), "Undeclared", Text("x"));
   EXPECT_TL_THROW(tool.ProcessInputSet(nullptr, 0), zERROR_NOT_FOUND, "Undeclared");
 }

@@ -12,6 +12,8 @@ typedef zObject TvDataMsg;
 typedef zObject TvProfileMsg;        /* raw profile: zPoint16s points, x count in .x, z count in .y */
 typedef zObject TvUniformProfileMsg; /* uniform profile: z16s heights */
 typedef zObject TvSurfaceMsg;        /* uniform surface: heights rows x cols */
+typedef zObject TvPointCloudMsg;     /* raw surface: points in mm, rows x cols (one row when unordered) */
+typedef zObject TvMeshMsg;           /* triangle mesh: vertices in mm, three vertex indices per triangle */
 typedef zObject TvMeasurementMsg;
 typedef zObject TvStringMsg;
 typedef zObject TpGraphic;
@@ -91,6 +93,31 @@ zAPI zStatus TvSurfaceMsg_SetScale(TvSurfaceMsg msg, zPoint3d64f scale);
 /* Pixel format the sender gave (1 for the tools' height maps). */
 zAPI z32s TvSurfaceMsg_PixelFormat(TvSurfaceMsg msg);
 zAPI zStatus TvSurfaceMsg_SetPixelFormat(TvSurfaceMsg msg, z32s pixelFormat);
+
+/* ---- point cloud (raw surface) ---- */
+/* `length` rows x `width` columns of points, all null at first (x, y and z NaN); an unordered cloud is
+   one row. With intensities a z8u array of the same shape, zero-filled. Arrays are owned by the message
+   and hold rows one after the other. */
+zAPI zStatus TvPointCloudMsg_Construct(TvPointCloudMsg* msg, zSize width, zSize length, zBool hasIntensity,
+                                       zAlloc alloc);
+zAPI zBool TvPointCloudMsg_Is(zObject msg);
+zAPI zSize TvPointCloudMsg_Width(TvPointCloudMsg msg);
+zAPI zSize TvPointCloudMsg_Length(TvPointCloudMsg msg);
+zAPI zPoint3d32f* TvPointCloudMsg_Points(TvPointCloudMsg msg);
+zAPI zBool TvPointCloudMsg_HasIntensity(TvPointCloudMsg msg);
+zAPI z8u* TvPointCloudMsg_Intensity(TvPointCloudMsg msg);
+/* A null point: its z is not a number. */
+zAPI zBool TvPointCloud_IsNullPoint(const zPoint3d32f* point);
+
+/* ---- mesh ---- */
+/* `vertexCount` vertices (zero-filled) and `triangleCount` triangles of three z32u vertex indices
+   (zero-filled); the sender fills both and keeps every index below the vertex count. */
+zAPI zStatus TvMeshMsg_Construct(TvMeshMsg* msg, zSize vertexCount, zSize triangleCount, zAlloc alloc);
+zAPI zBool TvMeshMsg_Is(zObject msg);
+zAPI zSize TvMeshMsg_VertexCount(TvMeshMsg msg);
+zAPI zPoint3d32f* TvMeshMsg_Vertices(TvMeshMsg msg);
+zAPI zSize TvMeshMsg_TriangleCount(TvMeshMsg msg);
+zAPI z32u* TvMeshMsg_Indices(TvMeshMsg msg); /* 3 x TriangleCount */
 
 /* ---- measurement ---- */
 zAPI zStatus TvMeasurementMsg_Construct(TvMeasurementMsg* msg, z64f value, zBool valid, zAlloc alloc);

@@ -46,6 +46,20 @@ struct SurfaceObject final : DataMsgObject {
   z32s pixelFormat = 0;
 };
 
+struct PointCloudObject final : DataMsgObject {
+  PointCloudObject() noexcept : DataMsgObject(TlPipe::PipeDataType::PointCloud) {}
+  zSize width = 0, length = 0;
+  std::vector<zPoint3d32f> points;
+  std::vector<z8u> intensity;
+  bool hasIntensity = false;
+};
+
+struct MeshObject final : DataMsgObject {
+  MeshObject() noexcept : DataMsgObject(TlPipe::PipeDataType::Mesh) {}
+  std::vector<zPoint3d32f> vertices;
+  std::vector<z32u> indices;
+};
+
 struct MeasurementObject final : DataMsgObject {
   MeasurementObject() noexcept : DataMsgObject(TlPipe::PipeDataType::Measurement) {}
   z64f value = z64F_NULL;

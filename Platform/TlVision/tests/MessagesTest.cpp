@@ -190,3 +190,37 @@ TEST(TlVision_Messages, AccessorsAreNullAndTypeSafe) {
 }
 
 } // namespace
+
+TEST(TlVision_Messages, PointCloudsStartNullAndMeshesZero) {
+  Tl::Object cloud;
+  ASSERT_EQ(TvPointCloudMsg_Construct(cloud.Out(), 3, 2, 1, nullptr), zOK);
+  EXPECT_EQ(TvDataMsg_DataType(cloud.Get()), static_cast<z32s>(TlPipe::PipeDataType::PointCloud));
+  EXPECT_EQ(TvPointCloudMsg_Width(cloud.Get()), 3u);
+  EXPECT_EQ(TvPointCloudMsg_Length(cloud.Get()), 2u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_TRUE(TvPointCloud_IsNullPoint(&TvPointCloudMsg_Points(cloud.Get())[i]));
+    EXPECT_EQ(TvPointCloudMsg_Intensity(cloud.Get())[i], 0);
+  }
+  const zPoint3d32f seen{0, 0, 0};
+  EXPECT_FALSE(TvPointCloud_IsNullPoint(&seen));
+  // A size whose point count does not fit is refused, and nothing is handed out.
+  zObject huge = nullptr;
+  EXPECT_EQ(TvPointCloudMsg_Construct(&huge, static_cast<zSize>(-1), 2, 0, nullptr), zERROR_PARAMETER);
+  EXPECT_EQ(huge, nullptr);
+
+  Tl::Object mesh;
+  ASSERT_EQ(TvMeshMsg_Construct(mesh.Out(), 4, 2, nullptr), zOK);
+  EXPECT_EQ(TvDataMsg_DataType(mesh.Get()), static_cast<z32s>(TlPipe::PipeDataType::Mesh));
+  EXPECT_EQ(TvMeshMsg_VertexCount(mesh.Get()), 4u);
+  EXPECT_EQ(TvMeshMsg_TriangleCount(mesh.Get()), 2u);
+  EXPECT_EQ(TvMeshMsg_Indices(mesh.Get())[5], 0u);
+  // Each kind answers nothing for the other and for a null handle.
+  EXPECT_FALSE(TvMeshMsg_Is(cloud.Get()));
+  EXPECT_EQ(TvMeshMsg_Vertices(cloud.Get()), nullptr);
+  EXPECT_EQ(TvPointCloudMsg_Points(mesh.Get()), nullptr);
+  EXPECT_EQ(TvPointCloudMsg_Width(nullptr), 0u);
+  EXPECT_EQ(TvMeshMsg_TriangleCount(nullptr), 0u);
+  Tl::Object empty;
+  ASSERT_EQ(TvMeshMsg_Construct(empty.Out(), 0, 0, nullptr), zOK);
+  EXPECT_EQ(TvMeshMsg_Vertices(empty.Get()), nullptr);
+}

@@ -19,6 +19,8 @@ void EditabilityTable::Reset(int command) {
   for (const char* name : kNames) answers_[name] = 1;
   // Robot control is an installation option the engine starts without.
   answers_["ZykSensorConfig_UseRobotControl"] = 0;
+  // No body file viewer on this machine.
+  answers_["ZykGlobalParams_BcdViewerExists"] = 0;
   if (const TreeProfile* tree = FindTree(command))
     for (const auto& [name, answer] : tree->editability) answers_[std::string(name)] = answer;
 }

@@ -20,7 +20,13 @@
 #define ZYK_GLOBAL_EDIT_QUERIES(G)                                                                     \
   G(InvertYEditable) G(StartProcessingEditable) G(FrameCountEditable) G(MeshOutputEditable)             \
   G(PointCloudOutputEditable) G(SurfaceOutputTransEditable) G(UseArrayedHeightmapEditable)              \
-  G(UseArrayedRawSurfaceEditable) G(SurfaceOutputDiffEditable) G(EditUseMarker)
+  G(UseArrayedRawSurfaceEditable) G(SurfaceOutputDiffEditable) G(EditUseMarker)                        \
+  G(InputSourceTypeEditable) G(InputPixelPitchEditable) G(InputStepYEditable) G(InputSizeXEditable)    \
+  G(InputSizeYEditable) G(BodyScaleEditable) G(SensorMisalignmentEditable) G(MisalignmentEditable)     \
+  G(DisplacementErrorEditable) G(ScalingEditable) G(NoiseLevelEditable) G(AxisErrorAEditable)          \
+  G(AxisErrorBEditable) G(UseBottomPlaneEditable) G(CheckerBoardSpacingEditable)                       \
+  G(ResetCalibrationEditable) G(BodyCoordinateEditable) G(StoreBcdFileEditable) G(UseBcdViewerEditable) \
+  G(BcdViewerExists)
 
 namespace ZykTopo {
 

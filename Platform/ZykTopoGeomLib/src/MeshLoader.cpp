@@ -67,6 +67,7 @@ extern "C" zStatus ZykElement_LoadMeshFile(ZykElement* e, const char* path) {
     mesh.source = platformPath;
     const size_t triangles = mesh.indices.size() / 3;
     e->mesh = std::move(mesh);
+    ++e->meshGeneration;
     e->PostMessage(ZYK_MESSAGE_INFO, "Mesh \"" + name + "\" loaded: " + std::to_string(triangles) + " triangles.");
     return zOK;
   });

@@ -11,6 +11,7 @@
 #include <ZykTopoGeomLib/ZykTypes.h>
 #include "Editability.h"
 #include "ObjectHandle.h"
+#include "ScanGeometry.h"
 
 namespace ZykTopo {
 
@@ -108,6 +109,23 @@ struct StoredGlobals {
   BodyData body;
 };
 
+// The simulator's values (ZykSimulator.h).
+struct SimulatorSettings {
+  int sourceType = 0;
+  double pixelPitch = 0.1, stepY = 0.1;
+  int sizeX = 512, sizeY = 512;
+  double bodyScale = 1.0;
+  double misalignment = 0, displacementError = 0, noiseLevel = 0, axisErrorA = 0, axisErrorB = 0;
+  int useBottomPlane = 0;
+  double bottomPlaneWidth = 100.0, bottomPlaneLength = 100.0;
+  int checkBoardUsed = 0;
+  double checkerBoardSpacing = 5.0;
+  int resetCalibration = 0;
+  double coord[6] = {0, 0, 0, 0, 0, 0}; // X, Y, Z, A, B, C
+  int storeBcdFile = 0, useBcdViewer = 0, enableUseArrayedData = 1, timeMeasurement = 0;
+  int surfaceOutMode = 1, surfaceOutFlags = 0;
+};
+
 struct Mesh {
   std::vector<float> vertices;   // x, y, z per vertex
   std::vector<uint32_t> indices; // three per triangle
@@ -144,6 +162,7 @@ struct ZykGlobalParams {
   std::array<int, 6> outputSwitches{};
   unsigned bodyTypeEditable = 0x1FBBFFFFu; // every type with a text, 19 and 23 excepted
   unsigned baseCalibType = 0;
+  ZykTopo::SimulatorSettings simulator;
 };
 
 struct ZYKElementInputFiles {
@@ -185,6 +204,11 @@ struct ZykElement {
   ZykTopo::EditabilityTable editability;
   ZykTopo::Mesh mesh;
   ZykTopo::UsedObject usedObject;
+  uint64_t runCount = 0;            // runs of the simulator; numbers the noise of each
+  ZykTopo::Scan::HeightField scan; // the last scan; its storage serves the next
+  ZykTopo::Scan::SceneCache scene;  // the simulator's scene, rebuilt when what shapes it changes
+  ZykTopo::BodyData sceneBody;      // the body the cached scene was built from
+  uint64_t meshGeneration = 0;      // counts the meshes loaded
   // The last run's results, and those test support lines up for the next run.
   std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> results;
   std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> queuedResults;

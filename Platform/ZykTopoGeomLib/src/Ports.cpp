@@ -1,8 +1,9 @@
-// Ports, output switches and runs. The trees compute nothing yet: a run checks its inputs and hands
-// out the results lined up for it (the scanning comes with the tools that need it).
+// Ports, output switches and runs. The simulator's tree scans (Simulator.cpp); the other trees compute
+// nothing yet: a run checks its inputs and hands out the results lined up for it.
 #include "Ports.h"
 #include <ZykTopoGeomLib/ZykElementRun.h>
 #include "Api.h"
+#include "Simulator.h"
 #include "Tree.h"
 
 using namespace ZykTopo;
@@ -111,8 +112,13 @@ zStatus ZykElement_Run(ZykElement* e, const zObject* messages, int count) {
     if (count != static_cast<int>(tree->inputs.size()) || (count > 0 && messages == nullptr)) return zERROR_PARAMETER;
     for (int i = 0; i < count; ++i)
       if (messages[i] == nullptr) return zERROR_PARAMETER;
-    e->results = std::move(e->queuedResults);
-    e->queuedResults.clear();
+    if (!e->queuedResults.empty() || e->command != 7052) {
+      e->results = std::move(e->queuedResults);
+      e->queuedResults.clear();
+      return zOK;
+    }
+    e->results.clear();
+    e->results = Scan::RunSimulator(*e);
     return zOK;
   });
 }

@@ -4,7 +4,14 @@ namespace ZykTopo {
 
 const TreeProfile* FindTree(int command) {
   static const TreeProfile trees[] = {
-      {7052, {7052}, 16, 0x7F, 0x3FF, 33, 0, {}, {}, 0x1F, 0x01},
+      // The simulator's tool sets its output switches itself.
+      {7052, {7052}, 16, 0x7F, 0x3FF, 33, 0,
+       {{"ZykGlobalParams_MeshOutputEditable", 0},
+        {"ZykGlobalParams_PointCloudOutputEditable", 0},
+        {"ZykGlobalParams_SurfaceOutputTransEditable", 0},
+        {"ZykGlobalParams_UseArrayedHeightmapEditable", 0},
+        {"ZykGlobalParams_UseArrayedRawSurfaceEditable", 0}},
+       {}, 0x1F, 0x01},
       {7017, {7017}, 16, 0x07, 0x027, 33, 2,
        {{"ZykSensorConfig_EditPoseCoordX", 0}, {"ZykSensorConfig_SensorAxisUsedEditable", 0}},
        {{"Mesh", "Mesh", 16}}, 0x07, 0x01},

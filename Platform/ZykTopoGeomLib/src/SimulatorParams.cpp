@@ -1,0 +1,179 @@
+// C entry points of the simulator's values (ZykSimulator.h).
+#include <ZykTopoGeomLib/ZykSimulator.h>
+#include <cmath>
+#include "Api.h"
+
+using namespace ZykTopo;
+
+namespace {
+
+using Settings = SimulatorSettings;
+
+template <class T, class F> T Get(const char* name, ZykGlobalParams* gp, F&& f) {
+  return GuardValue<T>(name, T{}, {}, [&]() -> T { return gp != nullptr ? f(gp->simulator) : T{}; });
+}
+
+template <class F> zStatus Set(const char* name, ZykGlobalParams* gp, std::vector<double> args, F&& f) {
+  return GuardStatus(name, {}, std::move(args), [&]() -> zStatus { return gp != nullptr ? f(gp->simulator) : zFAIL; });
+}
+
+bool Within(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
+bool Positive(double v, double high) { return std::isfinite(v) && v > 0 && v <= high; }
+
+// A value with an editability answer: kept as the engine has it when the answer is 0.
+template <class T, class Check>
+zStatus SetEditable(const char* name, ZykGlobalParams* gp, T v, int editable, T Settings::*member, Check&& check) {
+  return Set(name, gp, Args(v, editable), [&](Settings& s) -> zStatus {
+    if (editable == 0) return zOK;
+    if (!check(v)) return zERROR_PARAMETER;
+    s.*member = v;
+    return zOK;
+  });
+}
+
+template <class T, class Check>
+zStatus SetPlain(const char* name, ZykGlobalParams* gp, T v, T Settings::*member, Check&& check) {
+  return Set(name, gp, Args(v), [&](Settings& s) -> zStatus {
+    if (!check(v)) return zERROR_PARAMETER;
+    s.*member = v;
+    return zOK;
+  });
+}
+
+zStatus SetCoordinate(const char* name, ZykGlobalParams* gp, double v, int index) {
+  return Set(name, gp, Args(v), [&](Settings& s) -> zStatus {
+    if (!std::isfinite(v)) return zERROR_PARAMETER;
+    s.coord[index] = v;
+    return zOK;
+  });
+}
+
+const auto kAnyFlag = [](int) { return true; };
+
+} // namespace
+
+extern "C" {
+
+#define ZYK_EDITABLE_VALUE(Name, T, member, check)                                                      \
+  T ZykGlobalParams_##Name(ZykGlobalParams* gp) {                                                      \
+    return Get<T>("ZykGlobalParams_" #Name, gp, [](Settings& s) { return s.member; });                 \
+  }                                                                                                    \
+  zStatus ZykGlobalParams_Set##Name(ZykGlobalParams* gp, T value, int editable) {                      \
+    return SetEditable("ZykGlobalParams_Set" #Name, gp, value, editable, &Settings::member, check);    \
+  }
+ZYK_EDITABLE_VALUE(InputSourceType, int, sourceType, [](int t) { return t >= 0 && t <= 2; })
+ZYK_EDITABLE_VALUE(InputPixelPitch, double, pixelPitch, [](double v) { return Positive(v, 1000); })
+ZYK_EDITABLE_VALUE(InputStepY, double, stepY, [](double v) { return Positive(v, 1000); })
+ZYK_EDITABLE_VALUE(InputSizeX, int, sizeX, [](int v) { return v >= 1 && v <= ZYK_SCAN_MAX_SIZE; })
+ZYK_EDITABLE_VALUE(InputSizeY, int, sizeY, [](int v) { return v >= 1 && v <= ZYK_SCAN_MAX_SIZE; })
+ZYK_EDITABLE_VALUE(BodyScale, double, bodyScale, [](double v) { return Positive(v, 1000); })
+ZYK_EDITABLE_VALUE(NoiseLevel, double, noiseLevel, [](double v) { return Within(v, 0, 100); })
+ZYK_EDITABLE_VALUE(AxisErrorA, double, axisErrorA, [](double v) { return Within(v, -90, 90); })
+ZYK_EDITABLE_VALUE(AxisErrorB, double, axisErrorB, [](double v) { return std::isfinite(v); })
+ZYK_EDITABLE_VALUE(UseBottomPlane, int, useBottomPlane, kAnyFlag)
+ZYK_EDITABLE_VALUE(CheckerBoardSpacing, double, checkerBoardSpacing, [](double v) { return Positive(v, 1e5); })
+ZYK_EDITABLE_VALUE(ResetCalibration, int, resetCalibration, kAnyFlag)
+#undef ZYK_EDITABLE_VALUE
+
+double ZykGlobalParams_SensorMisalignment(ZykGlobalParams* gp) {
+  return Get<double>("ZykGlobalParams_SensorMisalignment", gp, [](Settings& s) { return s.misalignment; });
+}
+zStatus ZykGlobalParams_SetMisalignment(ZykGlobalParams* gp, double mm, int editable) {
+  return SetEditable("ZykGlobalParams_SetMisalignment", gp, mm, editable, &Settings::misalignment,
+                     [](double v) { return Within(v, -1e4, 1e4); });
+}
+double ZykGlobalParams_DisplacementError(ZykGlobalParams* gp) {
+  return Get<double>("ZykGlobalParams_DisplacementError", gp, [](Settings& s) { return s.displacementError; });
+}
+zStatus ZykGlobalParams_SetScaling(ZykGlobalParams* gp, double mm, int editable) {
+  return SetEditable("ZykGlobalParams_SetScaling", gp, mm, editable, &Settings::displacementError,
+                     [](double v) { return Within(v, -1e4, 1e4); });
+}
+
+double ZykGlobalParams_BottomPlaneWidth(ZykGlobalParams* gp) {
+  return Get<double>("ZykGlobalParams_BottomPlaneWidth", gp, [](Settings& s) { return s.bottomPlaneWidth; });
+}
+zStatus ZykGlobalParams_SetBottomPlaneWidth(ZykGlobalParams* gp, double mm) {
+  return SetPlain("ZykGlobalParams_SetBottomPlaneWidth", gp, mm, &Settings::bottomPlaneWidth,
+                  [](double v) { return Within(v, 0, 1e5); });
+}
+double ZykGlobalParams_BottomPlaneLength(ZykGlobalParams* gp) {
+  return Get<double>("ZykGlobalParams_BottomPlaneLength", gp, [](Settings& s) { return s.bottomPlaneLength; });
+}
+zStatus ZykGlobalParams_SetBottomPlaneLength(ZykGlobalParams* gp, double mm) {
+  return SetPlain("ZykGlobalParams_SetBottomPlaneLength", gp, mm, &Settings::bottomPlaneLength,
+                  [](double v) { return Within(v, 0, 1e5); });
+}
+int ZykGlobalParams_SimulatorCheckBoardUsed(ZykGlobalParams* gp) {
+  return Get<int>("ZykGlobalParams_SimulatorCheckBoardUsed", gp, [](Settings& s) { return s.checkBoardUsed; });
+}
+zStatus ZykGlobalParams_SetSimulatorCheckBoardUsed(ZykGlobalParams* gp, int used) {
+  return SetPlain("ZykGlobalParams_SetSimulatorCheckBoardUsed", gp, used != 0 ? 1 : 0, &Settings::checkBoardUsed, kAnyFlag);
+}
+
+ZykBodyCoordinate7d ZykGlobalParams_BodyCoordinate(ZykGlobalParams* gp) {
+  return Get<ZykBodyCoordinate7d>("ZykGlobalParams_BodyCoordinate", gp, [](Settings& s) {
+    ZykBodyCoordinate7d out{};
+    for (int i = 0; i < 6; ++i) out.v[i] = s.coord[i];
+    out.v[6] = 0; // standard angles
+    return out;
+  });
+}
+zStatus ZykGlobalParams_SetBodyCoordinateX(ZykGlobalParams* gp, double v) {
+  return SetCoordinate("ZykGlobalParams_SetBodyCoordinateX", gp, v, 0);
+}
+zStatus ZykGlobalParams_SetBodyCoordinateY(ZykGlobalParams* gp, double v) {
+  return SetCoordinate("ZykGlobalParams_SetBodyCoordinateY", gp, v, 1);
+}
+zStatus ZykGlobalParams_SetBodyCoordinateZ(ZykGlobalParams* gp, double v) {
+  return SetCoordinate("ZykGlobalParams_SetBodyCoordinateZ", gp, v, 2);
+}
+zStatus ZykGlobalParams_SetBodyCoordinateA(ZykGlobalParams* gp, double v) {
+  return SetCoordinate("ZykGlobalParams_SetBodyCoordinateA", gp, v, 3);
+}
+zStatus ZykGlobalParams_SetBodyCoordinateB(ZykGlobalParams* gp, double v) {
+  return SetCoordinate("ZykGlobalParams_SetBodyCoordinateB", gp, v, 4);
+}
+zStatus ZykGlobalParams_SetBodyCoordinateC(ZykGlobalParams* gp, double v) {
+  return SetCoordinate("ZykGlobalParams_SetBodyCoordinateC", gp, v, 5);
+}
+
+zStatus ZykGlobalParams_SetStoreBcdFile(ZykGlobalParams* gp, int store) {
+  return SetPlain("ZykGlobalParams_SetStoreBcdFile", gp, store != 0 ? 1 : 0, &Settings::storeBcdFile, kAnyFlag);
+}
+zStatus ZykGlobalParams_SetUseBcdViewerEnabled(ZykGlobalParams* gp, int use) {
+  return SetPlain("ZykGlobalParams_SetUseBcdViewerEnabled", gp, use != 0 ? 1 : 0, &Settings::useBcdViewer, kAnyFlag);
+}
+// The arrayed outputs replace the plain ones (and back): a height map moves between the surface output
+// and the arrayed height map, a point cloud between the point cloud and the arrayed raw surface.
+zStatus ZykGlobalParams_SetEnableUseArrayedData(ZykGlobalParams* gp, int enable) {
+  return GuardStatus("ZykGlobalParams_SetEnableUseArrayedData", {}, Args(enable), [&]() -> zStatus {
+    if (gp == nullptr) return zFAIL;
+    const int on = enable != 0 ? 1 : 0;
+    if (on == gp->simulator.enableUseArrayedData) return zOK;
+    gp->simulator.enableUseArrayedData = on;
+    auto& sw = gp->outputSwitches; // Mesh, PointCloud, Surface, ArrayedHeightMap, ArrayedRawSurface
+    const auto move = [&](size_t plain, size_t arrayed) {
+      size_t from = on != 0 ? plain : arrayed, to = on != 0 ? arrayed : plain;
+      if (sw[from] != 0) {
+        sw[from] = 0;
+        sw[to] = 1;
+      }
+    };
+    move(2, 3);
+    move(1, 4);
+    return zOK;
+  });
+}
+zStatus ZykGlobalParams_SetTimeMeasurement(ZykGlobalParams* gp, int on) {
+  return SetPlain("ZykGlobalParams_SetTimeMeasurement", gp, on != 0 ? 1 : 0, &Settings::timeMeasurement, kAnyFlag);
+}
+zStatus ZykGlobalParams_UpdateSurfaceOutMode(ZykGlobalParams* gp, int mode, int flags) {
+  return Set("ZykGlobalParams_UpdateSurfaceOutMode", gp, Args(mode, flags), [&](Settings& s) {
+    s.surfaceOutMode = mode;
+    s.surfaceOutFlags = flags;
+    return zOK;
+  });
+}
+
+} // extern "C"

@@ -1,0 +1,252 @@
+// Code searches over zbar and libdmtx.
+#include "CodeSearch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+#include <opencv2/imgproc.hpp>
+#include <Tl/Exception.h>
+#include <Tl/Logging.h>
+#include <Tl/TlGetText.h>
+#include "CodeLocations.h"
+#include "DecoderHandles.h"
+
+namespace Nd::Tools {
+
+namespace {
+
+constexpr uint64_t kDecodeLevel = Tl::Logging::LevelInternal;
+constexpr int kMinImageSide = 10;
+constexpr int32_t kCodeTypeQR = 2;
+
+const char* Decoded() { return Tl::TlGetText::DPGetText("nd", "sensor", "Decoded"); }
+
+struct Symbology {
+  int32_t codeType;
+  zbar_symbol_type_t zbar;
+};
+constexpr Symbology kSymbologies[] = {
+    {2, ZBAR_QRCODE},  {10, ZBAR_EAN8},   {11, ZBAR_EAN13},  {12, ZBAR_ISBN10}, {13, ZBAR_ISBN13}, {14, ZBAR_UPCA},
+    {15, ZBAR_UPCE},   {16, ZBAR_CODE39}, {17, ZBAR_CODE128}, {18, ZBAR_I25},   {19, ZBAR_PDF417},
+};
+
+using Corners = std::array<cv::Point2f, 4>;
+
+// Ascending angle about the corners' centroid (single precision).
+Corners InCornerOrder(Corners c) {
+  float cx = 0, cy = 0;
+  for (const auto& p : c) {
+    cx += p.x;
+    cy += p.y;
+  }
+  cx /= 4.0f;
+  cy /= 4.0f;
+  std::sort(c.begin(), c.end(), [&](const cv::Point2f& a, const cv::Point2f& b) {
+    return std::atan2(a.y - cy, a.x - cx) < std::atan2(b.y - cy, b.x - cx);
+  });
+  return c;
+}
+
+int WholeDegrees(double dx, double dy) {
+  return static_cast<int>(std::atan2(dy, dx) * 180.0 / std::numbers::pi);
+}
+
+DmtxPixelLoc Loc(const zPoint2d64f& p) { return {static_cast<int>(p.x), static_cast<int>(p.y)}; }
+
+std::string MessageText(const DmtxMessage& message) {
+  return std::string(reinterpret_cast<const char*>(message.output), static_cast<size_t>(message.outputIdx));
+}
+
+bool Acceptable(const DmtxMessage* message) {
+  return message != nullptr && message->output != nullptr && message->outputIdx >= 0 &&
+         static_cast<size_t>(message->outputIdx) <= message->outputSize &&
+         CheckDecodedText(reinterpret_cast<const char*>(message->output), static_cast<size_t>(message->outputIdx));
+}
+
+} // namespace
+
+int CheckDecodedText(const char* text, size_t length) {
+  if (text == nullptr || length == 0) return 0;
+  for (size_t i = 0; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // A zero byte inside the length is a control byte like any other.
+    if (b == 10 || b == 13) continue;
+    if (b < 32 || b > 126) return 0;
+  }
+  return 1;
+}
+
+int32_t ZbarSymbology(int32_t codeType) {
+  for (const auto& s : kSymbologies)
+    if (s.codeType == codeType) return s.zbar;
+  return ZBAR_NONE;
+}
+
+int32_t ClampDatamatrixTimeout(int32_t timeoutMs) { return std::clamp<int32_t>(timeoutMs, 0, kMaxDatamatrixTimeout); }
+
+void FitRegionToCorners(DmtxRegion& region, const zPoint2d64f& p0, const zPoint2d64f& p1, const zPoint2d64f& p2,
+                        const zPoint2d64f& p3) {
+  region.leftKnown = 1;
+  region.leftLoc = Loc(p0);
+  region.leftAngle = WholeDegrees(p3.x - p0.x, p3.y - p0.y);
+  region.bottomKnown = 1;
+  region.bottomLoc = Loc(p1);
+  region.bottomAngle = WholeDegrees(p1.x - p0.x, p1.y - p0.y);
+  region.rightKnown = 1;
+  region.rightLoc = Loc(p2);
+  region.rightAngle = WholeDegrees(p1.x - p2.x, p1.y - p2.y);
+  region.topKnown = 1;
+  region.topLoc = Loc(p3);
+  region.topAngle = WholeDegrees(p3.x - p2.x, p3.y - p2.y);
+  region.locR = Loc(p1);
+  region.locT = Loc(p3);
+}
+
+CodeSearch::~CodeSearch() = default;
+
+int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* origin, std::string& text,
+                         zArrayList locations, int32_t* symbolType) {
+  const cv::Size size = image.GetSize();
+  if (size.width <= 0 || size.height <= 0) return 0;
+  Handles::ZbarScanner scanner(zbar_image_scanner_create());
+  if (!scanner) return 0;
+  zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+  const auto s = static_cast<zbar_symbol_type_t>(symbology);
+  zbar_image_scanner_set_config(scanner.get(), s, ZBAR_CFG_ENABLE, 1);
+  zbar_image_scanner_set_config(scanner.get(), s, ZBAR_CFG_MIN_LEN, 4);
+  Handles::ZbarImage zimage(zbar_image_create());
+  if (!zimage) return 0;
+  zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
+  zbar_image_set_size(zimage.get(), static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+  zbar_image_set_data(zimage.get(), zArray2_Data(image.Pixels()),
+                      static_cast<unsigned long>(size.width) * static_cast<unsigned long>(size.height), nullptr);
+  zbar_scan_image(scanner.get(), zimage.get());
+  const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage.get());
+  if (symbol == nullptr) return 0;
+  const int32_t type = zbar_symbol_get_type(symbol);
+  const char* data = zbar_symbol_get_data(symbol);
+  const size_t length = zbar_symbol_get_data_length(symbol);
+  if (!CheckDecodedText(data, length)) return 0;
+  std::string decoded(data, length);
+  Tl::Logging::Tl_Log(__LINE__, __FILE__, kDecodeLevel, origin, "%s (%s): %s", Decoded(),
+                      zbar_get_symbol_name(static_cast<zbar_symbol_type_t>(type)), decoded.c_str());
+  ExtractZBarLocation(symbol, &type, image, locations, allocator_);
+  text = std::move(decoded);
+  if (symbolType) *symbolType = type;
+  return 1;
+}
+
+int CodeSearch::Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
+                         int32_t& symbolType) {
+  return ScanZbar(image, ZbarSymbology(codeType), "Nd::Tools::SurfaceBarcode::Search1d", text, locations, &symbolType);
+}
+
+int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations) {
+  return ScanZbar(image, ZbarSymbology(kCodeTypeQR), "Nd::Tools::SurfaceBarcode::SearchQRDot", text, locations,
+                  nullptr);
+}
+
+int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string& text, zArrayList locations) {
+  static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::Search2d";
+  const cv::Size size = image.GetSize();
+  if (size.width < kMinImageSide || size.height < kMinImageSide) return 0;
+  Handles::DmtxImagePtr dimage(dmtxImageCreate(static_cast<unsigned char*>(zArray2_Data(image.Pixels())), size.width,
+                                               size.height, DmtxPack8bppK));
+  if (!dimage) return 0;
+  Handles::DmtxDecodePtr decoder(dmtxDecodeCreate(dimage.get(), 1));
+  if (!decoder) return 0;
+  // The decoder's time arithmetic misbehaves on negative or huge limits.
+  const int32_t limit = ClampDatamatrixTimeout(timeoutMs);
+  DmtxTime deadline = dmtxTimeAdd(dmtxTimeNow(), limit);
+  DmtxTime* until = limit > 0 ? &deadline : nullptr;
+  const int32_t height = size.height;
+  for (Handles::DmtxRegionPtr region(dmtxRegionFindNext(decoder.get(), until)); region;
+       region.reset(dmtxRegionFindNext(decoder.get(), until))) {
+    Handles::DmtxMessagePtr message(dmtxDecodeMatrixRegion(decoder.get(), region.get(), DmtxUndefined));
+    if (!Acceptable(message.get())) continue;
+    std::string decoded = MessageText(*message);
+    Tl::Logging::Tl_Log(__LINE__, __FILE__, kDecodeLevel, origin, "%s (Datamatrix): %s", Decoded(), decoded.c_str());
+    ExtractDatamatrixLocation(&height, *region, image, locations, allocator_);
+    text = std::move(decoded);
+    return 1;
+  }
+  return 0;
+}
+
+int CodeSearch::Search2dDot(MatTemplatedz8u& locationImage, MatTemplatedz8u& dotImage, std::string& text,
+                            zArrayList locations) {
+  static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::Search2dDot";
+  const cv::Size size = dotImage.GetSize();
+  if (size.width < kMinImageSide || size.height < kMinImageSide) return 0;
+  const Corners targets0 = InCornerOrder({cv::Point2f(10, 10), cv::Point2f(190, 10), cv::Point2f(190, 190),
+                                          cv::Point2f(10, 190)});
+
+  MatTemplatedz8u negated(locationImage);
+  negated.Negate();
+  std::vector<std::vector<cv::Point>> contours;
+  cv::Mat contourSource = negated.GetMat();
+  if (contourSource.empty()) return 0;
+  cv::findContours(contourSource, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
+
+  DmtxRegion fit;
+  std::memset(&fit, 0, sizeof fit);
+  fit.polarity = 0;
+  fit.onColor = 2;
+  fit.offColor = 252;
+  fit.sizeIdx = 4;
+
+  Handles::DmtxMessagePtr message;
+  cv::Mat found; // the transform of the contour that was read
+  for (const auto& contour : contours) {
+    const cv::RotatedRect rect = cv::minAreaRect(contour);
+    Corners corners;
+    rect.points(corners.data());
+    corners = InCornerOrder(corners);
+    const cv::Mat m = cv::getPerspectiveTransform(corners.data(), targets0.data(), cv::DECOMP_LU);
+    MatTemplatedz8u work;
+    work.SetGeometry(dotImage.Offset(), dotImage.Scale());
+    cv::Mat canvas = work.GetDestinationMat(cv::Size(kDotCanvas, kDotCanvas));
+    cv::warpPerspective(dotImage.GetMat(), canvas, m, cv::Size(kDotCanvas, kDotCanvas), cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, cv::Scalar(0));
+    work.CaptureDebugMats();
+    Handles::DmtxImagePtr dimage(dmtxImageCreate(canvas.data, kDotCanvas, kDotCanvas, DmtxPack8bppK));
+    if (!dimage) continue;
+    Handles::DmtxDecodePtr decoder(dmtxDecodeCreate(dimage.get(), 1));
+    if (!decoder) continue;
+    for (const auto& t : targets0) {
+      Handles::DmtxRegionPtr region(dmtxRegionScanPixel(decoder.get(), static_cast<int>(t.x), static_cast<int>(t.y)));
+      if (!region) continue;
+      message.reset(dmtxDecodeMatrixRegion(decoder.get(), region.get(), DmtxUndefined));
+      if (message) break;
+    }
+    if (!message) {
+      Corners t = targets0;
+      for (int turn = 0; turn < 4 && !message; ++turn) {
+        std::rotate(t.begin(), t.begin() + 3, t.end()); // new first = old fourth
+        FitRegionToCorners(fit, {t[0].x, t[0].y}, {t[1].x, t[1].y}, {t[2].x, t[2].y}, {t[3].x, t[3].y});
+        if (dmtxRegionUpdateXfrms(decoder.get(), &fit) == DmtxPass)
+          message.reset(dmtxDecodeMatrixRegion(decoder.get(), &fit, DmtxUndefined));
+      }
+    }
+    if (message) {
+      found = m;
+      break;
+    }
+  }
+  if (!message || !Acceptable(message.get())) return 0;
+  std::string decoded = MessageText(*message);
+  Tl::Logging::Tl_Log(__LINE__, __FILE__, kDecodeLevel, origin, "%s (Datamatrix dot): %s", Decoded(), decoded.c_str());
+  // The outline: the target corners taken back through the inverse warp to the dot image's pixels.
+  std::vector<cv::Point2f> back(targets0.begin(), targets0.end());
+  cv::perspectiveTransform(back, back, found.inv());
+  zPoint2d64f pixels[4];
+  for (int i = 0; i < 4; ++i) pixels[i] = {back[static_cast<size_t>(i)].x, back[static_cast<size_t>(i)].y};
+  AppendPixelOutline(pixels, 4, dotImage, locations, allocator_, origin);
+  text = std::move(decoded);
+  return 1;
+}
+
+} // namespace Nd::Tools

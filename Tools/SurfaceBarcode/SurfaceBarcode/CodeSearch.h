@@ -1,0 +1,60 @@
+// The code searches: one-dimensional and QR codes with zbar, DataMatrix codes with libdmtx, plain
+// and dot-peened. Each answers 1 when it read a code, puts the decoded text into `text` (its whole
+// length) and appends the code's outline to `locations`; otherwise it answers 0 and changes neither.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <dmtx.h>
+#include <zApi/zDefs.h>
+#include <zApi/zObject.h>
+#include "MatTemplated.h"
+
+namespace Nd::Tools {
+
+using Nd::Vision::MatTemplatedz8u;
+
+// 1 when the decoded bytes are a text the tool reports: not empty, no zero byte inside its length,
+// and only line feeds, carriage returns and printable ASCII (32 to 126). Else 0.
+int CheckDecodedText(const char* text, size_t length);
+
+// zbar's symbology for a code type (0, every symbology, for types without their own).
+int32_t ZbarSymbology(int32_t codeType);
+
+// The DataMatrix time limit as the decoder gets it: 0 (no limit) and 1 to 600,000 ms; a negative
+// limit is 0.
+inline constexpr int32_t kMaxDatamatrixTimeout = 600000;
+int32_t ClampDatamatrixTimeout(int32_t timeoutMs);
+
+// The 200 x 200 rectified square of dot-peened DataMatrix codes and its target corners.
+inline constexpr int kDotCanvas = 200;
+
+// libdmtx's four edges of `region` from corners p0 (origin) ... p3, in libdmtx coordinates.
+void FitRegionToCorners(DmtxRegion& region, const zPoint2d64f& p0, const zPoint2d64f& p1, const zPoint2d64f& p2,
+                        const zPoint2d64f& p3);
+
+class CodeSearch {
+public:
+  explicit CodeSearch(zAlloc allocator = nullptr) : allocator_(allocator) {}
+  virtual ~CodeSearch();
+  CodeSearch(const CodeSearch&) = delete;
+  CodeSearch& operator=(const CodeSearch&) = delete;
+
+  void SetAllocator(zAlloc allocator) { allocator_ = allocator; }
+
+  virtual int Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
+                       int32_t& symbolType);
+  virtual int SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations);
+  virtual int Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string& text, zArrayList locations);
+  virtual int Search2dDot(MatTemplatedz8u& locationImage, MatTemplatedz8u& dotImage, std::string& text,
+                          zArrayList locations);
+
+protected:
+  zAlloc allocator_;
+
+private:
+  int ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* origin, std::string& text, zArrayList locations,
+               int32_t* symbolType);
+};
+
+} // namespace Nd::Tools

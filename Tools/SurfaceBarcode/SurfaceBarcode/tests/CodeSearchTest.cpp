@@ -1,0 +1,244 @@
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <tl/TlTestSupport.h>
+#include "CodeSearch.h"
+#include "SearchFixtures.h"
+
+namespace {
+
+using namespace BarcodeTest;
+using CodeImages::CodeLayout;
+using CodeImages::EncodeDataMatrix;
+using CodeImages::EncodeLinear;
+using CodeImages::EncodeQR;
+using CodeImages::LinearCode;
+using Nd::Tools::CodeSearch;
+
+constexpr int32_t kAny = 0, kQR = 2, kEan13 = 11, kCode128 = 17;
+
+struct Result {
+  int found = 0;
+  std::string text = "untouched";
+  int32_t symbolType = -1;
+  std::vector<zPoint3d32f> outline;
+  zSize outlines = 0;
+};
+
+Result Run1d(Nd::Vision::MatTemplatedz8u image, int32_t codeType) {
+  CodeSearch search;
+  Result r;
+  Tl::Object list = LocationList();
+  r.found = search.Search1d(image, codeType, r.text, list.Get(), r.symbolType);
+  r.outlines = zArrayList_Count(list.Get());
+  r.outline = Outline(list);
+  return r;
+}
+
+TEST(SurfaceBarcode_CheckDecodedText, AcceptsPrintableAsciiAndLineBreaksOnly) {
+  struct Case {
+    std::string text;
+    int accepted;
+  };
+  const Case cases[] = {
+      {"ABC 123 ~", 1}, {"line\r\nnext", 1}, {"", 0},          {"tab\there", 0},
+      {"bell\a", 0},    {"del\x7f", 0},      {"\xc3\xa9t\xc3\xa9", 0}, {std::string("AB\0CD", 5), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Nd::Tools::CheckDecodedText(c.text.data(), c.text.size()), c.accepted) << c.text;
+  EXPECT_EQ(Nd::Tools::CheckDecodedText(nullptr, 3), 0);
+}
+
+TEST(SurfaceBarcode_Search1d, ReadsCodesWithTheirOutlines) {
+  // A QR code: closed outline of its four corners, inside the code's extent.
+  const CodeLayout qr{EncodeQR("QR-Payload 42"), 25.0, 35.0, 0.6};
+  for (int32_t type : {kQR, kAny, 1}) {
+    const Result r = Run1d(Render(qr), type);
+    ASSERT_EQ(r.found, 1) << "code type " << type;
+    EXPECT_EQ(r.text, "QR-Payload 42");
+    EXPECT_EQ(r.symbolType, 64);
+    ASSERT_EQ(r.outline.size(), 5u);
+    EXPECT_EQ(r.outline.front().x, r.outline.back().x);
+    EXPECT_EQ(r.outline.front().y, r.outline.back().y);
+    const double half = qr.grid.rows * qr.module / 2;
+    for (const auto& p : r.outline) {
+      EXPECT_NEAR(std::fabs(p.x - 25.0), half, 0.3);
+      EXPECT_NEAR(std::fabs(p.y - 35.0), half, 0.3);
+      EXPECT_EQ(p.z, 0.0f);
+    }
+  }
+
+  // Code 128 lying horizontally: the centre line along x at the code's middle y.
+  const CodeLayout bars{EncodeLinear(LinearCode::Code128, "ABC-1234"), 25.0, 35.0, 0.15, 4.0};
+  Result r = Run1d(Render(bars), kCode128);
+  ASSERT_EQ(r.found, 1);
+  EXPECT_EQ(r.text, "ABC-1234");
+  EXPECT_EQ(r.symbolType, 128);
+  ASSERT_EQ(r.outline.size(), 2u);
+  EXPECT_NEAR(r.outline[0].y, 35.0, 2.0);
+  EXPECT_EQ(r.outline[0].y, r.outline[1].y);
+  EXPECT_LT(r.outline[0].x, 25.0);
+  EXPECT_GT(r.outline[1].x, 25.0);
+
+  // Turned a quarter: the centre line runs along y.
+  CodeLayout upright = bars;
+  upright.angleDeg = 90;
+  r = Run1d(Render(upright), kAny);
+  ASSERT_EQ(r.found, 1);
+  ASSERT_EQ(r.outline.size(), 2u);
+  EXPECT_EQ(r.outline[0].x, r.outline[1].x);
+  EXPECT_NEAR(r.outline[0].x, 25.0, 2.0);
+}
+
+TEST(SurfaceBarcode_Search1d, RefusalsLeaveEverythingUntouched) {
+  struct Case {
+    const char* name;
+    CodeLayout layout;
+    int32_t codeType;
+  };
+  const Case cases[] = {
+      {"symbology mismatch", {EncodeLinear(LinearCode::Code128, "ABC-1234"), 25, 35, 0.15, 4.0}, kEan13},
+      {"tab in the payload", {EncodeLinear(LinearCode::Code128, "AB\tCD"), 25, 35, 0.15, 4.0}, kCode128},
+      {"shorter than 4", {EncodeLinear(LinearCode::Code128, "AB"), 25, 35, 0.15, 4.0}, kCode128},
+      {"no code", {EncodeQR("x"), 500, 500, 0.5}, kAny},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run1d(Render(c.layout), c.codeType);
+    EXPECT_EQ(r.found, 0) << c.name;
+    EXPECT_EQ(r.text, "untouched") << c.name;
+    EXPECT_EQ(r.symbolType, -1) << c.name;
+    EXPECT_EQ(r.outlines, 0u) << c.name;
+  }
+}
+
+TEST(SurfaceBarcode_Search1d, LongPayloadsKeepTheirLength) {
+  std::string text;
+  for (int i = 0; text.size() < 1500; ++i) text += "Item " + std::to_string(i) + "; ";
+  const CodeLayout qr{EncodeQR(text), 36.0, 46.0, 0.3};
+  const Result r = Run1d(Render(qr, 520, 520), kQR);
+  ASSERT_EQ(r.found, 1);
+  EXPECT_EQ(r.text, text) << "no 1023-byte cut";
+}
+
+TEST(SurfaceBarcode_SearchQRDot, ReadsDotPeenedQR) {
+  CodeLayout qr{EncodeQR("DOT-QR-7"), 25.0, 35.0, 0.7};
+  qr.dots = true;
+  CodeSearch search;
+  std::string text;
+  Tl::Object list = LocationList();
+  Nd::Vision::MatTemplatedz8u image = Render(qr);
+  cv::Size k(5, 5);
+  image.Erode(k); // the dots grow into solid cells
+  image.Binarize(128);
+  ASSERT_EQ(search.SearchQRDot(image, text, list.Get()), 1);
+  EXPECT_EQ(text, "DOT-QR-7");
+  EXPECT_EQ(Outline(list).size(), 5u);
+}
+
+Result Run2d(Nd::Vision::MatTemplatedz8u image, int32_t timeout) {
+  CodeSearch search;
+  Result r;
+  Tl::Object list = LocationList();
+  r.found = search.Search2d(image, timeout, r.text, list.Get());
+  r.outlines = zArrayList_Count(list.Get());
+  r.outline = Outline(list);
+  return r;
+}
+
+TEST(SurfaceBarcode_Search2d, ReadsDataMatrixWithItsBounds) {
+  const CodeLayout dm{EncodeDataMatrix("DM-0042-X"), 22.0, 33.0, 0.5};
+  for (int32_t timeout : {200, 0, -5, INT_MAX}) {
+    const Result r = Run2d(Render(dm), timeout);
+    ASSERT_EQ(r.found, 1) << "time limit " << timeout;
+    EXPECT_EQ(r.text, "DM-0042-X");
+    ASSERT_EQ(r.outline.size(), 5u);
+    EXPECT_EQ(r.outline[0].x, r.outline[4].x);
+    EXPECT_EQ(r.outline[0].y, r.outline[4].y);
+    // The rectangle's corners lie on the code's corners (within a module).
+    const double half = dm.grid.rows * dm.module / 2;
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const auto& p : r.outline) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(minX, 22.0 - half, dm.module);
+    EXPECT_NEAR(maxX, 22.0 + half, dm.module);
+    EXPECT_NEAR(minY, 33.0 - half, dm.module);
+    EXPECT_NEAR(maxY, 33.0 + half, dm.module);
+  }
+}
+
+TEST(SurfaceBarcode_Search2d, ABadTextDoesNotEndTheSearch) {
+  const CodeLayout bad{EncodeDataMatrix("BAD\tTEXT"), 17.0, 25.0, 0.5};
+  const CodeLayout good{EncodeDataMatrix("GOOD-TEXT"), 17.0, 40.0, 0.5};
+  const Result r = Run2d(Render({bad, good}, 300, 300), 0);
+  ASSERT_EQ(r.found, 1);
+  EXPECT_EQ(r.text, "GOOD-TEXT");
+  EXPECT_EQ(r.outlines, 1u);
+  EXPECT_GT(r.outline[0].y, 32.0f) << "the outline is the good code's";
+}
+
+TEST(SurfaceBarcode_Search2d, LongPayloadsAndSmallImages) {
+  std::string text;
+  for (int i = 0; text.size() < 1100; ++i) text += "Lot " + std::to_string(i) + ", ";
+  const CodeLayout dm{EncodeDataMatrix(text), 31.0, 41.0, 0.3};
+  const Result r = Run2d(Render(dm, 420, 420), 0);
+  ASSERT_EQ(r.found, 1);
+  EXPECT_EQ(r.text, text);
+
+  Nd::Vision::MatTemplatedz8u thin = Render(CodeLayout{EncodeDataMatrix("AB"), 11, 20.5, 0.1}, 200, 9);
+  EXPECT_EQ(Run2d(thin, 200).found, 0);
+  CodeSearch search;
+  std::string t;
+  Tl::Object list = LocationList();
+  EXPECT_EQ(search.Search2dDot(thin, thin, t, list.Get()), 0);
+  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(-1), 0);
+  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(INT_MAX), 600000);
+  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(200), 200);
+}
+
+// The location image of a dot-peened code: its area dark, the rest white.
+Nd::Vision::MatTemplatedz8u LocationFor(const CodeLayout& layout, int cols, int rows) {
+  CodeLayout solid = layout;
+  solid.dots = false;
+  solid.grid.dark.assign(solid.grid.dark.size(), 1);
+  Nd::Vision::MatTemplatedz8u loc = Render(solid, cols, rows);
+  loc.Binarize(128);
+  return loc;
+}
+
+TEST(SurfaceBarcode_Search2dDot, ReadsTheRotatedDotFixture) {
+  CodeLayout dm{EncodeDataMatrix("DOT-18", 4), 25.0, 35.0, 0.5};
+  dm.dots = true;
+  dm.angleDeg = 30;
+  Nd::Vision::MatTemplatedz8u dots = Render(dm);
+  Nd::Vision::MatTemplatedz8u location = LocationFor(dm, 300, 300);
+  CodeSearch search;
+  std::string text;
+  Tl::Object list = LocationList();
+  ASSERT_EQ(search.Search2dDot(location, dots, text, list.Get()), 1);
+  EXPECT_EQ(text, "DOT-18");
+  const auto outline = Outline(list);
+  ASSERT_EQ(outline.size(), 5u);
+  float cx = 0, cy = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    cx += outline[i].x / 4;
+    cy += outline[i].y / 4;
+  }
+  EXPECT_NEAR(cx, 25.0, 0.5);
+  EXPECT_NEAR(cy, 35.0, 0.5);
+
+  // Without a dark region there is no candidate.
+  Nd::Vision::MatTemplatedz8u white = Render(CodeLayout{EncodeDataMatrix("X"), 500, 500, 0.5});
+  white.Binarize(0);
+  Tl::Object none = LocationList();
+  EXPECT_EQ(search.Search2dDot(white, dots, text, none.Get()), 0);
+  EXPECT_EQ(zArrayList_Count(none.Get()), 0u);
+}
+
+} // namespace

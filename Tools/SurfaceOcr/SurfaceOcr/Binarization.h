@@ -1,0 +1,35 @@
+// Binarisation of the 8-bit OCR image (255 null, never foreground) and refinement of the binary image
+// (1 bpp, a set bit is text).
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "LeptonicaHandles.h"
+#include "SurfaceOcrParams.h"
+
+namespace Nd::Tools {
+
+// The binary image of `grey` (8 bpp): foreground below Otsu's split of the non-null levels, below the
+// masked local mean divided by `multiplier`, or below 255 - `threshold`. -996 for another mode; -997
+// for a null image or a multiplier that is not above 0 in the Local mode.
+PixPtr Threshold(PIX* grey, ThresholdMode mode, int32_t halfWindowSize, double multiplier, int32_t threshold);
+
+// The mean over a (2 * halfWidth + 1) x (2 * halfHeight + 1) window of the non-null (below 255) pixels of
+// an 8 bpp image, 0 where the window holds none. Without `hasBorder` the image is framed with null
+// pixels first and the result has its size; with it, the image's own outer band is the frame (the
+// input is left as it is). None when Leptonica fails or the result would be under 2 x 2.
+PixPtr BlockconvGrayMasked(PIX* grey, int32_t halfWidth, int32_t halfHeight, bool hasBorder);
+
+// Where the clipped foreground lay in the image before the frame was added.
+struct ClipBox {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+inline constexpr int32_t kTextBorder = 10;
+
+// Applies the first `count` filters when `refine` is set, then clips the image to its foreground and
+// frames it with kTextBorder background pixels. An image without foreground becomes none. -996 for an
+// unknown filter type.
+void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups>& filters, int32_t count,
+                  bool refine, PixPtr& binary, ClipBox* clip = nullptr);
+
+} // namespace Nd::Tools

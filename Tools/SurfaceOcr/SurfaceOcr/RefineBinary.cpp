@@ -1,0 +1,105 @@
+#include <cstdint>
+#include <Tl/Exception.h>
+
+#include "Binarization.h"
+
+namespace Nd::Tools {
+
+namespace {
+
+constexpr const char* kOrigin = "Nd::Tools::RefineBinary";
+
+PixPtr Morphology(PIX* pix, FilterType type, l_int32 kx, l_int32 ky) {
+  switch (type) {
+  case FilterType::Closing:
+    return PixPtr(pixCloseBrickDwa(nullptr, pix, kx, ky));
+  case FilterType::Opening:
+    return PixPtr(pixOpenBrickDwa(nullptr, pix, kx, ky));
+  case FilterType::Erosion:
+    return PixPtr(pixErodeBrickDwa(nullptr, pix, kx, ky));
+  default:
+    return PixPtr(pixDilateBrickDwa(nullptr, pix, kx, ky));
+  }
+}
+
+// Clears every 8-connected component whose measure (read on the image as it is when the component
+// comes up) lies outside [min, max].
+template <class Measure> void RemoveComponents(PIX* pix, int32_t min, int32_t max, Measure measure) {
+  PIXA* rawPixa = nullptr;
+  BoxaPtr boxes(pixConnComp(pix, &rawPixa, 8));
+  PixaPtr components(rawPixa);
+  if (!boxes || !components) TL_THROW(zFAIL, kOrigin);
+  const l_int32 n = pixaGetCount(components.get());
+  for (l_int32 i = 0; i < n; ++i) {
+    BoxPtr box(pixaGetBox(components.get(), i, L_COPY));
+    PixPtr mask(pixaGetPix(components.get(), i, L_CLONE));
+    if (!box || !mask) TL_THROW(zFAIL, kOrigin);
+    const int64_t size = measure(pix, box.get());
+    if (size >= min && size <= max) continue;
+    l_int32 x = 0, y = 0;
+    boxGetGeometry(box.get(), &x, &y, nullptr, nullptr);
+    if (pixPaintThroughMask(pix, mask.get(), x, y, 0) != 0) TL_THROW(zFAIL, kOrigin);
+  }
+}
+
+void ApplyFilter(const FilterParams& filter, PixPtr& pix) {
+  const FilterType type = filter.filterType.Get();
+  switch (type) {
+  case FilterType::Closing:
+  case FilterType::Opening:
+  case FilterType::Erosion:
+  case FilterType::Dilation: {
+    PixPtr out = Morphology(pix.get(), type, filter.kernelSizeX.Get(), filter.kernelSizeY.Get());
+    if (!out) TL_THROW(zFAIL, kOrigin);
+    pix = std::move(out);
+    return;
+  }
+  case FilterType::WidthRange:
+    RemoveComponents(pix.get(), filter.minWidth.Get(), filter.maxWidth.Get(), [](PIX*, BOX* box) {
+      l_int32 w = 0;
+      boxGetGeometry(box, nullptr, nullptr, &w, nullptr);
+      return int64_t{w};
+    });
+    return;
+  case FilterType::HeightRange:
+    RemoveComponents(pix.get(), filter.minHeight.Get(), filter.maxHeight.Get(), [](PIX*, BOX* box) {
+      l_int32 h = 0;
+      boxGetGeometry(box, nullptr, nullptr, nullptr, &h);
+      return int64_t{h};
+    });
+    return;
+  case FilterType::AreaRange:
+    RemoveComponents(pix.get(), filter.minArea.Get(), filter.maxArea.Get(), [](PIX* image, BOX* box) {
+      l_int32 count = 0;
+      if (pixCountPixelsInRect(image, box, &count, nullptr) != 0) TL_THROW(zFAIL, kOrigin);
+      return int64_t{count};
+    });
+    return;
+  }
+  TL_THROW(zERROR_UNSUPPORTED, kOrigin);
+}
+
+} // namespace
+
+void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups>& filters, int32_t count,
+                  bool refine, PixPtr& binary, ClipBox* clip) {
+  if (clip != nullptr) *clip = {};
+  if (!binary) return;
+  if (pixGetDepth(binary.get()) != 1) TL_THROW(zERROR_PARAMETER, kOrigin);
+  if (refine) {
+    const int32_t n = count < 0 ? 0 : (count > SurfaceOcrParams::kFilterGroups ? SurfaceOcrParams::kFilterGroups : count);
+    for (int32_t i = 0; i < n; ++i) ApplyFilter(filters[static_cast<size_t>(i)], binary);
+  }
+  PIX* rawClipped = nullptr;
+  BOX* rawBox = nullptr;
+  const l_int32 failed = pixClipBoxToForeground(binary.get(), nullptr, &rawClipped, &rawBox);
+  PixPtr clipped(rawClipped);
+  BoxPtr where(rawBox);
+  binary.reset();
+  if (failed != 0 || !clipped || !where) return; // no foreground: nothing to read
+  if (clip != nullptr) boxGetGeometry(where.get(), &clip->x, &clip->y, &clip->width, &clip->height);
+  binary.reset(pixAddBorder(clipped.get(), kTextBorder, 0));
+  if (!binary) TL_THROW(zFAIL, kOrigin);
+}
+
+} // namespace Nd::Tools

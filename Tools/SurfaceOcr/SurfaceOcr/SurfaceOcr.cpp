@@ -1,0 +1,112 @@
+#include "SurfaceOcr.h"
+
+#include <Tl/Exception.h>
+#include <Tl/Logging.h>
+#include <tesseract/baseapi.h>
+
+#include "OcrText.h"
+
+namespace Nd::Tools {
+
+namespace {
+using TlPipe::PipeDataType;
+constexpr const char* kInitOrigin = "Nd::Tools::SurfaceOcr::Init";
+} // namespace
+
+SurfaceOcr::SurfaceOcr() = default;
+
+// The engine ends with its own destructor.
+SurfaceOcr::~SurfaceOcr() = default;
+
+void SurfaceOcr::Describe(TlPipe::Tools::ToolInfo& info) {
+  info.SetType("SurfaceOcr");
+  info.SetDisplayName(ocr::NdText("Surface OCR"));
+  info.SetDescription(ocr::NdText("The tool lets you extract a string of text from heightmap or intensity."));
+  info.SetCategory(ocr::NdText("Surface"));
+  CommonTool::Describe(info);
+}
+
+void SurfaceOcr::Init(TlPipe::Tools::IToolHost& host) {
+  auto& input = AddInput("SurfaceInput");
+  input.AddAcceptedDataFormat(PipeDataType::UniformSurface, false);
+  input.SetDisplayName(ocr::NdText("Surface Input"));
+  AddAnchorInputs(AnchorTypeXYZ, true);
+
+  auto& found = AddMeasurementOutput("Found", false);
+  found.SetDisplayName(ocr::NdContextText("MmtTitle", "Found"));
+  found.SetEnabled(true);
+  found.SetPriority(2);
+  auto& text = AddOutput("Text");
+  text.SetDataFormat(PipeDataType::String, false);
+  text.SetDisplayName(ocr::NdContextText("MmtTitle", "Text"));
+  text.SetEnabled(true);
+  text.SetPriority(1);
+  auto& diagnostic = AddOutput("DiagnosticImage");
+  diagnostic.SetDataFormat(PipeDataType::UniformSurface, false);
+  diagnostic.SetDisplayName(ocr::NdContextText("ToolDataTitle", "Diagnostic Image"));
+  diagnostic.SetEnabled(true);
+  auto& render = AddRenderingOutput("ToolRender", false);
+  render.AddAssociation("*");
+  render.SetEnabled(true);
+
+  CommonTool::Init(host, params);
+
+  engine = std::make_unique<tesseract::TessBaseAPI>();
+  trainedDataFolder = ResolveTrainedDataFolder(kInitOrigin);
+}
+
+void SurfaceOcr::Start() {
+  CommonTool::Start();
+  const auto psm = static_cast<int32_t>(params.pageSegmentationMode.Get());
+  const auto language = static_cast<int32_t>(params.languageMode.Get());
+  if (psm == appliedPsm && language == appliedLanguageMode && params.whitelist.Get() == appliedWhitelist &&
+      params.blacklist.Get() == appliedBlacklist && params.pattern.Get() == appliedPattern)
+    return;
+  // Taken before the set-up: a set-up that fails is not tried again until a setting changes.
+  appliedPsm = psm;
+  appliedLanguageMode = language;
+  appliedWhitelist = params.whitelist.Get();
+  appliedBlacklist = params.blacklist.Get();
+  appliedPattern = params.pattern.Get();
+  try {
+    if (!engine) TL_THROW(zERROR_NOT_READY, "Nd::Tools::SurfaceOcr::Start");
+    SetupTessApi(*engine, params.pageSegmentationMode.Get(), params.languageMode.Get(), appliedWhitelist,
+                 appliedBlacklist, appliedPattern, trainedDataFolder);
+    modelsReady = true;
+  } catch (const std::exception&) {
+    modelsReady = false;
+    LogUserMessage(__LINE__, __FILE__, Tl::Logging::LevelUserError, "", "Failed loading models.");
+  }
+}
+
+bool SurfaceOcr::IsActionEnabled(const std::string&) { return true; }
+
+std::shared_ptr<Tl::Params::Group> SurfaceOcr::GetActionParams(const std::string&, const Tl::Params::Group&) {
+  return nullptr;
+}
+
+void SurfaceOcr::UpdateParams() {
+  params.pageSegmentationMode.SetUsed(false);
+  params.pageSegmentationMode = params.multiLines.Get() ? PSM::SingleBlock : PSM::SingleLine;
+
+  const LanguageMode language = params.languageMode.Get();
+  params.whitelist.SetUsed(language == LanguageMode::Whitelist);
+  params.blacklist.SetUsed(language == LanguageMode::Blacklist);
+  params.pattern.SetUsed(language != LanguageMode::Numeric);
+
+  const ThresholdMode mode = params.thresholdMode.Get();
+  params.halfWindowSize.SetUsed(mode == ThresholdMode::Local);
+  params.thresholdMultiplier.SetUsed(mode == ThresholdMode::Local);
+  params.threshold.SetUsed(mode == ThresholdMode::Fixed);
+
+  const bool refine = params.refineBinary.Get();
+  params.filterCount.SetUsed(refine);
+  const int32_t n = refine ? params.filterCount.Get() : 0;
+  for (int32_t i = 0; i < SurfaceOcrParams::kFilterGroups; ++i) {
+    FilterParams& filter = params.filters[static_cast<size_t>(i)];
+    filter.SetUsed(i < n);
+    if (i < n) filter.UpdateConfig();
+  }
+}
+
+} // namespace Nd::Tools

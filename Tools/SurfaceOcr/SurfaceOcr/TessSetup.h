@@ -1,0 +1,34 @@
+// The OCR engine's trained-data folder and its set-up: the configuration files the tool writes there
+// and the engine's initialisation with a language, user patterns and character lists.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "SurfaceOcrEnums.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace Nd::Tools {
+
+// Paths are kept in buffers of this size; a longer one is refused.
+inline constexpr std::size_t kOcrPathCapacity = 256;
+// The trained-data folder relative to the host program's folder.
+inline constexpr const char* kTrainedDataRelative = "./../../res/tessdata";
+inline constexpr const char* kConfigName = "bazaar";
+
+// The canonical trained-data folder beside the host program, created when missing.
+std::string ResolveTrainedDataFolder(const char* origin);
+
+// Writes "configs/bazaar" (empty, or naming "eng.user-patterns", which then holds `pattern`) and
+// answers the configuration names to hand to the engine.
+std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const std::string& folder);
+
+// (Re)initialises `engine`; throws Tl::Exception -988 when the folder or the language's model is
+// missing or the engine refuses its initialisation.
+void SetupTessApi(tesseract::TessBaseAPI& engine, PSM psm, LanguageMode languageMode, const std::string& whitelist,
+                  const std::string& blacklist, const std::string& pattern, const std::string& folder);
+
+} // namespace Nd::Tools

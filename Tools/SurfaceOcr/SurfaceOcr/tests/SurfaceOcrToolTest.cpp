@@ -1,0 +1,239 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+#include <TlVision/TlVision.h>
+#include <zApi/zArray.h>
+
+#include "OcrToolFixtures.h"
+
+namespace {
+
+using OcrTesting::HarnessedOcr;
+using OcrText::RenderTextSurface;
+using OcrText::TextSurfaceSpec;
+
+OcrText::TextSurface Sample(const char* text = "A1B2") {
+  TextSurfaceSpec spec;
+  spec.text = text;
+  return RenderTextSurface(spec);
+}
+
+TEST(SurfaceOcr_Tool, DeclaresItsInterfaceAndFolder) {
+  HarnessedOcr ocr;
+  const auto& runner = *ocr.runner;
+  ASSERT_NE(runner.FindInput("SurfaceInput"), nullptr);
+  std::string outputs;
+  for (const auto& o : runner.Outputs()) outputs += o.Id() + " ";
+  EXPECT_EQ(outputs, "Found Text DiagnosticImage ToolRender ");
+  EXPECT_EQ(runner.FindOutput("Found")->Priority(), 2);
+  EXPECT_EQ(runner.FindOutput("Text")->Priority(), 1);
+  const std::string& folder = ocr.tool->Folder();
+  EXPECT_EQ(folder.substr(folder.size() - 13), "/res/tessdata");
+  EXPECT_EQ(folder.find("/./"), std::string::npos);
+  EXPECT_EQ(folder.find("/../"), std::string::npos);
+}
+
+TEST(SurfaceOcr_Tool, FoundFollowsTheValidation) {
+  const auto surface = Sample("AB 12");
+  const struct {
+    const char* validation;
+    double found;
+  } cases[] = {{"AB 12", 1.0}, {"AB12", 1.0}, {" A B\n1 2 ", 1.0}, {"", 0.0}, {"AB 13", 0.0}, {"ab 12", 0.0}};
+  HarnessedOcr ocr(OcrTesting::LocalThreshold());
+  ocr.Cover();
+  for (const auto& c : cases) {
+    ocr.runner->SetParam("Validation", std::string(c.validation));
+    const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+    EXPECT_EQ(reading.Text(), "AB 12");
+    EXPECT_EQ(reading.Found(), c.found) << c.validation;
+  }
+}
+
+TEST(SurfaceOcr_Tool, DiagnosticImageLiesOnTheText) {
+  // The region starts inside the surface, and the text is clipped away from the region's edges: the
+  // diagnostic image's ink must land where the surface's ink is.
+  const auto surface = Sample("H8");
+  HarnessedOcr ocr(OcrTesting::LocalThreshold());
+  ocr.Box(surface, 5, 3, static_cast<int>(surface.width) - 5, static_cast<int>(surface.length) - 3);
+  const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+  ASSERT_EQ(reading.Text(), "H8");
+  ASSERT_NE(reading.diagnostic, nullptr);
+  const zArray2 heights = TvSurfaceMsg_PointsArray(reading.diagnostic, 0);
+  const zArray2 intensities = TvSurfaceMsg_IntensityArray(reading.diagnostic, 0);
+  ASSERT_NE(heights, nullptr);
+  ASSERT_NE(intensities, nullptr);
+  const zPoint3d64f offset = TvSurfaceMsg_Offset(reading.diagnostic);
+  const zPoint3d64f scale = TvSurfaceMsg_Scale(reading.diagnostic);
+  // The engine's image keeps a 10-pixel frame around the ink.
+  size_t firstCol = SIZE_MAX, firstRow = SIZE_MAX;
+  for (size_t r = 0; r < zArray2_Rows(heights); ++r)
+    for (size_t c = 0; c < zArray2_Cols(heights); ++c)
+      if (static_cast<const int16_t*>(zArray2_Row(heights, r))[c] == 1) {
+        firstCol = std::min(firstCol, c);
+        firstRow = std::min(firstRow, r);
+        EXPECT_EQ(static_cast<const uint8_t*>(zArray2_Row(intensities, r))[c], 255);
+      }
+  EXPECT_EQ(firstCol, 10u);
+  EXPECT_EQ(firstRow, 10u);
+  const double inkX = surface.offset[0] + surface.textBox[0] * surface.scale[0];
+  const double inkY = surface.offset[1] + surface.textBox[1] * surface.scale[1];
+  EXPECT_NEAR(offset.x + firstCol * scale.x, inkX, 2 * surface.scale[0]);
+  EXPECT_NEAR(offset.y + firstRow * scale.y, inkY, 2 * surface.scale[1]);
+}
+
+TEST(SurfaceOcr_Tool, ImagePitchFollowsTheSurfaceAndTheScaleFactor) {
+  const struct {
+    double pitchX, pitchY, factor, expected;
+  } cases[] = {{0.04, 0.04, 1.0, 0.04}, {0.04, 0.04, 2.0, 0.02}, {0.03, 0.06, 1.0, 0.03}, {0.05, 0.04, 0.5, 0.08}};
+  for (const auto& c : cases) {
+    TextSurfaceSpec spec;
+    spec.text = "7B";
+    spec.pitchX = c.pitchX;
+    spec.pitchY = c.pitchY;
+    const auto surface = RenderTextSurface(spec);
+    auto params = OcrTesting::LocalThreshold();
+    params.emplace_back("ScaleFactor", c.factor);
+    HarnessedOcr ocr(params);
+    ocr.Cover();
+    const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+    ASSERT_NE(reading.diagnostic, nullptr);
+    const zPoint3d64f scale = TvSurfaceMsg_Scale(reading.diagnostic);
+    EXPECT_DOUBLE_EQ(scale.x, c.expected) << c.pitchX << " " << c.pitchY << " " << c.factor;
+    EXPECT_DOUBLE_EQ(scale.y, c.expected);
+    EXPECT_DOUBLE_EQ(scale.z, surface.scale[2]);
+    EXPECT_EQ(reading.Text(), "7B") << c.pitchX << " " << c.pitchY << " " << c.factor;
+  }
+}
+
+TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
+  auto surface = Sample("Q5");
+  const int w = static_cast<int>(surface.width), l = static_cast<int>(surface.length);
+  using Params = std::vector<std::pair<std::string, TlPryx::Json>>;
+  const struct {
+    const char* name;
+    int x, y, width, length;
+    bool nullHeights;
+    Params params;
+  } cases[] = {
+      {"region beside the surface", w + 5, 0, 50, 50, false, {}},
+      {"region without heights", 0, 0, w, l, true, {}},
+      {"intensity asked, none sent", 0, 0, w, l, false, {{"DataType", "Intensity"}}},
+      {"local threshold without a multiplier", 0, 0, w, l, false, {{"ThresholdMultiplier", 0.0}}},
+      {"a filter that removes every component", 0, 0, w, l, false,
+       {{"RefineBinary", true}, {"Filter0/FilterType", "Width Range"}, {"Filter0/MinWidth", 5000}}},
+  };
+  for (const auto& c : cases) {
+    auto s = surface;
+    if (c.nullHeights) std::fill(s.heights.begin(), s.heights.end(), int16_t{-32768});
+    HarnessedOcr ocr(OcrTesting::LocalThreshold());
+    ocr.runner->SetParams(c.params);
+    ocr.Box(surface, c.x, c.y, c.width, c.length);
+    const auto reading = ocr.Run(OcrText::ToSurfaceMsg(s, false));
+    ASSERT_TRUE(reading.ran) << c.name;
+    EXPECT_EQ(reading.sends, 4u) << c.name;
+    EXPECT_EQ(reading.Text(), "") << c.name;
+    EXPECT_FALSE(TvMeasurementMsg_IsValid(reading.found)) << c.name;
+    EXPECT_EQ(TvSurfaceMsg_Width(reading.diagnostic), 0u) << c.name;
+    EXPECT_EQ(TpGraphic_LabelCount(reading.render), 0u) << c.name;
+  }
+}
+
+TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
+  // The build installs no "digits" model: Numeric cannot start.
+  const auto surface = Sample("77");
+  auto params = OcrTesting::LocalThreshold();
+  params.emplace_back("LanguageMode", "Numeric");
+  HarnessedOcr ocr(params);
+  ocr.Cover();
+  const auto failed = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+  EXPECT_EQ(failed.status, -988);
+  EXPECT_EQ(failed.sends, 0u);
+  EXPECT_FALSE(ocr.tool->ModelsReady());
+  EXPECT_EQ(ocr.UserMessages(), std::vector<std::string>{"Failed loading models."});
+  EXPECT_EQ(ocr.runner->UserMessages()[0].level, 0x8000000100000002ULL);
+
+  // Another threshold is no engine setting: no new set-up, no new message.
+  ocr.runner->Stop();
+  ocr.runner->SetParam("ThresholdMode", "Fixed");
+  EXPECT_EQ(ocr.Run(OcrText::ToSurfaceMsg(surface, false)).status, -988);
+  EXPECT_EQ(ocr.UserMessages().size(), 1u);
+
+  // Switching to English sets the engine up again.
+  ocr.runner->Stop();
+  ocr.runner->SetParams({{"LanguageMode", "Alphanumeric"}, {"ThresholdMode", "Local"}});
+  const auto read = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+  EXPECT_TRUE(ocr.tool->ModelsReady());
+  EXPECT_EQ(read.Text(), "77");
+  EXPECT_EQ(ocr.UserMessages().size(), 1u);
+}
+
+TEST(SurfaceOcr_Tool, RefreshSwitchesWhatIsInUse) {
+  HarnessedOcr ocr;
+  auto& p = ocr.tool->Params();
+  EXPECT_FALSE(p.filterCount.Used());
+  for (const auto& f : p.filters) EXPECT_FALSE(f.Used());
+  EXPECT_FALSE(p.halfWindowSize.Used());
+  EXPECT_FALSE(p.threshold.Used());
+  EXPECT_TRUE(p.pattern.Used());
+  EXPECT_FALSE(p.whitelist.Used());
+
+  ocr.runner->SetParams({{"RefineBinary", true}, {"FilterCount", 3}, {"Filter1/FilterType", "Area Range"},
+                         {"ThresholdMode", "Local"}, {"LanguageMode", "Numeric"}, {"MultiLines", true}});
+  EXPECT_TRUE(p.filterCount.Used());
+  EXPECT_TRUE(p.filters[2].Used());
+  EXPECT_FALSE(p.filters[3].Used());
+  EXPECT_TRUE(p.filters[1].minArea.Used());
+  EXPECT_FALSE(p.filters[1].kernelSizeX.Used());
+  EXPECT_TRUE(p.halfWindowSize.Used());
+  EXPECT_TRUE(p.thresholdMultiplier.Used());
+  EXPECT_FALSE(p.pattern.Used());
+  EXPECT_EQ(p.pageSegmentationMode.Get(), Nd::Tools::PSM::SingleBlock);
+  EXPECT_FALSE(p.pageSegmentationMode.Used());
+
+  p.filters[0].filterType = static_cast<Nd::Tools::FilterType>(7);
+  EXPECT_THROW(ocr.tool->Refresh(), Tl::Exception);
+}
+
+} // namespace
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+TEST(SurfaceOcr_Tool, EngineSettingsReachTheEngineAndItsFolder) {
+  const auto surface = Sample("AB 12");
+  auto params = OcrTesting::LocalThreshold();
+  params.emplace_back("LanguageMode", "Blacklist");
+  params.emplace_back("Blacklist", "B");
+  params.emplace_back("Pattern", "\\A\\A \\d\\d");
+  HarnessedOcr ocr(params);
+  ocr.Cover();
+  const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+  ASSERT_TRUE(reading.ran);
+  EXPECT_EQ(reading.Text().find('B'), std::string::npos) << reading.Text();
+  const std::string& folder = ocr.tool->Folder();
+  EXPECT_EQ(FileText(folder + "/configs/bazaar"), "user_patterns_file     " + folder + "/eng.user-patterns\n");
+  EXPECT_EQ(FileText(folder + "/eng.user-patterns"), "\\A\\A \\d\\d\n");
+
+  // Back to plain English: the configuration is emptied and the B reads again.
+  ocr.runner->Stop();
+  ocr.runner->SetParams({{"LanguageMode", "Alphanumeric"}, {"Pattern", ""}});
+  EXPECT_EQ(ocr.Run(OcrText::ToSurfaceMsg(surface, false)).Text(), "AB 12");
+  EXPECT_EQ(FileText(folder + "/configs/bazaar"), "");
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+// The surface OCR tool on its workload: a 2000 x 400 point region holding one line of 12 raised
+// characters on a tilted, noisy height map (0.04 mm pitch, 2 mm capitals).
+//
+// - Preparation/0/0 (Otsu), /1/0 (Local) over the whole surface, /0/1 (Otsu) over the same points as a
+//   box of the flexible region: region image, binarisation and refinement (what the tool does before the
+//   engine), timed alone.
+// - Execute: the tool's whole Execute through a stub host, with "engine_alone_ms" (the engine reading the
+//   best plain image of the same text: clean, binary, clipped and framed) measured in the same run and
+//   "ratio_to_engine" = Execute / engine alone: the cost of everything that is not the engine.
+// - Execute1000Runs: the resident size after 1,000 runs against after the first 50 ("rss_growth_kb").
+//
+// The engine may spread its work over OpenMP threads; the program re-runs itself with
+// OMP_THREAD_LIMIT=1 so that every figure is single-threaded.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <benchmark/benchmark.h>
+#include <ocrtext/TextSurface.h>
+#include <tesseract/baseapi.h>
+#include <TlPipe/IToolHost.h>
+#include <TlPipe/MessageInput.h>
+#include <TlPipe/ToolOutputInfo.h>
+#include <TlVision/TlVision.h>
+
+#include "Binarization.h"
+#include "ImageConversions.h"
+#include "OcrResult.h"
+#include "RegionImage.h"
+#include "SurfaceOcr.h"
+
+namespace {
+
+constexpr const char* kText = "SN 4711-AX29";
+
+OcrText::TextSurfaceSpec Workload() {
+  OcrText::TextSurfaceSpec spec;
+  spec.text = kText;
+  spec.charHeight = 2.0;
+  spec.width = 2000;
+  spec.length = 400;
+  spec.depth = 0.3;
+  // A gentler slope than the samples': over 80 mm the default one would span nine times the text's depth.
+  spec.tiltX = 0.005;
+  spec.tiltY = -0.005;
+  spec.seed = 11;
+  return spec;
+}
+
+const OcrText::TextSurface& Surface() {
+  static const OcrText::TextSurface surface = OcrText::RenderTextSurface(Workload());
+  return surface;
+}
+
+class StubHost : public TlPipe::Tools::IToolHost {
+public:
+  void OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output, Tl::Object message) override {
+    if (output.Id() == "Text") lastText = TvStringMsg_Text(message.Get());
+  }
+  void OnToolSync(TlPipe::Tools::ITool&) override {}
+  void OnToolInterfaceChanged(TlPipe::Tools::ITool&) override {}
+  void OnUserMessage(TlPipe::Tools::ITool&, uint64_t, const std::string& text) override { messages += text; }
+  zAlloc ToolAllocator(TlPipe::Tools::ITool&) override { return nullptr; }
+  std::string lastText;
+  std::string messages;
+};
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+long ResidentKb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_Preparation(benchmark::State& state) {
+  const auto mode = static_cast<Nd::Tools::ThresholdMode>(state.range(0));
+  const Tl::Object msg = OcrText::ToSurfaceMsg(Surface(), false);
+  Nd::Tools::SurfaceOcrParams params;
+  const bool box = state.range(1) != 0;
+  params.regions.fullSurface = !box;
+  if (box) { // the same points as a box of the flexible region, placed in world units
+    const auto& s = Surface();
+    auto& b = params.regions.Box(0);
+    b.x = s.offset[0] + (s.width - 1) * s.scale[0] / 2;
+    b.y = s.offset[1] + (s.length - 1) * s.scale[1] / 2;
+    b.width = s.width * s.scale[0];
+    b.length = s.length * s.scale[1];
+  }
+  params.thresholdMultiplier = 1.2;
+  auto prepare = [&] {
+    zPoint3d64f corner{}, label{};
+    const Tl::Object image =
+        Nd::Tools::ExtractRegionImage(msg.Get(), params.regions, Nd::Tools::OcrDataType::Heightmap, true, corner, label, nullptr);
+    Nd::Tools::PixPtr grey = Nd::Tools::Array8uToPix(image.Get());
+    Nd::Tools::PixPtr binary = Nd::Tools::Threshold(grey.get(), mode, params.halfWindowSize.Get(),
+                                                    params.thresholdMultiplier.Get(), params.threshold.Get());
+    Nd::Tools::RefineBinary(params.filters, 1, false, binary);
+    return binary;
+  };
+  if (!prepare()) {
+    state.SkipWithError("the preparation found no text");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(prepare());
+  state.SetLabel(std::string(mode == Nd::Tools::ThresholdMode::Otsu ? "Otsu" : "Local") +
+                (box ? ", box region" : ", whole surface"));
+}
+BENCHMARK(BM_Preparation)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+// The engine alone on the best plain image of the text: the intensity image without noise, as binary.
+double EngineAloneMs(std::string& text) {
+  OcrText::TextSurfaceSpec spec = Workload();
+  spec.noise = 0.0;
+  spec.tiltX = spec.tiltY = 0.0;
+  const OcrText::TextSurface clean = OcrText::RenderTextSurface(spec);
+  Nd::Tools::PixPtr pix(pixCreate(static_cast<l_int32>(clean.width), static_cast<l_int32>(clean.length), 1));
+  for (uint32_t r = 0; r < clean.length; ++r)
+    for (uint32_t c = 0; c < clean.width; ++c)
+      if (clean.intensities[static_cast<size_t>(r) * clean.width + c] > 128)
+        pixSetPixel(pix.get(), static_cast<l_int32>(c), static_cast<l_int32>(r), 1);
+  Nd::Tools::SurfaceOcrParams params;
+  Nd::Tools::RefineBinary(params.filters, 1, false, pix);
+  tesseract::TessBaseAPI engine;
+  const std::string folder = Nd::Tools::ResolveTrainedDataFolder("bench");
+  Nd::Tools::SetupTessApi(engine, Nd::Tools::PSM::SingleLine, Nd::Tools::LanguageMode::Alphanumeric, "", "", "",
+                          folder);
+  std::vector<double> runs;
+  for (int i = 0; i < 30; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    engine.SetImage(pix.get());
+    std::unique_ptr<char[]> read(engine.GetUTF8Text());
+    runs.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+    text = read ? read.get() : "";
+    Nd::Tools::TrimTrailingLineFeeds(text.data());
+    text.resize(std::strlen(text.c_str()));
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
+struct ToolRig {
+  ToolRig() : tool(std::make_shared<Nd::Tools::SurfaceOcr>()) {
+    tool->Init(host);
+    auto& root = tool->BeginUpdateParams("bench");
+    root.FindPath("Regions/fullSurface")->SetVariant(true);
+    root.FindPath("ThresholdMode")->SetVariant(std::string("Local"));
+    root.FindPath("ThresholdMultiplier")->SetVariant(1.2);
+    tool->EndUpdateParams();
+    tool->Start();
+    inputs.push_back(TlPipe::Tools::MessageInput{"SurfaceInput", {OcrText::ToSurfaceMsg(Surface(), false)}});
+  }
+  ~ToolRig() { tool->Stop(); }
+  void Run() { tool->ProcessInputSet(inputs.data(), inputs.size()); }
+  StubHost host;
+  std::shared_ptr<Nd::Tools::SurfaceOcr> tool;
+  std::vector<TlPipe::Tools::MessageInput> inputs;
+};
+
+void BM_Execute(benchmark::State& state) {
+  ToolRig rig;
+  rig.Run();
+  if (rig.host.lastText != kText) {
+    state.SkipWithError(("read \"" + rig.host.lastText + "\"" + rig.host.messages).c_str());
+    return;
+  }
+  std::vector<double> runs;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    rig.Run();
+    runs.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+  }
+  std::sort(runs.begin(), runs.end());
+  std::string alone;
+  const double engine = EngineAloneMs(alone);
+  const double median = runs[runs.size() / 2];
+  state.counters["median_ms"] = median;
+  state.counters["engine_alone_ms"] = engine;
+  state.counters["ratio_to_engine"] = median / engine;
+  state.SetLabel(alone == kText ? "engine alone reads the same text" : "engine alone read \"" + alone + "\"");
+}
+BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Execute1000Runs(benchmark::State& state) {
+  ToolRig rig;
+  for (auto _ : state) {
+    for (int i = 0; i < 50; ++i) rig.Run();
+    const long before = ResidentKb();
+    for (int i = 50; i < 1000; ++i) rig.Run();
+    state.counters["rss_growth_kb"] = static_cast<double>(ResidentKb() - before);
+  }
+  if (rig.host.lastText != kText) state.SkipWithError(("read \"" + rig.host.lastText + "\"").c_str());
+}
+BENCHMARK(BM_Execute1000Runs)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // The OpenMP runtime reads its limit when it starts: set it, then start again.
+  const char* limit = std::getenv("OMP_THREAD_LIMIT");
+  if (limit == nullptr || std::strcmp(limit, "1") != 0) {
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+    std::perror("SurfaceOcrBench: cannot restart with OMP_THREAD_LIMIT=1");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,111 @@
+// Code layouts sampled into grey images and uniform surfaces.
+#include "codes/CodeSurfaces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <TlVision/TlVision.h>
+#include <zApi/zArray.h>
+#include <zApi/zType.h>
+
+namespace CodeImages {
+
+namespace {
+
+struct Rng {
+  uint64_t state;
+  uint64_t Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+  double Gauss() {
+    const double u = std::max(Uniform(), 1e-300), v = Uniform();
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * std::numbers::pi * v);
+  }
+};
+
+bool DarkAt(const CodeLayout& l, double x, double y) {
+  const double a = l.angleDeg * std::numbers::pi / 180.0;
+  const double dx = x - l.centreX, dy = y - l.centreY;
+  double u = std::cos(a) * dx + std::sin(a) * dy;
+  const double v = -std::sin(a) * dx + std::cos(a) * dy;
+  if (l.mirrored) u = -u;
+  const double col = u / l.module + l.grid.cols / 2.0;
+  double row;
+  if (l.grid.rows == 1) {
+    const double bar = l.barHeight > 0 ? l.barHeight : 20 * l.module;
+    row = v / bar + 0.5;
+  } else {
+    row = v / l.module + l.grid.rows / 2.0;
+  }
+  if (col < 0 || row < 0) return false;
+  const int c = static_cast<int>(col), r = static_cast<int>(row);
+  if (!l.grid.Dark(r, c)) return false;
+  if (!l.dots || l.grid.rows == 1) return true;
+  const double fc = col - c - 0.5, fr = row - r - 0.5, rad = l.dotDiameter / 2.0;
+  return fc * fc + fr * fr <= rad * rad;
+}
+
+} // namespace
+
+double Darkness(const CodeLayout& layout, double x, double y, double sx, double sy, int supersample) {
+  const int n = std::max(1, supersample);
+  int dark = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      dark += DarkAt(layout, x + ((j + 0.5) / n - 0.5) * sx, y + ((i + 0.5) / n - 0.5) * sy) ? 1 : 0;
+  return static_cast<double>(dark) / (n * n);
+}
+
+std::vector<uint8_t> RenderGrey(const CodeLayout& layout, int cols, int rows, const zPoint3d64f& offset, double sx,
+                                double sy, uint8_t dark, uint8_t light) {
+  std::vector<uint8_t> out(static_cast<size_t>(rows) * cols);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const double d = Darkness(layout, offset.x + c * sx, offset.y + r * sy, sx, sy);
+      out[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(std::lround(light + (dark - light) * d));
+    }
+  return out;
+}
+
+Tl::Object MakeCodeSurface(const CodeLayout& layout, const SurfaceSpec& spec) {
+  return MakeCodeSurface(std::vector<CodeLayout>{layout}, spec);
+}
+
+Tl::Object MakeCodeSurface(const std::vector<CodeLayout>& layouts, const SurfaceSpec& spec) {
+  Tl::Object msg;
+  if (TvSurfaceMsg_Construct(msg.Out(), z16s_Type(), static_cast<zSize>(spec.cols), static_cast<zSize>(spec.rows),
+                             spec.intensity ? 1 : 0, nullptr) != zOK)
+    throw std::runtime_error("surface construction failed");
+  TvSurfaceMsg_SetOffset(msg.Get(), spec.offset);
+  TvSurfaceMsg_SetScale(msg.Get(), spec.scale);
+  TvSurfaceMsg_SetPixelFormat(msg.Get(), 1);
+  zArray2 heights = TvSurfaceMsg_PointsArray(msg.Get(), 0);
+  zArray2 intensity = spec.intensity ? TvSurfaceMsg_IntensityArray(msg.Get(), 0) : nullptr;
+  Rng rng{spec.seed};
+  const double sx = spec.scale.x, sy = spec.scale.y;
+  for (int r = 0; r < spec.rows; ++r) {
+    auto* h = static_cast<z16s*>(zArray2_Row(heights, static_cast<zSize>(r)));
+    auto* in = intensity ? static_cast<z8u*>(zArray2_Row(intensity, static_cast<zSize>(r))) : nullptr;
+    for (int c = 0; c < spec.cols; ++c) {
+      const double x = spec.offset.x + c * sx, y = spec.offset.y + r * sy;
+      double d = 0;
+      for (const auto& l : layouts) d = std::max(d, Darkness(l, x, y, std::fabs(sx), std::fabs(sy)));
+      double z = spec.baseHeight + spec.tiltX * (x - spec.offset.x) + spec.tiltY * (y - spec.offset.y);
+      if (!spec.flatHeights) z += (spec.engraved ? -spec.depth : spec.depth) * d;
+      if (spec.noise > 0) z += spec.noise * rng.Gauss();
+      bool null = spec.dropouts > 0 && rng.Uniform() < spec.dropouts;
+      if (spec.holeRadius > 0 && std::hypot(x - spec.holeX, y - spec.holeY) <= spec.holeRadius) null = true;
+      const double raw = std::clamp(std::round((z - spec.offset.z) / spec.scale.z), -32767.0, 32767.0);
+      h[c] = null ? static_cast<z16s>(-32768) : static_cast<z16s>(raw);
+      if (in) in[c] = static_cast<z8u>(std::lround(235 - 215 * d));
+    }
+  }
+  return msg;
+}
+
+} // namespace CodeImages

@@ -1,0 +1,53 @@
+// Code images and surfaces: a module grid placed in the world (centre, module size, turn, mirror,
+// printed or dot-peened modules) sampled into grey images or uniform surfaces whose heights carry the
+// code raised or engraved, on a tilted plane, with noise, dropouts and holes.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include <Tl/Object.h>
+#include <zApi/zDefs.h>
+#include "CodeEncoders.h"
+
+namespace CodeImages {
+
+struct CodeLayout {
+  ModuleGrid grid;
+  double centreX = 0, centreY = 0; // world units
+  double module = 1.0;             // module side in world units
+  double barHeight = 0;            // one-row grids: bar length (0: 20 modules)
+  double angleDeg = 0;             // turned counter-clockwise in world x/y
+  bool mirrored = false;           // mirrored along x
+  bool dots = false;               // dark modules as discs
+  double dotDiameter = 0.8;        // in modules
+};
+
+// How dark the code is at a world point: 0 (light) to 1 (dark), sampled `supersample`^2 times over
+// the pixel footprint (sx, sy).
+double Darkness(const CodeLayout& layout, double x, double y, double sx, double sy, int supersample = 3);
+
+// A grey image (rows x cols, row order) of the layout over the grid offset + (c * sx, r * sy): dark
+// modules `dark`, the rest `light`.
+std::vector<uint8_t> RenderGrey(const CodeLayout& layout, int cols, int rows, const zPoint3d64f& offset, double sx,
+                                double sy, uint8_t dark = 20, uint8_t light = 235);
+
+struct SurfaceSpec {
+  int cols = 200, rows = 200;
+  zPoint3d64f offset{0, 0, 0};
+  zPoint3d64f scale{0.1, 0.1, 0.001};
+  double baseHeight = 1.0;   // world z of the light surface
+  double depth = 0.2;        // world z of the code: raised above, or engraved below
+  bool engraved = false;
+  double tiltX = 0, tiltY = 0; // world dz per world unit in x and y
+  double noise = 0;          // standard deviation of height noise, world units
+  double dropouts = 0;       // fraction of points made null
+  double holeX = 0, holeY = 0, holeRadius = 0; // a round hole of null points (radius 0: none)
+  bool intensity = false;    // add an intensity layer carrying the code (dark 20, light 235)
+  bool flatHeights = false;  // heights without the code (the code only in the intensity)
+  uint64_t seed = 1;
+};
+
+// A uniform surface message (TvSurfaceMsg) with the code; `layouts` may hold several codes.
+Tl::Object MakeCodeSurface(const std::vector<CodeLayout>& layouts, const SurfaceSpec& spec);
+Tl::Object MakeCodeSurface(const CodeLayout& layout, const SurfaceSpec& spec);
+
+} // namespace CodeImages

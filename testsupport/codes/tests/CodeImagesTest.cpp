@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+#include <codes/CodeSurfaces.h>
+#include <TlVision/TlVision.h>
+#include <zApi/zArray.h>
+
+namespace {
+
+using namespace CodeImages;
+
+TEST(CodeImages_Encoders, GridsCarryTheSymbolsFinderPatterns) {
+  const ModuleGrid dm = EncodeDataMatrix("HELLO 123");
+  ASSERT_GT(dm.rows, 0);
+  EXPECT_EQ(dm.rows, dm.cols);
+  // DataMatrix: solid left column and bottom row, alternating top row and right column.
+  for (int i = 0; i < dm.rows; ++i) {
+    EXPECT_TRUE(dm.Dark(i, 0)) << "left column, row " << i;
+    EXPECT_TRUE(dm.Dark(dm.rows - 1, i)) << "bottom row, column " << i;
+    EXPECT_EQ(dm.Dark(0, i), i % 2 == 0) << "top row, column " << i;
+  }
+  EXPECT_EQ(EncodeDataMatrix("AB", 4).rows, 18) << "size index 4 is the 18 x 18 symbol";
+
+  const ModuleGrid qr = EncodeQR("HELLO");
+  EXPECT_EQ(qr.rows, 21);
+  // The finder pattern's dark ring and light gap at the top left.
+  EXPECT_TRUE(qr.Dark(0, 0) && qr.Dark(0, 6) && qr.Dark(6, 0) && qr.Dark(3, 3));
+  EXPECT_FALSE(qr.Dark(1, 1));
+  EXPECT_GT(EncodeQR(std::string(2953, 'a')).rows, 170) << "the largest payload fits";
+
+  const ModuleGrid c128 = EncodeLinear(LinearCode::Code128, "ABC-1234");
+  EXPECT_EQ(c128.rows, 1);
+  EXPECT_TRUE(c128.Dark(0, 0));
+  EXPECT_GT(c128.cols, 80);
+  EXPECT_GE(EncodeLinear(LinearCode::Ean13, "400638133393").cols, 95);
+}
+
+TEST(CodeImages_Surfaces, LayoutsSampleIntoImagesAndSurfaces) {
+  CodeLayout l{EncodeDataMatrix("HELLO"), 5.0, 5.0, 0.5};
+  // The top-left module is dark (left column), the one beside it on the top row light.
+  const double half = l.grid.rows * 0.25;
+  EXPECT_EQ(Darkness(l, 5.0 - half + 0.25, 5.0 - half + 0.25, 0.1, 0.1), 1.0);
+  EXPECT_EQ(Darkness(l, 5.0 - half + 0.75, 5.0 - half + 0.25, 0.1, 0.1), 0.0);
+  l.angleDeg = 180;
+  EXPECT_EQ(Darkness(l, 5.0 - half + 0.25, 5.0 - half + 0.25, 0.1, 0.1), 1.0) << "bottom-right after a half turn";
+  EXPECT_EQ(Darkness(l, 5.0 + half - 0.25, 5.0 + half - 0.75, 0.1, 0.1), 1.0);
+
+  SurfaceSpec spec;
+  spec.cols = spec.rows = 100;
+  spec.holeX = 1;
+  spec.holeY = 1;
+  spec.holeRadius = 0.5;
+  spec.intensity = true;
+  l.angleDeg = 0;
+  Tl::Object s = MakeCodeSurface(l, spec);
+  zArray2 h = TvSurfaceMsg_PointsArray(s.Get(), 0);
+  const auto at = [&](int r, int c) { return *static_cast<z16s*>(zArray2_Item(h, r, c)); };
+  EXPECT_EQ(at(10, 10), -32768) << "inside the hole";
+  EXPECT_EQ(at(99, 99), 1000) << "light surface at base height";
+  const int r0 = static_cast<int>((5.0 - half + 0.25) / 0.1), c0 = r0;
+  EXPECT_EQ(at(r0, c0), 1200) << "a dark module raised by the depth";
+  EXPECT_EQ(*static_cast<z8u*>(zArray2_Item(TvSurfaceMsg_IntensityArray(s.Get(), 0), r0, c0)), 20);
+}
+
+} // namespace
