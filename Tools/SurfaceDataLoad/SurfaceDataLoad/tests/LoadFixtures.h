@@ -7,7 +7,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "SurfaceDataLoad.h"
 #include "SurfaceImage.h"
 #include "ToolRunner.h"

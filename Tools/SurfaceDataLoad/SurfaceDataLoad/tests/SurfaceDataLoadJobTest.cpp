@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 
 namespace fs = std::filesystem;
 

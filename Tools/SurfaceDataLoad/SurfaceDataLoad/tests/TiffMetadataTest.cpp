@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include "HostTestSupport.h"
+#include <host/HostTestSupport.h>
 #include "TiffMetadata.h"
 #include "surfacefiles/SurfaceFiles.h"
 
