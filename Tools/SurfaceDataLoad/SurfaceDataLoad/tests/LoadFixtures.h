@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 class ProbeLoad : public Nd::Tools::SurfaceDataLoad {
 public:
-  SurfaceDataLoadParams& Params() { return params; }
+  SurfaceDataLoadParams& LoadParams() { return params; }
 };
 
 // A small surface: 3 x 2 with a null point, offset (1.25, -2.5, 0.75), scale (0.1, 0.2, 0.001).
@@ -43,7 +43,7 @@ struct LoadHarness {
   // Information lines the tool logged that begin with `prefix`.
   size_t InfoLines(const std::string& prefix) const;
   ProbeLoad& Tool() { return *tool; }
-  Nd::Tools::SurfaceDataLoad::LocalFileLoadTool& LocalGroup() { return tool->Params().loadFileLocal; }
+  Nd::Tools::SurfaceDataLoad::LocalFileLoadTool& LocalGroup() { return tool->LoadParams().loadFileLocal; }
 
   TlPryxTest::TempDir dir;
   // Drive paths ("C:/TlTools/SurfaceData") and the workspace land in the temporary folder.

@@ -202,12 +202,12 @@ TEST(SurfaceDataLoad_Files, SwitchingTheSourceDropsTheSurface) {
   h.Local(h.dir.Path());
   ASSERT_EQ(h.Set("LoadFileLocal/OperationLocal", "Load"), 1);
   ASSERT_NE(h.Tool().LoadedSurface().heights, nullptr);
-  EXPECT_TRUE(h.Tool().Params().loadFileLocal.Used());
-  EXPECT_FALSE(h.Tool().Params().loadFileWorkspace.Used());
+  EXPECT_TRUE(h.Tool().LoadParams().loadFileLocal.Used());
+  EXPECT_FALSE(h.Tool().LoadParams().loadFileWorkspace.Used());
   ASSERT_EQ(h.Set("LocalMode", false), 1);
   EXPECT_EQ(h.Tool().LoadedSurface().heights, nullptr);
-  EXPECT_FALSE(h.Tool().Params().loadFileLocal.Used());
-  EXPECT_TRUE(h.Tool().Params().loadFileWorkspace.Used());
+  EXPECT_FALSE(h.Tool().LoadParams().loadFileLocal.Used());
+  EXPECT_TRUE(h.Tool().LoadParams().loadFileWorkspace.Used());
   EXPECT_EQ(h.Tool().SurfaceExtension(), "srf");
 }
 

@@ -34,7 +34,7 @@ struct Workspace : LoadHarness {
     // ...and applies the saved values, which brings the tool's parameter update.
     EXPECT_EQ(Set("LoadFileWorkspace/LoadMode", "By Name"), 1);
   }
-  Nd::Tools::SurfaceDataLoad::PersistenceSurfaceLoadTool& Group() { return Tool().Params().loadFileWorkspace; }
+  Nd::Tools::SurfaceDataLoad::PersistenceSurfaceLoadTool& Group() { return Tool().LoadParams().loadFileWorkspace; }
   int16_t FirstHeight() const { return LastSurface().heights.front(); }
 };
 

@@ -15,7 +15,7 @@ namespace DistortionTesting {
 
 class ProbeDistortion : public Nd::Tools::DistortionCorr2dPlugin {
 public:
-  ToolParams& Params() { return parameters; }
+  ToolParams& ProbeParams() { return parameters; }
   int State() const { return state; }
   bool DynamicOutput() const { return dynamicOutput; }
   void ReadEngine() { GetParamAttrs(); }

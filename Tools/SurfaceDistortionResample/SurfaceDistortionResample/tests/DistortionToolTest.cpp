@@ -49,7 +49,7 @@ const Warp kIdentity = [](double u, double v) { return std::make_pair(u, v); };
 
 TEST(Distortion_Tool, ANewToolTakesItsModeAndOutputFromTheEngine) {
   Harness h;
-  auto& p = h.tool->Params();
+  auto& p = h.tool->ProbeParams();
   EXPECT_THAT(Keys(p), ElementsAre("enableProcessing", "workingMode", "fileNameList", "sensor", "calibrated", "polynOrder",
                                    "searchWidth", "useRotationCenter", "outputSurface", "outputWidth", "outputLength",
                                    "scaleX", "scaleY", "scaling", "checkBoardWidth", "uncertainty", "radius"));
@@ -90,7 +90,7 @@ TEST(Distortion_Tool, MembersShowByModeOutputAndProcessing) {
   for (const Case& c : cases) {
     Harness h;
     for (const auto& setting : c.settings) h.Set({setting});
-    auto& p = h.tool->Params();
+    auto& p = h.tool->ProbeParams();
     EXPECT_EQ(Shown(p), c.shown) << ::testing::PrintToString(c.shown);
     EXPECT_EQ(p.outputSurface.Get(), c.output);
     EXPECT_NE(p.fileNameList.status.Visibility() & HIDDEN, 0u);
@@ -103,8 +103,8 @@ TEST(Distortion_Tool, StartProcessingTheEngineKeepsHidesTheSwitch) {
   runner.Init();
   ASSERT_TRUE(ZykTopoTest::SetEditable(tool->GetElement(), "ZykGlobalParams_StartProcessingEditable", 0));
   tool->ReadEngine();
-  EXPECT_TRUE(tool->Params().enableProcessing.Get());
-  EXPECT_NE(tool->Params().enableProcessing.Visibility() & HIDDEN, 0u);
+  EXPECT_TRUE(tool->ProbeParams().enableProcessing.Get());
+  EXPECT_NE(tool->ProbeParams().enableProcessing.Visibility() & HIDDEN, 0u);
 }
 
 // The switches written per output kind, the unchanged kind that writes nothing, and a change made while
@@ -150,7 +150,7 @@ TEST(Distortion_Tool, WithoutItemsNothingIsSwitchedOrReadFromThem) {
   ZykTopoTest::EngineJournal journal;
   runner.SetParams({{"workingMode", 0}, {"outputSurface", 0}});
   EXPECT_TRUE(SwitchWrites(journal).empty());
-  EXPECT_EQ(tool->Params().outputSurface.Get(), 0);
+  EXPECT_EQ(tool->ProbeParams().outputSurface.Get(), 0);
 }
 
 // Processing on, Resampling, no calibration: each input set is refused with the user error, nothing sent.
@@ -187,7 +187,7 @@ TEST(Distortion_Tool, AWarpedCheckerboardIsAlignedAndResampledOntoTheIdealGrid) 
   ZykGlobalParams* gp = ZykElement_GlobalParams(h.Element());
   ASSERT_EQ(ZykGlobalParams_SetCheckerBoardSpacing(gp, kSpacing, 1), zOK);
   h.Run(CheckerboardSurface(400, 400, kPitch, kSpacing, kHeight, warp));
-  auto& p = h.tool->Params();
+  auto& p = h.tool->ProbeParams();
   ASSERT_TRUE(p.calibrated.Get());
   EXPECT_LT(p.uncertainty.Get(), 0.5 * kPitch) << "the fit leaves no more than the corner search's own error";
   EXPECT_GT(p.uncertainty.Get(), 0.0);
@@ -231,12 +231,12 @@ TEST(Distortion_Tool, AnAlignmentWithoutBoardClearsTheCalibration) {
   Harness h({{"enableProcessing", true}});
   ASSERT_EQ(ZykGlobalParams_SetCheckerBoardSpacing(ZykElement_GlobalParams(h.Element()), 2.0, 1), zOK);
   h.Run(CheckerboardSurface(200, 200, 0.1, 2.0, 1.0, kIdentity));
-  ASSERT_TRUE(h.tool->Params().calibrated.Get());
-  const double width = h.tool->Params().checkBoardWidth.Get();
+  ASSERT_TRUE(h.tool->ProbeParams().calibrated.Get());
+  const double width = h.tool->ProbeParams().checkBoardWidth.Get();
   // A plain surface: no corners, no calibration, the results as they were.
   h.Run(CheckerboardSurface(200, 200, 0.1, 100.0, 1.0, kIdentity));
-  EXPECT_FALSE(h.tool->Params().calibrated.Get());
-  EXPECT_DOUBLE_EQ(h.tool->Params().checkBoardWidth.Get(), width);
+  EXPECT_FALSE(h.tool->ProbeParams().calibrated.Get());
+  EXPECT_DOUBLE_EQ(h.tool->ProbeParams().checkBoardWidth.Get(), width);
 }
 
 // Save pushes only the sensor's mode, X origin and C angle; a later load in a fresh tool sets the
@@ -248,8 +248,8 @@ TEST(Distortion_Tool, ASavedCalibrationLoadsIntoAFreshTool) {
     Harness h({{"enableProcessing", true}});
     ASSERT_EQ(ZykGlobalParams_SetCheckerBoardSpacing(ZykElement_GlobalParams(h.Element()), 2.0, 1), zOK);
     h.Run(CheckerboardSurface(200, 200, 0.1, 2.0, 3.0, kIdentity));
-    ASSERT_TRUE(h.tool->Params().calibrated.Get());
-    width = h.tool->Params().checkBoardWidth.Get();
+    ASSERT_TRUE(h.tool->ProbeParams().calibrated.Get());
+    width = h.tool->ProbeParams().checkBoardWidth.Get();
     h.runner->Stop();
     h.Set({{"enableProcessing", false}});
     ZykTopoTest::EngineJournal journal;
@@ -261,10 +261,10 @@ TEST(Distortion_Tool, ASavedCalibrationLoadsIntoAFreshTool) {
   }
   Harness fresh;
   ASSERT_EQ(ZykGlobalParams_SetCheckerBoardSpacing(ZykElement_GlobalParams(fresh.Element()), 2.0, 1), zOK);
-  ASSERT_FALSE(fresh.tool->Params().calibrated.Get());
+  ASSERT_FALSE(fresh.tool->ProbeParams().calibrated.Get());
   fresh.Set({{"fileNameList/operation", 1}});
   fresh.Set({{"fileNameList/flieList", 1}});
-  auto& p = fresh.tool->Params();
+  auto& p = fresh.tool->ProbeParams();
   EXPECT_TRUE(p.calibrated.Get());
   EXPECT_DOUBLE_EQ(p.checkBoardWidth.Get(), width);
   EXPECT_NEAR(p.radius.Get(), 3.0, 0.01);
@@ -283,5 +283,5 @@ TEST(Distortion_Tool, AMissingSensorConfigurationIsSkipped) {
   std::vector<TlPipe::Tools::MessageInput> inputs;
   inputs.push_back({"Surface", {Tl::Object(CheckerboardSurface(64, 64, 0.1, 1.0, 1.0, kIdentity))}});
   EXPECT_TRUE(runner.ProcessInputSet(std::move(inputs)));
-  EXPECT_DOUBLE_EQ(tool->Params().scaling.Get(), 1.0);
+  EXPECT_DOUBLE_EQ(tool->ProbeParams().scaling.Get(), 1.0);
 }

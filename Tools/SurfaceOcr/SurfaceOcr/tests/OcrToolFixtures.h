@@ -15,7 +15,7 @@ namespace OcrTesting {
 
 class ProbeSurfaceOcr : public Nd::Tools::SurfaceOcr {
 public:
-  SurfaceOcrParams& Params() { return params; }
+  SurfaceOcrParams& ProbeParams() { return params; }
   bool ModelsReady() const { return modelsReady; }
   const std::string& Folder() const { return trainedDataFolder; }
   void Refresh() { UpdateParams(); }

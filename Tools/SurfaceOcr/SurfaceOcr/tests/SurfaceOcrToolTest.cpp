@@ -174,7 +174,7 @@ TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
 
 TEST(SurfaceOcr_Tool, RefreshSwitchesWhatIsInUse) {
   HarnessedOcr ocr;
-  auto& p = ocr.tool->Params();
+  auto& p = ocr.tool->ProbeParams();
   EXPECT_FALSE(p.filterCount.Used());
   for (const auto& f : p.filters) EXPECT_FALSE(f.Used());
   EXPECT_FALSE(p.halfWindowSize.Used());

@@ -35,7 +35,7 @@ protected:
     fs::create_directories(folder);
     fs::copy_file(SURFACE_OCR_ENG_MODEL, folder / (std::string(language) + ".traineddata"));
   }
-  void Setup(LanguageMode mode, const std::string& pattern, const std::string& whitelist = {},
+  void SetUpEngine(LanguageMode mode, const std::string& pattern, const std::string& whitelist = {},
              const std::string& blacklist = {}) {
     SetupTessApi(engine, PSM::SingleLine, mode, whitelist, blacklist, pattern, folder.string());
   }
@@ -46,12 +46,12 @@ protected:
 
 TEST_F(SurfaceOcr_TrainedData, ConfigurationFilesAreWrittenExactly) {
   Install("eng");
-  Setup(LanguageMode::Alphanumeric, "\\d\\d-\\A\\A");
+  SetUpEngine(LanguageMode::Alphanumeric, "\\d\\d-\\A\\A");
   const std::string patterns = (folder / "eng.user-patterns").string();
   EXPECT_EQ(ReadFile(folder / "configs" / "bazaar"), "user_patterns_file     " + patterns + "\n");
   EXPECT_EQ(ReadFile(patterns), "\\d\\d-\\A\\A\n");
   // Without a pattern the configuration is emptied, and still named to the engine.
-  Setup(LanguageMode::Alphanumeric, "");
+  SetUpEngine(LanguageMode::Alphanumeric, "");
   EXPECT_TRUE(fs::exists(folder / "configs" / "bazaar"));
   EXPECT_EQ(ReadFile(folder / "configs" / "bazaar"), "");
   EXPECT_EQ(UpdateTessConfigFiles("", folder.string()), std::vector<std::string>{"bazaar"});
@@ -59,19 +59,19 @@ TEST_F(SurfaceOcr_TrainedData, ConfigurationFilesAreWrittenExactly) {
 
 TEST_F(SurfaceOcr_TrainedData, NumericReadsDigitsAndWritesOnlyForAPattern) {
   Install("digits");
-  Setup(LanguageMode::Numeric, "");
+  SetUpEngine(LanguageMode::Numeric, "");
   EXPECT_FALSE(fs::exists(folder / "configs"));
   EXPECT_STREQ(engine.GetInitLanguagesAsString(), "digits");
-  Setup(LanguageMode::Numeric, "\\d\\d\\d");
+  SetUpEngine(LanguageMode::Numeric, "\\d\\d\\d");
   EXPECT_EQ(ReadFile(folder / "eng.user-patterns"), "\\d\\d\\d\n");
   // English is missing: the other modes fail, Numeric still works.
-  EXPECT_TL_THROW(Setup(LanguageMode::Alphanumeric, ""), zERROR_NOT_READY, "eng.traineddata");
-  EXPECT_NO_THROW(Setup(LanguageMode::Numeric, ""));
+  EXPECT_TL_THROW(SetUpEngine(LanguageMode::Alphanumeric, ""), zERROR_NOT_READY, "eng.traineddata");
+  EXPECT_NO_THROW(SetUpEngine(LanguageMode::Numeric, ""));
 }
 
 TEST_F(SurfaceOcr_TrainedData, SetUpAppliesListsAndSegmentation) {
   Install("eng");
-  Setup(LanguageMode::Whitelist, "", "0123456789ABC", "xyz");
+  SetUpEngine(LanguageMode::Whitelist, "", "0123456789ABC", "xyz");
   EXPECT_EQ(engine.GetPageSegMode(), tesseract::PSM_SINGLE_LINE);
   std::string value;
   EXPECT_TRUE(engine.GetVariableAsString("tessedit_char_whitelist", &value));
@@ -89,12 +89,12 @@ TEST_F(SurfaceOcr_TrainedData, SetUpAppliesListsAndSegmentation) {
 TEST_F(SurfaceOcr_TrainedData, MissingOrBrokenModelsFailTheSetUp) {
   // No folder: a configuration-free Numeric set-up finds none; others create it with their
   // configuration, then find no model.
-  EXPECT_TL_THROW(Setup(LanguageMode::Numeric, ""), zERROR_NOT_READY, "no trained-data folder");
-  EXPECT_TL_THROW(Setup(LanguageMode::Blacklist, ""), zERROR_NOT_READY, "no model");
+  EXPECT_TL_THROW(SetUpEngine(LanguageMode::Numeric, ""), zERROR_NOT_READY, "no trained-data folder");
+  EXPECT_TL_THROW(SetUpEngine(LanguageMode::Blacklist, ""), zERROR_NOT_READY, "no model");
   EXPECT_TRUE(fs::is_regular_file(folder / "configs" / "bazaar"));
   // A model the engine cannot load fails like a missing one instead of reading with nothing.
   std::ofstream(folder / "eng.traineddata") << "not a model at all";
-  EXPECT_TL_THROW(Setup(LanguageMode::Alphanumeric, ""), zERROR_NOT_READY, "refused");
+  EXPECT_TL_THROW(SetUpEngine(LanguageMode::Alphanumeric, ""), zERROR_NOT_READY, "refused");
 }
 
 TEST_F(SurfaceOcr_TrainedData, OverlongPathsAreRefused) {

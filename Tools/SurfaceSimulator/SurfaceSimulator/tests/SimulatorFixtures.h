@@ -14,7 +14,7 @@ namespace SimulatorTesting {
 
 class ProbeSimulator : public Nd::Tools::SurfaceSimulatorPlugin {
 public:
-  ToolParams& Params() { return parameters; }
+  ToolParams& ProbeParams() { return parameters; }
   int State() const { return state; }
   void ReadEngine() { GetParamAttrs(); }
 };

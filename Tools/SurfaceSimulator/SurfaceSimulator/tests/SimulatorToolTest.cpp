@@ -40,7 +40,7 @@ std::vector<std::string> SwitchWrites(const ZykTopoTest::EngineJournal& journal)
 
 TEST(Simulator_Tool, ANewToolShowsItsParametersInOrder) {
   Harness h;
-  auto& p = h.tool->Params();
+  auto& p = h.tool->ProbeParams();
   EXPECT_THAT(Keys(p), ElementsAre("enableProcessing", "externFile", "fileNameList", "sensors", "simulator", "body", "axes",
                                    "useArrayedSurface", "outputMode", "storeBcd", "useMeshViewer"));
   EXPECT_EQ(p.outputMode.Get(), 0);
@@ -123,7 +123,7 @@ TEST(Simulator_Tool, AModeOutsideTheTableTouchesNoSwitch) {
     Harness h({{"outputMode", 5}});
     ZykTopoTest::EngineJournal journal;
     // A stored value the options do not hold, as a tool may keep it; any change then refreshes.
-    h.tool->Params().outputMode = static_cast<Nd::Tools::SurfaceSimulatorPlugin::ProcessingMode>(mode);
+    h.tool->ProbeParams().outputMode = static_cast<Nd::Tools::SurfaceSimulatorPlugin::ProcessingMode>(mode);
     h.Set({{"storeBcd", true}});
     EXPECT_EQ(ZykElementItem_Sensitivity2(ZykElementMapIO_ItemAfterCommand(ZykElement_ElementMapIO(h.Element()), 7052, 0)), mode);
     EXPECT_TRUE(SwitchWrites(journal).empty());
@@ -149,7 +149,7 @@ TEST(Simulator_Tool, ProcessingOffSendsNullOutputs) {
 
 TEST(Simulator_Tool, ProcessingOnMakesTheOtherMembersInactive) {
   Harness h({{"enableProcessing", true}});
-  auto& p = h.tool->Params();
+  auto& p = h.tool->ProbeParams();
   for (const Tl::Params::ParamsBase* member :
        std::initializer_list<const Tl::Params::ParamsBase*>{&p.externFile, &p.fileNameList, &p.sensors, &p.body, &p.simulator,
                                                            &p.axes, &p.outputMode, &p.storeBcd, &p.useMeshViewer})
@@ -160,11 +160,11 @@ TEST(Simulator_Tool, ProcessingOnMakesTheOtherMembersInactive) {
 
 TEST(Simulator_Tool, AnEngineThatKeepsProcessingOnTurnsItOn) {
   Harness h;
-  ASSERT_FALSE(h.tool->Params().enableProcessing.Get());
+  ASSERT_FALSE(h.tool->ProbeParams().enableProcessing.Get());
   ASSERT_TRUE(ZykTopoTest::SetEditable(h.Element(), "ZykGlobalParams_StartProcessingEditable", 0));
   h.tool->ReadEngine();
-  EXPECT_TRUE(h.tool->Params().enableProcessing.Get());
-  EXPECT_FALSE(h.tool->Params().enableProcessing.Used());
+  EXPECT_TRUE(h.tool->ProbeParams().enableProcessing.Get());
+  EXPECT_FALSE(h.tool->ProbeParams().enableProcessing.Used());
 }
 
 TEST(Simulator_Tool, NoRefreshWhileRunning) {
@@ -172,7 +172,7 @@ TEST(Simulator_Tool, NoRefreshWhileRunning) {
   h.runner->Start();
   ASSERT_EQ(h.tool->State(), 2);
   ZykTopoTest::EngineJournal journal;
-  const auto& width = h.tool->Params().simulator.background.bottomPlaneWidth;
+  const auto& width = h.tool->ProbeParams().simulator.background.bottomPlaneWidth;
   ASSERT_FALSE(width.IsShown());
   h.Set({{"outputMode", 5}, {"useArrayedSurface", false}, {"simulator/background/useBottomPlane", true}});
   EXPECT_TRUE(journal.Names().empty()) << "no engine call while running";
@@ -223,7 +223,7 @@ TEST(Simulator_Tool, ConfigurationsSaveAndLoadTheTarget) {
   h.Set({{"fileNameList/fileName", "cyl"}, {"fileNameList/operation", 2}});
   ASSERT_TRUE(std::filesystem::is_regular_file(root.Native("C:/TlTools/TopoGeom/Configuration/cyl.tgcfg")));
   h.Set({{"body/cylinder/radius", 7.0}, {"body/calibIndex", 3}});
-  auto& p = h.tool->Params();
+  auto& p = h.tool->ProbeParams();
   h.Set({{"fileNameList/operation", 1}});
   EXPECT_DOUBLE_EQ(p.body.cylinder.radius.Get(), 7.0) << "choosing Load reads nothing yet";
   h.Set({{"fileNameList/flieList", 1}});
