@@ -124,6 +124,23 @@ std::vector<const RecordedOutput*> ToolRunner::RecordedOn(const std::string& out
   return found;
 }
 
+std::vector<std::string> ToolRunner::DeclaredOutputIds() const {
+  std::vector<std::string> ids;
+  for (const auto& output : outputs_) ids.push_back(output.Id());
+  return ids;
+}
+
+std::vector<std::string> ToolRunner::SentOutputIds() const {
+  std::vector<std::string> ids;
+  for (const auto& record : recorded_) ids.push_back(record.outputId);
+  return ids;
+}
+
+zObject ToolRunner::LastSentOn(const std::string& outputId) const {
+  const auto sent = RecordedOn(outputId);
+  return sent.empty() ? nullptr : sent.back()->message.Get();
+}
+
 void ToolRunner::ReadInterface() {
   std::vector<TlPipe::Tools::ToolInputInfo> inputs;
   std::vector<TlPipe::Tools::ToolOutputInfo> outputs;

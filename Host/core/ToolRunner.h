@@ -84,6 +84,11 @@ public:
 
   const std::vector<RecordedOutput>& Recorded() const { return recorded_; }
   std::vector<const RecordedOutput*> RecordedOn(const std::string& outputId) const;
+  // Output ids in declaration order, and in the order they were sent.
+  std::vector<std::string> DeclaredOutputIds() const;
+  std::vector<std::string> SentOutputIds() const;
+  // The message last sent on `outputId`, or null.
+  zObject LastSentOn(const std::string& outputId) const;
   std::vector<Tl::Logging::LogRecord> Logs() const { return logs_.Records(); }
   const std::vector<UserMessage>& UserMessages() const { return userMessages_; }
   size_t InputSetsRun() const { return inputSetsRun_; }

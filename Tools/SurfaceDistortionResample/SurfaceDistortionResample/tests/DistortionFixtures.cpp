@@ -21,22 +21,6 @@ bool Harness::Run(zObject surface) {
   return runner->ProcessInputSet(std::move(inputs));
 }
 
-std::vector<std::string> Harness::DeclaredOutputs() const {
-  std::vector<std::string> ids;
-  for (const auto& output : runner->Outputs()) ids.push_back(output.Id());
-  return ids;
-}
-
-std::vector<std::string> Harness::SentOutputs() const {
-  std::vector<std::string> ids;
-  for (const auto& record : runner->Recorded()) ids.push_back(record.outputId);
-  return ids;
-}
-
-zObject Harness::Last(const std::string& outputId) const {
-  const auto sent = runner->RecordedOn(outputId);
-  return sent.empty() ? nullptr : sent.back()->message.Get();
-}
 
 int CheckerColour(double x, double y, double spacing) {
   const auto i = static_cast<long>(std::floor(x / spacing)), j = static_cast<long>(std::floor(y / spacing));

@@ -31,9 +31,9 @@ struct Harness {
   void Set(const Settings& settings) { runner->SetParams(settings); }
   // One input set with `surface` on the input "Surface" (the tool is started first when it is not).
   bool Run(zObject surface);
-  std::vector<std::string> DeclaredOutputs() const;
-  std::vector<std::string> SentOutputs() const;
-  zObject Last(const std::string& outputId) const;
+  std::vector<std::string> DeclaredOutputs() const { return runner->DeclaredOutputIds(); }
+  std::vector<std::string> SentOutputs() const { return runner->SentOutputIds(); }
+  zObject Last(const std::string& outputId) const { return runner->LastSentOn(outputId); }
   ZykElement* Element() const { return tool->GetElement(); }
 };
 

@@ -19,22 +19,6 @@ void Harness::Run() {
   runner->ProcessInputSet({});
 }
 
-std::vector<std::string> Harness::DeclaredOutputs() const {
-  std::vector<std::string> ids;
-  for (const auto& output : runner->Outputs()) ids.push_back(output.Id());
-  return ids;
-}
-
-std::vector<std::string> Harness::SentOutputs() const {
-  std::vector<std::string> ids;
-  for (const auto& record : runner->Recorded()) ids.push_back(record.outputId);
-  return ids;
-}
-
-zObject Harness::Last(const std::string& outputId) const {
-  const auto sent = runner->RecordedOn(outputId);
-  return sent.empty() ? nullptr : sent.back()->message.Get();
-}
 
 HeightMap ReadHeightMap(zObject msg) {
   HeightMap map;

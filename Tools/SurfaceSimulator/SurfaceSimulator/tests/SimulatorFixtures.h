@@ -30,10 +30,10 @@ struct Harness {
   void Set(const Settings& settings) { runner->SetParams(settings); }
   // One input set (the tool is started first when it is not).
   void Run();
-  std::vector<std::string> DeclaredOutputs() const;
+  std::vector<std::string> DeclaredOutputs() const { return runner->DeclaredOutputIds(); }
   // Ids of what the tool sent, in order.
-  std::vector<std::string> SentOutputs() const;
-  zObject Last(const std::string& outputId) const;
+  std::vector<std::string> SentOutputs() const { return runner->SentOutputIds(); }
+  zObject Last(const std::string& outputId) const { return runner->LastSentOn(outputId); }
   ZykElement* Element() const { return tool->GetElement(); }
 };
 
