@@ -1,4 +1,5 @@
 // The container in memory: construct, find, read, add, delete.
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <zApi/zPath.h>
@@ -90,7 +91,10 @@ zStatus zArchive_Save(zArchive archive, const char* path) {
   if (!a || !path || !*path) return zERROR_PARAMETER;
   char native[4096];
   if (const zStatus status = Native(path, native); status != zOK) return status;
-  return zArchiveDetail::WriteContainer(native, a->entries);
+  int error = 0;
+  const zStatus status = zArchiveDetail::WriteContainer(native, a->entries, error);
+  errno = status == zOK ? 0 : error; // set last: the cleanup after a failure may change it
+  return status;
 }
 
 zSize zArchive_FileCount(zArchive archive) {

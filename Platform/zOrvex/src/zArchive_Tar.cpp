@@ -270,11 +270,18 @@ int ReadContainer(const char* path, Entries& out) {
   return zOK;
 }
 
-int WriteContainer(const char* path, const Entries& entries) {
+int WriteContainer(const char* path, const Entries& entries, int& error) {
   const Utf8Names names;
+  error = 0;
   zApi::WholeFile file;
-  if (file.Open(path) != zOK) return zERROR_IO;
-  if (::fchmod(file.Descriptor(), 0644) != 0) return zERROR_IO;
+  if (file.Open(path) != zOK) {
+    error = file.Error();
+    return zERROR_IO;
+  }
+  if (::fchmod(file.Descriptor(), 0644) != 0) {
+    error = errno;
+    return zERROR_IO;
+  }
 
   WritePtr a(archive_write_new());
   if (!a) return zERROR_MEMORY;
@@ -293,9 +300,16 @@ int WriteContainer(const char* path, const Entries& entries) {
     output.source = e.file;
     status = WriteEntry(a.get(), e.name, e.data, e.size);
   }
-  if (status != zOK) return status;
-  if (archive_write_close(a.get()) != ARCHIVE_OK) return zERROR_IO;
-  return file.Commit() == zOK ? zOK : zERROR_IO;
+  if (status == zOK && archive_write_close(a.get()) != ARCHIVE_OK) status = zERROR_IO;
+  if (status != zOK) {
+    error = archive_errno(a.get());
+    return status;
+  }
+  if (file.Commit() != zOK) {
+    error = file.Error();
+    return zERROR_IO;
+  }
+  return zOK;
 }
 
 } // namespace zArchiveDetail

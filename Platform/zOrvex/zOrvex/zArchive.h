@@ -22,7 +22,8 @@ zAPI zBool zArchive_Is(zObject obj);
    open and mapped and reads entry bytes from it as they are needed (saving copies them file to file):
    the file may be replaced, even by saving to its own path, but must not be cut short meanwhile. */
 zAPI zStatus zArchive_Load(zArchive archive, const char* path);
-/* Writes the whole container or nothing (temporary file beside the target, then rename). */
+/* Writes the whole container or nothing (temporary file beside the target, then rename). On failure
+   errno holds the system's reason (0 when there is none). */
 zAPI zStatus zArchive_Save(zArchive archive, const char* path);
 
 zAPI zSize zArchive_FileCount(zArchive archive);

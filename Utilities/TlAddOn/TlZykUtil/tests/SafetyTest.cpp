@@ -63,7 +63,7 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
        {{"lib.so", root_ + "/secret.txt", TarMember::Symlink}},
        manifest("linux_arm7", "lib.so", ""),
        {},
-       "Source is not a file"},
+       "lib.so: a symbolic link refused"},
       {"Source a folder",
        fw_,
        {{"lib.so", "", TarMember::Directory}},
