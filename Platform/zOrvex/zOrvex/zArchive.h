@@ -38,6 +38,11 @@ zAPI zSize zArchive_FileSize(zArchive archive, zSize index);
 /* Copies `size` bytes in as the entry `name`: a new last entry, or in place of the entry of that name.
    Names are UTF-8; one that is not well-formed UTF-8 is refused with zERROR_PARAMETER. */
 zAPI zStatus zArchive_AddData(zArchive archive, const char* name, const void* data, zSize size);
+/* The file's bytes as the entry `name`, placed as zArchive_AddData places them. The file is not read
+   into memory: it is kept open and mapped, and saving copies it file to file, so it must not change
+   or be cut short until the entry is gone. zERROR_NOT_FOUND when there is no such file, zERROR_IO
+   when it is no regular file or cannot be read. */
+zAPI zStatus zArchive_AddFile(zArchive archive, const char* name, const char* path);
 /* Deletes the entry of that name; an absent name is nothing to delete and answers zOK. */
 zAPI zStatus zArchive_DeleteFile(zArchive archive, const char* name);
 
