@@ -273,7 +273,8 @@ TEST_F(TlZykUtil_Program, FailuresNameTheFileAndTheReason) {
   EXPECT_NE(r.err.find(root_ + "/bad.xml: not well-formed XML at line 3: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("status -993"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(ZYK_SOURCE_DIR), std::string::npos) << "source locations are relative: " << r.err;
-  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\((Platform|Utilities)/[A-Za-z/]+\.cpp:[0-9]+\))")))
+  // (A compiler cache that ignores prefix maps may hand out an object named from the build tree.)
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\((\.\./)?(Platform|Utilities)/[A-Za-z/]+\.cpp:[0-9]+\))")))
       << "relative to the repository: " << r.err;
 
   r = Inject({"--config", root_ + "/missing.xml"});
