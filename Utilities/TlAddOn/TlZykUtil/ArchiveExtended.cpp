@@ -36,11 +36,23 @@ zStatus LoadContainer(zArchive archive, const std::string& path, const char* ori
   return zOK;
 }
 
+namespace {
+
+[[noreturn]] void ThrowCannotWrite(zStatus status, int error, const std::string& path, const char* origin) {
+  TL_THROW_TEXT(status, origin, "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""));
+}
+
+} // namespace
+
 void SaveContainer(zArchive archive, const std::string& path, const char* origin) {
-  const zStatus saved = zArchive_Save(archive, path.c_str());
-  if (saved == zOK) return;
-  const int error = errno;
-  TL_THROW_TEXT(saved, origin, "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""));
+  if (const zStatus saved = zArchive_Save(archive, path.c_str()); saved != zOK)
+    ThrowCannotWrite(saved, errno, path, origin);
+}
+
+void SaveDocument(zXml document, const std::string& path, const char* origin) {
+  errno = 0;
+  if (const zStatus saved = zXml_Save(document, path.c_str()); saved != zOK)
+    ThrowCannotWrite(saved, errno, path, origin);
 }
 
 namespace {

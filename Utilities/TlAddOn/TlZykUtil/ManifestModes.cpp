@@ -29,7 +29,7 @@ int extractManifest(const std::string& archivePath, const std::string& manifestP
   return RunMode("TlZykUtil: Failed to extract manifest file. Error: ", [&] {
     ArchiveExtended target;
     target.Load(archivePath);
-    TL_CHECK(zXml_Save(target.manifest.Get(), manifestPath.c_str()), "extractManifest");
+    SaveDocument(target.manifest.Get(), manifestPath, "extractManifest");
     Out("Manifest saved at " + manifestPath);
   });
 }

@@ -67,7 +67,7 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
       SaveContainer(target.archive.Get(), outPath, origin);
       Out("TlZykUtil:    - Saving new package as: " + outPath);
     } else {
-      TL_CHECK(zXml_Save(target.manifest.Get(), HostManifestPath(targetPath).c_str()), origin);
+      SaveDocument(target.manifest.Get(), HostManifestPath(targetPath), origin);
     }
   } catch (...) {
     Err("TlZykUtil: Failed injecting files into upgrade package.");

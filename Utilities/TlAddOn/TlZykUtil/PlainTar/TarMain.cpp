@@ -1,5 +1,6 @@
 // "tar --force-local -C <folder> -xvf <file>": the archive program the injector runs beside itself.
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,8 @@ int Fail(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // Member names are UTF-8 (pax); in the "C" locale libarchive could not convert any other than ASCII.
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
   const PlainTar::ParsedOptions parsed = PlainTar::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) return Fail(parsed.error);
   const PlainTar::Options& o = parsed.options;

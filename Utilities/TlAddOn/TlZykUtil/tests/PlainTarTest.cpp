@@ -38,11 +38,12 @@ TEST_F(TlZykUtil_PlainTar, UnpacksFilesAndFoldersAndListsThem) {
                          {"./lib/", "", TarMember::Directory},
                          {"lib//libA.so", std::string(100000, 'A')},
                          {"res/a.txt", "resource"},
-                         {"empty", ""}});
+                         {"empty", ""},
+                         {"lib/libMessung_\u00fc.so", "\u00fc"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "zyk_manifest.xml\nlib\nlib/libA.so\nres/a.txt\nempty\n");
-  EXPECT_EQ(Unpacked(), (std::vector<std::string>{"empty", "lib", "lib/libA.so", "res", "res/a.txt",
-                                                  "zyk_manifest.xml"}));
+  EXPECT_EQ(r.out, "zyk_manifest.xml\nlib\nlib/libA.so\nres/a.txt\nempty\nlib/libMessung_\u00fc.so\n");
+  EXPECT_EQ(Unpacked(), (std::vector<std::string>{"empty", "lib", "lib/libA.so", "lib/libMessung_\u00fc.so", "res",
+                                                  "res/a.txt", "zyk_manifest.xml"}));
   EXPECT_EQ(ZykFixtures::ReadFile(out() + "/lib/libA.so"), std::string(100000, 'A'));
   EXPECT_EQ(ZykFixtures::ReadFile(out() + "/res/a.txt"), "resource");
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <locale.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -113,13 +114,20 @@ size_t CountEntries(const Entries& entries, const std::string& name) {
 }
 
 void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip) {
+  // Names are UTF-8; libarchive converts them through the thread's locale (none is set: ASCII only).
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  Check(utf8 != nullptr, "UTF-8 locale");
+  struct Restore {
+    locale_t previous;
+    ~Restore() { ::uselocale(previous); }
+  } restore{::uselocale(utf8)};
   std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
   Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
   if (gzip) Check(archive_write_add_filter_gzip(a.get()) == ARCHIVE_OK, "gzip");
   Check(archive_write_open_filename(a.get(), path.c_str()) == ARCHIVE_OK, "open " + path);
   for (const TarMember& m : members) {
     std::unique_ptr<archive_entry, EntryFree> e(archive_entry_new());
-    archive_entry_set_pathname(e.get(), m.name.c_str());
+    archive_entry_set_pathname_utf8(e.get(), m.name.c_str());
     archive_entry_set_mtime(e.get(), 0, 0);
     if (m.kind == TarMember::Directory) {
       archive_entry_set_filetype(e.get(), AE_IFDIR);
