@@ -94,6 +94,7 @@ void CheckReplaceable(const std::string& packageName, const std::string& key, co
                   "Package " + packageName + " may not replace " + shown + ": it is installed by package " + *owner);
 }
 
+// Whether the archive's script has a File entry of exactly that name.
 bool ScriptNames(zArchive archive, const std::string& destination) {
   const Tl::Object script = LoadScript(archive, kAddOrigin);
   zXml doc = script.Get();
