@@ -41,10 +41,10 @@ Tl::Object PointCloudMessage(zArray2 heights, zArray2 intensities, const zPoint3
   const zSize count = rows * cols;
   if (count == 0) return msg;
   zPoint3d32f* out = TvPointCloudMsg_Points(msg.Get());
-  const bool placed = offset.x == 0 && offset.y == 0 && offset.z == 0 && scale.x == 1 && scale.y == 1 && scale.z == 1;
+  const bool asTheyAre = offset.x == 0 && offset.y == 0 && offset.z == 0 && scale.x == 1 && scale.y == 1 && scale.z == 1;
   if (type == zPoint3d32f_Type()) {
     const auto* in = static_cast<const zPoint3d32f*>(zArray2_Data(heights));
-    if (placed) {
+    if (asTheyAre) {
       std::memcpy(out, in, count * sizeof(zPoint3d32f));
     } else {
       for (zSize i = 0; i < count; ++i)
