@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 
 #include <TlVision/TlVision.h>
 
@@ -11,14 +13,16 @@ namespace {
 // About what a message's files need in memory while they are made.
 size_t PendingBytes(const RecordedOutput& record) {
   zObject msg = record.message.Get();
-  if (TvSurfaceMsg_Is(msg)) return 256 + TvSurfaceMsg_Width(msg) * TvSurfaceMsg_Length(msg) * 3;
-  return 256;
+  if (!TvSurfaceMsg_Is(msg)) return 256;
+  const uint64_t bytes = 256 + uint64_t{TvSurfaceMsg_Width(msg)} * TvSurfaceMsg_Length(msg) * 3;
+  return static_cast<size_t>(std::min<uint64_t>(bytes, std::numeric_limits<size_t>::max()));
 }
 
 } // namespace
 
-BackgroundWriter::BackgroundWriter(StepOutputWriter& writer, size_t maxPendingBytes)
-    : writer_(writer), maxPendingBytes_(maxPendingBytes), thread_([this] { Run(); }) {}
+BackgroundWriter::BackgroundWriter(StepOutputWriter& writer, size_t maxPendingBytes, size_t maxPendingMessages)
+    : writer_(writer), maxPendingBytes_(maxPendingBytes), maxPendingMessages_(maxPendingMessages),
+      thread_([this] { Run(); }) {}
 
 BackgroundWriter::~BackgroundWriter() { Stop(); }
 
@@ -70,7 +74,8 @@ void BackgroundWriter::Write(RecordedOutput record) {
   const size_t bytes = PendingBytes(record);
   std::unique_lock lock(mutex_);
   const auto roomFor = [&] {
-    return failure_ || closing_ || pendingBytes_ == 0 || pendingBytes_ + bytes <= maxPendingBytes_;
+    return failure_ || closing_ || pendingBytes_ == 0 ||
+           (pendingBytes_ + bytes <= maxPendingBytes_ && queue_.size() < maxPendingMessages_);
   };
   if (!roomFor()) {
     const auto start = std::chrono::steady_clock::now();

@@ -16,8 +16,10 @@ namespace TlPryx {
 
 class BackgroundWriter {
 public:
-  // `maxPendingBytes`: how much may wait; one message is always let in, however large.
-  explicit BackgroundWriter(StepOutputWriter& writer, size_t maxPendingBytes = size_t{64} << 20);
+  // At most `maxPendingBytes` and `maxPendingMessages` wait; one message is always let in, however
+  // large.
+  explicit BackgroundWriter(StepOutputWriter& writer, size_t maxPendingBytes = size_t{16} << 20,
+                            size_t maxPendingMessages = 1024);
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
   ~BackgroundWriter(); // stops the thread; what is still waiting is not written
@@ -39,6 +41,7 @@ private:
 
   StepOutputWriter& writer_;
   size_t maxPendingBytes_;
+  size_t maxPendingMessages_;
   std::mutex mutex_;
   std::condition_variable work_; // for the thread: a message, or closing
   std::condition_variable room_; // for the sender: room in the queue, or a failure

@@ -7,6 +7,7 @@
 #include "AtomicFile.h"
 #include "BackgroundWriter.h"
 #include "HostError.h"
+#include "InputPrefetch.h"
 #include "OutputFolder.h"
 #include "OutputWriter.h"
 #include "PluginLoader.h"
@@ -114,7 +115,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, OutputFolder& folder,
                    std::vector<StepRecord>& records, ProgressMeter& meter) {
   const StepSpec& step = job.steps[index];
-  const auto start = std::chrono::steady_clock::now();
   StepResult result;
   result.name = step.name;
   const auto library = PluginLibrary::Load(ResolveToolLibrary(step.tool, job.dir, options.libraryDir));
@@ -142,14 +142,23 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
   };
 
   meter.StartStep(step.name);
+  const auto start = std::chrono::steady_clock::now();
   runner.Start();
   writeSent();
-  std::vector<TlPipe::Tools::MessageInput> set;
-  while (NextInputSet(sources, set, result.inputSets)) {
-    runner.ProcessInputSet(std::move(set));
-    ++result.inputSets;
-    writeSent();
-    meter.Update(result.inputSets, [&] { return ShareRead(sources, result.inputSets); });
+  {
+    // Frames of a recording are small: many may be read ahead. A surface file may be large.
+    const bool small = std::all_of(step.inputs.begin(), step.inputs.end(),
+                                   [](const InputSpec& input) { return input.kind == "sot" || input.kind == "empty"; });
+    size_t read = 0;
+    InputPrefetch prefetch([&](InputPrefetch::InputSet& set) { return NextInputSet(sources, set, read++); },
+                           [&] { return ShareRead(sources, read); }, small ? 32 : 2);
+    std::vector<TlPipe::Tools::MessageInput> set;
+    while (prefetch.Next(set)) {
+      runner.ProcessInputSet(std::move(set));
+      ++result.inputSets;
+      writeSent();
+      meter.Update(result.inputSets, [&] { return prefetch.ShareRead(); });
+    }
   }
   runner.Stop();
   writeSent();

@@ -30,7 +30,7 @@ struct StepResult {
   std::vector<std::string> files;   // relative to the output folder
   std::vector<std::string> skipped; // messages without a writer
   OutputCounts outputs;             // written, by kind
-  double seconds = 0;               // the whole step
+  double seconds = 0;               // from Start until every output is written
   double toolSeconds = 0;           // inside the tool
   double writeSeconds = 0;          // writing the outputs
 };

@@ -20,7 +20,7 @@ struct StepSummary {
   std::string step;
   size_t inputSets = 0;
   OutputCounts outputs;
-  double seconds = 0;      // the whole step
+  double seconds = 0;      // from the tool's Start until every output is written
   double toolSeconds = 0;  // inside the tool
   double writeSeconds = 0; // writing its outputs
 };

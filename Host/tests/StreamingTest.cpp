@@ -1,5 +1,6 @@
 // Outputs written as they arrive: the step writer's files piece by piece and nothing left of an
-// unfinished step, the writer thread's order, back-pressure and failures, and the progress display.
+// unfinished step, the writer thread's order, back-pressure and failures, input sets read ahead, and
+// the progress display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "BackgroundWriter.h"
 #include "HostError.h"
+#include "InputPrefetch.h"
 #include <host/HostTestSupport.h>
 #include "OutputWriter.h"
 #include "Progress.h"
@@ -212,4 +214,49 @@ TEST(TlPryx_Progress, SummaryNamesSetsOutputsByKindAndTimes) {
             "tool 1.25 s, writing 0.50 s");
   EXPECT_EQ(ProgressMeter::FormatSummary({"empty", 0, {}, 0.0, 0.0, 0.0}),
             "tlpryx: empty: 0 input sets in 0.00 s, - sets/s; outputs: none; tool 0.00 s, writing 0.00 s");
+}
+
+TEST(TlPryx_InputPrefetch, GivesTheSetsInOrderThenTheReadersFailureInItsPlace) {
+  for (size_t depth : {size_t{1}, size_t{32}}) {
+    SCOPED_TRACE(depth);
+    size_t made = 0;
+    InputPrefetch prefetch(
+        [&](InputPrefetch::InputSet& set) {
+          if (made == 100) throw HostError("damaged at set 100");
+          set.assign(1, TlPipe::Tools::MessageInput{"Input", {Measurement("m", made, static_cast<double>(made)).message}});
+          ++made;
+          return true;
+        },
+        [&] { return static_cast<double>(made) / 200; }, depth);
+    InputPrefetch::InputSet set;
+    for (size_t i = 0; i < 100; ++i) {
+      ASSERT_TRUE(prefetch.Next(set));
+      ASSERT_EQ(set.size(), 1u);
+      EXPECT_EQ(TvMeasurementMsg_Value(set[0].messages[0].Get()), static_cast<double>(i));
+    }
+    EXPECT_THAT(HostErrorText([&] { prefetch.Next(set); }), HasSubstr("damaged at set 100"));
+    EXPECT_GE(prefetch.ShareRead(), 0.0);
+  }
+}
+
+TEST(TlPryx_InputPrefetch, EndsAndStopsEarly) {
+  size_t made = 0;
+  {
+    InputPrefetch prefetch([&](InputPrefetch::InputSet& set) {
+      set.clear();
+      return made++ < 3;
+    }, {}, 8);
+    InputPrefetch::InputSet set;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(prefetch.Next(set));
+    EXPECT_FALSE(prefetch.Next(set));
+    EXPECT_FALSE(prefetch.Next(set)); // and stays at the end
+    EXPECT_LT(prefetch.ShareRead(), 0.0); // no share known
+  }
+  // A consumer that stops early (a tool failed) does not wait for an endless reader.
+  InputPrefetch endless([](InputPrefetch::InputSet& set) {
+    set.clear();
+    return true;
+  }, {}, 4);
+  InputPrefetch::InputSet set;
+  EXPECT_TRUE(endless.Next(set));
 }
