@@ -125,20 +125,20 @@ TEST(TlPryx_BackgroundWriter, WritesEverythingInOrderHoweverLittleMayWait) {
 
 TEST(TlPryx_BackgroundWriter, FailedWriteReachesTheSenderAndStopsWriting) {
   TempDir dir;
-  fs::create_directory(dir / "step");
-  StepOutputWriter writer(dir / "step", FileMode::Staged);
+  StepOutputWriter writer(dir / "gone", FileMode::Staged); // no such folder: every file fails
   BackgroundWriter background(writer, 1);
-  background.Write(Surface("Surface", 0, 1));
-  background.Write(Measurement("Sum", 0, 1)); // waits for the surface: the queue holds one message
-  fs::remove_all(dir / "step");               // the next file cannot be made
   std::string failure;
+  size_t accepted = 0;
   try {
-    for (size_t set = 1; set < 100; ++set) background.Write(Surface("Surface", set, 1));
+    for (; accepted < 100; ++accepted) background.Write(Surface("Surface", accepted, 1));
     background.Finish();
   } catch (const HostError& e) {
     failure = e.what();
   }
   EXPECT_THAT(failure, HasSubstr("No such file or directory"));
+  EXPECT_LT(accepted, 100u); // the sender heard of it before the end: the queue holds one message
+  EXPECT_THROW(background.Write(Surface("Surface", 100, 1)), HostError);
+  EXPECT_THROW(background.Finish(), HostError);
 }
 
 TEST(TlPryx_BackgroundWriter, EndingWithoutFinishDropsWhatWaits) {
