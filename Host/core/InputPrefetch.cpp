@@ -1,5 +1,7 @@
 #include "InputPrefetch.h"
 
+#include <algorithm>
+
 namespace TlPryx {
 
 InputPrefetch::InputPrefetch(Reader reader, Share share, size_t depth)
@@ -24,7 +26,11 @@ void InputPrefetch::Run() {
     try {
       more = reader_(set);
       // The share costs a system call with some sources: not after every set.
-      if (shareOf_ && (!more || ++read % 16 == 1)) share_.store(shareOf_(), std::memory_order_relaxed);
+      if (shareOf_ && (!more || ++read % 16 == 1)) {
+        const double share = shareOf_();
+        shareMillionths_.store(share < 0 ? -1 : static_cast<int32_t>(std::min(share, 1.0) * 1e6),
+                               std::memory_order_relaxed);
+      }
     } catch (...) {
       failure = std::current_exception();
     }
@@ -47,6 +53,11 @@ void InputPrefetch::Run() {
     lock.unlock();
     if (wake) ready_.notify_one();
   }
+}
+
+double InputPrefetch::ShareRead() const {
+  const int32_t millionths = shareMillionths_.load(std::memory_order_relaxed);
+  return millionths < 0 ? -1.0 : millionths / 1e6;
 }
 
 bool InputPrefetch::Next(InputSet& set) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -32,7 +33,7 @@ public:
   // The next set, in order; false at the end; rethrows the reader's failure.
   bool Next(InputSet& set);
   // The share of the input read, as last seen by the prefetch thread.
-  double ShareRead() const { return share_.load(std::memory_order_relaxed); }
+  double ShareRead() const;
 
 private:
   void Run();
@@ -49,7 +50,7 @@ private:
   bool ended_ = false; // the reader gave its last set, or failed
   bool stopping_ = false;
   std::exception_ptr failure_;
-  std::atomic<double> share_{-1.0};
+  std::atomic<int32_t> shareMillionths_{-1}; // a word every target stores at once
   std::thread thread_; // last: starts once everything above is made
 };
 
