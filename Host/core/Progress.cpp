@@ -19,6 +19,8 @@ std::string Rate(size_t sets, double seconds) {
   return seconds > 0 ? Fixed(static_cast<double>(sets) / seconds, 0) + " sets/s" : std::string("- sets/s");
 }
 
+std::string Sets(size_t sets) { return std::to_string(sets) + (sets == 1 ? " input set" : " input sets"); }
+
 } // namespace
 
 ProgressMeter::ProgressMeter(std::ostream* out, ProgressDisplay display, Clock clock)
@@ -53,7 +55,7 @@ void ProgressMeter::Update(size_t sets, const std::function<double()>& shareRead
   const double now = Now();
   std::lock_guard lock(mutex_);
   if (now < nextShow_) return;
-  std::string text = "tlpryx: " + step_ + ": " + std::to_string(sets) + " input sets, " + Rate(sets, now - stepStart_);
+  std::string text = "tlpryx: " + step_ + ": " + Sets(sets) + ", " + Rate(sets, now - stepStart_);
   const double share = shareRead ? shareRead() : -1;
   if (share >= 0) text += ", " + Fixed(share * 100, 0) + "% read";
   if (display_ == ProgressDisplay::InPlace) {
@@ -72,7 +74,7 @@ std::string ProgressMeter::FormatSummary(const StepSummary& s) {
     if (count == 0) continue;
     outputs += (outputs.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
   }
-  return "tlpryx: " + s.step + ": " + std::to_string(s.inputSets) + " input sets in " + Fixed(s.seconds, 2) + " s, " +
+  return "tlpryx: " + s.step + ": " + Sets(s.inputSets) + " in " + Fixed(s.seconds, 2) + " s, " +
          Rate(s.inputSets, s.seconds) + "; outputs: " + (outputs.empty() ? "none" : outputs) + "; tool " +
          Fixed(s.toolSeconds, 2) + " s, writing " + Fixed(s.writeSeconds, 2) + " s";
 }

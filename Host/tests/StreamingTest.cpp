@@ -214,6 +214,8 @@ TEST(TlPryx_Progress, SummaryNamesSetsOutputsByKindAndTimes) {
             "tool 1.25 s, writing 0.50 s");
   EXPECT_EQ(ProgressMeter::FormatSummary({"empty", 0, {}, 0.0, 0.0, 0.0}),
             "tlpryx: empty: 0 input sets in 0.00 s, - sets/s; outputs: none; tool 0.00 s, writing 0.00 s");
+  EXPECT_EQ(ProgressMeter::FormatSummary({"one", 1, {{"ply", 1}}, 0.5, 0.25, 0.125}),
+            "tlpryx: one: 1 input set in 0.50 s, 2 sets/s; outputs: 1 ply; tool 0.25 s, writing 0.12 s");
 }
 
 TEST(TlPryx_InputPrefetch, GivesTheSetsInOrderThenTheReadersFailureInItsPlace) {
