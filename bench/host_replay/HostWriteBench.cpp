@@ -1,9 +1,11 @@
 // What tlpryx spends on each file of a surface: a part of the default scan (150 rows x 438 bins, with
 // the sensor's noise) encoded as the heights TIFF, the intensity TIFF, the PNG preview and the srf
-// file, and all four written into a folder. Sizes are reported as counters (bytes per file).
+// file, and all four written into a folder; the heap is set up as tlpryx run sets it. Sizes are
+// reported as counters (bytes per file).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <malloc.h>
 #include <string>
 
 #include <scansim/ScanSimulator.h>
@@ -74,4 +76,14 @@ BENCHMARK(BM_SurfaceFiles)->Name("SurfaceFilesStaged")->Unit(benchmark::kMicrose
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // As tlpryx run does: buffers of a surface's size stay in the heap from one surface to the next.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
