@@ -306,8 +306,10 @@ void BM_MultiThreadIdentical(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Execute)->Arg(0)->Arg(1)->Arg(2)->Iterations(30000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Arg(2)->Iterations(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Execute)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
+// Sparse frames cost milliseconds each: a shorter replay, still over many part ends.
+BENCHMARK(BM_Execute)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiThreadIdentical)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

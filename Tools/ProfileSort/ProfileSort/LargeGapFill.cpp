@@ -110,11 +110,16 @@ struct Moments {
 // equations in t = x / 2^scale. False when they are too badly conditioned to trust.
 bool SolveAt0(const Moments& m, int scale, bool withIntensity, double& height, double& intensity) noexcept {
   constexpr int n = kFitDegree + 1;
+  // Powers of 2^-scale: exact, and so are the products with them.
+  double inverse[2 * kFitDegree + 1];
+  inverse[0] = 1.0;
+  const double step = std::ldexp(1.0, -scale);
+  for (int k = 1; k <= 2 * kFitDegree; ++k) inverse[k] = inverse[k - 1] * step;
   double g[n][n], bz[n], bi[n];
   for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) g[r][c] = std::ldexp(static_cast<double>(m.x[r + c]), -scale * (r + c));
-    bz[r] = std::ldexp(static_cast<double>(m.z[r]), -scale * r);
-    bi[r] = std::ldexp(static_cast<double>(m.i[r]), -scale * r);
+    for (int c = 0; c < n; ++c) g[r][c] = static_cast<double>(m.x[r + c]) * inverse[r + c];
+    bz[r] = static_cast<double>(m.z[r]) * inverse[r];
+    bi[r] = static_cast<double>(m.i[r]) * inverse[r];
   }
   double l[n][n] = {};
   for (int c = 0; c < n; ++c) {
