@@ -9,6 +9,7 @@
 #include <Eigen/Dense>
 #include <TlVision/TlVision.h>
 #include <ZykTopoGeomLib/ZykGeomCommon.h>
+#include <ZykTopoGeomLib/ZykSensorConfig.h>
 #include <ZykTopoGeomLib/ZykSideRotation.h>
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
@@ -358,6 +359,11 @@ zStatus ZykGlobalParams_SetSensorCountEdit(ZykGlobalParams* gp, int count, int m
     if (editable != 0) gp->stored.sensorCount = count;
     return zOK;
   });
+}
+
+int ZykSensorConfig_SensorCount(ZykSensorConfig* c) {
+  return GuardValue<int>("ZykSensorConfig_SensorCount", 0, {},
+                         [&] { return c != nullptr ? c->owner->global.stored.sensorCount : 0; });
 }
 
 } // extern "C"
