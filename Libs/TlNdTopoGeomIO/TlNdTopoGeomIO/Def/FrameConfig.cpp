@@ -135,7 +135,8 @@ void FrameParams::GetParamAttrs(ZykElement* element) {
   ZykGlobalParams* gp = ZykElement_GlobalParams(element);
   FillCountOptions(std::min(ZykGlobalParams_FrameMaxCount(gp), 32));
   frameCount = ZykGlobalParams_FrameCount(gp);
-  const int count = std::clamp(static_cast<int>(frameCount), 0, kFrameSlots);
+  // Without a sensor configuration there are no frames to read: the slots keep their values.
+  const int count = ZykElement_SensorConfig(element) != nullptr ? std::clamp(static_cast<int>(frameCount), 0, kFrameSlots) : 0;
   for (int i = 0; i < count; ++i) frames[static_cast<size_t>(i)].GetParamAttrs(element, static_cast<unsigned>(i));
   UpdateParamAttrs(element);
 }
@@ -143,6 +144,9 @@ void FrameParams::GetParamAttrs(ZykElement* element) {
 void FrameParams::SetParamAttrs(ZykElement* element) {
   ZykGlobalParams* gp = ZykElement_GlobalParams(element);
   ZykGlobalParams_SetFrameCount(gp, frameCount, ZykGlobalParams_FrameMaxCount(gp), ZykGlobalParams_FrameCountEditable(gp));
+  // Without a sensor configuration there is nowhere to write the frames (and every write would answer
+  // 0, which the sensor group's test would report as a failure of each input set).
+  if (ZykElement_SensorConfig(element) == nullptr) return;
   const int count = std::clamp(static_cast<int>(frameCount), 0, kFrameSlots);
   for (int i = 0; i < count; ++i) frames[static_cast<size_t>(i)].SetParamAttrs(element, i);
 }

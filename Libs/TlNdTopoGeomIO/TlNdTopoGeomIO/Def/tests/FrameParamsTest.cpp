@@ -118,3 +118,21 @@ TEST_F(TgIo_FrameParams, ARefusedSensorGroupStopsTheFrames) {
   EXPECT_EQ(CallsTo(journal, "ZykSensorConfig_SetFrameSensorGroup").size(), 2u);
   EXPECT_EQ(CallsTo(journal, "ZykSensorConfig_SetFrameProfileOffset").size(), 2u) << "frame 3 is not written";
 }
+
+// A missing sensor configuration is skipped: no frame is read or written, and nothing throws.
+TEST_F(TgIo_FrameParams, AMissingSensorConfigurationIsSkipped) {
+  ZykTopoTest::DropSensorConfig(element());
+  FrameParams p;
+  p.frameCount = 2;
+  p.frames[0].profileCount = 5;
+  ZykTopoTest::EngineJournal journal;
+  EXPECT_NO_THROW(p.SetParamAttrs(element()));
+  EXPECT_TRUE(journal.Names("ZykSensorConfig_SetFrame").empty());
+  EXPECT_EQ(CallsTo(journal, "ZykGlobalParams_SetFrameCount").size(), 1u);
+  p.GetParamAttrs(element());
+  EXPECT_EQ(p.frames[0].profileCount.Get(), 5);
+  p.frameIndex = 0;
+  p.UpdateParamAttrs(element());
+  EXPECT_TRUE(Hidden(p.frames[0].profileOffset)) << "every query counts as 0";
+  EXPECT_TRUE(OptionValues(p.frames[0].sensorIndex).empty());
+}
