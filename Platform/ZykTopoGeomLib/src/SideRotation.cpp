@@ -183,7 +183,7 @@ CylinderFit FitCylinder(const std::vector<Point3>& points, double radius) {
     for (Eigen::Index i = 0; i < n; ++i) trial[static_cast<size_t>(i)] += step[i];
     const double trialCost = Cost(points, trial);
     if (trialCost < cost) {
-      const bool settled = cost - trialCost <= 1e-15 * (1 + cost) || step.norm() < 1e-12;
+      const bool settled = cost - trialCost <= 1e-10 * cost || step.norm() < 1e-10;
       p = trial;
       cost = trialCost;
       lambda = std::max(lambda / 10, 1e-12);
