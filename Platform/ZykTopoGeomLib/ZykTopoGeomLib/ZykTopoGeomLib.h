@@ -11,6 +11,7 @@
 #include <ZykTopoGeomLib/ZykGlobalParams.h>
 #include <ZykTopoGeomLib/ZykInputFiles.h>
 #include <ZykTopoGeomLib/ZykSensorConfig.h>
+#include <ZykTopoGeomLib/ZykSideRotation.h>
 #include <ZykTopoGeomLib/ZykSimulator.h>
 #include <ZykTopoGeomLib/ZykTypes.h>
 

@@ -1,6 +1,7 @@
 // C entry points of the global parameters.
 #include <ZykTopoGeomLib/ZykElementRun.h>
 #include <ZykTopoGeomLib/ZykGlobalParams.h>
+#include <ZykTopoGeomLib/ZykSideRotation.h>
 #include <ZykTopoGeomLib/ZykSimulator.h>
 #include "Api.h"
 #include "NameRules.h"

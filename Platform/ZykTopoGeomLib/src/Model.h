@@ -174,6 +174,7 @@ struct ZykGlobalParams {
   int startProcessing = 0;
   int profileRecordingMode = 0;
   int frameMaxCount = ZYK_FRAME_COUNT;
+  int outputTransMode = 0; // angle convention of the side rotation placements
   std::array<int, 6> dirChanged{};
   std::string coreName;
   std::string committedName; // name of the configuration last stored or loaded

@@ -1,9 +1,11 @@
 // Ports, output switches and runs. The simulator's tree scans (Simulator.cpp) and the distortion tree
-// aligns and resamples (Distortion.cpp); the other trees hand out the results lined up for a run.
+// aligns and resamples (Distortion.cpp), the side rotation tree fits its cylinders (SideRotation.cpp); the
+// other trees hand out the results lined up for a run.
 #include "Ports.h"
 #include <ZykTopoGeomLib/ZykElementRun.h>
 #include "Api.h"
 #include "Distortion.h"
+#include "SideRotation.h"
 #include "Simulator.h"
 #include "Tree.h"
 
@@ -28,6 +30,9 @@ std::vector<const Port*> SelectedOutputs(const ZykElement& e) {
   if (tree == nullptr) return out;
   for (size_t i = 0; i < 6; ++i)
     if ((tree->outputSwitches & (1u << i)) != 0 && e.global.outputSwitches[i] != 0) out.push_back(&kOutputSwitches[i]);
+  // The side rotation tree sends its placements whatever the switches.
+  if (e.command == kSideRotationCommand)
+    for (const Port& port : SideRotationMeasurementPorts()) out.push_back(&port);
   return out;
 }
 
@@ -113,13 +118,15 @@ zStatus ZykElement_Run(ZykElement* e, const zObject* messages, int count) {
     if (count != static_cast<int>(tree->inputs.size()) || (count > 0 && messages == nullptr)) return zERROR_PARAMETER;
     for (int i = 0; i < count; ++i)
       if (messages[i] == nullptr) return zERROR_PARAMETER;
-    if (!e->queuedResults.empty() || (e->command != 7052 && e->command != 7058)) {
+    if (!e->queuedResults.empty() || (e->command != 7052 && e->command != 7058 && e->command != kSideRotationCommand)) {
       e->results = std::move(e->queuedResults);
       e->queuedResults.clear();
       return zOK;
     }
     e->results.clear();
-    e->results = e->command == 7052 ? Scan::RunSimulator(*e) : RunDistortion(*e, messages[0]);
+    if (e->command == 7052) e->results = Scan::RunSimulator(*e);
+    else if (e->command == kSideRotationCommand) e->results = RunSideRotation(*e, messages[0]);
+    else e->results = RunDistortion(*e, messages[0]);
     return zOK;
   });
 }

@@ -17,7 +17,7 @@ const TreeProfile* FindTree(int command) {
        {{"Mesh", "Mesh", 16}}, 0x07, 0x01},
       {7016, {7016, 8532}, 2, 0x03, 0x03F, 33, 0,
        {{"ZykSensorConfig_EditPoseCoordX", 0}, {"ZykSensorConfig_EditUseQorvParameters", 0}},
-       {{"Surface", "Surface", 14}}, 0x24, 0x04},
+       {{"Surface", "Surface", 14}}, 0x24, 0x24},
       {7058, {7058, 12501}, 1, 0x03, 0x024, 1, 0,
        {{"ZykSensorConfig_EditPoseCoordX", 0},
         {"ZykSensorConfig_SensorAxisUsedEditable", 0},

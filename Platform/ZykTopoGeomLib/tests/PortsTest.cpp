@@ -55,9 +55,16 @@ TEST(ZykTopo_Ports, SwitchesSelectTheOutputsOfTheTree) {
   EXPECT_EQ(OutputIds(e.get()), (std::vector<std::string>{"PointCloud", "ArrayedHeightMap"}))
       << "the simulator has no difference surface";
   ASSERT_EQ(ZykElement_CreateBuildInTree(e.get(), 7016), zOK);
-  EXPECT_EQ(OutputIds(e.get()), (std::vector<std::string>{"Surface"}));
-  ASSERT_EQ(ZykGlobalParams_SetSurfaceOutputDiffUsed(e.gp(), 1), zOK);
-  EXPECT_EQ(OutputIds(e.get()), (std::vector<std::string>{"Surface", "DifferenceSurface"}));
+  // The side rotation tree sends both surfaces by default and its twelve placements always.
+  std::vector<std::string> placements;
+  for (const char* sensor : {"Sensor1", "Sensor2"})
+    for (const char* value : {"X", "Y", "Z", "A", "B", "C"}) placements.push_back(std::string(sensor) + value);
+  std::vector<std::string> expected = {"Surface", "DifferenceSurface"};
+  expected.insert(expected.end(), placements.begin(), placements.end());
+  EXPECT_EQ(OutputIds(e.get()), expected);
+  ASSERT_EQ(ZykGlobalParams_SetSurfaceOutputDiffUsed(e.gp(), 0), zOK);
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(OutputIds(e.get()), expected);
 }
 
 TEST(ZykTopo_Ports, RunChecksItsInputsAndHandsOutItsResults) {

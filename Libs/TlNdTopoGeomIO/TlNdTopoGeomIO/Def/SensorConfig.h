@@ -1,5 +1,5 @@
 // The sensor configuration structures: one sensor's coordinates, input correction, carrying axis and
-// specification, the sensor itself and the list of sixteen sensors.
+// specification, the sensor itself, the list of sixteen sensors and the list of two.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -100,6 +100,23 @@ public:
   Tl::Params::Enum<int> sensorIndex;
   Tl::Params::Value<bool> inversY;
   std::array<SensorParam, ZYK_SENSOR_COUNT> sensors;
+};
+
+// The two-sensor list: the count (at most two), the selection, the Y inversion and two slots.
+class SensorParams2 : public Tl::Params::Group {
+public:
+  static constexpr int kSlots = 2;
+
+  SensorParams2();
+
+  void GetParamAttrs(ZykElement* element);
+  void SetParamAttrs(ZykElement* element);
+  void UpdateParamAttrs(ZykElement* element);
+
+  Tl::Params::Enum<int> sensorCount;
+  Tl::Params::Enum<int> sensorIndex;
+  Tl::Params::Value<bool> inversY;
+  std::array<SensorParam, kSlots> sensors;
 };
 
 // A type code whose thousands are 3 or 7 places its sensor by the rigid coordinate.

@@ -1,0 +1,48 @@
+// The tool under tlpryx: the simulator's cylinder aligned in a job, and `tlpryx info --json` matching the
+// committed inventory.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <gtest/gtest.h>
+
+#include <host/HostTestSupport.h>
+
+namespace fs = std::filesystem;
+using TlPryxTest::RunProgram;
+
+namespace {
+
+// The value of the first measurement line of a JSON-lines file ("value": ...).
+double FirstValue(const fs::path& file) {
+  const std::string text = TlPryxTest::ReadText(file);
+  const size_t at = text.find("\"value\":");
+  if (at == std::string::npos) return NAN;
+  return std::stod(text.substr(at + 8));
+}
+
+} // namespace
+
+// The simulator lays a cylinder of radius 6 along Y, its axis at x = 0.5 and 6 mm up: so the tool finds it.
+TEST(SideRotation_Job, TheSimulatorsCylinderIsFound) {
+  TlPryxTest::TempDir dir;
+  const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx",
+                                 {"run", std::string(SIDEROTATION_EXAMPLES_DIR) + "/alignment.json", "--out", (dir / "out").string()},
+                                 {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err.find("alignment failed"), std::string::npos) << result.err;
+  EXPECT_NEAR(FirstValue(dir / "out/align/Sensor1X.jsonl"), 0.5, 0.01) << result.out;
+  EXPECT_NEAR(FirstValue(dir / "out/align/Sensor1Z.jsonl"), 6.0, 0.01);
+  EXPECT_TRUE(fs::is_regular_file(dir / "out/align/DifferenceSurface_0.tif"));
+}
+
+// The file lists show the folders' contents: an empty drive root keeps the inventory the same anywhere.
+TEST(SideRotation_Job, InfoMatchesTheCommittedInventory) {
+  TlPryxTest::TempDir drives;
+  const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"info", "--json", "ZykAppSideRotationAlign"},
+                                 {{"ZAPI_DRIVE_ROOT", drives.Path().string()}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const fs::path golden = fs::path(SIDEROTATION_TESTS_DIR) / "SideRotationAlignInfo.json";
+  EXPECT_EQ(result.out, TlPryxTest::ReadText(golden))
+      << "regenerate with: ZAPI_DRIVE_ROOT=$(mktemp -d) tlpryx info --json ZykAppSideRotationAlign > "
+      << golden.string();
+}
