@@ -136,6 +136,12 @@ std::vector<std::string> ToolRunner::SentOutputIds() const {
   return ids;
 }
 
+void ToolRunner::ReleaseEarlierInputSets() {
+  if (inputSetsRun_ == 0) return;
+  const size_t latest = inputSetsRun_ - 1;
+  std::erase_if(recorded_, [latest](const RecordedOutput& r) { return r.inputSet < latest; });
+}
+
 zObject ToolRunner::LastSentOn(const std::string& outputId) const {
   const auto sent = RecordedOn(outputId);
   return sent.empty() ? nullptr : sent.back()->message.Get();
@@ -154,7 +160,7 @@ void ToolRunner::ReadInterface() {
 
 void ToolRunner::OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output,
                               Tl::Object message) {
-  recorded_.push_back({output.Id(), output.Kind(), currentSet_, recorded_.size(), std::move(message)});
+  recorded_.push_back({output.Id(), output.Kind(), currentSet_, sent_++, std::move(message)});
 }
 
 void ToolRunner::OnToolSync(TlPipe::Tools::ITool&) { ++syncs_; }

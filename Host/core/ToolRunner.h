@@ -83,6 +83,10 @@ public:
   const TlPipe::Tools::ToolOutputInfo* FindOutput(const std::string& id) const;
 
   const std::vector<RecordedOutput>& Recorded() const { return recorded_; }
+  // Lets go of the records of the input sets before the latest one, as a host that holds each
+  // output's latest message until the next input set replaces it; a long run (a benchmark) then keeps
+  // no growing history. `order` goes on counting everything the tool sent.
+  void ReleaseEarlierInputSets();
   std::vector<const RecordedOutput*> RecordedOn(const std::string& outputId) const;
   // Output ids in declaration order, and in the order they were sent.
   std::vector<std::string> DeclaredOutputIds() const;
@@ -116,6 +120,7 @@ private:
   std::vector<RecordedOutput> recorded_;
   std::vector<UserMessage> userMessages_;
   size_t currentSet_ = kOutsideInputSet;
+  size_t sent_ = 0;
   size_t inputSetsRun_ = 0;
   size_t syncs_ = 0;
 };

@@ -80,8 +80,12 @@ struct Tool {
   }
   std::string Decode(const Tl::Object& surface) {
     runner->ProcessInputSet({{"SurfaceInput", {surface}}});
-    const auto on = runner->RecordedOn("Code");
-    return on.empty() ? std::string() : TvStringMsg_Text(on.back()->message.Get());
+    zObject code = runner->LastSentOn("Code");
+    std::string text = code ? TvStringMsg_Text(code) : "";
+    // Like a host, hold each output's latest message only: a history kept over thousands of runs
+    // would measure the harness's growing memory rather than the tool.
+    runner->ReleaseEarlierInputSets();
+    return text;
   }
   std::unique_ptr<TlPryx::ToolRunner> runner;
 };
