@@ -214,9 +214,9 @@ void Mat8u::AdaptiveThresholdC(int blockSize, double divisor) {
   cv::Scalar mean, stddev;
   cv::meanStdDev(view(window), mean, stddev);
   const double c = static_cast<double>(static_cast<int>(stddev[0] / divisor));
-  cv::Mat result;
+  // In place: OpenCV takes the local means into a buffer of its own when source and result are one.
+  cv::Mat result = view;
   cv::adaptiveThreshold(view, result, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, blockSize, c);
-  CopyOver(result);
 }
 
 void Mat8u::niBlackThreshold(double maxValue, int type, int blockSize, double weight, BinarizationMethod method,

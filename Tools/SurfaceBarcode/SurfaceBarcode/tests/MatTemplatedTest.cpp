@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <tl/TlTestSupport.h>
 #include <TlVision/TlVision.h>
 #include <zApi/zType.h>
@@ -88,6 +89,23 @@ TEST(SurfaceBarcode_MatTemplated, OperationsTable) {
        [](MatTemplatedz8u& m) { m.AdaptiveThresholdC(41, 1.4); },
        // Every pixel equals its mean: not above it, so all 0 (a C above 0 would make them 255).
        [](const MatTemplatedz8u& m) { EXPECT_EQ(cv::countNonZero(m.GetMat()), 0); }},
+      {"AdaptiveThresholdC in place equals OpenCV's threshold into a new image", [] {
+         // Features outside the flat centre window, so that C = 0.
+         MatTemplatedz8u m = Image(100, 100, 100);
+         m.GetMat()(cv::Rect(5, 10, 5, 80)).setTo(30);
+         m.GetMat()(cv::Rect(85, 20, 6, 6)).setTo(200);
+         return m;
+       },
+       [](MatTemplatedz8u& m) { m.AdaptiveThresholdC(41, 1.4); },
+       [](const MatTemplatedz8u& m) {
+         cv::Mat source(100, 100, CV_8UC1, cv::Scalar(100)), expected;
+         source(cv::Rect(5, 10, 5, 80)).setTo(30);
+         source(cv::Rect(85, 20, 6, 6)).setTo(200);
+         cv::adaptiveThreshold(source, expected, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 41, 0);
+         EXPECT_EQ(cv::countNonZero(m.GetMat() != expected), 0);
+         EXPECT_EQ(At(m, 50, 11), 255) << "the ground beside the dark bar";
+         EXPECT_EQ(At(m, 50, 7), 0);
+       }},
       {"Open with 19 x 19 whitens a 9-pixel border band", [] { return Image(60, 60, 0); },
        [](MatTemplatedz8u& m) {
          cv::Size k(19, 19);
