@@ -82,11 +82,14 @@ public:
   const TlPipe::Tools::ToolInputInfo* FindInput(const std::string& id) const;
   const TlPipe::Tools::ToolOutputInfo* FindOutput(const std::string& id) const;
 
+  // Everything sent since the start or since the last TakeRecorded.
   const std::vector<RecordedOutput>& Recorded() const { return recorded_; }
   // Lets go of the records of the input sets before the latest one, as a host that holds each
   // output's latest message until the next input set replaces it; a long run (a benchmark) then keeps
   // no growing history. `order` goes on counting everything the tool sent.
   void ReleaseEarlierInputSets();
+  // Hands over what was recorded so far and forgets it: a long run need not hold all its outputs.
+  std::vector<RecordedOutput> TakeRecorded();
   std::vector<const RecordedOutput*> RecordedOn(const std::string& outputId) const;
   // Output ids in declaration order, and in the order they were sent.
   std::vector<std::string> DeclaredOutputIds() const;
@@ -97,6 +100,8 @@ public:
   const std::vector<UserMessage>& UserMessages() const { return userMessages_; }
   size_t InputSetsRun() const { return inputSetsRun_; }
   size_t SyncCount() const { return syncs_; }
+  // Time spent inside the tool's Start, ProcessInputSet and Stop.
+  double ToolSeconds() const { return toolSeconds_; }
 
   // IToolHost
   void OnToolOutput(TlPipe::Tools::ITool& tool, const TlPipe::Tools::ToolOutputInfo& output,
@@ -120,9 +125,10 @@ private:
   std::vector<RecordedOutput> recorded_;
   std::vector<UserMessage> userMessages_;
   size_t currentSet_ = kOutsideInputSet;
-  size_t sent_ = 0;
   size_t inputSetsRun_ = 0;
+  size_t sent_ = 0;
   size_t syncs_ = 0;
+  double toolSeconds_ = 0;
 };
 
 } // namespace TlPryx

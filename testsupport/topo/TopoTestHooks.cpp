@@ -1,34 +1,81 @@
 #include "topo/TopoTestHooks.h"
 #include <algorithm>
 #include <cstddef>
+#include <mutex>
 #include <stdexcept>
 #include "BodyFields.h"
 #include "Model.h"
 #include "Seam.h"
 
 namespace ZykTopoTest {
+namespace {
 
-EngineJournal::EngineJournal() {
-  ZykTopo::Seam::ClearJournal();
-  ZykTopo::Seam::ClearInjections();
-  ZykTopo::Seam::SetJournaling(true);
+struct Injection {
+  int remaining; // calls still to pass before the one that fails
+  zStatus status;
+};
+
+// The recorder behind the engine's seam, shared by every engine call of the test program.
+struct SeamState {
+  std::mutex mutex;
+  bool journaling = false;
+  std::vector<Call> journal;
+  std::multimap<std::string, Injection, std::less<>> injections;
+};
+
+SeamState& Seam() {
+  static SeamState state;
+  return state;
 }
 
-EngineJournal::~EngineJournal() {
-  ZykTopo::Seam::SetJournaling(false);
-  ZykTopo::Seam::ClearJournal();
-  ZykTopo::Seam::ClearInjections();
+void ResetSeam(bool journaling) {
+  SeamState& s = Seam();
+  std::lock_guard lock(s.mutex);
+  s.journaling = journaling;
+  s.journal.clear();
+  s.injections.clear();
 }
+
+} // namespace
+} // namespace ZykTopoTest
+
+// Found by the engine through its weak reference (exported from the test program, see CMakeLists.txt).
+extern "C" __attribute__((visibility("default"))) int ZykTopoSeam_Enter(const ZykTopoSeamCall* call,
+                                                                        zStatus* injected) {
+  ZykTopoTest::SeamState& s = ZykTopoTest::Seam();
+  std::lock_guard lock(s.mutex);
+  const std::string_view name(call->name);
+  if (s.journaling)
+    s.journal.push_back(ZykTopoTest::Call{std::string(name), std::vector<double>(call->args, call->args + call->argCount),
+                                          std::string(call->text ? call->text : "", call->textSize)});
+  auto [first, last] = s.injections.equal_range(name);
+  bool failed = false;
+  for (auto it = first; it != last;) {
+    if (it->second.remaining-- == 0) {
+      if (!failed) *injected = it->second.status;
+      failed = true;
+      it = s.injections.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return failed ? 1 : 0;
+}
+
+namespace ZykTopoTest {
+
+EngineJournal::EngineJournal() { ResetSeam(true); }
+
+EngineJournal::~EngineJournal() { ResetSeam(false); }
 
 std::vector<Call> EngineJournal::Calls() const {
-  std::vector<Call> out;
-  for (auto& c : ZykTopo::Seam::Journal()) out.push_back(Call{c.name, c.args, c.text});
-  return out;
+  std::lock_guard lock(Seam().mutex);
+  return Seam().journal;
 }
 
 std::vector<std::string> EngineJournal::Names(std::string_view prefix) const {
   std::vector<std::string> out;
-  for (auto& c : ZykTopo::Seam::Journal())
+  for (const Call& c : Calls())
     if (c.name.starts_with(prefix)) out.push_back(c.name);
   return out;
 }
@@ -45,10 +92,14 @@ std::vector<Call> EngineJournal::Writes() const {
   return out;
 }
 
-void EngineJournal::Clear() { ZykTopo::Seam::ClearJournal(); }
+void EngineJournal::Clear() {
+  std::lock_guard lock(Seam().mutex);
+  Seam().journal.clear();
+}
 
 void EngineJournal::FailCall(const std::string& name, int nth, zStatus status) {
-  ZykTopo::Seam::Inject(name, nth, status);
+  std::lock_guard lock(Seam().mutex);
+  Seam().injections.emplace(name, Injection{nth > 0 ? nth - 1 : 0, status});
 }
 
 bool SetEditable(ZykElement* e, std::string_view queryName, int answer) { return e->editability.Override(queryName, answer); }

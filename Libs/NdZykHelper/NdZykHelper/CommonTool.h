@@ -102,6 +102,16 @@ template <class T> int CreateNdPluginLib(void** out, const char* name, unsigned 
   }
 }
 
+// TlPlugin_SetHostInfo of every tool library: stores a copy of the host's version and answers 1. The
+// version is only shown; a tool loads whatever becomes of storing it.
+inline int StoreHostInfo(const std::string& hostVersion) noexcept {
+  try {
+    ::TlPipe::Tools::ToolInfo::SetHostAppVersion(std::string(hostVersion));
+  } catch (...) {
+  }
+  return 1;
+}
+
 } // namespace Nd::Tools
 
 #define ND_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -110,12 +120,7 @@ template <class T> int CreateNdPluginLib(void** out, const char* name, unsigned 
 #define ND_DEFINE_TOOL_PLUGIN(ToolClass, LibName)                                                    \
   ND_PLUGIN_EXPORT const char* TlPlugin_HostVersion() { return ::Nd::Tools::kHostVersion; }         \
   ND_PLUGIN_EXPORT int TlPlugin_SetHostInfo(const std::string& hostVersion) {                        \
-    /* The host's version is only shown; a tool loads whatever becomes of storing it. */             \
-    try {                                                                                            \
-      ::TlPipe::Tools::ToolInfo::SetHostAppVersion(std::string(hostVersion));                       \
-    } catch (...) {                                                                                  \
-    }                                                                                                \
-    return 1;                                                                                        \
+    return ::Nd::Tools::StoreHostInfo(hostVersion);                                                  \
   }                                                                                                  \
   ND_PLUGIN_EXPORT int CreateNdPluginDefineLib(void** out) {                                         \
     return ::Nd::Tools::CreateNdPluginLib<ToolClass>(out, LibName, ::Nd::Tools::kToolLibraryVersion, 0); \

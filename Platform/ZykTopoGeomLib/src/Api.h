@@ -17,7 +17,7 @@ template <class... A> std::vector<double> Args(A... a) {
 template <class F> zStatus GuardStatus(const char* name, std::string_view text, std::vector<double> args,
                                        F&& body) noexcept {
   try {
-    if (auto injected = Seam::Enter(name, text, std::move(args))) return *injected;
+    if (auto injected = Seam::Enter(name, text, args)) return *injected;
     return std::forward<F>(body)();
   } catch (...) {
     return zFAIL;
@@ -28,7 +28,7 @@ template <class F> zStatus GuardStatus(const char* name, std::string_view text, 
 template <class R, class F> R GuardValue(const char* name, R fallback, std::vector<double> args,
                                          F&& body) noexcept {
   try {
-    Seam::Enter(name, {}, std::move(args));
+    Seam::Enter(name, {}, args);
     return std::forward<F>(body)();
   } catch (...) {
     return fallback;

@@ -31,13 +31,6 @@ bool EditabilityTable::Known(std::string_view name) {
   return false;
 }
 
-bool EditabilityTable::Override(std::string_view name, int answer) {
-  auto it = answers_.find(name);
-  if (it == answers_.end()) return false;
-  it->second = answer;
-  return true;
-}
-
 int EditabilityTable::Answer(const char* name) const {
   auto it = answers_.find(std::string_view(name));
   return it == answers_.end() ? 0 : it->second;

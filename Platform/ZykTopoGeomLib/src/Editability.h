@@ -36,7 +36,13 @@ public:
   // Loads the defaults of a command's tree (0: no tree yet); overrides are dropped.
   void Reset(int command);
   // `name` is the query's full C name ("ZykSensorConfig_EditXRange"); unknown names answer false.
-  bool Override(std::string_view name, int answer);
+  // Inline: test support overrides answers from outside the engine's library.
+  bool Override(std::string_view name, int answer) {
+    auto it = answers_.find(name);
+    if (it == answers_.end()) return false;
+    it->second = answer;
+    return true;
+  }
   int Answer(const char* name) const;
   static bool Known(std::string_view name);
 

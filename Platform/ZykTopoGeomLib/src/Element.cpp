@@ -41,11 +41,6 @@ ZykElement::ZykElement() {
 
 ZykElement::~ZykElement() = default;
 
-void ZykElement::PostMessage(int kind, std::string text) {
-  global.messageKind = kind;
-  global.message = std::move(text);
-}
-
 extern "C" {
 
 zStatus ZykElement_Create(ZykElement** element) {

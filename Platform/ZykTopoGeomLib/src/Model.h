@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 #include <ZykTopoGeomLib/ZykCalibrationBody.h>
 #include <ZykTopoGeomLib/ZykTypes.h>
@@ -216,7 +217,11 @@ struct ZykElement {
   ZykElement(const ZykElement&) = delete;
   ZykElement& operator=(const ZykElement&) = delete;
 
-  void PostMessage(int kind, std::string text);
+  // Inline: test support posts through it from outside the engine's library.
+  void PostMessage(int kind, std::string text) {
+    global.messageKind = kind;
+    global.message = std::move(text);
+  }
 
   int command = 0;
   unsigned allowedAxes = 0x3FF;

@@ -1,29 +1,37 @@
-// The engine's one test seam: every C entry point passes through Enter, which records the call while
-// the journal is on and answers a status injected for it. Test support drives it (testsupport/topo);
-// the tools' headers do not declare it.
+// The engine's one test seam: every C entry point passes through Enter, which hands the call to a test
+// program's recorder when there is one. The recorder (journal and injected statuses) lives in the test
+// support (testsupport/topo); a program without it leaves the weak reference null, and the engine
+// exports nothing for it.
 #pragma once
+#include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 #include <zApi/zDefs.h>
 
-namespace ZykTopo::Seam {
+extern "C" {
 
-struct Call {
-  std::string name;         // the C function's name
-  std::vector<double> args; // its numeric arguments in order, handles left out
-  std::string text;         // its text argument, if it has one
+struct ZykTopoSeamCall {
+  const char* name;    // the C function's name
+  const char* text;    // its text argument, if it has one
+  size_t textSize;
+  const double* args;  // its numeric arguments in order, handles left out
+  size_t argCount;
 };
 
-__attribute__((visibility("default"))) std::optional<zStatus> Enter(const char* name, std::string_view text,
-                                                                    std::vector<double> args);
+// Records the call and answers 1 with `*injected` set when the call is to fail with that status.
+__attribute__((weak, visibility("default"))) int ZykTopoSeam_Enter(const ZykTopoSeamCall* call,
+                                                                   zStatus* injected);
+}
 
-__attribute__((visibility("default"))) void SetJournaling(bool on);
-__attribute__((visibility("default"))) std::vector<Call> Journal();
-__attribute__((visibility("default"))) void ClearJournal();
-// The `nth` call of `name` from now on (1 the next one) answers `status` without running.
-__attribute__((visibility("default"))) void Inject(const std::string& name, int nth, zStatus status);
-__attribute__((visibility("default"))) void ClearInjections();
+namespace ZykTopo::Seam {
+
+inline std::optional<zStatus> Enter(const char* name, std::string_view text, const std::vector<double>& args) {
+  if (ZykTopoSeam_Enter == nullptr) return std::nullopt;
+  const ZykTopoSeamCall call{name, text.data(), text.size(), args.data(), args.size()};
+  zStatus injected = zOK;
+  if (ZykTopoSeam_Enter(&call, &injected) != 0) return injected;
+  return std::nullopt;
+}
 
 } // namespace ZykTopo::Seam

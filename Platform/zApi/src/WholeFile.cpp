@@ -20,6 +20,19 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+int Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the flag: a hard link fails just the same when the target exists.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 } // namespace
 
 WholeFile::~WholeFile() { Discard(); }
@@ -31,7 +44,7 @@ zStatus WholeFile::Fail(int error) noexcept {
 
 zStatus WholeFile::Open(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  Discard();
+  Discard(); // a pending file of an earlier Open is abandoned
   error_ = 0;
   const size_t slash = target.find_last_of('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -63,13 +76,19 @@ zStatus WholeFile::Write(const void* data, zSize size) noexcept {
 zStatus WholeFile::Commit() noexcept { return CommitAs(target_, true); }
 
 zStatus WholeFile::CommitAs(const std::string& target, bool replace) noexcept {
-  if (fd_ < 0) return zERROR_NOT_READY;
-  if (::fsync(fd_) != 0) return Fail(errno);
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) return Fail(errno);
-  const int moved = replace ? ::rename(temp_.c_str(), target.c_str())
-                            : ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-  if (moved != 0) return Fail(errno);
+  if (temp_.empty()) return zERROR_NOT_READY;
+  if (fd_ >= 0) {
+    if (::fsync(fd_) != 0) return Fail(errno);
+    if (::close(std::exchange(fd_, -1)) != 0) {
+      // What was written may not have reached the disk: never published.
+      const int error = errno;
+      ::unlink(temp_.c_str());
+      temp_.clear();
+      UnregisterScratch(std::exchange(slot_, -1));
+      return Fail(error);
+    }
+  }
+  if (const int error = replace ? Rename(temp_, target) : RenameNoReplace(temp_, target)) return Fail(error);
   UnregisterScratch(std::exchange(slot_, -1));
   temp_.clear();
   target_ = target;
@@ -78,11 +97,13 @@ zStatus WholeFile::CommitAs(const std::string& target, bool replace) noexcept {
   return zOK;
 }
 
-void WholeFile::Discard() noexcept {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+zStatus WholeFile::Discard() noexcept {
+  int error = 0;
+  if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) error = errno;
+  if (!temp_.empty() && ::unlink(temp_.c_str()) != 0 && errno != ENOENT && error == 0) error = errno;
   temp_.clear();
   UnregisterScratch(std::exchange(slot_, -1));
+  return error != 0 ? Fail(error) : zOK;
 }
 
 } // namespace zApi

@@ -66,6 +66,40 @@ TEST_F(zApi_WholeFile, CommitWithoutReplacingRefusesAnExistingFile) {
   EXPECT_EQ(file.CommitAs(taken, false), zERROR_IO);
   EXPECT_EQ(file.Error(), EEXIST);
   EXPECT_EQ(Read(taken), "keep");
+  // The bytes are still there to publish under another name.
+  ASSERT_TRUE(file.IsPending());
+  ASSERT_EQ(file.CommitAs(Folder() + "/taken_2.sot", false), zOK);
+  EXPECT_FALSE(file.IsPending());
+  EXPECT_EQ(Read(Folder() + "/taken_2.sot"), "abc");
+  EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{"taken.sot", "taken_2.sot"}));
+}
+
+// Streamed in many writes, nothing of it visible under the target before the commit.
+TEST_F(zApi_WholeFile, StreamedWritesArePublishedWhole) {
+  const std::string target = Folder() + "/stream.bin";
+  zApi::WholeFile file;
+  ASSERT_EQ(file.Open(target), zOK);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string piece = std::to_string(i) + ";";
+    ASSERT_EQ(file.Write(piece.data(), piece.size()), zOK);
+    expected += piece;
+  }
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(fs::file_size(file.TemporaryPath()), expected.size());
+  ASSERT_EQ(file.Commit(), zOK);
+  EXPECT_EQ(Read(target), expected);
+}
+
+TEST_F(zApi_WholeFile, DiscardReportsAFailedCloseAndStillRemovesTheFile) {
+  zApi::WholeFile file;
+  ASSERT_EQ(file.Open(Folder() + "/x.dat"), zOK);
+  ASSERT_EQ(file.Write("abc", 3), zOK);
+  ASSERT_EQ(::close(file.Descriptor()), 0); // the writer's own close now fails
+  EXPECT_NE(file.Discard(), zOK);
+  EXPECT_EQ(file.Error(), EBADF);
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{});
+  EXPECT_EQ(file.Discard(), zOK); // nothing left
 }
 
 TEST_F(zApi_WholeFile, OpenInAMissingFolderSaysWhy) {

@@ -20,18 +20,23 @@ public:
   WholeFile& operator=(const WholeFile&) = delete;
   ~WholeFile(); // removes the temporary file unless it was published
 
-  // Creates the temporary file for `target` (which need not exist; its folder must).
+  // Creates the temporary file for `target` (which need not exist; its folder must). Bytes are then
+  // streamed into it with Write, as many calls as it takes.
   zStatus Open(const std::string& target);
   zStatus Write(const void* data, zSize size) noexcept;
   // Publishes the bytes written under the target given to Open.
   zStatus Commit() noexcept;
   // Publishes under `target` (in the same folder); with `replace` false an existing file is never
-  // replaced (zERROR_IO, errno EEXIST).
+  // replaced (zERROR_IO, errno EEXIST). When only the publishing rename failed, the bytes stay
+  // unpublished and CommitAs may be called again with another name.
   zStatus CommitAs(const std::string& target, bool replace) noexcept;
-  // Removes the temporary file now.
-  void Discard() noexcept;
+  // Removes the temporary file now; answers a failed close or removal (errno in Error()), zOK
+  // otherwise and when there was nothing to remove.
+  zStatus Discard() noexcept;
 
   bool IsOpen() const noexcept { return fd_ >= 0; }
+  // Bytes written and not yet published nor discarded.
+  bool IsPending() const noexcept { return !temp_.empty(); }
   int Descriptor() const noexcept { return fd_; }
   const std::string& Target() const noexcept { return target_; }
   const std::string& TemporaryPath() const noexcept { return temp_; }

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
 #include <NdZykHelper/NdText.h>
+#include <zApi/zFile.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 #include <zApi/zTimer.h>
@@ -57,14 +56,9 @@ void Log(uint64_t level, const char* origin, const std::string& text) {
   if (status != zOK) TL_THROW(status, origin);
 }
 
-// Moves a file without ever replacing another one; answers errno on failure, 0 on success.
-int MoveNoReplace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // File systems without the flag: a hard link fails just the same when the target exists.
-  if (::link(from, to) != 0) return errno;
-  if (::unlink(from) != 0) return errno;
-  return 0;
+// "<what> <path>: <reason>" for a failed file operation of the recording.
+std::string Reason(const char* what, const std::string& path, int error) {
+  return std::string(what) + " " + path + ": " + std::strerror(error != 0 ? error : EIO);
 }
 
 std::string Native(const std::string& path, const char* origin) {
@@ -75,7 +69,7 @@ std::string Native(const std::string& path, const char* origin) {
 
 } // namespace
 
-FrameWriter::~FrameWriter() = default;
+FrameWriter::~FrameWriter() = default; // the whole-file writer abandons what was not published
 
 void FrameWriter::CreateFolder(int32_t& runningMode, const char* folder) {
   constexpr const char* kOrigin = "Nd::Tools::FrameWriter::CreateFolder";
@@ -91,8 +85,17 @@ void FrameWriter::CreateFolder(int32_t& runningMode, const char* folder) {
 
 void FrameWriter::CreateNewFile(const char* folder, uint64_t surfaceRows, uint8_t messagesPerFrame) {
   constexpr const char* kOrigin = "Nd::Tools::FrameWriter::CreateNewFile";
-  // The previous file, if any, keeps its unfinished name.
-  CloseChecked(kOrigin);
+  // A recording never finished nor removed is kept under its date-time name.
+  if (file_.IsPending()) {
+    zStatus status = zOK;
+    if (PublishUnderDateTimeName(status).empty()) {
+      const std::string unfinished = std::move(path_);
+      path_.clear();
+      const int error = file_.Error();
+      file_.Discard();
+      TL_THROW_TEXT(status, kOrigin, Reason("cannot save", unfinished, error));
+    }
+  }
   path_.clear();
   char base[kPathCapacity];
   TL_CHECK(zPath_Combine(folder, "ProfileSort_Part.sot", base, sizeof base), kOrigin);
@@ -117,37 +120,35 @@ void FrameWriter::AddDateTimeAsSuffix() {
 void FrameWriter::WriteFileHeader(uint8_t version, uint64_t surfaceRows, uint8_t messagesPerFrame) {
   constexpr const char* kOrigin = "Nd::Tools::FrameWriter::WriteFileHeader";
   // Names are made to the second: a second recording within it gets a counter instead of the
-  // earlier recording's file.
+  // earlier recording's name. Publishing never replaces a file either way.
   const std::string stem = WithoutEnding(path_);
   std::string candidate = path_;
   path_.clear();
-  for (int attempt = 1;; ++attempt) {
-    if (attempt > 1) {
-      char numbered[kPathCapacity];
-      TL_CHECK(zStrPrintf(numbered, sizeof numbered, "%s_%d.sot", stem.c_str(), attempt), kOrigin);
-      candidate = numbered;
-    }
-    zFile opened = nullptr;
-    const zStatus status = zFile_Construct(&opened, candidate.c_str(), zFILE_MODE_CREATE_NEW, nullptr);
-    if (status == zOK) {
-      file_.reset(opened);
-      break;
-    }
-    if (status == zERROR_IO && attempt < kMaxNameAttempts && zFile_Exists(candidate.c_str())) continue;
-    TL_THROW(status, kOrigin);
+  for (int attempt = 2; zFile_Exists(candidate.c_str()) && attempt <= kMaxNameAttempts; ++attempt) {
+    char numbered[kPathCapacity];
+    TL_CHECK(zStrPrintf(numbered, sizeof numbered, "%s_%d.sot", stem.c_str(), attempt), kOrigin);
+    candidate = numbered;
   }
+  const std::string native = Native(candidate, kOrigin);
+  if (const zStatus status = file_.Open(native); status != zOK)
+    TL_THROW_TEXT(status, kOrigin, Reason("cannot create", candidate, file_.Error()));
   path_ = candidate;
   buffer_.clear();
   Sot::AppendHeader(buffer_, version, messagesPerFrame, surfaceRows);
-  TL_CHECK(zFile_Write(file_.get(), buffer_.data(), buffer_.size()), kOrigin);
+  Append(kOrigin);
 }
 
 void FrameWriter::Write(std::span<const Tl::Object> frame) {
   constexpr const char* kOrigin = "Nd::Tools::FrameWriter::Write";
-  if (!file_) TL_THROW(zFAIL, kOrigin);
+  if (!file_.IsOpen()) TL_THROW(zFAIL, kOrigin);
   buffer_.clear();
   for (const Tl::Object& message : frame) Sot::AppendRecord(buffer_, ReadProfileRecord(message.Get(), kOrigin));
-  TL_CHECK(zFile_Write(file_.get(), buffer_.data(), buffer_.size()), kOrigin);
+  Append(kOrigin);
+}
+
+void FrameWriter::Append(const char* origin) {
+  const zStatus status = file_.Write(buffer_.data(), buffer_.size());
+  if (status != zOK) TL_THROW_TEXT(status, origin, Reason("cannot write", path_, file_.Error()));
 }
 
 std::string FrameWriter::FinishedName(const std::string& path, double elapsedMs, int attempt) {
@@ -159,54 +160,76 @@ std::string FrameWriter::FinishedName(const std::string& path, double elapsedMs,
   return status == zOK ? named : std::string();
 }
 
+std::string FrameWriter::PublishUnderDateTimeName(zStatus& status) {
+  status = zERROR_IO;
+  const std::string stem = WithoutEnding(path_);
+  for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    char numbered[kPathCapacity];
+    if (attempt > 1 && zStrPrintf(numbered, sizeof numbered, "%s_%d.sot", stem.c_str(), attempt) != zOK) break;
+    const std::string name = attempt > 1 ? std::string(numbered) : path_;
+    char native[kNativeCapacity];
+    if (zPath_ToNative(name.c_str(), native, sizeof native) != zOK) break;
+    status = file_.CommitAs(native, false);
+    if (status == zOK) return name;
+    if (file_.Error() != EEXIST || !file_.IsPending()) break;
+  }
+  return {};
+}
+
 void FrameWriter::Finish() {
   constexpr const char* kOrigin = "Nd::Tools::FrameWriter::Finish";
-  if (!file_) return;
-  // A failed close leaves the path known, so that Remove can still discard the file.
-  CloseChecked(kOrigin);
+  if (!file_.IsPending()) return;
   const uint64_t now = zTimer_Now();
   const double elapsedMs = now >= startTime_ ? static_cast<double>(now - startTime_) / 1000.0 : 0.0;
-  const std::string written = std::move(path_);
-  path_.clear();
   // The final name never replaces another file: a taken name gets a counter.
   std::string finished;
   int error = ENAMETOOLONG;
-  for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-    finished = FinishedName(written, elapsedMs, attempt);
+  zStatus status = zERROR_IO;
+  for (int attempt = 1; attempt <= kMaxNameAttempts && file_.IsPending(); ++attempt) {
+    finished = FinishedName(path_, elapsedMs, attempt);
     if (finished.empty()) {
       error = ENAMETOOLONG;
       break;
     }
-    error = MoveNoReplace(Native(written, kOrigin).c_str(), Native(finished, kOrigin).c_str());
+    char native[kNativeCapacity];
+    if (zPath_ToNative(finished.c_str(), native, sizeof native) != zOK) {
+      error = ENAMETOOLONG;
+      break;
+    }
+    status = file_.CommitAs(native, false);
+    error = status == zOK ? 0 : file_.Error();
     if (error != EEXIST) break;
   }
+  const std::string written = std::move(path_);
+  path_.clear();
   if (error == 0) {
     Log(Tl::Logging::LevelUserInfo, kOrigin,
         FillIn(NdText("sensor", "File has been saved to %s."), finished));
     return;
   }
+  // Without its final name the recording is kept under its date-time name; only bytes that never
+  // reached the disk are lost.
+  path_ = written;
+  const std::string kept = file_.IsPending() ? PublishUnderDateTimeName(status) : std::string();
+  path_.clear();
+  if (kept.empty()) {
+    const int lost = file_.Error() != 0 ? file_.Error() : error;
+    file_.Discard();
+    TL_THROW_TEXT(status, kOrigin, Reason("cannot save", written, lost));
+  }
   Log(Tl::Logging::LevelUserWarning, kOrigin,
       "The recording could not be given its final name (" + std::string(std::strerror(error)) +
-          "); it has been saved to " + written + ".");
+          "); it has been saved to " + kept + ".");
 }
 
 void FrameWriter::Remove() {
   constexpr const char* kOrigin = "Nd::Tools::FrameWriter::Remove";
-  if (file_) {
-    // The contents are discarded, so a failing close changes nothing.
-    zFile open = file_.release();
-    zFile_Close(&open);
-  }
-  if (path_.empty()) return;
+  if (!file_.IsPending()) return;
   const std::string unfinished = std::move(path_);
   path_.clear();
-  if (zFile_Exists(unfinished.c_str())) TL_CHECK(zFile_Delete(unfinished.c_str()), kOrigin);
-}
-
-void FrameWriter::CloseChecked(const char* origin) {
-  if (!file_) return;
-  zFile open = file_.release();
-  TL_CHECK(zFile_Close(&open), origin);
+  // The recording is gone either way; a failing close or removal is still the platform's fault to report.
+  if (const zStatus status = file_.Discard(); status != zOK)
+    TL_THROW_TEXT(status, kOrigin, Reason("cannot close or remove the recording", unfinished, file_.Error()));
 }
 
 } // namespace Nd::Tools

@@ -51,12 +51,7 @@ ND_PLUGIN_EXPORT int NdDefine_SurfaceDataLoadPlugin(void** out) {
 ND_PLUGIN_EXPORT const char* TlPlugin_HostVersion() { return Nd::Tools::kHostVersion; }
 
 ND_PLUGIN_EXPORT int TlPlugin_SetHostInfo(const std::string& hostVersion) {
-  try {
-    TlPipe::Tools::ToolInfo::SetHostAppVersion(std::string(hostVersion));
-  } catch (...) {
-    return 0;
-  }
-  return 1;
+  return Nd::Tools::StoreHostInfo(hostVersion);
 }
 
 ND_PLUGIN_EXPORT int TlPlugin_Create(void** out) { return NdDefine_SurfaceDataLoadPlugin(out); }

@@ -1,6 +1,6 @@
 // TgIoExternalFileList::FileNameList: loads the chosen external file by its engine type. A file is
-// selected (and its name shown) only once its load succeeded, and the rescaling it brought stays with
-// it until another load, a delete or a refresh.
+// selected (and its name shown) only once its load succeeded. The rescaling a load brings lives for
+// that one update: every update starts without it, so a later update hands the engine no rescaling.
 #include "ExternalFileList.h"
 #include <Tl/Exception.h>
 #include "FileListSupport.h"
@@ -63,15 +63,13 @@ void FileNameList::UpdateFileNameList(zArrayList names) { TgIo::FillFileChoice(f
 
 void FileNameList::ResetOperation() { operation = completed_ ? OperationCompleted : OperationNormal; }
 
-void FileNameList::ForgetSelection() {
-  selectedFile_ = -1;
-  rescaling_ = RescalingNone;
-}
+void FileNameList::ForgetSelection() { selectedFile_ = -1; }
 
 bool FileNameList::UpdateParamAttrs(ZykElement* element) {
   ZykGlobalParams* gp = ZykElement_GlobalParams(element);
   const OperartionType op = operation;
   bool ok = true;
+  rescaling_ = RescalingNone;
   if (ZykGlobalParams_DirChanged(gp, ZYK_FILES_EXTERNAL) != 0) {
     TgIo::ReadFileList(element, ZYK_FILES_EXTERNAL, operation, flieList, kUpdateOrigin);
     TL_CHECK(ZykGlobalParams_ResetDirChange(gp, ZYK_FILES_EXTERNAL), kUpdateOrigin);

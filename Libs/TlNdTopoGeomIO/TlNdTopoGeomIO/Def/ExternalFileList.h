@@ -35,14 +35,14 @@ private:
   enum Rescaling : int { RescalingNone = 0, RescalingFactor = 1, RescalingZoom = 2 };
 
   void ResetOperation();
-  // No file selected and no rescaling: after a delete, a refresh or a change of folder.
+  // No file selected: after a delete, a refresh or a change of folder.
   void ForgetSelection();
   // The Load branch: -1 when the load failed (the update ends at once), else 1 or 0 for ok.
   int Load(ZykElement* element);
 
   int selectedFile_ = -1;
   bool completed_ = false;
-  int rescaling_ = RescalingNone;
+  int rescaling_ = RescalingNone; // set by a Load, handed to the engine at the end of the same update
 };
 
 } // namespace TgIoExternalFileList

@@ -61,7 +61,7 @@ public:
   Tl::Params::Value<int32_t> sensorID;
   Tl::Params::Enum<unsigned int> color{0xFFFF0000u};
   // An enumeration of double without options in the host's terms; the host's Enum takes integers only.
-  Tl::Params::Value<double> scanRate;
+  Tl::Params::Enum<double> scanRate; // a floating enumeration without options
   Tl::Params::Enum<int> sensorGroup;
   Tl::Params::Enum<int> surfaceIndex;
   Tl::Params::Value<bool> fixedOnRobot;

@@ -1,12 +1,17 @@
 #include "FrameWriter.h"
+#include <Tl/Exception.h>
 #include <SotCodec/SotCodec.h>
 
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <tl/TlTestSupport.h>
 #include <zApiTest/FakeClock.h>
@@ -232,17 +237,134 @@ TEST_F(FrameWriterTest, RecordingsNamedInTheSameSecondDoNotOverwriteEachOther) {
   EXPECT_EQ(Files().size(), 5u);
 }
 
-TEST_F(FrameWriterTest, DestructorClosesAnOpenFileWithItsBytes) {
-  std::string path;
-  {
-    FrameWriter writer;
-    StartRecording(writer);
-    writer.Write(TwoMessageFrame());
-    path = writer.Path();
+// Until it is finished a recording is one hidden file, and a recording abandoned in any way leaves
+// nothing behind.
+TEST_F(FrameWriterTest, UnfinishedRecordingIsHiddenAndAnAbandonedOneLeavesNoFile) {
+  struct Case {
+    const char* name;
+    void (*end)(FrameWriter&); // null: the writer is destroyed
+  };
+  const std::vector<Case> cases = {
+      {"destroyed mid-surface", nullptr},
+      {"removed", [](FrameWriter& w) { w.Remove(); }},
+      {"removed twice", [](FrameWriter& w) { w.Remove(), w.Remove(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Folder());
+    {
+      FrameWriter writer;
+      StartRecording(writer);
+      writer.Write(TwoMessageFrame());
+      const auto files = Files();
+      ASSERT_EQ(files.size(), 1u);
+      std::string hidden(1, '.');
+      hidden.append(Name(writer.Path())).append(".unfinished-");
+      EXPECT_EQ(files[0].rfind(hidden, 0), 0u) << files[0];
+      if (c.end) c.end(writer);
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{});
   }
-  const auto bytes = ReadBytes(Folder() / Name(path));
-  EXPECT_EQ(bytes.size(), Nd::Tools::Sot::kHeaderSize + Nd::Tools::Sot::RecordSize(2, true) +
-                              Nd::Tools::Sot::RecordSize(1, false));
+}
+
+// Frames go to the disk as they come: the recording is never held whole in memory.
+TEST_F(FrameWriterTest, FramesAreStreamedAndTheFinishedRecordingReadsBack) {
+  FrameWriter writer;
+  StartRecording(writer, 640);
+  const auto frame = TwoMessageFrame();
+  const size_t frameSize = Nd::Tools::Sot::RecordSize(2, true) + Nd::Tools::Sot::RecordSize(1, false);
+  for (size_t written = 1; written <= 3; ++written) {
+    writer.Write(frame);
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::file_size(Folder() / files[0]), Nd::Tools::Sot::kHeaderSize + written * frameSize);
+  }
+  writer.Finish();
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(Folder() / files[0], std::ios::binary);
+  Nd::Tools::Sot::Reader reader(in, fs::file_size(Folder() / files[0]));
+  EXPECT_EQ(reader.FileHeader().version, Nd::Tools::Sot::kFormatVersion);
+  EXPECT_EQ(reader.FileHeader().messagesPerFrame, 2u);
+  EXPECT_EQ(reader.FileHeader().surfaceRows, 640u);
+  std::vector<Nd::Tools::Sot::RecordData> read;
+  size_t frames = 0;
+  while (reader.NextFrame(read)) {
+    ++frames;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].time, 258u);
+    EXPECT_EQ(read[0].encoder, -2);
+    EXPECT_EQ(read[0].scaleZ, 0.5);
+    ASSERT_EQ(read[0].points.size(), 2u);
+    EXPECT_EQ(read[0].points[1].x, -32768);
+    EXPECT_EQ(read[0].intensities, (std::vector<uint8_t>{7, 255}));
+    EXPECT_EQ(read[1].time, 259u);
+    EXPECT_TRUE(read[1].intensities.empty());
+  }
+  EXPECT_EQ(frames, 3u);
+}
+
+// A run killed by any of the signals a user or a service manager sends leaves no recording.
+TEST_F(FrameWriterTest, KilledRunLeavesNoRecording) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(Folder());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      FrameWriter writer;
+      int32_t mode = 1;
+      writer.CreateFolder(mode, kFolder);
+      writer.CreateNewFile(kFolder, 100, 2);
+      writer.Write(TwoMessageFrame());
+      if (::write(ready[1], "r", 1) != 1) _exit(4);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(Files().size(), 1u);
+    ASSERT_EQ(::kill(child, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+  }
+}
+
+// The descriptor of the writer's unfinished recording, found through /proc; -1 when there is none.
+int RecordingDescriptor() {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.filename().string().find(".unfinished-") != std::string::npos)
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+TEST_F(FrameWriterTest, RemoveReportsAFailedCloseOnceTheRecordingIsGone) {
+  FrameWriter writer;
+  StartRecording(writer);
+  writer.Write(TwoMessageFrame());
+  const int descriptor = RecordingDescriptor();
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(::close(descriptor), 0); // the writer's close now fails
+  try {
+    writer.Remove();
+    ADD_FAILURE() << "a failed close went unreported";
+  } catch (const Tl::Exception& e) {
+    EXPECT_NE(e.Status(), zOK);
+    EXPECT_EQ(e.Origin(), "Nd::Tools::FrameWriter::Remove");
+    EXPECT_NE(e.Text().find(std::strerror(EBADF)), std::string::npos) << e.Text();
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+  EXPECT_FALSE(writer.IsOpen());
+  writer.Remove(); // nothing left to report
 }
 
 TEST_F(FrameWriterTest, WritingWithoutFileOrWithAnotherMessageFails) {

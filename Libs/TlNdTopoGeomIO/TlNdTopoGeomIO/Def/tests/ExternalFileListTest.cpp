@@ -1,5 +1,6 @@
 // The external-file list: loads by file type, scaling members, colour coding, and the mended faults
-// (a file is selected only after its load succeeded; the rescaling stays with it; long names).
+// (a file is selected only after its load succeeded; the rescaling lives for the loading update only;
+// long names).
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -81,10 +82,11 @@ TEST_F(TgIo_ExternalFileList, ScalingMembersFollowTheFileType) {
   for (const Case& c : cases) Put(c.name, "data");
   for (const Case& c : cases) {
     ZykTopoTest::EngineJournal journal;
-    ASSERT_TRUE(LoadFile(c.name)) << c.name;
-    // The user's factor reaches the engine with the next update, as long as the file stays selected.
-    list.scalingFactor = 2.5;
+    // The user's factor reaches the engine with the update that loads the file.
+    list.operation = OperationRefresh;
     ASSERT_TRUE(list.UpdateParamAttrs(element()));
+    list.scalingFactor = 2.5;
+    ASSERT_TRUE(LoadFile(c.name, false)) << c.name;
     EXPECT_EQ(!Hidden(list.imageZoom), c.zoom) << c.name;
     EXPECT_EQ(!Hidden(list.scalingFactor), c.factor) << c.name;
     EXPECT_EQ(ZykTopoTest::UseRescaling(element()), c.useRescaling) << c.name;
@@ -97,14 +99,17 @@ TEST_F(TgIo_ExternalFileList, ScalingMembersFollowTheFileType) {
   }
 }
 
-TEST_F(TgIo_ExternalFileList, RescalingStaysWithTheSelectedFileUntilRefresh) {
+TEST_F(TgIo_ExternalFileList, RescalingLivesForTheUpdateThatLoadedTheFile) {
   Put("cloud.xyz", "data");
   ASSERT_TRUE(LoadFile("cloud.xyz"));
   ASSERT_EQ(ZykTopoTest::UseRescaling(element()), 1);
   list.operation = OperationNormal;
   ASSERT_TRUE(list.UpdateParamAttrs(element()));
-  EXPECT_EQ(ZykTopoTest::UseRescaling(element()), 1) << "a later update keeps the scaled data in use";
+  EXPECT_EQ(ZykTopoTest::UseRescaling(element()), 0) << "every update starts without rescaling";
+  EXPECT_FALSE(Hidden(list.scalingFactor)) << "the members keep the visibility of the last load";
   EXPECT_EQ(list.fileName.Get(), "cloud");
+  ASSERT_TRUE(LoadFile("cloud.xyz"));
+  EXPECT_EQ(ZykTopoTest::UseRescaling(element()), 1);
   list.operation = OperationRefresh;
   ASSERT_TRUE(list.UpdateParamAttrs(element()));
   EXPECT_EQ(ZykTopoTest::UseRescaling(element()), 0);

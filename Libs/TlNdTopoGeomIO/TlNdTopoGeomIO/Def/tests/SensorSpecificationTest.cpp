@@ -1,4 +1,5 @@
 // The sensor specification: defaults, visibility by type code, the scan rate, the write order.
+#include <variant>
 #include <gtest/gtest.h>
 #include <tl/TlTestSupport.h>
 #include <TlNdTopoGeomIO/Def/SensorConfig.h>
@@ -19,9 +20,14 @@ TEST_F(TgIo_Specification, NewStructure) {
   EXPECT_EQ(OptionValues(s.sensorGroup), (std::vector<int64_t>{-1, 0, 1, 2, 3, 4}));
   EXPECT_EQ(OptionTexts(s.sensorGroup)[1], "1");
   EXPECT_EQ(OptionValues(s.surfaceIndex).size(), 13u);
+  // A floating enumeration without options: the host offers no list and keeps fractions.
+  EXPECT_EQ(s.scanRate.GetKind(), Tl::Params::ParamsBase::Kind::Enum);
   EXPECT_TRUE(s.scanRate.Options().empty());
   EXPECT_EQ(s.scanRate.Get(), 0.0);
   EXPECT_EQ(s.scanRate.Units(), "Hz");
+  s.scanRate.SetVariant(Tl::Params::Variant(2500.25));
+  EXPECT_EQ(s.scanRate.Get(), 2500.25);
+  EXPECT_TRUE(std::holds_alternative<double>(s.scanRate.GetVariant()));
 }
 
 TEST_F(TgIo_Specification, VisibilityFollowsTheTypeCodeOncePerChange) {
