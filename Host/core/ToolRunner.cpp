@@ -152,6 +152,12 @@ std::vector<std::string> ToolRunner::SentOutputIds() const {
   return ids;
 }
 
+void ToolRunner::ReleaseEarlierInputSets() {
+  if (inputSetsRun_ == 0) return;
+  const size_t latest = inputSetsRun_ - 1;
+  std::erase_if(recorded_, [latest](const RecordedOutput& r) { return r.inputSet < latest; });
+}
+
 zObject ToolRunner::LastSentOn(const std::string& outputId) const {
   const auto sent = RecordedOn(outputId);
   return sent.empty() ? nullptr : sent.back()->message.Get();

@@ -84,6 +84,10 @@ public:
 
   // Everything sent since the start or since the last TakeRecorded.
   const std::vector<RecordedOutput>& Recorded() const { return recorded_; }
+  // Lets go of the records of the input sets before the latest one, as a host that holds each
+  // output's latest message until the next input set replaces it; a long run (a benchmark) then keeps
+  // no growing history. `order` goes on counting everything the tool sent.
+  void ReleaseEarlierInputSets();
   // Hands over what was recorded so far and forgets it: a long run need not hold all its outputs.
   std::vector<RecordedOutput> TakeRecorded();
   std::vector<const RecordedOutput*> RecordedOn(const std::string& outputId) const;

@@ -75,6 +75,23 @@ TEST(TlPryx_ToolRunner, RecordsEveryOutputInOrderWithItsInputSet) {
   EXPECT_STREQ(TpGraphicLabel_Text(TpGraphic_LabelAt(graphic, 0)), "L");
 }
 
+TEST(TlPryx_ToolRunner, ReleasesTheRecordsOfEarlierInputSetsOnly) {
+  auto runner = MakeRunner();
+  runner->Start();
+  runner->ReleaseEarlierInputSets(); // nothing run yet: nothing to release
+  runner->ProcessInputSet({Input("Input")});
+  const Tl::Object first = runner->RecordedOn("Surface").front()->message;
+  runner->ReleaseEarlierInputSets();
+  ASSERT_EQ(runner->Recorded().size(), 4u) << "the latest input set's outputs stay";
+  runner->ProcessInputSet({Input("Input")});
+  EXPECT_EQ(zObject_RefCount(first.Get()), 2);
+  runner->ReleaseEarlierInputSets();
+  EXPECT_EQ(zObject_RefCount(first.Get()), 1) << "the runner holds no reference to the first set any more";
+  ASSERT_EQ(runner->Recorded().size(), 4u);
+  for (const auto& record : runner->Recorded()) EXPECT_EQ(record.inputSet, 1u);
+  EXPECT_EQ(runner->Recorded().front().order, 4u) << "the order counts everything sent";
+}
+
 TEST(TlPryx_ToolRunner, TakingTheRecordsKeepsTheirOrderAndSets) {
   auto runner = MakeRunner();
   runner->Start();

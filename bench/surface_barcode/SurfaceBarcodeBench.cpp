@@ -78,10 +78,22 @@ struct Tool {
     runner->SetParams(params);
     runner->Start();
   }
+  // The host switches the three diagnostic image outputs off (a pipeline that shows none of them).
+  void DisableImages() {
+    TlPipe::Tools::ITool& t = runner->Tool();
+    for (size_t i = 0; i < t.OutputCount(); ++i) {
+      const std::string& id = t.OutputAt(i).Id();
+      if (id == "DiagnosticSurface" || id == "DecodeImage" || id == "DotpeenImage") t.OutputAt(i).Enable(false);
+    }
+  }
   std::string Decode(const Tl::Object& surface) {
     runner->ProcessInputSet({{"SurfaceInput", {surface}}});
-    const auto on = runner->RecordedOn("Code");
-    return on.empty() ? std::string() : TvStringMsg_Text(on.back()->message.Get());
+    zObject code = runner->LastSentOn("Code");
+    std::string text = code ? TvStringMsg_Text(code) : "";
+    // Like a host, hold each output's latest message only: a history kept over thousands of runs
+    // would measure the harness's growing memory rather than the tool.
+    runner->ReleaseEarlierInputSets();
+    return text;
   }
   std::unique_ptr<TlPryx::ToolRunner> runner;
 };
@@ -120,6 +132,7 @@ void BM_Execute(benchmark::State& state) {
   // Noise on wide bars makes zbar see edges inside them; Otsu cleans the bars.
   Tool tool(kind == kCode128 ? Params{{"CodeType", TypeOf(kind)}, {"ThresholdMode", "Otsu"}}
                              : Params{{"CodeType", TypeOf(kind)}});
+  if (state.range(2) == 0) tool.DisableImages();
   const std::string read = tool.Decode(sample.surface);
   if (read != sample.text) {
     state.SkipWithError(("the tool read '" + read + "' instead of '" + sample.text + "'").c_str());
@@ -139,13 +152,17 @@ void BM_Zxing(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Zxing(grey));
 }
 
+// images:1 is the tool as it comes (every output on); images:0 shows what the three diagnostic
+// images cost at 400 x 400.
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int kind : {kQR, kCode128, kDatamatrix, kNone})
-    for (int size : {400, 1000}) b->Args({kind, size});
+  for (int kind : {kQR, kCode128, kDatamatrix, kNone}) {
+    for (int size : {400, 1000}) b->Args({kind, size, 1});
+    b->Args({kind, 400, 0});
+  }
   b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Execute)->Apply(Sizes)->ArgNames({"kind", "size"});
+BENCHMARK(BM_Execute)->Apply(Sizes)->ArgNames({"kind", "size", "images"});
 BENCHMARK(BM_Zxing)->Apply([](benchmark::internal::Benchmark* b) {
   for (int kind : {kQR, kCode128, kDatamatrix})
     for (int size : {400, 1000}) b->Args({kind, size});

@@ -136,14 +136,20 @@ double SurfaceHeightAt(TvSurfaceMsg surface, double x, double y) {
 }
 
 void Convertz8uzArraytoz16s(zArray2* out, zArray2 source, zAlloc alloc) {
+  Tl::Object made;
+  ConvertInto(made, source, alloc);
+  *out = made.Release();
+}
+
+void ConvertInto(Tl::Object& target, zArray2 source, zAlloc alloc) {
   static constexpr const char* origin = "Nd::Tools::Convertz8uzArraytoz16s";
   const zSize rows = zArray2_Rows(source), cols = zArray2_Cols(source);
-  Tl::Object made;
-  TL_CHECK(zArray2_Construct(made.Out(), z16s_Type(), rows, cols, alloc), origin);
+  zArray2 kept = target.Get();
+  if (!kept || zArray2_ItemType(kept) != z16s_Type() || zArray2_Rows(kept) != rows || zArray2_Cols(kept) != cols)
+    TL_CHECK(zArray2_Construct(target.Out(), z16s_Type(), rows, cols, alloc), origin);
   const auto* in = static_cast<const z8u*>(zArray2_Data(source));
-  auto* to = static_cast<z16s*>(zArray2_Data(made.Get()));
+  auto* to = static_cast<z16s*>(zArray2_Data(target.Get()));
   for (zSize i = 0, n = rows * cols; i < n; ++i) to[i] = static_cast<z16s>(in[i]);
-  *out = made.Release();
 }
 
 } // namespace Nd::Tools

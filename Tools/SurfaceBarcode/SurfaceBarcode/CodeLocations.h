@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <dmtx.h>
 #include "ZbarApi.h"
+#include <Tl/Object.h>
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
 #include "MatTemplated.h"
@@ -30,5 +31,8 @@ double SurfaceHeightAt(TvSurfaceMsg surface, double x, double y);
 
 // A z16s array with the source's rows and columns, each item the unsigned grey value.
 void Convertz8uzArraytoz16s(zArray2* out, zArray2 source, zAlloc alloc);
+// The same conversion into `target`, whose array is kept when it is a z16s array of the source's
+// shape and replaced by a new one otherwise.
+void ConvertInto(Tl::Object& target, zArray2 source, zAlloc alloc);
 
 } // namespace Nd::Tools

@@ -86,8 +86,8 @@ LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f
   CodeSettings rememberedSettings[6];
   const cv::Size size = reference.GetSize();
   if (size.width >= 1 && size.height >= 1) {
+    PreparedImages images; // reused by every trial: same-sized copies allocate nothing
     for (const CodeSettings& c : combinations) {
-      PreparedImages images;
       images.decode = reference;
       SearchFlags flags;
       SelectSearches(c.codeType, flags);

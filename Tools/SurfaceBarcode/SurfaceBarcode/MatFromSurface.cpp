@@ -55,11 +55,18 @@ PixelWindow RegionWindow(TvSurfaceMsg surface, const Region3d<double>& region) {
 }
 
 MatTemplatedz8u::MatTemplatedz8u(TvSurfaceMsg surface, const Region3d<double>& cornerRegion) {
+  Load(surface, cornerRegion);
+}
+
+void MatTemplatedz8u::Load(TvSurfaceMsg surface, const Region3d<double>& cornerRegion) {
   const PixelWindow w = RegionWindow(surface, cornerRegion);
   zArray2 intensity = TvSurfaceMsg_IntensityArray(surface, 0);
-  if (w.Empty() || intensity == nullptr || zArray2_ItemType(intensity) != z8u_Type()) return;
+  if (w.Empty() || intensity == nullptr || zArray2_ItemType(intensity) != z8u_Type()) {
+    Clear();
+    return;
+  }
   CheckSize(w.rows, w.cols);
-  Allocate(static_cast<int>(w.rows), static_cast<int>(w.cols));
+  Reshape(static_cast<int>(w.rows), static_cast<int>(w.cols));
   zArray2 heights = TvSurfaceMsg_PointsArray(surface, 0);
   const bool hasHeights = heights && zArray2_ItemType(heights) == z16s_Type();
   for (int64_t r = 0; r < w.rows; ++r) {
@@ -67,9 +74,12 @@ MatTemplatedz8u::MatTemplatedz8u(TvSurfaceMsg surface, const Region3d<double>& c
     const auto* in = static_cast<const z8u*>(zArray2_Row(intensity, sr)) + w.col;
     auto* out = static_cast<z8u*>(zArray2_Row(pixels_.Get(), static_cast<zSize>(r)));
     std::memcpy(out, in, static_cast<size_t>(w.cols));
-    if (!hasHeights) continue;
-    const auto* h = static_cast<const z16s*>(zArray2_Row(heights, sr)) + w.col;
     auto* m = static_cast<z8u*>(zArray2_Row(mask_.Get(), static_cast<zSize>(r)));
+    if (!hasHeights) {
+      std::memset(m, 0, static_cast<size_t>(w.cols));
+      continue;
+    }
+    const auto* h = static_cast<const z16s*>(zArray2_Row(heights, sr)) + w.col;
     for (int64_t c = 0; c < w.cols; ++c) m[c] = h[c] == kNullHeight ? 1 : 0;
   }
   const zPoint3d64f offset = TvSurfaceMsg_Offset(surface), scale = TvSurfaceMsg_Scale(surface);
@@ -94,46 +104,53 @@ MatTemplatedz16s::MatTemplatedz16s(TvSurfaceMsg surface, const Region3d<double>&
   scale_ = TvSurfaceMsg_Scale(surface);
   if (w.Empty() || heights == nullptr || zArray2_ItemType(heights) != z16s_Type()) return;
   CheckSize(w.rows, w.cols);
-  TL_CHECK(zArray2_Construct(heights_.Out(), z16s_Type(), static_cast<zSize>(w.rows), static_cast<zSize>(w.cols),
-                             nullptr),
-           "Nd::Vision::MatTemplatedz16s::MatTemplatedz16s");
-  for (int64_t r = 0; r < w.rows; ++r) {
-    const auto* in = static_cast<const z16s*>(zArray2_Row(heights, static_cast<zSize>(w.row + r))) + w.col;
-    std::memcpy(zArray2_Row(heights_.Get(), static_cast<zSize>(r)), in, static_cast<size_t>(w.cols) * sizeof(z16s));
-  }
+  // A window onto the surface's own heights, which this matrix keeps alive: nothing is copied.
+  heights_ = Tl::Object::Share(heights);
+  window_ = w;
   offset_.x += static_cast<double>(w.col) * scale_.x;
   offset_.y += static_cast<double>(w.row) * scale_.y;
 }
 
+const z16s* MatTemplatedz16s::Row(int row) const {
+  return static_cast<const z16s*>(zArray2_Row(heights_.Get(), static_cast<zSize>(window_.row + row))) + window_.col;
+}
+
 MatTemplatedz8u& MatTemplatedz8u::operator=(const MatTemplatedz16s& source) {
-  zArray2 heights = source.Heights();
   const zPoint3d64f offset = source.Offset(), scale = source.Scale();
-  if (heights == nullptr) {
-    pixels_.Reset();
-    mask_.Reset();
+  if (source.Empty()) {
+    Clear();
     offset_ = {offset.x, offset.y, offset.z};
     scale_ = scale;
     return *this;
   }
-  const auto rows = static_cast<int>(zArray2_Rows(heights)), cols = static_cast<int>(zArray2_Cols(heights));
-  Allocate(rows, cols);
-  const auto* h = static_cast<const z16s*>(zArray2_Data(heights));
-  const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  const int rows = source.Rows(), cols = source.Cols();
   int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
-  for (size_t i = 0; i < n; ++i) {
-    if (h[i] == kNullHeight) continue;
-    lo = std::min<int>(lo, h[i]);
-    hi = std::max<int>(hi, h[i]);
+  for (int r = 0; r < rows; ++r) {
+    const z16s* h = source.Row(r);
+    for (int c = 0; c < cols; ++c) {
+      if (h[c] == kNullHeight) continue;
+      lo = std::min<int>(lo, h[c]);
+      hi = std::max<int>(hi, h[c]);
+    }
   }
-  auto* out = static_cast<z8u*>(zArray2_Data(pixels_.Get()));
-  auto* mask = static_cast<z8u*>(zArray2_Data(mask_.Get()));
+  Reshape(rows, cols);
   const double range = hi > lo ? static_cast<double>(hi - lo) : 1.0;
-  for (size_t i = 0; i < n; ++i) {
-    if (h[i] == kNullHeight) {
-      out[i] = 0;
-      mask[i] = 1;
-    } else {
-      out[i] = static_cast<z8u>(std::lround((h[i] - lo) * 255.0 / range));
+  const auto grey = [&](int h) { return static_cast<z8u>(std::lround((h - lo) * 255.0 / range)); };
+  // One rounding per height step instead of one per pixel, where the steps are fewer than the pixels.
+  std::vector<z8u> table;
+  const auto pixels = static_cast<int64_t>(rows) * cols;
+  if (lo <= hi && static_cast<int64_t>(hi) - lo < pixels) {
+    table.resize(static_cast<size_t>(hi - lo) + 1);
+    for (int d = 0; d <= hi - lo; ++d) table[static_cast<size_t>(d)] = grey(lo + d);
+  }
+  for (int r = 0; r < rows; ++r) {
+    const z16s* h = source.Row(r);
+    auto* out = static_cast<z8u*>(zArray2_Row(pixels_.Get(), static_cast<zSize>(r)));
+    auto* mask = static_cast<z8u*>(zArray2_Row(mask_.Get(), static_cast<zSize>(r)));
+    for (int c = 0; c < cols; ++c) {
+      const bool null = h[c] == kNullHeight;
+      mask[c] = null ? 1 : 0;
+      out[c] = null ? 0 : table.empty() ? grey(h[c]) : table[static_cast<size_t>(h[c] - lo)];
     }
   }
   offset_ = {offset.x, offset.y, lo <= hi ? offset.z + lo * scale.z : offset.z};

@@ -34,6 +34,19 @@ Tl::Object Copy(zArray2 array) {
   return copy;
 }
 
+// Both absent, or both present with the same rows, columns and item type.
+bool SameShape(zArray2 a, zArray2 b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return zArray2_Rows(a) == zArray2_Rows(b) && zArray2_Cols(a) == zArray2_Cols(b) &&
+         zArray2_ItemType(a) == zArray2_ItemType(b);
+}
+
+void CopyItems(zArray2 to, zArray2 from) {
+  if (from == nullptr) return;
+  const size_t bytes = static_cast<size_t>(zArray2_Rows(from)) * zArray2_Cols(from) * zArray2_ItemType(from)->size;
+  if (bytes) std::copy_n(static_cast<const uint8_t*>(zArray2_Data(from)), bytes, static_cast<uint8_t*>(zArray2_Data(to)));
+}
+
 cv::Mat RectKernel(const cv::Size& size) { return cv::getStructuringElement(cv::MORPH_RECT, size, cv::Point(-1, -1)); }
 
 } // namespace
@@ -46,7 +59,15 @@ Mat8u::MatTemplated(const MatTemplated& other)
       offset_(other.offset_) {}
 
 Mat8u& Mat8u::operator=(const MatTemplated& other) {
-  if (this != &other) {
+  if (this == &other) return *this;
+  // Arrays of the same shape are overwritten in place: images copied for every input set and every
+  // learning trial then allocate nothing.
+  if (SameShape(pixels_.Get(), other.pixels_.Get()) && SameShape(mask_.Get(), other.mask_.Get())) {
+    CopyItems(pixels_.Get(), other.pixels_.Get());
+    CopyItems(mask_.Get(), other.mask_.Get());
+    scale_ = other.scale_;
+    offset_ = other.offset_;
+  } else {
     MatTemplated copy(other);
     *this = std::move(copy);
   }
@@ -66,6 +87,21 @@ void Mat8u::Allocate(int rows, int cols) {
   mask_ = std::move(mask);
 }
 
+void Mat8u::Reshape(int rows, int cols) {
+  const bool same = pixels_ && mask_ && zArray2_Rows(pixels_.Get()) == static_cast<zSize>(rows) &&
+                    zArray2_Cols(pixels_.Get()) == static_cast<zSize>(cols) &&
+                    zArray2_Rows(mask_.Get()) == static_cast<zSize>(rows) &&
+                    zArray2_Cols(mask_.Get()) == static_cast<zSize>(cols);
+  if (!same) Allocate(rows, cols);
+}
+
+void Mat8u::Clear() {
+  pixels_.Reset();
+  mask_.Reset();
+  scale_ = {1, 1, 1};
+  offset_ = {0, 0, 0};
+}
+
 cv::Mat Mat8u::GetMat() const { return Header(pixels_.Get()); }
 cv::Mat Mat8u::GetMaskMat() const { return Header(mask_.Get()); }
 
@@ -75,7 +111,7 @@ cv::Size Mat8u::GetSize() const {
 }
 
 cv::Mat Mat8u::GetDestinationMat(cv::Size size) {
-  if (!pixels_ || GetSize() != size) Allocate(size.height, size.width);
+  Reshape(size.height, size.width);
   return GetMat();
 }
 
@@ -146,6 +182,8 @@ void Mat8u::FlipY() {
 void Mat8u::Inpaint() {
   cv::Mat view = GetMat();
   if (view.empty()) return;
+  // Without null pixels the fill would copy the image onto itself.
+  if (!mask_ || cv::countNonZero(GetMaskMat()) == 0) return;
   cv::Mat result;
   Nd::Vision::Inpaint(view, GetMaskMat(), result, 3.0, 1);
   CopyOver(result);
@@ -176,9 +214,9 @@ void Mat8u::AdaptiveThresholdC(int blockSize, double divisor) {
   cv::Scalar mean, stddev;
   cv::meanStdDev(view(window), mean, stddev);
   const double c = static_cast<double>(static_cast<int>(stddev[0] / divisor));
-  cv::Mat result;
+  // In place: OpenCV takes the local means into a buffer of its own when source and result are one.
+  cv::Mat result = view;
   cv::adaptiveThreshold(view, result, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, blockSize, c);
-  CopyOver(result);
 }
 
 void Mat8u::niBlackThreshold(double maxValue, int type, int blockSize, double weight, BinarizationMethod method,

@@ -65,6 +65,11 @@ public:
 protected:
   // New zero-filled pixel array and mask of rows x cols (refused above kMaxImagePixels).
   void Allocate(int rows, int cols);
+  // A pixel array and mask of rows x cols: the present ones, contents and all, when they have that
+  // shape, else new zero-filled ones. The caller writes every pixel and mask item.
+  void Reshape(int rows, int cols);
+  // No arrays, unit scale, zero offset: what a new matrix holds.
+  void Clear();
   void CopyOver(const cv::Mat& result); // result (same size, CV_8UC1) over the pixel array
 
   Tl::Object pixels_;
@@ -89,19 +94,29 @@ public:
   // Raw pixels, for tests and learning: rows x cols from `data` (row order), with offset and scale.
   MatTemplatedz8u(int rows, int cols, const uint8_t* data, const zPoint3d64f& offset, const zPoint3d64f& scale);
   // Heights to grey: the lowest height of the image 0, the highest 255; null heights 0 and masked.
+  // Arrays of the same shape are overwritten in place (as by the copy assignment).
   MatTemplatedz8u& operator=(const MatTemplatedz16s& heights);
+  // As the constructor from a surface region, into this matrix's arrays where their shape fits.
+  void Load(TvSurfaceMsg surface, const Region3d<double>& cornerRegion);
 };
 
+// The 16-bit heights of a surface region: a window onto the surface's height array, which it keeps
+// alive; nothing is copied.
 class MatTemplatedz16s {
 public:
   MatTemplatedz16s() = default;
   MatTemplatedz16s(TvSurfaceMsg surface, const Region3d<double>& cornerRegion);
-  zArray2 Heights() const { return heights_.Get(); }
+  bool Empty() const { return !heights_ || window_.Empty(); }
+  int Rows() const { return static_cast<int>(window_.rows); }
+  int Cols() const { return static_cast<int>(window_.cols); }
+  // The heights of one row of the window (0 <= row < Rows()).
+  const z16s* Row(int row) const;
   zPoint3d64f Offset() const { return offset_; }
   zPoint3d64f Scale() const { return scale_; }
 
 private:
   Tl::Object heights_;
+  PixelWindow window_;
   zPoint3d64f scale_{1, 1, 1};
   zPoint3d64f offset_{0, 0, 0};
 };

@@ -10,6 +10,7 @@
 #include "BarcodeTypes.h"
 #include "CodeSearch.h"
 #include "MatTemplated.h"
+#include "Preparation.h"
 #include "SurfaceBarcodeParams.h"
 
 namespace Nd::Tools {
@@ -51,6 +52,11 @@ protected:
 private:
   void SendNoImageSurfaces(const zPoint3d64f& offset, const zPoint3d64f& scale);
   void SendDiagnostic(const char* name, const Nd::Vision::MatTemplatedz8u& image);
+
+  // Working images and the diagnostic height array, rewritten whole by every input set and kept for
+  // the next one so that a stream of same-sized regions allocates no image memory.
+  Barcode::PreparedImages work_;
+  Tl::Object diagnosticHeights_;
 };
 
 } // namespace Nd::Tools

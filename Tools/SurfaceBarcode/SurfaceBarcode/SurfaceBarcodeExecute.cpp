@@ -47,8 +47,10 @@ void SurfaceBarcode::SendDiagnostic(const char* name, const Nd::Vision::MatTempl
   const ToolOutputInfo* output = FindOutputById(name);
   if (!output || !output->IsEnabled()) return;
   zArray2 heights = nullptr;
-  if (image.Pixels()) Convertz8uzArraytoz16s(&heights, image.Pixels(), allocator);
-  Tl::Object owned(heights);
+  if (image.Pixels()) {
+    ConvertInto(diagnosticHeights_, image.Pixels(), allocator);
+    heights = diagnosticHeights_.Get();
+  }
   SendSurface(name, heights, image.Pixels(), image.Offset(), image.Scale(), false, nullptr, 1);
 }
 
@@ -78,12 +80,12 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
 
   SearchFlags flags;
   SelectSearches(params.CodeType, flags);
-  PreparedImages images;
+  PreparedImages& images = work_;
   Tl::Object locations;
   TL_CHECK(zArrayList_Construct(locations.Out(), zObject_ItemType(), 1, allocator), kExecute);
 
   if (params.DataType == Heightmap) images.decode = Nd::Vision::MatTemplatedz16s(surface, region);
-  else images.decode = Nd::Vision::MatTemplatedz8u(surface, region);
+  else images.decode.Load(surface, region);
   images.decode.Inpaint();
   if (keptImage) *keptImage = images.decode;
   keptScale = scale;

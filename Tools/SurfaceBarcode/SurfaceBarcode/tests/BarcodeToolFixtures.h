@@ -17,6 +17,7 @@ public:
   Nd::Vision::MatTemplatedz8u* Kept() { return keptImage.get(); }
   int32_t LearnedFound() const { return learnedFound; }
   void SetSearcher(std::unique_ptr<Nd::Tools::CodeSearch> s) { searcher = std::move(s); }
+  void EnableOutput(const std::string& id, bool on) { FindOutputById(id)->Enable(on); }
 };
 
 struct HarnessedBarcode {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <tl/TlTestSupport.h>
 #include <TlVision/TlVision.h>
 #include <zApi/zType.h>
@@ -88,6 +89,23 @@ TEST(SurfaceBarcode_MatTemplated, OperationsTable) {
        [](MatTemplatedz8u& m) { m.AdaptiveThresholdC(41, 1.4); },
        // Every pixel equals its mean: not above it, so all 0 (a C above 0 would make them 255).
        [](const MatTemplatedz8u& m) { EXPECT_EQ(cv::countNonZero(m.GetMat()), 0); }},
+      {"AdaptiveThresholdC in place equals OpenCV's threshold into a new image", [] {
+         // Features outside the flat centre window, so that C = 0.
+         MatTemplatedz8u m = Image(100, 100, 100);
+         m.GetMat()(cv::Rect(5, 10, 5, 80)).setTo(30);
+         m.GetMat()(cv::Rect(85, 20, 6, 6)).setTo(200);
+         return m;
+       },
+       [](MatTemplatedz8u& m) { m.AdaptiveThresholdC(41, 1.4); },
+       [](const MatTemplatedz8u& m) {
+         cv::Mat source(100, 100, CV_8UC1, cv::Scalar(100)), expected;
+         source(cv::Rect(5, 10, 5, 80)).setTo(30);
+         source(cv::Rect(85, 20, 6, 6)).setTo(200);
+         cv::adaptiveThreshold(source, expected, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 41, 0);
+         EXPECT_EQ(cv::countNonZero(m.GetMat() != expected), 0);
+         EXPECT_EQ(At(m, 50, 11), 255) << "the ground beside the dark bar";
+         EXPECT_EQ(At(m, 50, 7), 0);
+       }},
       {"Open with 19 x 19 whitens a 9-pixel border band", [] { return Image(60, 60, 0); },
        [](MatTemplatedz8u& m) {
          cv::Size k(19, 19);
@@ -252,6 +270,90 @@ TEST(SurfaceBarcode_MatTemplated, ImagesFromSurfaceRegions) {
   MatTemplatedz8u none;
   none = MatTemplatedz16s(s.Get(), beside);
   EXPECT_TRUE(none.GetMat().empty());
+}
+
+// A surface of `cols` x `rows` points whose heights are `heights` (row order) with an intensity layer.
+Tl::Object HeightSurface(zSize cols, zSize rows, const std::vector<z16s>& heights) {
+  Tl::Object s;
+  EXPECT_EQ(TvSurfaceMsg_Construct(s.Out(), z16s_Type(), cols, rows, 1, nullptr), zOK);
+  TvSurfaceMsg_SetScale(s.Get(), {1, 1, 0.01});
+  zArray2 h = TvSurfaceMsg_PointsArray(s.Get(), 0);
+  for (zSize i = 0; i < heights.size(); ++i) static_cast<z16s*>(zArray2_Data(h))[i] = heights[i];
+  for (zSize i = 0; i < cols * rows; ++i) static_cast<z8u*>(zArray2_Data(TvSurfaceMsg_IntensityArray(s.Get(), 0)))[i] = 7;
+  return s;
+}
+
+TEST(SurfaceBarcode_MatTemplated, HeightsToGreyRoundsHalvesUp) {
+  const Region3d<double> whole{0, 0, 0, 100, 100, 1, 0, 0, 0};
+  // Fewer height steps than pixels, and more: both ways give the same grey levels.
+  struct Case {
+    std::string name;
+    zSize cols, rows;
+    std::vector<z16s> heights;
+    std::vector<uint8_t> grey;
+  };
+  const Case cases[] = {
+      {"narrow range", 3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 32, 64, 96, 128, 159, 191, 223, 255}},
+      {"wide range", 2, 2, {-30000, 0, 30000, -32768}, {0, 128, 255, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Tl::Object s = HeightSurface(c.cols, c.rows, c.heights);
+    MatTemplatedz8u m;
+    m = MatTemplatedz16s(s.Get(), whole);
+    const cv::Mat px = m.GetMat();
+    EXPECT_EQ(std::vector<uint8_t>(px.begin<uint8_t>(), px.end<uint8_t>()), c.grey);
+  }
+}
+
+TEST(SurfaceBarcode_MatTemplated, ReusedMatricesCarryNothingOver) {
+  const Region3d<double> whole{0, 0, 0, 100, 100, 1, 0, 0, 0};
+  const Region3d<double> beside{500, 500, 0, 2, 2, 1, 0, 0, 0};
+  const Tl::Object holed = HeightSurface(2, 2, {10, -32768, 30, 40});
+  const Tl::Object plain = HeightSurface(2, 2, {10, 20, 30, 40});
+  // 32-bit heights: the 8-bit image reads no null points from them.
+  Tl::Object noHeights;
+  ASSERT_EQ(TvSurfaceMsg_Construct(noHeights.Out(), z32s_Type(), 2, 2, 1, nullptr), zOK);
+  TvSurfaceMsg_SetScale(noHeights.Get(), {1, 1, 0.01});
+  cv::Mat(2, 2, CV_8UC1, zArray2_Data(TvSurfaceMsg_IntensityArray(noHeights.Get(), 0))).setTo(7);
+  TvSurfaceMsg_SetOffset(plain.Get(), {5, 6, 0});
+
+  // Copies over an image of the same shape: pixels, mask and geometry all replaced, and still deep.
+  MatTemplatedz8u target = Image(2, 2, 99, {1, 1, 1}, {3, 3, 3});
+  target.GetMaskMat().setTo(1);
+  MatTemplatedz8u source = Image(2, 2, 4, {7, 8, 9}, {0.5, 0.5, 1});
+  target = source;
+  EXPECT_EQ(cv::countNonZero(target.GetMat() != 4), 0);
+  EXPECT_EQ(cv::countNonZero(target.GetMaskMat()), 0);
+  EXPECT_EQ(target.Offset().x, 7);
+  EXPECT_EQ(target.Scale().x, 0.5);
+  source.Negate();
+  EXPECT_EQ(At(target, 0, 0), 4) << "a reused copy is still a copy";
+  target = MatTemplatedz8u();
+  EXPECT_TRUE(target.GetMat().empty()) << "an empty source empties the target";
+
+  // Heights over a used image: the null of the first surface must not stay masked.
+  MatTemplatedz8u grey;
+  grey = MatTemplatedz16s(holed.Get(), whole);
+  EXPECT_EQ(grey.GetMaskMat().at<uint8_t>(0, 1), 1);
+  grey = MatTemplatedz16s(plain.Get(), whole);
+  EXPECT_EQ(cv::countNonZero(grey.GetMaskMat()), 0);
+  EXPECT_EQ(At(grey, 0, 1), 85);
+  EXPECT_EQ(grey.Offset().x, 5);
+  grey = MatTemplatedz16s(plain.Get(), beside);
+  EXPECT_TRUE(grey.GetMat().empty());
+
+  // Intensities over a used image, the same.
+  MatTemplatedz8u loaded;
+  loaded.Load(holed.Get(), whole);
+  EXPECT_EQ(loaded.GetMaskMat().at<uint8_t>(0, 1), 1);
+  loaded.Load(noHeights.Get(), whole);
+  EXPECT_EQ(cv::countNonZero(loaded.GetMaskMat()), 0) << "no heights: no null points";
+  EXPECT_EQ(At(loaded, 1, 1), 7);
+  loaded.Load(plain.Get(), beside);
+  EXPECT_TRUE(loaded.GetMat().empty());
+  EXPECT_EQ(loaded.Offset().x, 0) << "an empty image keeps no geometry of the last one";
+  EXPECT_EQ(loaded.Scale().x, 1);
 }
 
 } // namespace

@@ -178,6 +178,62 @@ TEST(SurfaceBarcode_Tool, NothingToReport) {
   }
 }
 
+// One tool keeps its working images from one input set to the next: nothing of an earlier surface (its
+// code, its holes, its size) may show in a later result.
+TEST(SurfaceBarcode_Tool, EachInputSetGetsItsOwnResult) {
+  using namespace CodeImages;
+  SurfaceSpec holed = Heights(true);
+  holed.dropouts = 0.01;
+  holed.holeX = 4;
+  holed.holeY = 4;
+  holed.holeRadius = 1.5;
+  SurfaceSpec small = Heights(true);
+  small.cols = 200;
+  small.rows = 150;
+  struct Step {
+    std::string name;
+    std::vector<CodeLayout> codes;
+    SurfaceSpec spec;
+    std::string text; // empty: nothing to find
+  };
+  const Step steps[] = {
+      {"code with dropouts and a hole", {At(EncodeDataMatrix("FIRST-77"), 0.6)}, holed, "FIRST-77"},
+      {"noise only", {}, Heights(true, 0.05), ""},
+      {"smaller surface", {CodeLayout{EncodeDataMatrix("SECOND"), 8.0, 7.0, 0.5}}, small, "SECOND"},
+      {"first size again, code elsewhere", {CodeLayout{EncodeDataMatrix("THIRD"), 20.0, 12.0, 0.6}}, Heights(true),
+       "THIRD"},
+  };
+  HarnessedBarcode t;
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 100}});
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    t.Run(CodeImages::MakeCodeSurface(step.codes, step.spec));
+    EXPECT_EQ(t.LastText("Code"), step.text);
+    for (const char* image : {"DiagnosticSurface", "DecodeImage", "DotpeenImage"}) {
+      EXPECT_EQ(TvSurfaceMsg_Width(t.Last(image)), static_cast<zSize>(step.spec.cols)) << image;
+      EXPECT_EQ(TvSurfaceMsg_Length(t.Last(image)), static_cast<zSize>(step.spec.rows)) << image;
+    }
+    EXPECT_EQ(t.tool->Kept()->GetSize(), cv::Size(step.spec.cols, step.spec.rows));
+    if (step.text.empty()) {
+      EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
+      continue;
+    }
+    EXPECT_EQ(t.LastValue("Found"), 1.0);
+    EXPECT_NEAR(t.LastValue("X"), step.codes[0].centreX, 2 * step.spec.scale.x);
+    EXPECT_NEAR(t.LastValue("Y"), step.codes[0].centreY, 2 * step.spec.scale.y);
+  }
+}
+
+TEST(SurfaceBarcode_Tool, ADisabledDiagnosticImageStopsOnlyItself) {
+  HarnessedBarcode t;
+  t.tool->EnableOutput("DecodeImage", false);
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+  t.Run(CodeImages::MakeCodeSurface(At(CodeImages::EncodeDataMatrix("ONLY-ONE"), 0.6), Heights(true)));
+  EXPECT_EQ(t.LastText("Code"), "ONLY-ONE");
+  EXPECT_EQ(t.Count("DecodeImage"), 0u);
+  for (const char* image : {"DiagnosticSurface", "DotpeenImage"}) EXPECT_GT(TvSurfaceMsg_Width(t.Last(image)), 0u) << image;
+}
+
 TEST(SurfaceBarcode_Tool, IntensityMissingThrowsAndSendsNothing) {
   HarnessedBarcode t;
   t.runner->SetParam("UseRegion", false);
