@@ -169,6 +169,9 @@ ZYK_API zStatus ZykSensorConfig_SetAxisOrderIndex(ZykSensorConfig* config, int a
 ZYK_API double ZykSensorConfig_AxisScaling(ZykSensorConfig* config, int axis);
 ZYK_API zStatus ZykSensorConfig_SetAxisScaling(ZykSensorConfig* config, int axis, double value);
 
+/* The sensors in use (the global sensor count), as the frames' sensor groups count them. */
+ZYK_API int ZykSensorConfig_SensorCount(ZykSensorConfig* config);
+
 /* Frames (0..32): getters (config, frame); setters (config, frame, value). */
 ZYK_API int ZykSensorConfig_FrameProfileOffset(ZykSensorConfig* config, int frame);
 ZYK_API zStatus ZykSensorConfig_SetFrameProfileOffset(ZykSensorConfig* config, int frame, int value);
