@@ -1,5 +1,6 @@
 // The tool under tlpryx: the simulator's cylinder mesh scanned in a job, and `tlpryx info --json`
 // matching the committed inventory.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <gtest/gtest.h>
@@ -19,14 +20,18 @@ TEST(Radial_Job, TheSimulatorsCylinderIsScanned) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const TlPryx::SurfaceImage surface = TlPryx::ReadSurfaceTiff(dir / "out/scan/Surface_0.tif");
   EXPECT_EQ(surface.length, 360u);
-  size_t seen = 0;
-  for (int16_t h : surface.heights) {
-    if (h == TlPryx::kNullHeight) continue;
-    ++seen;
-    // The simulator's facets lie inside the 6 mm circle by a few micrometres.
-    ASSERT_NEAR(surface.offset[2] + h * surface.scale[2], 6.0, 0.02);
+  ASSERT_EQ(surface.heights.size(), surface.PointCount());
+  // The axis 2 mm off the cylinder's: the 6 mm circle seen from there, one degree per profile. The
+  // simulator's facets lie inside the circle by a few micrometres.
+  for (uint32_t row = 0; row < surface.length; ++row) {
+    const double a = row * 3.14159265358979323846 / 180.0;
+    const double expected = -2.0 * std::cos(a) + std::sqrt(36.0 - 4.0 * std::sin(a) * std::sin(a));
+    for (uint32_t column = 0; column < surface.width; ++column) {
+      const int16_t h = surface.heights[row * surface.width + column];
+      ASSERT_NE(h, TlPryx::kNullHeight) << row << "," << column;
+      ASSERT_NEAR(surface.offset[2] + h * surface.scale[2], expected, 0.03) << row << "," << column;
+    }
   }
-  EXPECT_EQ(seen, surface.PointCount());
 }
 
 // The file lists show the folders' contents: an empty drive root keeps the inventory the same anywhere.

@@ -1,5 +1,6 @@
 // End to end through the tool: meshes of known shape scanned around the R axis, as height maps, point
 // clouds and meshes, over frames, sensor spans and a moved axis; and input the scan refuses.
+#include <array>
 #include <cmath>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -146,4 +147,101 @@ TEST(Radial_Scan, ProcessingOffSendsNullOutputs) {
   Harness h(OneFrame(4, 360));
   ASSERT_TRUE(h.Run(CylinderMesh(5.0, 0.0, 1.0, 8, 1)));
   EXPECT_THAT(h.SentOutputs(), ElementsAre("Mesh"));
+}
+
+namespace {
+
+// A wavy tube about Z (no end caps): radius 8 + 1.5 sin(3 phi) + 0.05 z, z from 0 to 10.
+using V = std::array<double, 3>;
+
+zObject WavyTube(int segments, int rings, std::vector<V>& vertices, std::vector<uint32_t>& indices) {
+  const auto s = static_cast<size_t>(segments), r = static_cast<size_t>(rings);
+  for (size_t k = 0; k <= r; ++k)
+    for (size_t j = 0; j < s; ++j) {
+      const double phi = 2 * kPi * static_cast<double>(j) / static_cast<double>(s), z = 10.0 * static_cast<double>(k) / static_cast<double>(r);
+      const double rad = 8 + 1.5 * std::sin(3 * phi) + 0.05 * z;
+      vertices.push_back({static_cast<float>(rad * std::cos(phi)), static_cast<float>(rad * std::sin(phi)), static_cast<float>(z)});
+    }
+  for (size_t k = 0; k < r; ++k)
+    for (size_t j = 0; j < s; ++j) {
+      const size_t a = k * s + j, b = k * s + (j + 1) % s;
+      for (size_t i : {a, b, b + s, a, b + s, a + s}) indices.push_back(static_cast<uint32_t>(i));
+    }
+  zObject msg = nullptr;
+  if (TvMeshMsg_Construct(&msg, vertices.size(), indices.size() / 3, nullptr) != zOK) return nullptr;
+  for (size_t i = 0; i < vertices.size(); ++i)
+    TvMeshMsg_Vertices(msg)[i] = zPoint3d32f{static_cast<float>(vertices[i][0]), static_cast<float>(vertices[i][1]),
+                                             static_cast<float>(vertices[i][2])};
+  std::copy(indices.begin(), indices.end(), TvMeshMsg_Indices(msg));
+  return msg;
+}
+
+V Add(V p, V q, double f = 1) { return {p[0] + f * q[0], p[1] + f * q[1], p[2] + f * q[2]}; }
+V Sub(V p, V q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
+double Dot(V p, V q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
+V Cross(V p, V q) { return {p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]}; }
+
+// Distance along the ray to the triangle, or -1 (Moller-Trumbore).
+double RayHit(V origin, V dir, V a, V b, V c) {
+  const V e1 = Sub(b, a), e2 = Sub(c, a), p = Cross(dir, e2);
+  const double det = Dot(e1, p);
+  if (std::abs(det) < 1e-14) return -1;
+  const V t = Sub(origin, a);
+  const double u = Dot(t, p) / det;
+  if (u < 0 || u > 1) return -1;
+  const V q = Cross(t, e1);
+  const double v = Dot(dir, q) / det;
+  if (v < 0 || u + v > 1) return -1;
+  return Dot(e2, q) / det;
+}
+
+} // namespace
+
+// Against a plain ray cast of every triangle: a wavy tube seen from an axis moved along X and tilted
+// about X, over a sensor's span. Each point is the first surface a ray from outside meets on its way
+// to the axis.
+TEST(Radial_Scan, AWavyTubeMatchesAPlainRayCast) {
+  constexpr double kTilt = 4.0, kShift = 0.7;
+  Harness h({{"frames/frameCount", 1},
+             {"frames/Frame0/profileCount", 36},
+             {"frames/Frame0/rZEnd", 360.0},
+             {"frames/Frame0/sensorIndex", 1},
+             {"frames/Frame0/xStart", kShift},
+             {"frames/Frame0/xEnd", kShift},
+             {"frames/Frame0/rXStart", kTilt},
+             {"frames/Frame0/rXEnd", kTilt},
+             {"sensors/sensor0/inputStream/xStart", 1.0},
+             {"sensors/sensor0/inputStream/xWidth", 8.0},
+             {"outputMode", 0}});
+  h.Set({{"enableProcessing", true}});
+  std::vector<V> vertices;
+  std::vector<uint32_t> indices;
+  ASSERT_TRUE(h.Run(WavyTube(60, 10, vertices, indices)));
+  const SurfaceImage s = ReadSurface(h.Last("Surface"));
+  ASSERT_EQ(s.rows, 36);
+  const double tilt = kTilt * kPi / 180;
+  size_t compared = 0;
+  for (int r = 0; r < s.rows; r += 1) {
+    const double a = r * 10.0 * kPi / 180;
+    // Tilted about X: the axis and the sensor's side.
+    const V axis{0, -std::sin(tilt), std::cos(tilt)};
+    const V radial{std::cos(a), std::sin(a) * std::cos(tilt), std::sin(a) * std::sin(tilt)};
+    for (int c = 0; c < s.columns; c += 7) {
+      const V onAxis = Add({kShift, 0, 0}, axis, s.x0 + c * s.pitchX);
+      const V from = Add(onAxis, radial, 100.0);
+      double best = -1;
+      for (size_t t = 0; t < indices.size(); t += 3) {
+        const double d = RayHit(from, {-radial[0], -radial[1], -radial[2]}, vertices[indices[t]], vertices[indices[t + 1]],
+                                vertices[indices[t + 2]]);
+        if (d >= 0 && d <= 100.0 && (best < 0 || d < best)) best = d;
+      }
+      const double z = s.z[static_cast<size_t>(r * s.columns + c)];
+      ASSERT_EQ(std::isnan(z), best < 0) << r << "," << c;
+      if (best >= 0) {
+        EXPECT_NEAR(z, 100.0 - best, 0.002) << r << "," << c;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1000u);
 }
