@@ -72,6 +72,8 @@ void TriangleTree::Crossing(const Scan::Vec3& o, const Scan::Vec3& n, const Scan
     centre = v.x * c[0] + v.y * c[1] + v.z * c[2];
     half = std::abs(v.x) * e[0] + std::abs(v.y) * e[1] + std::abs(v.z) * e[2];
   };
+  // The tree is balanced (median splits), so its depth stays below 32 for any 32-bit triangle count and
+  // the stack never fills.
   uint32_t stack[64];
   int top = 0;
   stack[top++] = 0;

@@ -201,11 +201,12 @@ TEST(Radial_Tool, ALoadTheFileListRefusesReReadsNothing) {
   ZykTopoTest::EngineJournal journal;
   journal.FailCall("ZykElement_OpenSensorConfigration", 1, zERROR_FORMAT);
   h.Set({{"fileNameList/fileName", "x"}, {"fileNameList/operation", 2}});
-  h.Set({{"fileNameList/operation", 1}});
+  // A value the engine does not have yet: a re-read would bring back the saved 7.
+  h.Set({{"frames/Frame0/profileCount", 9}, {"fileNameList/operation", 1}});
   journal.Clear();
   h.Set({{"fileNameList/flieList", 1}});
   EXPECT_THAT(journal.Names("ZykSensorConfig_FrameProfileCount"), ::testing::IsEmpty());
-  EXPECT_EQ(h.tool->ProbeParams().frames.frames[0].profileCount.Get(), 7);
+  EXPECT_EQ(h.tool->ProbeParams().frames.frames[0].profileCount.Get(), 9);
 }
 
 // A missing sensor configuration or global-parameter handle is skipped: initialisation, refreshes and
