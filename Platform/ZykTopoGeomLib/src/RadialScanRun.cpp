@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kMaxColumns = ZYK_SCAN_MAX_SIZE;
 constexpr int kMaxRows = 65536;
+static_assert(kMaxColumns == 8192 && kMaxRows == 65536, "the refusal texts name these limits");
 constexpr double kMaxPoints = 16777216.0;
 constexpr double kDefaultPitch = 0.1;
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
@@ -61,6 +62,14 @@ bool SensorSpan(const SensorConfigData& sc, int sensors, double& lo, double& hi)
   return any;
 }
 
+// "frame <f + 1>" and `rest`, appended piece by piece (GCC 12 misreads a chain of + on armhf).
+std::string FrameText(int f, const char* rest) {
+  std::string text = "frame ";
+  text += std::to_string(f + 1);
+  text += rest;
+  return text;
+}
+
 // Empty when the scan can run, else why not.
 std::string Plan(const ZykElement& e, const Scan::TriangleMesh& mesh, Layout& out) {
   const SensorConfigData& sc = e.sensorConfig->data;
@@ -72,10 +81,10 @@ std::string Plan(const ZykElement& e, const Scan::TriangleMesh& mesh, Layout& ou
     const int sensors = fr.sensorGroup & sensorMask;
     if (fr.profileCount <= 0 || sensors == 0) continue;
     if (fr.profileOffset < 0 || fr.profileCount > kMaxRows || fr.profileOffset > kMaxRows - fr.profileCount)
-      return "frame " + std::to_string(f + 1) + " lies outside the " + std::to_string(kMaxRows) + " profiles a scan holds";
+      return FrameText(f, " lies outside the 65536 profiles a scan holds");
     for (int a = 0; a < 6; ++a)
       if (!std::isfinite(fr.start[static_cast<size_t>(a)]) || !std::isfinite(fr.end[static_cast<size_t>(a)]))
-        return "frame " + std::to_string(f + 1) + " has a position that is not a number";
+        return FrameText(f, " has a position that is not a number");
     if (out.frames.empty()) out.rowStep = (fr.end[5] - fr.start[5]) / fr.profileCount;
     out.frames.push_back({&fr, sensors});
     out.rows = std::max(out.rows, fr.profileOffset + fr.profileCount);
@@ -100,7 +109,7 @@ std::string Plan(const ZykElement& e, const Scan::TriangleMesh& mesh, Layout& ou
   }
   if (out.pitch <= 0) out.pitch = kDefaultPitch;
   const double columns = std::floor((hi - lo) / out.pitch + 1e-9) + 1;
-  if (!(columns <= kMaxColumns)) return "more than " + std::to_string(kMaxColumns) + " points per profile";
+  if (!(columns <= kMaxColumns)) return "more than 8192 points per profile";
   out.columns = static_cast<int>(columns);
   out.first = lo;
   if (static_cast<double>(out.columns) * out.rows > kMaxPoints) return "more than 16777216 points";
@@ -257,13 +266,13 @@ zStatus RunRadialScan(ZykElement& e, zObject meshMessage, std::vector<std::pair<
   std::string problem;
   Scan::TriangleMesh mesh = ReadMesh(meshMessage, problem);
   if (!problem.empty()) {
-    e.PostMessage(ZYK_MESSAGE_ERROR, "Radial scan refused: " + problem + ".");
+    e.PostMessage(ZYK_MESSAGE_ERROR, std::string("Radial scan refused: ").append(problem).append("."));
     return zERROR_PARAMETER;
   }
   ScanResult scan;
   problem = Plan(e, mesh, scan.layout);
   if (!problem.empty()) {
-    e.PostMessage(ZYK_MESSAGE_ERROR, "Radial scan refused: " + problem + ".");
+    e.PostMessage(ZYK_MESSAGE_ERROR, std::string("Radial scan refused: ").append(problem).append("."));
     return zERROR_PARAMETER;
   }
   const Layout& l = scan.layout;
@@ -298,8 +307,14 @@ zStatus RunRadialScan(ZykElement& e, zObject meshMessage, std::vector<std::pair<
   if (sw[2] != 0) results.emplace_back("Surface", HeightMap(scan));
   if (e.global.simulator.timeMeasurement != 0) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    e.PostMessage(ZYK_MESSAGE_INFO, "Radial scan: " + std::to_string(l.rows) + " profiles of " + std::to_string(l.columns) +
-                                        " points in " + std::to_string(ms) + " ms.");
+    std::string text = "Radial scan: ";
+    text += std::to_string(l.rows);
+    text += " profiles of ";
+    text += std::to_string(l.columns);
+    text += " points in ";
+    text += std::to_string(ms);
+    text += " ms.";
+    e.PostMessage(ZYK_MESSAGE_INFO, std::move(text));
   }
   return zOK;
 }
