@@ -77,7 +77,10 @@ protected:
 
   // Sends on the output `name` (Tl::Exception(zERROR_NOT_FOUND) when the tool has none). Arrays may be
   // null (a surface without points); they are copied. `region` null sends no bounding box. `flag` is
-  // passed to Send as its word.
+  // passed to Send as its word. On an output of the point cloud type the message is a point cloud of
+  // the same rows and columns: zPoint3d32f heights placed by offset and scale per axis, or 16-bit
+  // heights turned into their points; null heights stay null points (Tl::Exception(zERROR_TYPE) for
+  // other item types).
   void SendSurface(const std::string& name, const TvStamp* stamp, zArray2 heights, zArray2 intensities,
                    const zPoint3d64f& offset, const zPoint3d64f& scale, bool flag, const zRect3d64f* region,
                    int pixelFormat);

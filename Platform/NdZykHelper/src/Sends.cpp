@@ -27,6 +27,45 @@ void CheckArray(zObject arr, zObjectKind kind, const char* origin, const char* w
   if (arr && zObject_Kind(arr) != kind) TL_THROW_TEXT(zERROR_TYPE, origin, std::string(what) + " is not an array");
 }
 
+// A point cloud message of the surface: rows x columns of points in mm, null points kept in place.
+// Points (zPoint3d32f) are placed by the offset and scale of each axis; 16-bit counts become the
+// points of the height map (x = offset x + column * scale x, likewise in y, z from the count).
+Tl::Object PointCloudMessage(zArray2 heights, zArray2 intensities, const zPoint3d64f& offset,
+                             const zPoint3d64f& scale, zAlloc alloc, const char* origin) {
+  const zType type = heights ? zArray2_ItemType(heights) : zPoint3d32f_Type();
+  if (type != zPoint3d32f_Type() && type != z16s_Type())
+    TL_THROW_TEXT(zERROR_TYPE, origin, "a point cloud is made of points or 16-bit heights");
+  const zSize rows = heights ? zArray2_Rows(heights) : 0, cols = heights ? zArray2_Cols(heights) : 0;
+  Tl::Object msg;
+  TL_CHECK(TvPointCloudMsg_Construct(msg.Out(), cols, rows, intensities != nullptr, alloc), origin);
+  const zSize count = rows * cols;
+  if (count == 0) return msg;
+  zPoint3d32f* out = TvPointCloudMsg_Points(msg.Get());
+  const bool asTheyAre = offset.x == 0 && offset.y == 0 && offset.z == 0 && scale.x == 1 && scale.y == 1 && scale.z == 1;
+  if (type == zPoint3d32f_Type()) {
+    const auto* in = static_cast<const zPoint3d32f*>(zArray2_Data(heights));
+    if (asTheyAre) {
+      std::memcpy(out, in, count * sizeof(zPoint3d32f));
+    } else {
+      for (zSize i = 0; i < count; ++i)
+        out[i] = {static_cast<float>(offset.x + in[i].x * scale.x), static_cast<float>(offset.y + in[i].y * scale.y),
+                  static_cast<float>(offset.z + in[i].z * scale.z)};
+    }
+  } else {
+    const auto* in = static_cast<const z16s*>(zArray2_Data(heights));
+    for (zSize r = 0; r < rows; ++r)
+      for (zSize c = 0; c < cols; ++c) {
+        const z16s h = in[r * cols + c];
+        if (h == z16S_NULL) continue; // stays a null point
+        out[r * cols + c] = {static_cast<float>(offset.x + static_cast<double>(c) * scale.x),
+                             static_cast<float>(offset.y + static_cast<double>(r) * scale.y),
+                             static_cast<float>(offset.z + h * scale.z)};
+      }
+  }
+  if (intensities) std::memcpy(TvPointCloudMsg_Intensity(msg.Get()), zArray2_Data(intensities), count);
+  return msg;
+}
+
 } // namespace
 
 void CommonTool::SendSurface(const std::string& name, const TvStamp* stamp, zArray2 heights, zArray2 intensities,
@@ -42,6 +81,14 @@ void CommonTool::SendSurface(const std::string& name, const TvStamp* stamp, zArr
     if (zArray2_ItemType(intensities) != z8u_Type()) TL_THROW_TEXT(zERROR_TYPE, origin, "intensities not 8-bit");
     if (!heights || !SameShape(heights, intensities))
       TL_THROW_TEXT(zERROR_PARAMETER, origin, "intensities and heights differ in shape");
+  }
+  if (output.DataFormat() == TlPipe::PipeDataType::PointCloud) {
+    // A point cloud output carries point cloud messages, whatever form the tool holds the surface in.
+    Tl::Object cloud = PointCloudMessage(heights, intensities, offset, scale, allocator, origin);
+    if (stamp) TL_CHECK(TvDataMsg_SetStamp(cloud.Get(), stamp), origin);
+    TL_CHECK(TvDataMsg_SetBoundingBox(cloud.Get(), region), origin);
+    Send(output, std::move(cloud), flag ? 1 : 0);
+    return;
   }
   Tl::Object msg;
   TL_CHECK(TvSurfaceMsg_Construct(msg.Out(), type, heights ? zArray2_Cols(heights) : 0,

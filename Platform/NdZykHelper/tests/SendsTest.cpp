@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,76 @@ TEST_F(NdZykHelper_Sends, SurfaceRefusals) {
   ASSERT_EQ(zArrayList_Construct(list.Out(), z16s_Type(), 1, nullptr), zOK);
   EXPECT_TL_THROW(tool.SendSurface("Surface", list.Get(), nullptr, o, s, false, nullptr, 1), zERROR_TYPE, "array");
   EXPECT_EQ(host.outputs.size(), 0u);
+}
+
+// A point cloud output carries point cloud messages: the tool's points as they are (offset 0, scale 1)
+// or placed by offset and scale, a height map as its points; null stays null in place.
+TEST_F(NdZykHelper_Sends, SurfaceOnAPointCloudOutputIsAPointCloud) {
+  tool.AddOutput("Cloud").SetDataFormat(PipeDataType::PointCloud);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Tl::Object points, intensities;
+  ASSERT_EQ(zArray2_Construct(points.Out(), zPoint3d32f_Type(), 1, 3, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(intensities.Out(), z8u_Type(), 1, 3, nullptr), zOK);
+  auto* p = static_cast<zPoint3d32f*>(zArray2_Data(points.Get()));
+  p[0] = {0.1f, -2.5f, 1e-7f};
+  p[1] = {nan, nan, nan};
+  p[2] = {1e6f, 3.0f, -0.0f};
+  static_cast<z8u*>(zArray2_Data(intensities.Get()))[2] = 250;
+  const TvStamp stamp{3, 0x8000, 0, 1024, 77};
+  const zRect3d64f region{1, 2, 3, 4, 5, 6};
+  tool.SendSurface("Cloud", &stamp, points.Get(), intensities.Get(), {0, 0, 0}, {1, 1, 1}, false, &region,
+                   0x023000C0);
+  zObject sent = host.Last("Cloud");
+  ASSERT_TRUE(TvPointCloudMsg_Is(sent));
+  ASSERT_EQ(TvPointCloudMsg_Width(sent), 3u);
+  EXPECT_EQ(TvPointCloudMsg_Length(sent), 1u);
+  EXPECT_EQ(std::memcmp(TvPointCloudMsg_Points(sent), p, 3 * sizeof(zPoint3d32f)), 0) << "copied bit for bit";
+  EXPECT_TRUE(TvPointCloud_IsNullPoint(&TvPointCloudMsg_Points(sent)[1]));
+  ASSERT_TRUE(TvPointCloudMsg_HasIntensity(sent));
+  EXPECT_EQ(TvPointCloudMsg_Intensity(sent)[2], 250);
+  EXPECT_EQ(TvDataMsg_Stamp(sent)->encoder, 77);
+  zRect3d64f box{};
+  ASSERT_EQ(TvDataMsg_BoundingBox(sent, &box), zOK);
+  EXPECT_EQ(box.height, 6);
+
+  // Points in other units: placed per axis.
+  tool.SendSurface("Cloud", points.Get(), nullptr, {10, 20, 30}, {2, 0.5, -1}, false, nullptr, 0x023000C0);
+  sent = host.Last("Cloud");
+  EXPECT_FALSE(TvPointCloudMsg_HasIntensity(sent));
+  EXPECT_FALSE(TvDataMsg_HasBoundingBox(sent));
+  const zPoint3d32f placed = TvPointCloudMsg_Points(sent)[0];
+  EXPECT_EQ(placed.x, static_cast<float>(10 + double(0.1f) * 2));
+  EXPECT_EQ(placed.y, 18.75f);
+  EXPECT_EQ(placed.z, static_cast<float>(30 - double(1e-7f)));
+  EXPECT_TRUE(TvPointCloud_IsNullPoint(&TvPointCloudMsg_Points(sent)[1]));
+
+  // A height map: each count at its grid position.
+  Tl::Object heights;
+  ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 2, 2, nullptr), zOK);
+  auto* h = static_cast<z16s*>(zArray2_Data(heights.Get()));
+  h[0] = 100, h[1] = z16S_NULL, h[2] = -4, h[3] = 0;
+  tool.SendSurface("Cloud", heights.Get(), nullptr, {1, 2, 3}, {0.5, 0.25, 0.01}, false, nullptr, 1);
+  sent = host.Last("Cloud");
+  ASSERT_EQ(TvPointCloudMsg_Width(sent) * TvPointCloudMsg_Length(sent), 4u);
+  const zPoint3d32f* q = TvPointCloudMsg_Points(sent);
+  EXPECT_TRUE(TvPointCloud_IsNullPoint(&q[1]));
+  EXPECT_EQ(q[0].x, 1.0f);
+  EXPECT_EQ(q[0].z, 4.0f);
+  EXPECT_EQ(q[2].x, 1.0f);
+  EXPECT_EQ(q[2].y, 2.25f);
+  EXPECT_EQ(q[2].z, static_cast<float>(3 - 4 * 0.01));
+  EXPECT_EQ(q[3].x, 1.5f);
+
+  // Nothing loaded: an empty cloud. Items that are neither points nor counts: refused.
+  tool.SendSurface("Cloud", nullptr, nullptr, {0, 0, 0}, {1, 1, 1}, false, nullptr, 1);
+  EXPECT_TRUE(TvPointCloudMsg_Is(host.Last("Cloud")));
+  EXPECT_EQ(TvPointCloudMsg_Width(host.Last("Cloud")), 0u);
+  Tl::Object bytes;
+  ASSERT_EQ(zArray2_Construct(bytes.Out(), z8u_Type(), 2, 2, nullptr), zOK);
+  const size_t before = host.outputs.size();
+  EXPECT_TL_THROW(tool.SendSurface("Cloud", bytes.Get(), nullptr, {0, 0, 0}, {1, 1, 1}, false, nullptr, 1),
+                  zERROR_TYPE, "point cloud");
+  EXPECT_EQ(host.outputs.size(), before);
 }
 
 TEST_F(NdZykHelper_Sends, ProfileIsCopied) {

@@ -140,6 +140,9 @@ void SurfaceDataLoad::Execute(TlPipe::Tools::InputSet&) {
   } else if (params.loadFileLocal.autoLoad.Get()) {
     params.loadFileLocal.AutoLoadSelection();
     LoadSurfaceFile(params.loadFileLocal.CurrentPath());
+    // A file loaded here may be of the other kind than the outputs the last parameter change chose
+    // (a point cloud after height maps): without its output the surface could never be sent.
+    ChooseOutputs();
   }
   SendMeasurement("Status", static_cast<double>(loadStatus), false, nullptr);
   const std::optional<zRect3d64f> box = BoxOf(loadedSurface);

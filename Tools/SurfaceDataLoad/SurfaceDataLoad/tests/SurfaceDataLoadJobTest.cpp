@@ -1,9 +1,17 @@
-// The built library under tlpryx: its committed inventory, and a job that loads what another job wrote.
+// The built library under tlpryx: its committed inventory, a job that loads what another job wrote,
+// and a float RGB TIFF loaded as a point cloud that tlpryx writes as PLY, read back by a reader of
+// its own (the mesh library).
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <tiffio.h>
 
 #include <host/HostTestSupport.h>
+#include <surfacefiles/SurfaceFiles.h>
 
 namespace fs = std::filesystem;
 
@@ -61,4 +69,54 @@ TEST(SurfaceDataLoad_Job, LoadsAndConvertsWhatTlpryxWrote) {
   const std::string status = TlPryxTest::ReadText(dir / "loaded" / "load" / "Status.jsonl");
   const auto first = nlohmann::json::parse(status.substr(0, status.find('\n')));
   EXPECT_EQ(first["value"], 1) << status;
+}
+
+// x, y, z per pixel as float samples; a pixel with a NaN is no point and is left out of the PLY, the
+// others keep their values and their row order.
+TEST(SurfaceDataLoad_Job, FloatRgbTiffBecomesAPlyPointCloud) {
+  TlPryxTest::TempDir dir;
+  const fs::path tlpryx = TlPryxTest::BinDir() / "tlpryx";
+  SurfaceFiles::TiffSpec spec;
+  spec.width = 3;
+  spec.length = 2;
+  spec.bits = 32;
+  spec.sampleFormat = SAMPLEFORMAT_IEEEFP;
+  spec.samplesPerPixel = 3;
+  spec.samples = {0.5, -1.25, 3.0,   1.5, -1.25, 3.125,  2.5, -1.25, NAN,
+                  0.5, 0.75,  -2.5,  1.5, 0.75,  1e-3,   2.5, 0.75,  1234.5};
+  fs::create_directories(dir / "in");
+  SurfaceFiles::WriteTiff(dir / "in" / "cloud.tif", spec);
+
+  const nlohmann::json load = {
+      {"name", "cloud"},
+      {"steps",
+       {{{"name", "load"},
+         {"tool", "ZykAppSurfaceDataLoad"},
+         {"params",
+          {{"LoadFileLocal/FolderPathLocal", (dir / "in").string()},
+           {"LocalMode", true},
+           {"LoadFileLocal/FormatLocal", "tif"},
+           {"LoadFileLocal/LoadTifAsPointCloud", true},
+           {"LoadFileLocal/AutoLoad", true}}},
+         {"inputs", {{"StreamInput", {{"kind", "empty"}, {"count", 1}}}}}}}}};
+  TlPryxTest::WriteText(dir / "cloud.json", load.dump());
+  const auto result = TlPryxTest::RunProgram(tlpryx, {"run", (dir / "cloud.json").string(), "--out", (dir / "out").string()},
+                                             {{"TLPRYX_WORKSPACE", (dir / "ws").string()}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string status = TlPryxTest::ReadText(dir / "out" / "load" / "Status.jsonl");
+  EXPECT_EQ(nlohmann::json::parse(status.substr(0, status.find('\n')))["value"], 1) << status;
+
+  const fs::path ply = dir / "out" / "load" / "RawSurface_0.ply";
+  ASSERT_TRUE(fs::is_regular_file(ply)) << result.out << result.err;
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(ply.string(), 0);
+  ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+  ASSERT_EQ(scene->mNumMeshes, 1u);
+  const aiMesh* mesh = scene->mMeshes[0];
+  std::vector<std::array<float, 3>> points;
+  for (unsigned i = 0; i < mesh->mNumVertices; ++i)
+    points.push_back({mesh->mVertices[i].x, mesh->mVertices[i].y, mesh->mVertices[i].z});
+  const std::vector<std::array<float, 3>> expected = {
+      {0.5f, -1.25f, 3.0f}, {1.5f, -1.25f, 3.125f}, {0.5f, 0.75f, -2.5f}, {1.5f, 0.75f, 1e-3f}, {2.5f, 0.75f, 1234.5f}};
+  EXPECT_EQ(points, expected);
 }

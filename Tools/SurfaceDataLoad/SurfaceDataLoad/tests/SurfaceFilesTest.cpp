@@ -135,9 +135,12 @@ TEST(SurfaceDataLoad_Files, PointCloudsGoOutOnRawSurface) {
   EXPECT_EQ(h.runner->FindOutput("Surface"), nullptr);
   ASSERT_EQ(h.Run(), 1);
   zObject msg = h.LastMessage("RawSurface");
-  ASSERT_NE(msg, nullptr);
-  EXPECT_EQ(TvSurfaceMsg_Width(msg), 2u);
-  EXPECT_TRUE(TvSurfaceMsg_HasIntensity(msg));
+  ASSERT_TRUE(TvPointCloudMsg_Is(msg));
+  EXPECT_EQ(TvPointCloudMsg_Width(msg), 2u);
+  EXPECT_EQ(TvPointCloudMsg_Length(msg), 1u);
+  EXPECT_EQ(TvPointCloudMsg_Points(msg)[1].z, 2.0f);
+  ASSERT_TRUE(TvPointCloudMsg_HasIntensity(msg));
+  EXPECT_EQ(TvPointCloudMsg_Intensity(msg)[1], 6);
 }
 
 TEST(SurfaceDataLoad_Files, TiffAsPointCloudSwapsTheOutputs) {

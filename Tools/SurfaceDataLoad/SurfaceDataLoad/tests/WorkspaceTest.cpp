@@ -64,8 +64,8 @@ TEST(SurfaceDataLoad_Workspace, ContinuousLoadsWrapAndRestartOnAFormatChange) {
   EXPECT_EQ(w.Tool().SurfaceExtension(), "pcd");
   ASSERT_EQ(w.Run(), 1);
   zObject cloud = w.LastMessage("RawSurface");
-  ASSERT_NE(cloud, nullptr);
-  EXPECT_EQ(TvSurfaceMsg_Width(cloud), 3u);
+  ASSERT_TRUE(TvPointCloudMsg_Is(cloud));
+  EXPECT_EQ(TvPointCloudMsg_Width(cloud), 3u);
   EXPECT_EQ(w.Group().counter, 0);
 }
 
