@@ -1,7 +1,10 @@
 #include "AtomicFile.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <zApi/zWholeFile.h>
 
 #include "HostError.h"
@@ -19,6 +22,62 @@ void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
 
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view text) {
   WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+StagedFile::StagedFile(std::filesystem::path path) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    const int error = errno;
+    throw HostError("cannot create " + Quoted(path_.string()) + ": " + std::strerror(error));
+  }
+}
+
+StagedFile::~StagedFile() {
+  if (closed_) return;
+  if (fd_ >= 0) ::close(fd_);
+  ::unlink(path_.c_str());
+}
+
+void StagedFile::Fail(int error) const {
+  throw HostError("cannot write " + Quoted(path_.string()) + ": " + std::strerror(error));
+}
+
+void StagedFile::Write(std::span<const uint8_t> bytes) {
+  if (fd_ < 0) Fail(EBADF);
+  const uint8_t* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t done = ::write(fd_, data, left);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (done == 0) Fail(EIO);
+    data += done;
+    left -= static_cast<size_t>(done);
+  }
+}
+
+void StagedFile::Write(std::string_view text) {
+  Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void StagedFile::Close() {
+  if (fd_ < 0) Fail(EBADF);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail(errno);
+  closed_ = true;
+}
+
+void WriteFileStaged(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  StagedFile file(path);
+  file.Write(bytes);
+  file.Close();
+}
+
+void WriteFileStaged(const std::filesystem::path& path, std::string_view text) {
+  WriteFileStaged(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace TlPryx

@@ -9,15 +9,19 @@ constexpr int64_t kMaxCount = 1000000;
 
 class EmptySource : public InputSource {
 public:
-  explicit EmptySource(int64_t count) : left_(count) {}
+  explicit EmptySource(int64_t count) : count_(count), left_(count) {}
   bool Next(std::vector<Tl::Object>& messages) override {
     messages.clear();
     if (left_ == 0) return false;
     --left_;
     return true;
   }
+  double ShareRead() const override {
+    return count_ == 0 ? 1.0 : static_cast<double>(count_ - left_) / static_cast<double>(count_);
+  }
 
 private:
+  int64_t count_;
   int64_t left_;
 };
 

@@ -22,6 +22,8 @@ public:
   // Replaces `messages` with the next input set's messages for this input; false when there are no
   // more input sets (then `messages` is left empty).
   virtual bool Next(std::vector<Tl::Object>& messages) = 0;
+  // How much of the input has been read, 0 to 1; negative when the source cannot tell.
+  virtual double ShareRead() const { return -1; }
 };
 
 // What an earlier step of the job left for later steps.

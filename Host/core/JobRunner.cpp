@@ -1,10 +1,13 @@
 #include "JobRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "AtomicFile.h"
+#include "BackgroundWriter.h"
 #include "HostError.h"
+#include "InputPrefetch.h"
 #include "OutputFolder.h"
 #include "OutputWriter.h"
 #include "PluginLoader.h"
@@ -75,40 +78,103 @@ bool NextInputSet(StepSources& sources, std::vector<TlPipe::Tools::MessageInput>
   return !sources.sources.empty() && ended == 0;
 }
 
-StepResult RunStep(const StepSpec& step, const JobSpec& job, const RunOptions& options, OutputFolder& folder,
-                   std::vector<StepRecord>& records) {
+// The share of the input read, by the source that is furthest behind; negative when none can tell.
+double ShareRead(const StepSources& sources, size_t setsDone) {
+  if (sources.sources.empty()) {
+    const double total = static_cast<double>(setsDone) + static_cast<double>(sources.generated);
+    return total == 0 ? 1.0 : static_cast<double>(setsDone) / total;
+  }
+  double least = -1;
+  for (const auto& source : sources.sources) {
+    const double share = source->ShareRead();
+    if (share >= 0 && (least < 0 || share < least)) least = share;
+  }
+  return least;
+}
+
+// The outputs of step `index` that a later step takes ({"from": "step/output"}); a route that names
+// no such step or output is refused when its step makes its sources.
+std::set<std::string> RoutedOutputs(const JobSpec& job, size_t index) {
+  std::set<std::string> routed;
+  const std::string prefix = job.steps[index].name + "/";
+  for (size_t later = index + 1; later < job.steps.size(); ++later)
+    for (const InputSpec& input : job.steps[later].inputs) {
+      if (input.kind != "step" || !input.spec.is_object()) continue;
+      const auto from = input.spec.find("from");
+      if (from == input.spec.end() || !from->is_string()) continue;
+      const std::string route = from->get<std::string>();
+      if (route.compare(0, prefix.size(), prefix) == 0) routed.insert(route.substr(prefix.size()));
+    }
+  return routed;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, OutputFolder& folder,
+                   std::vector<StepRecord>& records, ProgressMeter& meter) {
+  const StepSpec& step = job.steps[index];
   StepResult result;
   result.name = step.name;
   const auto library = PluginLibrary::Load(ResolveToolLibrary(step.tool, job.dir, options.libraryDir));
   const auto& info = library->Tool();
   result.toolType = info.Type();
 
-  ToolRunner runner(library->CreateTool(info), RunnerOptions{step.name, options.progress});
+  ToolRunner runner(library->CreateTool(info), RunnerOptions{step.name, options.progress ? &meter.LineStream() : nullptr});
   runner.Init();
   runner.SetParams(step.params);
   StepSources sources = MakeSources(step, runner, job, records);
 
-  runner.Start();
-  std::vector<TlPipe::Tools::MessageInput> set;
-  while (NextInputSet(sources, set, result.inputSets)) {
-    const size_t before = runner.Recorded().size();
-    runner.ProcessInputSet(std::move(set));
-    ++result.inputSets;
-    if (options.progress)
-      *options.progress << "tlpryx: " << step.name << ": input set " << result.inputSets << " done, "
-                        << runner.Recorded().size() - before << " outputs" << std::endl;
-  }
-  runner.Stop();
-
   const fs::path stepFolder = folder.Staging() / step.name;
   fs::create_directory(stepFolder);
-  const WrittenOutputs written = WriteStepOutputs(stepFolder, runner.Recorded());
+  StepOutputWriter writer(stepFolder, FileMode::Staged);
+  BackgroundWriter background(writer);
+  StepRecord record{step.name, {}, {}};
+  const std::set<std::string> routed = RoutedOutputs(job, index);
+  // Outputs are handed over between the tool's calls, never from inside them: a failed write must not
+  // unwind through the tool.
+  const auto writeSent = [&] {
+    for (RecordedOutput& sent : runner.TakeRecorded()) {
+      if (options.keepRecords || routed.count(sent.outputId)) record.recorded.push_back(sent);
+      background.Write(std::move(sent));
+    }
+  };
+
+  meter.StartStep(step.name);
+  const auto start = std::chrono::steady_clock::now();
+  runner.Start();
+  writeSent();
+  {
+    // Frames of a recording are small: many may be read ahead. A surface file may be large.
+    const bool small = std::all_of(step.inputs.begin(), step.inputs.end(),
+                                   [](const InputSpec& input) { return input.kind == "sot" || input.kind == "empty"; });
+    size_t read = 0;
+    InputPrefetch prefetch([&](InputPrefetch::InputSet& set) { return NextInputSet(sources, set, read++); },
+                           [&] { return ShareRead(sources, read); }, small ? 32 : 2);
+    std::vector<TlPipe::Tools::MessageInput> set;
+    while (prefetch.Next(set)) {
+      runner.ProcessInputSet(std::move(set));
+      ++result.inputSets;
+      writeSent();
+      meter.Update(result.inputSets, [&] { return prefetch.ShareRead(); });
+    }
+  }
+  runner.Stop();
+  writeSent();
+
+  const WrittenOutputs written = background.Finish();
   for (const auto& file : written.files) result.files.push_back((fs::path(step.name) / file).string());
   result.skipped = written.skipped;
-  if (options.progress)
-    for (const std::string& line : written.skipped)
-      *options.progress << "tlpryx: " << step.name << ": not written (no writer for the kind): " << line << std::endl;
-  records.push_back(StepRecord{step.name, runner.Outputs(), runner.Recorded()});
+  for (const std::string& line : written.skipped)
+    meter.Line("tlpryx: " + step.name + ": not written (no writer for the kind): " + line);
+  result.outputs = writer.Counts();
+  result.toolSeconds = runner.ToolSeconds();
+  result.writeSeconds = writer.Seconds();
+  result.seconds = SecondsSince(start);
+  meter.Summary({step.name, result.inputSets, result.outputs, result.seconds, result.toolSeconds, result.writeSeconds});
+  record.outputs = runner.Outputs();
+  records.push_back(std::move(record));
   return result;
 }
 
@@ -139,11 +205,12 @@ fs::path ResolveToolLibrary(const std::string& tool, const fs::path& jobDir, con
 JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   JobResult result;
   OutputFolder folder(options.outDir.empty() ? job.dir / "out" / job.name : options.outDir);
-  for (const StepSpec& step : job.steps) {
+  ProgressMeter meter(options.progress, options.display);
+  for (size_t i = 0; i < job.steps.size(); ++i) {
     try {
-      result.steps.push_back(RunStep(step, job, options, folder, result.records));
+      result.steps.push_back(RunStep(i, job, options, folder, result.records, meter));
     } catch (const std::exception&) {
-      RethrowInStep(step.name);
+      RethrowInStep(job.steps[i].name);
     }
   }
   WriteFileAtomic(folder.Staging() / kRunManifestName, Manifest(job, result.steps));

@@ -1,6 +1,7 @@
 // Runs a job: its steps in order, each through a ToolRunner, inputs from their sources (a later step
-// may take an earlier step's recorded outputs), then the outputs into the output folder, one
-// subfolder per step, written as a whole at the end.
+// may take an earlier step's recorded outputs). Each output is written into the output folder (one
+// subfolder per step) as it arrives and then let go, unless a later step takes it; the folder appears
+// as a whole when the job ends.
 #pragma once
 #include <filesystem>
 #include <ostream>
@@ -9,13 +10,17 @@
 
 #include "InputSource.h"
 #include "JobFile.h"
+#include "OutputWriter.h"
+#include "Progress.h"
 
 namespace TlPryx {
 
 struct RunOptions {
   std::filesystem::path outDir;     // empty: "<job dir>/out/<job name>"
   std::filesystem::path libraryDir; // where bare tool library names are found
-  std::ostream* progress = nullptr; // one line per input set, tool log lines
+  std::ostream* progress = nullptr; // tool log lines and notices, and what `display` shows
+  ProgressDisplay display = ProgressDisplay::Lines;
+  bool keepRecords = false; // every output in JobResult::records, not only those a later step takes
 };
 
 struct StepResult {
@@ -24,12 +29,17 @@ struct StepResult {
   size_t inputSets = 0;
   std::vector<std::string> files;   // relative to the output folder
   std::vector<std::string> skipped; // messages without a writer
+  OutputCounts outputs;             // written, by kind
+  double seconds = 0;               // from Start until every output is written
+  double toolSeconds = 0;           // inside the tool
+  double writeSeconds = 0;          // writing the outputs
 };
 
 struct JobResult {
   std::filesystem::path outDir;
   std::vector<StepResult> steps;
-  std::vector<StepRecord> records; // every step's declared outputs and recorded messages
+  // Every step's declared outputs, and the messages a later step takes (all with `keepRecords`).
+  std::vector<StepRecord> records;
 };
 
 JobResult RunJob(const JobSpec& job, const RunOptions& options);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <zApi/zWholeFile.h>
 
 #include "HostError.h"
@@ -75,6 +76,17 @@ std::string RefusalToReplace(const fs::path& folder) {
   return "";
 }
 
+// Files in the staging folder are not synced one by one (StagedFile): one sync of the file system
+// before the folder is published puts all of them on disk at once.
+void SyncFileSystemOf(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw HostError("cannot open " + Quoted(folder.string()) + ": " + std::strerror(errno));
+  const int synced = ::syncfs(fd);
+  const int reason = errno;
+  ::close(fd);
+  if (synced != 0) throw HostError("cannot sync the outputs in " + Quoted(folder.string()) + ": " + std::strerror(reason));
+}
+
 } // namespace
 
 OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(target)).lexically_normal()) {
@@ -115,6 +127,7 @@ OutputFolder::~OutputFolder() {
 
 void OutputFolder::Commit() {
   if (committed_) return;
+  SyncFileSystemOf(staging_);
   std::error_code error;
   if (fs::exists(target_, error)) {
     if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())

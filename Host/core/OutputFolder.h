@@ -1,6 +1,6 @@
 // The output folder of a run, written as a whole: files go into a hidden staging folder beside it,
-// which takes the output folder's place at Commit, in one atomic exchange where the file system offers
-// it. Without Commit nothing is left behind, not even the parent folders made for it, nor after
+// which is synced to disk and then takes the output folder's place at Commit, in one atomic exchange
+// where the file system offers it. Without Commit nothing is left behind, not even the parent folders made for it, nor after
 // SIGINT, SIGTERM or SIGHUP. An existing output folder is replaced only when it is empty or holds
 // exactly what its run manifest lists.
 #pragma once

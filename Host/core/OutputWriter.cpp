@@ -1,9 +1,12 @@
 #include "OutputWriter.h"
 
+#include <chrono>
+#include <cstring>
 #include <map>
 
 #include <TlVision/TlVision.h>
 #include <zApi/zType.h>
+#include <zApi/zWholeFile.h>
 
 #include "AtomicFile.h"
 #include "PlyWriter.h"
@@ -86,79 +89,148 @@ const char* KindName(zObject msg) {
   return "other";
 }
 
+void PutFile(FileMode mode, const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  if (mode == FileMode::Staged) WriteFileStaged(path, bytes);
+  else WriteFileAtomic(path, bytes);
+}
+
 } // namespace
 
 std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, const std::string& baseName,
-                                           const SurfaceImage& surface) {
+                                           const SurfaceImage& surface, FileMode mode) {
   std::vector<std::string> names;
   const std::filesystem::path tiff = folder / (baseName + ".tif");
-  WriteFileAtomic(tiff, EncodeSurfaceTiff(surface));
+  PutFile(mode, tiff, EncodeSurfaceTiff(surface));
   names.push_back(tiff.filename().string());
   if (surface.HasIntensity()) {
     const std::filesystem::path intensity = IntensityPathFor(tiff);
-    WriteFileAtomic(intensity, EncodeIntensityTiff(surface));
+    PutFile(mode, intensity, EncodeIntensityTiff(surface));
     names.push_back(intensity.filename().string());
   }
-  WriteFileAtomic(folder / (baseName + ".png"), EncodePreviewPng(surface));
+  PutFile(mode, folder / (baseName + ".png"), EncodePreviewPng(surface));
   names.push_back(baseName + ".png");
-  WriteFileAtomic(folder / (baseName + ".srf"), EncodeSurfaceSrf(surface));
+  PutFile(mode, folder / (baseName + ".srf"), EncodeSurfaceSrf(surface));
   names.push_back(baseName + ".srf");
   return names;
 }
 
-WrittenOutputs WriteStepOutputs(const std::filesystem::path& folder, const std::vector<RecordedOutput>& recorded) {
-  WrittenOutputs written;
-  std::map<std::string, size_t> surfaceCount;
-  std::map<std::string, size_t> plyCount;
-  std::map<std::string, std::string> lines; // .jsonl contents per output
-  std::map<std::string, Json> graphics;     // .json contents per output
-  std::map<std::string, std::map<std::string, size_t>> skipped;
-
-  for (const RecordedOutput& record : recorded) {
-    if (!IsSafeName(record.outputId))
-      throw HostError("output id " + Quoted(record.outputId) + " cannot name a file");
-    zObject msg = record.message.Get();
-    if (TvSurfaceMsg_Is(msg) && TvSurfaceMsg_PointType(msg) != z16s_Type() && TvSurfaceMsg_Width(msg) != 0) {
-      ++skipped[record.outputId]["point cloud"]; // points, not counts: no height map to write
-    } else if (TvSurfaceMsg_Is(msg)) {
-      const size_t index = surfaceCount[record.outputId]++;
-      const SurfaceImage surface = SurfaceFromMessage(msg);
-      if (surface.PointCount() == 0) continue; // an empty (null) surface has no image
-      for (const std::string& name :
-           WriteSurfaceFiles(folder, record.outputId + "_" + std::to_string(index), surface))
-        written.files.push_back(name);
-    } else if (TvPointCloudMsg_Is(msg) || TvMeshMsg_Is(msg)) {
-      const size_t index = plyCount[record.outputId]++;
-      if (PlyVertexCount(msg) == 0) continue; // an empty (null) cloud or mesh has no file
-      const std::string name = record.outputId + "_" + std::to_string(index) + ".ply";
-      WriteFileAtomic(folder / name, EncodePly(msg));
-      written.files.push_back(name);
-    } else if (TvMeasurementMsg_Is(msg)) {
-      lines[record.outputId] += Dump(MeasurementLine(record)) + "\n";
-    } else if (TvStringMsg_Is(msg)) {
-      lines[record.outputId] += Dump(StringLine(record)) + "\n";
-    } else if (TpGraphic_Is(msg)) {
-      auto [it, added] = graphics.try_emplace(record.outputId, Json::array());
-      it->second.push_back(GraphicEntry(record));
-    } else {
-      ++skipped[record.outputId][KindName(msg)];
+// A .jsonl or .json file filled piece by piece: the bytes go to the file in blocks, and the file is
+// complete at Commit.
+class StepOutputWriter::TextFile {
+public:
+  TextFile(const std::filesystem::path& path, FileMode mode) : path_(path) {
+    if (mode == FileMode::Staged) {
+      staged_ = std::make_unique<StagedFile>(path);
+      return;
     }
+    whole_ = std::make_unique<zApi::WholeFile>();
+    if (whole_->Open(path.string()) != zOK)
+      throw HostError("cannot create a file beside " + Quoted(path.string()) + ": " + std::strerror(whole_->Error()));
   }
-  for (const auto& [output, text] : lines) {
-    WriteFileAtomic(folder / (output + ".jsonl"), text);
-    written.files.push_back(output + ".jsonl");
+  void Append(std::string_view text) {
+    buffer_ += text;
+    ++pieces_;
+    if (buffer_.size() >= kBlock) Flush();
   }
-  for (const auto& [output, entries] : graphics) {
+  size_t Pieces() const { return pieces_; }
+  void Commit() {
+    Flush();
+    if (staged_) staged_->Close();
+    else if (whole_->Commit() != zOK) Fail();
+  }
+
+private:
+  static constexpr size_t kBlock = 64 * 1024;
+  void Flush() {
+    if (buffer_.empty()) return;
+    if (staged_) staged_->Write(buffer_);
+    else if (whole_->Write(buffer_.data(), buffer_.size()) != zOK) Fail();
+    buffer_.clear();
+  }
+  [[noreturn]] void Fail() const {
+    throw HostError("cannot write " + Quoted(path_.string()) + ": " + std::strerror(whole_->Error()));
+  }
+
+  std::filesystem::path path_;
+  std::unique_ptr<zApi::WholeFile> whole_;
+  std::unique_ptr<StagedFile> staged_;
+  std::string buffer_;
+  size_t pieces_ = 0;
+};
+
+StepOutputWriter::StepOutputWriter(std::filesystem::path folder, FileMode mode)
+    : folder_(std::move(folder)), mode_(mode) {}
+
+StepOutputWriter::~StepOutputWriter() = default;
+
+StepOutputWriter::TextFile& StepOutputWriter::Text(const std::string& output, bool graphic) {
+  auto it = texts_.find({graphic, output});
+  if (it == texts_.end())
+    it = texts_.emplace(std::pair{graphic, output}, std::make_unique<TextFile>(folder_ / (output + (graphic ? ".json" : ".jsonl")), mode_)).first;
+  return *it->second;
+}
+
+void StepOutputWriter::Write(const RecordedOutput& record) {
+  const auto start = std::chrono::steady_clock::now();
+  WriteOne(record);
+  seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void StepOutputWriter::WriteOne(const RecordedOutput& record) {
+  if (!IsSafeName(record.outputId)) throw HostError("output id " + Quoted(record.outputId) + " cannot name a file");
+  zObject msg = record.message.Get();
+  if (TvSurfaceMsg_Is(msg) && TvSurfaceMsg_PointType(msg) != z16s_Type() && TvSurfaceMsg_Width(msg) != 0) {
+    ++skipped_[record.outputId]["point cloud"]; // points, not counts: no height map to write
+  } else if (TvSurfaceMsg_Is(msg)) {
+    const size_t index = surfaceCount_[record.outputId]++;
+    const SurfaceImage surface = SurfaceFromMessage(msg);
+    if (surface.PointCount() == 0) return; // an empty (null) surface has no image
+    for (const std::string& name : WriteSurfaceFiles(folder_, record.outputId + "_" + std::to_string(index), surface, mode_))
+      written_.files.push_back(name);
+    ++counts_["surface"];
+  } else if (TvPointCloudMsg_Is(msg) || TvMeshMsg_Is(msg)) {
+    const size_t index = plyCount_[record.outputId]++;
+    if (PlyVertexCount(msg) == 0) return; // an empty (null) cloud or mesh has no file
+    const std::string name = record.outputId + "_" + std::to_string(index) + ".ply";
+    PutFile(mode_, folder_ / name, EncodePly(msg));
+    written_.files.push_back(name);
+    ++counts_["ply"];
+  } else if (TvMeasurementMsg_Is(msg)) {
+    Text(record.outputId, false).Append(Dump(MeasurementLine(record)) + "\n");
+    ++counts_["measurement"];
+  } else if (TvStringMsg_Is(msg)) {
+    Text(record.outputId, false).Append(Dump(StringLine(record)) + "\n");
+    ++counts_["string"];
+  } else if (TpGraphic_Is(msg)) {
     // One input set's graphic per line: readable without spreading every point over three lines.
-    std::string text = "[\n";
-    for (size_t i = 0; i < entries.size(); ++i) text += "  " + Dump(entries[i]) + (i + 1 < entries.size() ? ",\n" : "\n");
-    WriteFileAtomic(folder / (output + ".json"), text + "]\n");
-    written.files.push_back(output + ".json");
+    TextFile& file = Text(record.outputId, true);
+    file.Append((file.Pieces() == 0 ? "[\n  " : ",\n  ") + Dump(GraphicEntry(record)));
+    ++counts_["graphic"];
+  } else {
+    ++skipped_[record.outputId][KindName(msg)];
   }
-  for (const auto& [output, kinds] : skipped)
+}
+
+WrittenOutputs StepOutputWriter::Finish() {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& [key, file] : texts_) {
+    if (key.first) file->Append("\n]\n");
+    file->Commit();
+    written_.files.push_back(key.second + (key.first ? ".json" : ".jsonl"));
+  }
+  texts_.clear();
+  for (const auto& [output, kinds] : skipped_)
     for (const auto& [kind, count] : kinds)
-      written.skipped.push_back(output + ": " + std::to_string(count) + " " + kind + " messages");
-  return written;
+      written_.skipped.push_back(output + ": " + std::to_string(count) + " " + kind + " messages");
+  skipped_.clear();
+  seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::move(written_);
+}
+
+WrittenOutputs WriteStepOutputs(const std::filesystem::path& folder, const std::vector<RecordedOutput>& recorded) {
+  StepOutputWriter writer(folder);
+  for (const RecordedOutput& record : recorded) writer.Write(record);
+  return writer.Finish();
 }
 
 } // namespace TlPryx

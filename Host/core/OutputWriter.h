@@ -6,9 +6,14 @@
 //   measurements  <output>.jsonl, one line per message: {"set", "value", "valid"[, "position"]};
 //   strings       <output>.jsonl, one line per message: {"set", "text"[, "position"]};
 //   graphics      <output>.json, a list of {"set", "pointSets", "polylines", "labels"}.
-// Every file is written whole (temporary file, then rename).
+// Every file is written whole (temporary file, then rename), or, in a folder that is published whole
+// later, as a StagedFile (AtomicFile.h). Files of their own are written as their message arrives; the
+// lines of a .jsonl or .json file go out as they arrive and the file is complete when the step ends,
+// so a step's memory does not grow with its length.
 #pragma once
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,11 +28,50 @@ struct WrittenOutputs {
   std::vector<std::string> skipped;         // "<output>: <n> <kind> messages" tlpryx has no writer for
 };
 
+enum class FileMode { Atomic, Staged };
+
+// What a step wrote so far, by kind ("surface", "ply", "measurement", "string", "graphic").
+using OutputCounts = std::map<std::string, size_t>;
+
+class StepOutputWriter {
+public:
+  explicit StepOutputWriter(std::filesystem::path folder, FileMode mode = FileMode::Atomic);
+  StepOutputWriter(const StepOutputWriter&) = delete;
+  StepOutputWriter& operator=(const StepOutputWriter&) = delete;
+  ~StepOutputWriter(); // without Finish, files not yet published are removed
+
+  // Writes one message, in the order the tool sent them; HostError when it cannot.
+  void Write(const RecordedOutput& record);
+  // Publishes the text files; answers every file written, surfaces and PLY files in the order they
+  // came, then the .jsonl and .json files by output name.
+  WrittenOutputs Finish();
+
+  const OutputCounts& Counts() const { return counts_; }
+  double Seconds() const { return seconds_; } // spent in Write and Finish
+
+private:
+  class TextFile;
+  void WriteOne(const RecordedOutput& record);
+  TextFile& Text(const std::string& output, bool graphic);
+
+  std::filesystem::path folder_;
+  FileMode mode_;
+  WrittenOutputs written_;
+  std::map<std::string, size_t> surfaceCount_;
+  std::map<std::string, size_t> plyCount_;
+  // By (graphic, output id): the .jsonl files first, each kind by output id.
+  std::map<std::pair<bool, std::string>, std::unique_ptr<TextFile>> texts_;
+  std::map<std::string, std::map<std::string, size_t>> skipped_;
+  OutputCounts counts_;
+  double seconds_ = 0;
+};
+
+// A whole step's messages at once, through a StepOutputWriter.
 WrittenOutputs WriteStepOutputs(const std::filesystem::path& folder, const std::vector<RecordedOutput>& recorded);
 
 // The files of one surface: the heights TIFF, the intensity TIFF when there are intensities, the PNG
 // preview. Answers the file names written.
 std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, const std::string& baseName,
-                                           const SurfaceImage& surface);
+                                           const SurfaceImage& surface, FileMode mode = FileMode::Atomic);
 
 } // namespace TlPryx

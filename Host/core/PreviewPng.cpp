@@ -53,6 +53,10 @@ bool WriteRows(PngOutput* output, const uint8_t* grey, uint32_t width, uint32_t 
     return false;
   }
   png_set_write_fn(png, output, &AppendBytes, &NoFlush);
+  // A preview: written fast rather than small. One filter rather than trying all five on every row;
+  // "sub" suits heights that change gradually along a row.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, width, length, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

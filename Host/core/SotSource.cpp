@@ -23,6 +23,7 @@ public:
       throw HostError(where_ + ": " + e.what());
     }
   }
+  double ShareRead() const override { return reader_.ShareRead(); }
 
 private:
   SotReader reader_;
@@ -36,6 +37,7 @@ SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(file_, error);
   if (error) throw HostError(Quoted(file_.string()) + ": cannot read the sot file: " + error.message());
+  size_ = size;
   in_.open(file_, std::ios::binary);
   if (!in_) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
   try {
@@ -43,6 +45,12 @@ SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
   } catch (const Nd::Tools::Sot::FormatError& e) {
     Fail(e.what());
   }
+}
+
+double SotReader::ShareRead() const {
+  const std::streamoff at = in_.tellg();
+  if (at < 0 || size_ == 0) return -1;
+  return std::min(1.0, static_cast<double>(at) / static_cast<double>(size_));
 }
 
 void SotReader::Fail(const std::string& what) const { throw HostError(Quoted(file_.string()) + ": " + what); }
@@ -62,11 +70,14 @@ bool SotReader::Next(std::vector<Tl::Object>& messages, zAlloc alloc) {
 }
 
 Tl::Object SotReader::MakeMessage(const Nd::Tools::Sot::RecordData& record, zAlloc alloc) const {
-  const std::string where = "frame " + std::to_string(frame_) + ", message " + std::to_string(&record - records_.data());
+  // Made only for a failure: a replay makes millions of messages.
+  const auto where = [&] {
+    return "frame " + std::to_string(frame_) + ", message " + std::to_string(&record - records_.data());
+  };
   const size_t count = record.points.size();
   Tl::Object msg;
   if (TvProfileMsg_Construct(msg.Out(), count, !record.intensities.empty(), alloc) != zOK)
-    Fail("cannot make a profile message of " + std::to_string(count) + " points (" + where + ")");
+    Fail("cannot make a profile message of " + std::to_string(count) + " points (" + where() + ")");
   std::copy(record.points.begin(), record.points.end(), TvProfileMsg_Points(msg.Get()));
   std::copy(record.intensities.begin(), record.intensities.end(), TvProfileMsg_Intensity(msg.Get()));
   zPoint3d64f offset = TvProfileMsg_Offset(msg.Get());
@@ -77,7 +88,7 @@ Tl::Object SotReader::MakeMessage(const Nd::Tools::Sot::RecordData& record, zAll
   scale.z = record.scaleZ;
   if (TvDataMsg_SetTime(msg.Get(), record.time) != zOK || TvDataMsg_SetEncoder(msg.Get(), record.encoder) != zOK ||
       TvProfileMsg_SetOffset(msg.Get(), offset) != zOK || TvProfileMsg_SetScale(msg.Get(), scale) != zOK)
-    Fail("cannot fill the profile message of " + where);
+    Fail("cannot fill the profile message of " + where());
   return msg;
 }
 

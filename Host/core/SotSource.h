@@ -27,13 +27,16 @@ public:
   // Replaces `messages` with the next frame's raw profile messages (as many as the header says);
   // false at the end of the file. A truncated or malformed frame is a HostError naming the byte offset.
   bool Next(std::vector<Tl::Object>& messages, zAlloc alloc);
+  // The share of the file's bytes read so far.
+  double ShareRead() const;
 
 private:
   [[noreturn]] void Fail(const std::string& what) const;
   Tl::Object MakeMessage(const Nd::Tools::Sot::RecordData& record, zAlloc alloc) const;
 
   std::filesystem::path file_;
-  std::ifstream in_;
+  mutable std::ifstream in_; // tellg is not const
+  uint64_t size_ = 0;
   std::optional<Nd::Tools::Sot::Reader> reader_;
   std::vector<Nd::Tools::Sot::RecordData> records_; // storage kept from frame to frame
   uint64_t frame_ = 0;                                // frames read so far

@@ -16,6 +16,9 @@ public:
     messages = sets_[next_++];
     return true;
   }
+  double ShareRead() const override {
+    return sets_.empty() ? 1.0 : static_cast<double>(next_) / static_cast<double>(sets_.size());
+  }
 
 private:
   std::vector<std::vector<Tl::Object>> sets_;

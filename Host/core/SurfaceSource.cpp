@@ -17,6 +17,9 @@ public:
     messages.push_back(MessageFromSurface(ReadSurfaceTiff(files_[next_++]), alloc_));
     return true;
   }
+  double ShareRead() const override {
+    return files_.empty() ? 1.0 : static_cast<double>(next_) / static_cast<double>(files_.size());
+  }
 
 private:
   std::vector<std::filesystem::path> files_;

@@ -64,6 +64,11 @@ void CheckSize(const SurfaceImage& surface, size_t samples) {
                     std::to_string(surface.PointCount()));
 }
 
+uint32_t RowsPerStrip(uint32_t width, uint16_t bitsPerSample) {
+  const uint64_t rowBytes = uint64_t{width} * bitsPerSample / 8;
+  return static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{32} << 10) / std::max<uint64_t>(rowBytes, 1)));
+}
+
 std::vector<uint8_t> Encode(const SurfaceImage& surface, const Layout& layout) {
   MemoryFile file;
   TiffDiagnostics diagnostics;
@@ -82,7 +87,13 @@ std::vector<uint8_t> Encode(const SurfaceImage& surface, const Layout& layout) {
               TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
               TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-              TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 1) &&
+              // The fastest level, with horizontal differencing: neighbouring heights differ little,
+              // so the differences pack smaller than the default level packs the heights, in a
+              // fraction of its time. Strips of about 32 KiB: one deflate stream per row costs more
+              // to start than to run. Every TIFF reader knows all three.
+              TIFFSetField(tif.get(), TIFFTAG_ZIPQUALITY, 1) &&
+              TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+              TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, RowsPerStrip(surface.width, layout.bitsPerSample)) &&
               SetDoubleTag(tif.get(), kTagModelPixelScale, scale) &&
               SetDoubleTag(tif.get(), kTagModelTiepoint, tiepoint);
     if (ok && layout.withNullValue) ok = TIFFSetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, "NullValue=-32768");

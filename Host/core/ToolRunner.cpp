@@ -1,10 +1,26 @@
 #include "ToolRunner.h"
 
+#include <chrono>
+
 #include <Tl/Exception.h>
 
 #include "ParamStore.h"
 
 namespace TlPryx {
+namespace {
+
+// Adds the time `body` takes to `total`, also when it throws.
+template <class F> void Timed(double& total, F&& body) {
+  const auto start = std::chrono::steady_clock::now();
+  struct Add {
+    double& total;
+    std::chrono::steady_clock::time_point start;
+    ~Add() { total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+  } add{total, start};
+  body();
+}
+
+} // namespace
 
 ToolRunner::ToolRunner(std::shared_ptr<TlPipe::Tools::ITool> tool, RunnerOptions options)
     : logs_(options.echo), tool_(std::move(tool)), options_(std::move(options)) {
@@ -80,7 +96,7 @@ void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& valu
 
 void ToolRunner::Start() {
   if (!initialised_) throw HostError("Start before Init");
-  Call("Start", [&] { tool_->Start(); });
+  Timed(toolSeconds_, [&] { Call("Start", [&] { tool_->Start(); }); });
   started_ = true;
 }
 
@@ -89,7 +105,7 @@ bool ToolRunner::ProcessInputSet(std::vector<TlPipe::Tools::MessageInput> inputs
   bool ran = false;
   currentSet_ = inputSetsRun_;
   try {
-    Call("Execute", [&] { ran = tool_->ProcessInputSet(inputs.data(), inputs.size()); });
+    Timed(toolSeconds_, [&] { Call("Execute", [&] { ran = tool_->ProcessInputSet(inputs.data(), inputs.size()); }); });
   } catch (...) {
     currentSet_ = kOutsideInputSet;
     throw;
@@ -102,7 +118,7 @@ bool ToolRunner::ProcessInputSet(std::vector<TlPipe::Tools::MessageInput> inputs
 void ToolRunner::Stop() {
   if (!started_) return;
   started_ = false; // a failing Stop is not retried by the destructor
-  Call("Stop", [&] { tool_->Stop(); });
+  Timed(toolSeconds_, [&] { Call("Stop", [&] { tool_->Stop(); }); });
 }
 
 const TlPipe::Tools::ToolInputInfo* ToolRunner::FindInput(const std::string& id) const {
@@ -154,7 +170,14 @@ void ToolRunner::ReadInterface() {
 
 void ToolRunner::OnToolOutput(TlPipe::Tools::ITool&, const TlPipe::Tools::ToolOutputInfo& output,
                               Tl::Object message) {
-  recorded_.push_back({output.Id(), output.Kind(), currentSet_, recorded_.size(), std::move(message)});
+  recorded_.push_back({output.Id(), output.Kind(), currentSet_, sent_, std::move(message)});
+  ++sent_;
+}
+
+std::vector<RecordedOutput> ToolRunner::TakeRecorded() {
+  std::vector<RecordedOutput> taken;
+  taken.swap(recorded_);
+  return taken;
 }
 
 void ToolRunner::OnToolSync(TlPipe::Tools::ITool&) { ++syncs_; }

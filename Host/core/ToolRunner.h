@@ -82,7 +82,10 @@ public:
   const TlPipe::Tools::ToolInputInfo* FindInput(const std::string& id) const;
   const TlPipe::Tools::ToolOutputInfo* FindOutput(const std::string& id) const;
 
+  // Everything sent since the start or since the last TakeRecorded.
   const std::vector<RecordedOutput>& Recorded() const { return recorded_; }
+  // Hands over what was recorded so far and forgets it: a long run need not hold all its outputs.
+  std::vector<RecordedOutput> TakeRecorded();
   std::vector<const RecordedOutput*> RecordedOn(const std::string& outputId) const;
   // Output ids in declaration order, and in the order they were sent.
   std::vector<std::string> DeclaredOutputIds() const;
@@ -93,6 +96,8 @@ public:
   const std::vector<UserMessage>& UserMessages() const { return userMessages_; }
   size_t InputSetsRun() const { return inputSetsRun_; }
   size_t SyncCount() const { return syncs_; }
+  // Time spent inside the tool's Start, ProcessInputSet and Stop.
+  double ToolSeconds() const { return toolSeconds_; }
 
   // IToolHost
   void OnToolOutput(TlPipe::Tools::ITool& tool, const TlPipe::Tools::ToolOutputInfo& output,
@@ -117,7 +122,9 @@ private:
   std::vector<UserMessage> userMessages_;
   size_t currentSet_ = kOutsideInputSet;
   size_t inputSetsRun_ = 0;
+  size_t sent_ = 0;
   size_t syncs_ = 0;
+  double toolSeconds_ = 0;
 };
 
 } // namespace TlPryx

@@ -26,8 +26,10 @@ const char* kChain = R"({"name": "chain", "steps": [
   {"name": "shift", "tool": "ZykAppTestTool", "params": {"mode": "Add Offset", "offset": -7},
    "inputs": {"Input": {"from": "gen/Surface"}}}]})";
 
-JobResult RunText(const std::string& text, const fs::path& dir, const fs::path& out = {}) {
-  return RunJob(ParseJob(text, dir / "job.json"), RunOptions{out, BinDir(), nullptr});
+JobResult RunText(const std::string& text, const fs::path& dir, const fs::path& out = {}, bool keepRecords = false) {
+  RunOptions options{out, BinDir(), nullptr};
+  options.keepRecords = keepRecords;
+  return RunJob(ParseJob(text, dir / "job.json"), options);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -42,7 +44,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(TlPryx_JobRunner, ChainedJobWritesEveryStepsOutputs) {
   TempDir dir;
-  const JobResult result = RunText(kChain, dir.Path());
+  const JobResult result = RunText(kChain, dir.Path(), {}, true);
   const fs::path out = dir / "out" / "chain";
   EXPECT_EQ(result.outDir, out);
   EXPECT_THAT(ListNames(out), ElementsAre("gen", "shift", "tlpryx-run.json"));
@@ -85,6 +87,20 @@ TEST(TlPryx_JobRunner, ChainedJobWritesEveryStepsOutputs) {
   EXPECT_EQ(manifest["job"], "chain");
   EXPECT_EQ(manifest["steps"][1]["inputSets"], 3);
   EXPECT_EQ(manifest["steps"][1]["files"].size(), 12u);
+}
+
+// Written outputs are let go; only what a later step takes is kept for it.
+TEST(TlPryx_JobRunner, KeepsOnlyTheOutputsALaterStepTakes) {
+  TempDir dir;
+  const JobResult result = RunText(kChain, dir.Path());
+  ASSERT_EQ(result.records.size(), 2u);
+  ASSERT_EQ(result.records[0].recorded.size(), 3u);
+  for (const RecordedOutput& kept : result.records[0].recorded) EXPECT_EQ(kept.outputId, "Surface");
+  EXPECT_EQ(result.records[0].recorded[2].inputSet, 2u);
+  EXPECT_TRUE(result.records[1].recorded.empty());
+  EXPECT_EQ(result.records[1].outputs.size(), 4u); // the declarations stay
+  EXPECT_EQ(result.steps[1].outputs, (OutputCounts{{"graphic", 3}, {"measurement", 3}, {"string", 3}, {"surface", 3}}));
+  EXPECT_EQ(result.steps[1].files.size(), 12u);
 }
 
 TEST(TlPryx_JobRunner, SurfaceFilesFeedAStep) {

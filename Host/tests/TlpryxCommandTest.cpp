@@ -10,7 +10,9 @@
 namespace fs = std::filesystem;
 using namespace TlPryx;
 using namespace TlPryxTest;
+using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
+using ::testing::Not;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -61,8 +63,19 @@ TEST(TlPryx_Command, SampleChainJobRuns) {
       RunProgram(Tlpryx(), {"run", TLPRYX_EXAMPLES_DIR "/chain.json", "--out", (dir / "chain").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "outputs written to " + (dir / "chain").string() + "\n");
-  EXPECT_THAT(run.err, HasSubstr("tlpryx: generate: input set 3 done, 4 outputs\n"));
-  EXPECT_THAT(run.err, HasSubstr("tlpryx: offset: input set 3 done, 4 outputs\n"));
+  // Not a terminal, and shorter than a progress line's interval: a summary per step, nothing per set.
+  EXPECT_THAT(run.err, ContainsRegex("tlpryx: generate: 3 input sets in [0-9.]+ s, [0-9-]+ sets/s; outputs: 3 graphic, "
+                                     "3 measurement, 3 string, 3 surface; tool [0-9.]+ s, writing [0-9.]+ s\n"));
+  EXPECT_THAT(run.err, HasSubstr("tlpryx: offset: 3 input sets in "));
+  EXPECT_THAT(run.err, Not(HasSubstr("input set 1")));
+
+  TempDir quiet;
+  const ProcessResult silent =
+      RunProgram(Tlpryx(), {"run", "--quiet", TLPRYX_EXAMPLES_DIR "/chain.json", "--out", (quiet / "chain").string()});
+  ASSERT_EQ(silent.exitCode, 0) << silent.err;
+  EXPECT_EQ(silent.err, "");
+  EXPECT_EQ(silent.out, "outputs written to " + (quiet / "chain").string() + "\n");
+  EXPECT_EQ(ReadText(quiet / "chain" / "offset" / "Sum.jsonl"), ReadText(dir / "chain" / "offset" / "Sum.jsonl"));
   EXPECT_THAT(ListNames(dir / "chain"), ElementsAre("generate", "offset", "tlpryx-run.json"));
   const SurfaceImage generated = ReadSurfaceTiff(dir / "chain" / "generate" / "Surface_2.tif");
   const SurfaceImage shifted = ReadSurfaceTiff(dir / "chain" / "offset" / "Surface_2.tif");

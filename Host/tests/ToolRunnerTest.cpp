@@ -75,6 +75,24 @@ TEST(TlPryx_ToolRunner, RecordsEveryOutputInOrderWithItsInputSet) {
   EXPECT_STREQ(TpGraphicLabel_Text(TpGraphic_LabelAt(graphic, 0)), "L");
 }
 
+TEST(TlPryx_ToolRunner, TakingTheRecordsKeepsTheirOrderAndSets) {
+  auto runner = MakeRunner();
+  runner->Start();
+  std::vector<RecordedOutput> taken;
+  for (int set = 0; set < 3; ++set) {
+    EXPECT_TRUE(runner->ProcessInputSet({Input("Input")}));
+    for (RecordedOutput& record : runner->TakeRecorded()) taken.push_back(std::move(record));
+    EXPECT_TRUE(runner->Recorded().empty());
+  }
+  runner->Stop();
+  ASSERT_EQ(taken.size(), 12u);
+  for (size_t i = 0; i < taken.size(); ++i) {
+    EXPECT_EQ(taken[i].order, i); // counts on across takes
+    EXPECT_EQ(taken[i].inputSet, i / 4);
+  }
+  EXPECT_GT(runner->ToolSeconds(), 0.0);
+}
+
 TEST(TlPryx_ToolRunner, RecordedMessagesOutliveTheToolAndItsLibrary) {
   Tl::Object kept;
   {

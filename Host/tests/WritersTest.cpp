@@ -54,7 +54,7 @@ TEST(TlPryx_SurfaceTiff, TagsAndSamplesReadBackByLibtiff) {
   TIFF* tif = TIFFOpen(file.c_str(), "r");
   ASSERT_NE(tif, nullptr);
   uint32_t width = 0, length = 0, rowsPerStrip = 0;
-  uint16_t bits = 0, format = 0, samples = 0, compression = 0;
+  uint16_t bits = 0, format = 0, samples = 0, compression = 0, predictor = 0;
   const char* description = nullptr;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
@@ -63,6 +63,7 @@ TEST(TlPryx_SurfaceTiff, TagsAndSamplesReadBackByLibtiff) {
   TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
   TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor);
   TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &description);
   EXPECT_EQ(width, 5u);
   EXPECT_EQ(length, 3u);
@@ -70,7 +71,8 @@ TEST(TlPryx_SurfaceTiff, TagsAndSamplesReadBackByLibtiff) {
   EXPECT_EQ(format, SAMPLEFORMAT_INT);
   EXPECT_EQ(samples, 1);
   EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
-  EXPECT_EQ(rowsPerStrip, 1u);
+  EXPECT_EQ(predictor, PREDICTOR_HORIZONTAL);
+  EXPECT_GE(rowsPerStrip, 3u); // one strip
   ASSERT_NE(description, nullptr);
   EXPECT_STREQ(description, "NullValue=-32768");
   // Unregistered tags come back as anonymous fields with a 32-bit count.
@@ -108,6 +110,40 @@ TEST(TlPryx_SurfaceTiff, RoundTripWithIntensityBeside) {
   TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
   EXPECT_EQ(bits, 8);
   TIFFClose(tif);
+}
+
+// Strips of several rows, differenced, read back exactly: a row wider than a strip, a last strip
+// that is not full, odd widths, and the extremes of the height range beside each other.
+TEST(TlPryx_SurfaceTiff, StripLayoutsReadBackExactly) {
+  struct Case {
+    uint32_t width, length;
+  };
+  for (const Case& c : {Case{1, 1}, Case{7, 3}, Case{438, 150}, Case{437, 151}, Case{20001, 3}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length));
+    TempDir dir;
+    SurfaceImage surface;
+    surface.width = c.width;
+    surface.length = c.length;
+    for (size_t i = 0; i < surface.PointCount(); ++i) {
+      const int16_t pattern[] = {kNullHeight, 32767, -32767, 0, static_cast<int16_t>(i * 7919), -1};
+      surface.heights.push_back(pattern[(i * 13) % 6]);
+      surface.intensities.push_back(static_cast<uint8_t>(i * 31));
+    }
+    WriteSurfaceFiles(dir.Path(), "S_0", surface);
+    const SurfaceImage back = ReadSurfaceTiff(dir / "S_0.tif");
+    EXPECT_EQ(back.heights, surface.heights);
+    EXPECT_EQ(back.intensities, surface.intensities);
+
+    TIFF* tif = TIFFOpen((dir / "S_0.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const uint32_t strips = TIFFNumberOfStrips(tif);
+    TIFFClose(tif);
+    EXPECT_GE(rowsPerStrip, 1u);
+    EXPECT_LE(uint64_t{rowsPerStrip} * c.width * 2, std::max<uint64_t>(32768, uint64_t{c.width} * 2));
+    EXPECT_EQ(strips, (c.length + rowsPerStrip - 1) / rowsPerStrip);
+  }
 }
 
 TEST(TlPryx_SurfaceTiff, ForeignNullValueBecomesTheNullHeight) {

@@ -2,7 +2,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <malloc.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "HostError.h"
@@ -22,9 +24,11 @@ constexpr const char* kUsage =
     "         Shows the tool a library registers, its parameters (after Init) and its inputs and\n"
     "         outputs, as text (default) or as JSON (--json). LIB is a path, or a bare library name\n"
     "         (\"ZykAppTestTool\") looked up beside tlpryx.\n"
-    "       tlpryx run JOB.json [--out DIR]\n"
+    "       tlpryx run JOB.json [--out DIR] [--quiet]\n"
     "         Runs a job; outputs go to DIR (default \"<job dir>/out/<job name>\"), one folder per step.\n"
-    "         Progress goes to stderr; the output folder is printed on stdout.\n"
+    "         Progress goes to stderr (on a terminal one line updated in place, otherwise a line every\n"
+    "         few seconds), with a summary per step; --quiet leaves out both. Tool log lines and\n"
+    "         errors always go to stderr; the output folder is printed on stdout.\n"
     "Exit code 0 on success, 1 on any failure (with a message on stderr).\n";
 
 fs::path ExecutableDir() {
@@ -66,11 +70,24 @@ int Info(const std::vector<std::string>& args) {
   return std::cout ? 0 : 1;
 }
 
+// A replay makes and drops buffers of a surface's size for every part, in the tool and in the writers.
+// Kept in the heap rather than mapped anew each time, they are not faulted in page by page again.
+// The heap keeps its high-water mark, which does not grow with the length of the run.
+void KeepLargeBuffers() {
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+}
+
 int Run(const std::vector<std::string>& args) {
+  KeepLargeBuffers();
   std::string jobFile;
   fs::path outDir;
+  bool quiet = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out") {
+    if (args[i] == "--quiet") {
+      quiet = true;
+    } else if (args[i] == "--out") {
       if (i + 1 == args.size() || args[i + 1].empty()) throw HostError(std::string("--out needs a folder\n") + kUsage);
       outDir = args[++i];
     } else if (!args[i].empty() && args[i][0] == '-') {
@@ -84,7 +101,11 @@ int Run(const std::vector<std::string>& args) {
   if (jobFile.empty()) throw HostError(std::string("run needs a job file\n") + kUsage);
 
   const JobSpec job = LoadJob(jobFile);
-  const JobResult result = RunJob(job, RunOptions{outDir, ExecutableDir(), &std::cerr});
+  RunOptions options{outDir, ExecutableDir(), &std::cerr};
+  options.display = quiet                  ? ProgressDisplay::Quiet
+                    : ::isatty(STDERR_FILENO) ? ProgressDisplay::InPlace
+                                              : ProgressDisplay::Lines;
+  const JobResult result = RunJob(job, options);
   std::cout << "outputs written to " << result.outDir.string() << "\n";
   std::cout.flush();
   return std::cout ? 0 : 1;

@@ -49,6 +49,7 @@ struct Setup {
     app = root + "/TlAddOn/TlZykUtil";
     fs::create_directories(app);
     fs::copy_file(std::string(ZYK_BIN_DIR) + "/TlZykUtil", app + "/TlZykUtil");
+    fs::copy_file(std::string(ZYK_BIN_DIR) + "/tar", app + "/tar");
     firmware = root + "/14.2.3.dat";
     added = root + "/Add-14.2.3.dat";
 

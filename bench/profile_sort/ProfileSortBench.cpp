@@ -1,13 +1,18 @@
-// The profile sort tool on its workloads: the real Execute per frame (median and p99 in counters), heap
-// allocations per frame once the buffers are sized, FinishSurface with and without worker threads,
-// and the check that both give the same bytes.
+// The profile sort tool on its workloads: the real Execute per frame over a replay that includes part
+// ends and surface completions (median, mean and p99 in counters, frames per second from the mean,
+// the mean as a multiple of the binning kernel measured in the same run), heap allocations per frame
+// once the buffers are sized, FinishSurface with and without worker threads, and the check that both
+// give the same bytes.
 //
-// Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows)
-// and "wide" (two exposures of 4000 points, 2000 bins). Frames cycle through a simulated scan of two
+// Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows),
+// "wide" (two exposures of 4000 points, 2000 bins) and "sparse" (two exposures of 1100 points spread
+// over 4000 bins, so that most bins are gaps to fill). Frames cycle through a simulated scan of two
 // parts; the host is a stub that keeps only the last surface.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <numeric>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +27,7 @@
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
 
+#include "BinningKernel.h"
 #include "ProfileSort.h"
 
 // ---- Heap allocations, counted for the whole process ----
@@ -75,7 +81,7 @@ struct Workload {
   int32_t bins;
   int32_t points;
 };
-constexpr Workload kWorkloads[] = {{"default", 438, 1100}, {"wide", 2000, 4000}};
+constexpr Workload kWorkloads[] = {{"default", 438, 1100}, {"wide", 2000, 4000}, {"sparse", 4000, 1100}};
 constexpr int32_t kSurfaceRows = 13000;
 
 ScanSim::ScanConfig ScanOf(const Workload& w) {
@@ -90,7 +96,8 @@ ScanSim::ScanConfig ScanOf(const Workload& w) {
   c.gapRows = 50;
   if (w.bins != 438) {
     // X counts of 1 µm reach 32767 only 32.7 mm from the offset: the sensor's origin moves to its start.
-    c.offset.x = c.xStart;
+    const double span = w.bins * c.xInterval;
+    c.offset.x = span < 32.0 ? c.xStart : c.xStart + span / 2;
     const double end = c.xStart + w.bins * c.xInterval;
     c.partXStart = c.xStart + 1.0;
     c.partXEnd = end - 1.0;
@@ -102,10 +109,13 @@ ScanSim::ScanConfig ScanOf(const Workload& w) {
   return c;
 }
 
-// The scan's frames as the host hands them over and as the tool's base sees them, built once.
+// The scan's frames as the host hands them over and as the tool's base sees them, built once, with
+// the binning kernel's view of them.
 struct ScanFrames {
   std::vector<TlPipe::Tools::MessageInput> inputs;
   std::vector<TlPipe::Tools::InputSet> sets;
+  std::vector<std::vector<std::span<const zPoint16s>>> points; // per frame, per message
+  std::vector<int32_t> binOfX;                                  // the kernel's bin of every X count
 };
 
 ScanFrames& Frames(const Workload& w) {
@@ -118,7 +128,18 @@ ScanFrames& Frames(const Workload& w) {
       simulator.MakeFrame(i, frame);
       f.inputs.push_back({"Input", simulator.Messages(frame)});
     }
-    for (const auto& input : f.inputs) f.sets.emplace_back(&input, 1);
+    for (const auto& input : f.inputs) {
+      f.sets.emplace_back(&input, 1);
+      auto& spans = f.points.emplace_back();
+      for (const Tl::Object& msg : input.messages)
+        spans.emplace_back(TvProfileMsg_Points(msg.Get()), TvProfileMsg_PointCount(msg.Get()));
+    }
+    const ScanSim::ScanConfig& c = simulator.Config();
+    f.binOfX.assign(size_t{1} << 16, -1);
+    for (int32_t x = INT16_MIN + 1; x <= INT16_MAX; ++x) {
+      const double bin = std::round((x * c.scale.x + c.offset.x - c.xStart) / c.xInterval);
+      if (bin >= 0 && bin < w.bins) f.binOfX[static_cast<size_t>(x - INT16_MIN)] = static_cast<int32_t>(bin);
+    }
   }
   return f;
 }
@@ -171,8 +192,26 @@ std::vector<uint8_t> SurfaceBytes(zObject msg) {
   return bytes;
 }
 
-// One frame per iteration, handed to the tool as the host's base does; counters give the per-frame
-// distribution and the allocations per frame, of the tool alone and through the host's entry.
+double Mean(const std::vector<double>& values) {
+  return values.empty() ? 0.0 : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+// The binning kernel's mean per frame over `count` frames of the scan.
+double KernelMeanSeconds(const ScanFrames& frames, size_t bins, size_t count) {
+  ProfileSortBench::BinningKernel kernel(frames.binOfX, bins);
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < count; ++i) {
+    kernel.Run(frames.points[i % frames.points.size()]);
+    benchmark::DoNotOptimize(kernel.Minimum().data());
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(count);
+}
+
+// One frame per iteration, handed to the tool as the host's base does, over a replay long enough to
+// hold part ends and surface completions; counters give the per-frame distribution, the sustained rate
+// (from the mean), the mean against the binning kernel, and the allocations per frame, of the tool
+// alone and through the host's entry.
 void BM_Execute(benchmark::State& state) {
   const Workload& w = kWorkloads[state.range(0)];
   Rig rig(w, true);
@@ -197,9 +236,14 @@ void BM_Execute(benchmark::State& state) {
   for (size_t i = 0; i < kHostFrames; ++i) rig.Next(frames);
   state.counters["allocs_per_frame_host_entry"] = static_cast<double>(gAllocations.load() - hostBefore) / kHostFrames;
   const double median = Percentile(seconds, 0.5);
+  const double mean = Mean(seconds);
+  const double kernel = KernelMeanSeconds(frames, static_cast<size_t>(w.bins), seconds.size());
   state.counters["median_us"] = median * 1e6;
+  state.counters["mean_us"] = mean * 1e6;
   state.counters["p99_us"] = Percentile(seconds, 0.99) * 1e6;
-  state.counters["frames_per_s"] = 1.0 / median;
+  state.counters["frames_per_s"] = 1.0 / mean;
+  state.counters["kernel_us"] = kernel * 1e6;
+  state.counters["mean_per_kernel"] = mean / kernel;
   state.counters["allocs_per_frame"] = allocations / static_cast<double>(seconds.size());
   state.SetLabel(w.name);
 }
@@ -263,6 +307,8 @@ void BM_MultiThreadIdentical(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Execute)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
+// Sparse frames cost milliseconds each: a shorter replay, still over many part ends.
+BENCHMARK(BM_Execute)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiThreadIdentical)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 // Lays out the injector's sample: the program installed as users have it, a firmware container in
 // the default stock folder, a tool package made from a built tool library, and the configuration.
-//   zykMakeSample <out folder> <tool library> <TlZykUtil program>
+//   zykMakeSample <out folder> <tool library> <TlZykUtil program> <its unpacker "tar">
 #include <ZykFixtures.h>
 #include <filesystem>
 #include <iostream>
@@ -8,8 +8,8 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: zykMakeSample <out folder> <tool library> <TlZykUtil program>\n";
+  if (argc != 5) {
+    std::cerr << "usage: zykMakeSample <out folder> <tool library> <TlZykUtil program> <tar program>\n";
     return 1;
   }
   try {
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     fs::create_directories(out / "pkg");
     fs::create_directories(out / "packages");
     fs::copy_file(argv[3], app / "TlZykUtil", fs::copy_options::overwrite_existing);
+    fs::copy_file(argv[4], app / "tar", fs::copy_options::overwrite_existing);
 
     const std::string script = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Script>\n"
                                "  <Version value=\"14.2.3\" />\n"

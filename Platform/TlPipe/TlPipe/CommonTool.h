@@ -143,6 +143,10 @@ private:
   std::string toolId_;
   std::string groupId_;
   std::vector<MessageInput> pending_; // Process: inputs of the set being collected
+  // The input set ProcessInputSet hands over, refilled for every set so that steady frames allocate
+  // nothing; a set handed over from inside another one's Execute gets a set of its own.
+  InputSet set_;
+  bool setInUse_ = false;
   Tl::Properties::Structure metrics_;
 };
 

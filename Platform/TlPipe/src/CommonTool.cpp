@@ -131,7 +131,21 @@ bool CommonTool::ProcessInputSet(MessageInput* inputs, size_t count) {
   }
   if (!RequiredInputsPresent({inputs, count})) TL_THROW_TEXT(zERROR_PARAMETER, origin, "a required input is missing");
 
-  InputSet set(inputs, count);
+  InputSet nested;
+  const bool reuse = !setInUse_;
+  InputSet& set = reuse ? set_ : nested;
+  set.Assign(inputs, count);
+  // The messages are let go when the set has run, as a set of its own would have done.
+  struct Handover {
+    InputSet& set;
+    bool& inUse;
+    bool reuse;
+    ~Handover() {
+      set.Release();
+      if (reuse) inUse = false;
+    }
+  } handover{set, setInUse_, reuse};
+  if (reuse) setInUse_ = true;
   ++inputSets_;
   try {
     OnAllInputsReady(set);

@@ -146,6 +146,23 @@ TEST_F(TlPipe_CommonTool, ProcessCollectsUntilRequiredInputsArrive) {
   EXPECT_EQ(tool.sets[1], (std::vector<std::string>{"Main"}));
 }
 
+// The base refills one set for every input set; once a set has run, or failed, it holds none of its
+// messages.
+TEST_F(TlPipe_CommonTool, InputSetLetsTheMessagesGoWhenItHasRun) {
+  Tl::Object m = Measurement(1);
+  MessageInput both[] = {{"Main", {m}}, {"Aux", {m}}};
+  MessageInput main{"Main", {m}};
+  const int held = zObject_RefCount(m.Get());
+  EXPECT_TRUE(tool.ProcessInputSet(both, 2));
+  EXPECT_EQ(zObject_RefCount(m.Get()), held);
+  EXPECT_TRUE(tool.ProcessInputSet(&main, 1));
+  ASSERT_EQ(tool.sets.size(), 2u);
+  EXPECT_EQ(tool.sets[1], (std::vector<std::string>{"Main"})) << "no item of the larger set left over";
+  tool.throwInExecute = true;
+  EXPECT_TL_THROW(tool.ProcessInputSet(both, 2), zERROR_PARAMETER, "");
+  EXPECT_EQ(zObject_RefCount(m.Get()), held);
+}
+
 TEST_F(TlPipe_CommonTool, MetricsCountSetsAndFailures) {
   MessageInput in{"Main", {Measurement(1)}};
   tool.ProcessInputSet(&in, 1);

@@ -42,4 +42,27 @@ TEST(TlPipe_InputSet, UnborrowedMessageIsTheCallersReference) {
   EXPECT_EQ(zObject_RefCount(a.Get()), before + 1) << "a borrowed handle adds no reference";
 }
 
+// A set refilled in place holds exactly the latest inputs, and lets go of the messages it held.
+TEST(TlPipe_InputSet, AssignRefillsAndReleaseLetsGo) {
+  Tl::Object a = Measurement(1), b = Measurement(2), c = Measurement(3);
+  MessageInput two[] = {{"First", {a, b}}, {"Second", {c}}};
+  MessageInput one[] = {{"Only", {c}}};
+  InputSet set(two, 2);
+  set.Assign(one, 1);
+  ASSERT_EQ(set.Count(), 1u);
+  EXPECT_EQ(set.At(0).Name(), "Only");
+  EXPECT_EQ(set.At(0).MessageCount(), 1u);
+  EXPECT_EQ(zObject_RefCount(a.Get()), 2) << "the items of the larger set let go of their messages";
+  EXPECT_EQ(set.FindByName("Second"), nullptr) << "an item kept for reuse is not part of the set";
+  EXPECT_TL_THROW(set.At(1), zERROR_RANGE, "");
+  set.Assign(two, 2);
+  ASSERT_EQ(set.Count(), 2u);
+  EXPECT_EQ(set.At(1).Name(), "Second");
+  EXPECT_EQ(set.At(0).MessageAt(1, true), b.Get());
+  set.Release();
+  EXPECT_EQ(set.Count(), 0u);
+  for (const Tl::Object* m : {&a, &b}) EXPECT_EQ(zObject_RefCount(m->Get()), 2) << "ours and the input's";
+  EXPECT_TL_THROW(set.Assign(nullptr, 1), zERROR_PARAMETER, "");
+}
+
 } // namespace

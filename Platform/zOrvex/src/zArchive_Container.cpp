@@ -1,4 +1,5 @@
 // The container in memory: construct, find, read, add, delete.
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <zApi/zPath.h>
@@ -90,7 +91,10 @@ zStatus zArchive_Save(zArchive archive, const char* path) {
   if (!a || !path || !*path) return zERROR_PARAMETER;
   char native[4096];
   if (const zStatus status = Native(path, native); status != zOK) return status;
-  return zArchiveDetail::WriteContainer(native, a->entries);
+  int error = 0;
+  const zStatus status = zArchiveDetail::WriteContainer(native, a->entries, error);
+  errno = status == zOK ? 0 : error; // set last: the cleanup after a failure may change it
+  return status;
 }
 
 zSize zArchive_FileCount(zArchive archive) {
@@ -124,6 +128,27 @@ zSize zArchive_FileSize(zArchive archive, zSize index) {
   return e ? e->size : 0;
 }
 
+namespace {
+
+// In place of the entry of the same name, or as a new last entry.
+void Put(Entries& entries, Entry&& entry) {
+  auto it = entries.index.find(entry.name);
+  if (it != entries.index.end()) {
+    entries.list[it->second] = std::move(entry);
+    return;
+  }
+  const std::string name = entry.name;
+  entries.index.emplace(name, entries.list.size());
+  try {
+    entries.list.push_back(std::move(entry));
+  } catch (...) {
+    entries.index.erase(name);
+    throw;
+  }
+}
+
+} // namespace
+
 zStatus zArchive_AddData(zArchive archive, const char* name, const void* data, zSize size) {
   zArchiveStruct* a = Container(archive);
   if (!a || !ValidName(name) || (!data && size)) return zERROR_PARAMETER;
@@ -136,19 +161,23 @@ zStatus zArchive_AddData(zArchive archive, const char* name, const void* data, z
     if (size) std::memcpy(bytes.get(), data, size);
     entry.data = bytes.get();
     entry.owner = std::move(bytes);
-    Entries& entries = a->entries;
-    auto it = entries.index.find(entry.name);
-    if (it != entries.index.end()) {
-      entries.list[it->second] = std::move(entry);
-      return zOK;
-    }
-    entries.index.emplace(entry.name, entries.list.size());
-    try {
-      entries.list.push_back(std::move(entry));
-    } catch (...) {
-      entries.index.erase(name);
-      throw;
-    }
+    Put(a->entries, std::move(entry));
+    return zOK;
+  } catch (const std::bad_alloc&) {
+    return zERROR_MEMORY;
+  }
+}
+
+zStatus zArchive_AddFile(zArchive archive, const char* name, const char* path) {
+  zArchiveStruct* a = Container(archive);
+  if (!a || !ValidName(name) || !path || !*path) return zERROR_PARAMETER;
+  try {
+    char native[4096];
+    if (const zStatus status = Native(path, native); status != zOK) return status;
+    Entry entry;
+    if (const zStatus status = zArchiveDetail::MapFile(native, entry); status != zOK) return status;
+    entry.name = name;
+    Put(a->entries, std::move(entry));
     return zOK;
   } catch (const std::bad_alloc&) {
     return zERROR_MEMORY;

@@ -48,10 +48,14 @@ struct Entries {
   }
 };
 
+// A regular file opened and mapped whole as one entry's bytes; zOK, or the failure status.
+int MapFile(const char* path, Entry& out);
+
 // Reads a container file; zOK and the entries, or the failure status.
 int ReadContainer(const char* path, Entries& out);
-// Writes the entries as a container file, whole or not at all.
-int WriteContainer(const char* path, const Entries& entries);
+// Writes the entries as a container file, whole or not at all; on failure `error` is the system's
+// reason (an errno value, 0 when there is none).
+int WriteContainer(const char* path, const Entries& entries, int& error);
 
 } // namespace zArchiveDetail
 

@@ -3,6 +3,7 @@
 #include <archive_entry.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
@@ -211,6 +212,38 @@ std::shared_ptr<unsigned char> Allocate(size_t size) {
                                         [size](unsigned char* q) { ::munmap(q, size); });
 }
 
+int MapFile(const char* path, Entry& out) {
+  Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return zERROR_IO;
+  if (static_cast<uint64_t>(st.st_size) > SIZE_MAX) return zERROR_MEMORY;
+  const auto size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    std::shared_ptr<unsigned char> none = Allocate(0);
+    if (!none) return zERROR_MEMORY;
+    out.data = none.get();
+    out.owner = std::move(none);
+    out.size = 0;
+    return zOK;
+  }
+  void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
+  if (base == MAP_FAILED) return errno == ENOMEM ? zERROR_MEMORY : zERROR_IO;
+  std::shared_ptr<const FileSource> file;
+  try {
+    file = std::make_shared<const FileSource>(fd.Get(), static_cast<const unsigned char*>(base), size);
+  } catch (...) {
+    ::munmap(base, size);
+    throw;
+  }
+  fd.Release();
+  out.data = file->base;
+  out.size = size;
+  out.file = file.get();
+  out.owner = std::move(file);
+  return zOK;
+}
+
 int ReadContainer(const char* path, Entries& out) {
   const Utf8Names names;
   Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
@@ -270,11 +303,18 @@ int ReadContainer(const char* path, Entries& out) {
   return zOK;
 }
 
-int WriteContainer(const char* path, const Entries& entries) {
+int WriteContainer(const char* path, const Entries& entries, int& error) {
   const Utf8Names names;
+  error = 0;
   zApi::WholeFile file;
-  if (file.Open(path) != zOK) return zERROR_IO;
-  if (::fchmod(file.Descriptor(), 0644) != 0) return zERROR_IO;
+  if (file.Open(path) != zOK) {
+    error = file.Error();
+    return zERROR_IO;
+  }
+  if (::fchmod(file.Descriptor(), 0644) != 0) {
+    error = errno;
+    return zERROR_IO;
+  }
 
   WritePtr a(archive_write_new());
   if (!a) return zERROR_MEMORY;
@@ -293,9 +333,16 @@ int WriteContainer(const char* path, const Entries& entries) {
     output.source = e.file;
     status = WriteEntry(a.get(), e.name, e.data, e.size);
   }
-  if (status != zOK) return status;
-  if (archive_write_close(a.get()) != ARCHIVE_OK) return zERROR_IO;
-  return file.Commit() == zOK ? zOK : zERROR_IO;
+  if (status == zOK && archive_write_close(a.get()) != ARCHIVE_OK) status = zERROR_IO;
+  if (status != zOK) {
+    error = archive_errno(a.get());
+    return status;
+  }
+  if (file.Commit() != zOK) {
+    error = file.Error();
+    return zERROR_IO;
+  }
+  return zOK;
 }
 
 } // namespace zArchiveDetail

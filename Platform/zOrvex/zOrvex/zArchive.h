@@ -22,7 +22,8 @@ zAPI zBool zArchive_Is(zObject obj);
    open and mapped and reads entry bytes from it as they are needed (saving copies them file to file):
    the file may be replaced, even by saving to its own path, but must not be cut short meanwhile. */
 zAPI zStatus zArchive_Load(zArchive archive, const char* path);
-/* Writes the whole container or nothing (temporary file beside the target, then rename). */
+/* Writes the whole container or nothing (temporary file beside the target, then rename). On failure
+   errno holds the system's reason (0 when there is none). */
 zAPI zStatus zArchive_Save(zArchive archive, const char* path);
 
 zAPI zSize zArchive_FileCount(zArchive archive);
@@ -37,6 +38,11 @@ zAPI zSize zArchive_FileSize(zArchive archive, zSize index);
 /* Copies `size` bytes in as the entry `name`: a new last entry, or in place of the entry of that name.
    Names are UTF-8; one that is not well-formed UTF-8 is refused with zERROR_PARAMETER. */
 zAPI zStatus zArchive_AddData(zArchive archive, const char* name, const void* data, zSize size);
+/* The file's bytes as the entry `name`, placed as zArchive_AddData places them. The file is not read
+   into memory: it is kept open and mapped, and saving copies it file to file, so it must not change
+   or be cut short until the entry is gone. zERROR_NOT_FOUND when there is no such file, zERROR_IO
+   when it is no regular file or cannot be read. */
+zAPI zStatus zArchive_AddFile(zArchive archive, const char* name, const char* path);
 /* Deletes the entry of that name; an absent name is nothing to delete and answers zOK. */
 zAPI zStatus zArchive_DeleteFile(zArchive archive, const char* name);
 

@@ -63,7 +63,7 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
       if (surfaceGenerationType != 1) return 0;
       partAbandoned = 1;
     }
-    if (currentRow >= surfaceRows) GrowRows();
+    if (currentRow >= rowCapacity) GrowRows();
   }
 
   CalculateParamsOnce(frame);
@@ -96,13 +96,13 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
   }
 
   if (currentRow == 0) ResetForNextSurface(messageCount);
-  // Every buffer holds the rows up to surfaceRows; a row beyond them is a broken invariant.
+  // Every buffer holds the rows up to rowCapacity; a row beyond them is a broken invariant.
   if (currentRow < 0 || static_cast<size_t>(currentRow) >= heights.Rows() ||
       static_cast<size_t>(currentRow) >= cells.Rows() || static_cast<size_t>(currentRow) >= rowValid.size())
     TL_THROW(zFAIL, kAppendOrigin);
 
-  const int64_t rowCapacity = surfaceGenerationType == 0 ? surfaceRows : std::max(surfaceRows, maxProfiles);
-  dropHandler.DetectDrops(currentRow, TvDataMsg_Encoder(frame[0].Get()), rowCapacity);
+  const int64_t dropRows = surfaceGenerationType == 0 ? rowCapacity : std::max(rowCapacity, maxProfiles);
+  dropHandler.DetectDrops(currentRow, TvDataMsg_Encoder(frame[0].Get()), dropRows);
   if (runningMode == 1) writer.Write(frame);
 
   CheckReprocessTrigger(currentRow);
@@ -119,19 +119,21 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
     if (gateOpen && !gate) {
       gateOpen = 0;
       if (currentRow == 0) return 0; // the surface restarted at this very frame: nothing to send
-      surfaceRows = currentRow;      // the frame that found the gate closed is not part of it
+      // The frame that found the gate closed is not part of it.
+      rowCapacity = resultRows = currentRow;
       FinishSurface(false);
       surfaceFinished = 1;
       currentRow = 0;
       reinitRequested = 1;
       surfaceComplete = 1;
-      return surfaceRows - 1;
+      return resultRows - 1;
     }
-    if (++currentRow >= surfaceRows) GrowRows();
+    if (++currentRow >= rowCapacity) GrowRows();
     break;
   case 0: {
-    const bool last = currentRow + 1 >= surfaceRows;
+    const bool last = currentRow + 1 >= rowCapacity;
     if (last) {
+      resultRows = rowCapacity;
       FinishSurface(true);
       surfaceFinished = 1;
     }
@@ -139,7 +141,7 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
     if (last || partEnded) {
       currentRow = 0;
       surfaceComplete = 1;
-      return surfaceRows - 1;
+      return resultRows - 1;
     }
     break;
   }
@@ -147,7 +149,7 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
     if (partEnded) {
       currentRow = 0;
       surfaceComplete = 1;
-      return surfaceRows - 1;
+      return resultRows - 1;
     }
     if (emptyStart) {
       // Only empty rows so far, more of them than a part may end with: they are dropped, so that a
@@ -157,7 +159,7 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
       currentRow = 0;
       return 0;
     }
-    if (++currentRow >= surfaceRows) GrowRows();
+    if (++currentRow >= rowCapacity) GrowRows();
     break;
   default: ++currentRow; break;
   }
@@ -196,7 +198,7 @@ void ProfileSortAlgo::ResetForNextSurface(uint8_t messageCount) {
   savedRows.Fill(kNullHeight);
   intensities.Fill(0);
   if (runningMode == 1)
-    writer.CreateNewFile(recordFolder.c_str(), static_cast<uint64_t>(std::max(surfaceRows, 0)), messageCount);
+    writer.CreateNewFile(recordFolder.c_str(), static_cast<uint64_t>(std::max(rowCapacity, 0)), messageCount);
   if (diagnostics) {
     TL_CHECK(Nd::Vision::Array1FillMin(compareForward.Get()), kOrigin);
     TL_CHECK(Nd::Vision::Array1FillMin(compareBackward.Get()), kOrigin);
@@ -225,7 +227,7 @@ bool ProfileSortAlgo::NextBatteryComes(bool valid) {
   int32_t rows = currentRow - run;
   if (rows <= 0) rows = currentRow;
   if (rows <= 0) return false; // no row to send
-  surfaceRows = rows;
+  rowCapacity = resultRows = rows;
   FinishSurface(false);
   surfaceFinished = 1;
   validSeen = 0;
@@ -242,16 +244,19 @@ void ProfileSortAlgo::ReportAbandonedPart() {
 }
 
 void ProfileSortAlgo::GrowRows() {
-  const int32_t before = surfaceRows;
-  const double grown = std::trunc(static_cast<double>(surfaceRows) * 1.5);
+  const int32_t before = rowCapacity;
+  const int32_t resultBefore = resultRows;
+  const double grown = std::trunc(static_cast<double>(rowCapacity) * 1.5);
   // At least one more row: a capacity of 1 times 1.5 is still 1.
-  surfaceRows = static_cast<int32_t>(
-      std::clamp(std::max(grown, static_cast<double>(surfaceRows) + 1.0), 1.0, static_cast<double>(INT32_MAX)));
+  rowCapacity = static_cast<int32_t>(
+      std::clamp(std::max(grown, static_cast<double>(rowCapacity) + 1.0), 1.0, static_cast<double>(INT32_MAX)));
+  resultRows = rowCapacity;
   try {
-    CheckRequiredObjects();
+    SizeBuffers();
   } catch (...) {
-    // A refused size leaves the buffers as they were; the row count must keep describing them.
-    surfaceRows = before;
+    // A refused size leaves the buffers as they were; the row counts must keep describing them.
+    rowCapacity = before;
+    resultRows = resultBefore;
     throw;
   }
 }

@@ -1,40 +1,10 @@
-// Closing the holes of a row: single missing bins, large gaps by a cubic through both sides, small gaps
-// by a line.
+// Closing the holes of a row: single missing bins, large gaps by a cubic through both sides
+// (LargeGapFill.cpp), small gaps by a line.
 #include <algorithm>
-#include <cmath>
-#include <NdVision/Polynomial.h>
 
 #include "ProfileSortAlgo.h"
 
 namespace Nd::Tools {
-
-namespace {
-
-constexpr int kFitDegree = 3;
-
-// The fitted value as a height: finite and inside the estimate range, so it never becomes null.
-bool FittedHeight(double value, int16_t& height) noexcept {
-  if (!std::isfinite(value)) return false;
-  const double rounded = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
-  height = static_cast<int16_t>(std::clamp(rounded, double{kEstimateMin}, double{kEstimateMax}));
-  return true;
-}
-
-bool FittedIntensity(double value, uint8_t& intensity) noexcept {
-  if (!std::isfinite(value)) return false;
-  intensity = static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
-  return true;
-}
-
-// Fits the points (x relative to the filled bin) and answers the value at that bin.
-bool FitAt0(const std::vector<zPoint2d64f>& points, double& value) noexcept {
-  double coefficients[kFitDegree + 1] = {};
-  if (Nd::Vision::FitPolynomial(points.data(), points.size(), kFitDegree, coefficients) != 0) return false;
-  value = Nd::Vision::CalculatePolynomialValue(coefficients, kFitDegree, 0.0);
-  return true;
-}
-
-} // namespace
 
 void ProfileSortAlgo::FillLostAreas(int32_t row) {
   const size_t r = static_cast<size_t>(row);
@@ -61,50 +31,7 @@ void ProfileSortAlgo::FillLostAreas(int32_t row) {
   }
 
   // Large gaps: null runs between two stretches of surface, strictly between the two sizes.
-  if (lostBinXSizeMin < lostBinXSizeMax) {
-    size_t b = 0;
-    while (b < bins && h[b] == kNullHeight) ++b;
-    while (b < bins && h[b] != kNullHeight) ++b;
-    const int32_t fit = fitBinXSize;
-    const int32_t halfFit = fit / 2;
-    while (b < bins) {
-      const size_t start = b;
-      while (b < bins && h[b] == kNullHeight) ++b;
-      if (b >= bins) break; // a run reaching the row's end is no gap
-      const size_t end = b;
-      while (b < bins && h[b] != kNullHeight) ++b;
-      const int64_t length = static_cast<int64_t>(end - start);
-      if (length <= lostBinXSizeMin || length >= lostBinXSizeMax) continue;
-
-      for (size_t g = start; g < end; ++g) {
-        fitPoints.clear();
-        fitIntensityPoints.clear();
-        const auto collect = [&](size_t bin) {
-          const double x = static_cast<double>(bin) - static_cast<double>(g);
-          fitPoints.push_back({x, static_cast<double>(h[bin])});
-          if (withIntensity) fitIntensityPoints.push_back({x, static_cast<double>(in[bin])});
-        };
-        int32_t left = 0, right = 0;
-        for (size_t k = g; k-- > 0 && left < fit;) {
-          if (h[k] == kNullHeight) continue;
-          collect(k);
-          ++left;
-        }
-        for (size_t k = g + 1; k < bins && right < fit; ++k) {
-          if (h[k] == kNullHeight) continue;
-          collect(k);
-          ++right;
-        }
-        if (left <= halfFit || right <= halfFit) continue;
-        double value = 0.0;
-        if (FitAt0(fitPoints, value)) {
-          if (noiseAmplitudeCounts != 0.0) value += RandomJitter(jitter, noiseAmplitudeCounts);
-          FittedHeight(value, h[g]);
-        }
-        if (withIntensity && FitAt0(fitIntensityPoints, value)) FittedIntensity(value, in[g]);
-      }
-    }
-  }
+  if (lostBinXSizeMin < lostBinXSizeMax) FillLargeGaps(h, in);
 
   // Small gaps: a line through up to gapFillBinXSize bins on each side; the last bin is never filled.
   // A bin is estimated only when both windows hold a height: the nearest height ahead is known before

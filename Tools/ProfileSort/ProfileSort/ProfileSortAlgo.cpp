@@ -44,23 +44,29 @@ void ProfileSortAlgo::SetUpRun(const char* folder) {
 }
 
 void ProfileSortAlgo::CheckRequiredObjects() {
+  rowCapacity = surfaceRows;
+  resultRows = surfaceRows;
+  SizeBuffers();
+}
+
+void ProfileSortAlgo::SizeBuffers() {
   constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::CheckRequiredObjects";
-  const int64_t cellCount = static_cast<int64_t>(surfaceRows) * static_cast<int64_t>(binCount);
-  if (binCount < 0 || surfaceRows < 1 || cellCount > kMaxSurfaceCells) {
+  const int64_t cellCount = static_cast<int64_t>(rowCapacity) * static_cast<int64_t>(binCount);
+  if (binCount < 0 || rowCapacity < 1 || cellCount > kMaxSurfaceCells) {
     const zStatus status = Tl::Logging::Tl_Log(
         __LINE__, __FILE__, Tl::Logging::LevelUserError, "Profile Sort",
         "A surface of %d rows and %d bins cannot be built; at least 1 row, no negative bin count and at most %lld "
         "cells are possible. Check the X range, X interval and profile count.",
-        surfaceRows, binCount, static_cast<long long>(kMaxSurfaceCells));
+        rowCapacity, binCount, static_cast<long long>(kMaxSurfaceCells));
     if (status != zOK) TL_THROW(status, kOrigin);
     TL_THROW(zERROR_PARAMETER, kOrigin);
   }
-  factory.SetDimension(static_cast<uint64_t>(binCount), static_cast<uint64_t>(surfaceRows));
+  factory.SetDimension(static_cast<uint64_t>(binCount), static_cast<uint64_t>(rowCapacity));
   // A set-up replaces whatever the last surface left: the buffers a surface with dropped-trigger rows
   // set aside come back, and a request for this set-up is answered.
   RestoreSurfaceBuffers(false);
   reinitRequested = 0;
-  const size_t rows = static_cast<size_t>(surfaceRows);
+  const size_t rows = static_cast<size_t>(rowCapacity);
   const size_t bins = static_cast<size_t>(binCount);
 
   heights.Resize(rows, bins, kNullHeight);
@@ -105,7 +111,7 @@ void ProfileSortAlgo::CalculateParamsOnce(Frame frame) {
   singleInput = frame.size() == 1;
   if (singleInput) preferExposureMode = 0;
   hasIntensity = first.hasIntensity;
-  if (hasIntensity) intensities.Resize(static_cast<size_t>(surfaceRows), static_cast<size_t>(binCount), 0);
+  if (hasIntensity) intensities.Resize(static_cast<size_t>(rowCapacity), static_cast<size_t>(binCount), 0);
   if (singleInput || !hasIntensity || preferExposureMode != 1) lowIntensityFactor = -DBL_MAX;
 
   profileScale = first.scale;
@@ -155,7 +161,7 @@ void ProfileSortAlgo::CalculateParamsOnce(Frame frame) {
 
 void ProfileSortAlgo::UpdateSurfaceBox() noexcept {
   // The Z extent always spans the whole 16-bit range from the Z offset.
-  surfaceSize = {binCount * surfaceScale.x, surfaceRows * surfaceScale.y, 65535.0 * surfaceScale.z};
+  surfaceSize = {binCount * surfaceScale.x, resultRows * surfaceScale.y, 65535.0 * surfaceScale.z};
   surfaceCentre = {surfaceOffset.x + surfaceSize.x / 2, surfaceOffset.y + surfaceSize.y / 2,
                    surfaceOffset.z + surfaceSize.z / 2};
 }

@@ -47,10 +47,10 @@ public:
   void SetUpRun(const char* folder = nullptr);
   // Lets the recorder check `folder` (recording is switched off when it cannot be used) and keeps it.
   void SetRecordFolder(const char* folder);
-  // Sizes, creates or drops every working buffer for the current binCount, surfaceRows, intensity
-  // and switch settings. Rows already filled survive a growth of surfaceRows. Refuses a negative bin
-  // count, fewer than one row or more than kMaxSurfaceCells cells with -997 and a user error. As the
-  // set-up of the tool, it also answers a pending reinitRequested (cleared).
+  // Sizes, creates or drops every working buffer for the current binCount, the configured surfaceRows
+  // (which become the row capacity), intensity and switch settings. Rows already filled survive a
+  // growth. Refuses a negative bin count, fewer than one row or more than kMaxSurfaceCells cells with
+  // -997 and a user error. As the set-up of the tool, it also answers a pending reinitRequested (cleared).
   void CheckRequiredObjects();
   // Once per set-up (paramsReady): reads the first message's geometry and derives the counts.
   void CalculateParamsOnce(Frame frame);
@@ -60,7 +60,7 @@ public:
   // ---- The per-frame road ----
   // Sorts one frame into the next row. Answers the row just filled, or 0 when the frame was not
   // used; when the frame completed a surface, `surfaceComplete` is set (the answer is then
-  // surfaceRows - 1) and heights, intensities, surfaceRows and the surface box describe it until the
+  // resultRows - 1) and heights, intensities, resultRows and the surface box describe it until the
   // next call. A frame with a missing first message, a message that is no raw profile or a scale that
   // is not a positive finite number fails with -997 before anything changes; an empty one with 0.
   int64_t Append(Frame frame);
@@ -74,7 +74,7 @@ public:
   bool NextBatteryComes(bool valid);
   // The user error of a part dropped at maxProfiles rows.
   void ReportAbandonedPart();
-  // Makes room for more rows (at least one more).
+  // Makes room for more rows (at least one more): the row capacity grows by half.
   void GrowRows();
   // Sorts the frame's points into the cells of row currentRow; `valid` says whether it had enough.
   void BinProfiles(Frame frame, zBool& valid);
@@ -125,11 +125,15 @@ public:
 
 private:
   // Puts the surface buffers that a surface with dropped-trigger rows set aside back in place; with
-  // `restoreRows` surfaceRows goes back to the row count before the insertion.
+  // `restoreRows` the row counts go back to those before the insertion.
   void RestoreSurfaceBuffers(bool restoreRows) noexcept;
-  // The box of the result surface for the current surfaceRows.
+  // CheckRequiredObjects for the current rowCapacity.
+  void SizeBuffers();
+  // The box of the result surface for the current resultRows.
   void UpdateSurfaceBox() noexcept;
   std::span<int16_t> Bins16(const Tl::Object& array) const noexcept;
+  // The large-gap fill of one row (LargeGapFill.cpp); `in` empty without intensities.
+  void FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in);
   // The small-gap estimate of one null bin, written when both windows hold a height.
   void FillSmallGap(std::span<int16_t> h, std::span<uint8_t> in, int64_t bin);
 

@@ -65,6 +65,13 @@ struct ProfileSortRunState {
   int32_t startJumpRow = 0;
   int32_t endJumpRow = 0;
   int32_t currentRow = 0;                // the row the next frame fills
+  // Rows every surface buffer holds: the configured surfaceRows at set-up, more as a variable-length
+  // surface grows (GrowRows); a completed surface leaves it at its own row count, from which the next
+  // variable-length surface grows.
+  int32_t rowCapacity = 0;
+  // Rows of the surface the last completing Append finished, rows of dropped triggers included; the
+  // surface box and the outputs describe these rows.
+  int32_t resultRows = 0;
   int32_t surfaceFinished = 0;
   int32_t validSeen = 0;
   int32_t binCount = 0;
@@ -88,7 +95,7 @@ struct ProfileSortRunState {
 
 // The surface buffers and per-bin arrays: sized at set-up (CheckRequiredObjects) and reused.
 struct ProfileSortBuffers {
-  // --- Surface storage: surfaceRows x binCount, row-major ---
+  // --- Surface storage: rowCapacity x binCount, row-major ---
   Grid<int16_t> heights;                 // the result heights
   Grid<uint8_t> intensities;             // the result intensities, sized while hasIntensity
   Grid<int16_t> smoothBuffer;            // target of the Y smoothing, while averageBinYSize >= 1
@@ -134,6 +141,8 @@ struct ProfileSortScratch {
   std::vector<uint32_t> clusterLast;
   std::vector<zPoint2d64f> fitPoints;
   std::vector<zPoint2d64f> fitIntensityPoints;
+  std::vector<int32_t> gapLeft;  // the large-gap fill's windows: the left one a ring, nearest first
+  std::vector<int32_t> gapRight;
   std::vector<int64_t> nearestAhead;
   FilterWorkspace filterWorkspace;
 };

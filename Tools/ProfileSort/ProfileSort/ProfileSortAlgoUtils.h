@@ -127,10 +127,12 @@ public:
   size_t Workers() const noexcept { return workers_; }
   // Throws Tl::Exception(-997) for a worker beyond Workers().
   std::span<int16_t> RowBuffer(size_t worker);
-  // Per-column state. Calls on disjoint columns may share them.
-  std::span<int32_t> ColumnSums32() noexcept { return {sums32_.data(), cols_}; }
-  std::span<int64_t> ColumnSums64() noexcept { return {sums64_.data(), cols_}; }
-  std::span<int32_t> ColumnCounts() noexcept { return {counts_.data(), cols_}; }
+  // Per-column state of one worker, indexed by column. Each worker has its own, apart from the others'
+  // by at least a cache line: the sums change on every row, and workers that shared the lines at their
+  // columns' edges would stall each other. Throws Tl::Exception(-997) for a worker beyond Workers().
+  std::span<int32_t> ColumnSums32(size_t worker = 0);
+  std::span<int64_t> ColumnSums64(size_t worker = 0);
+  std::span<int32_t> ColumnCounts(size_t worker = 0);
   std::span<int64_t> ColumnLastRows() noexcept { return {lastRows_.data(), cols_}; }
 
 private:
@@ -141,6 +143,7 @@ private:
   std::vector<int64_t> sums64_;
   std::vector<int32_t> counts_;
   std::vector<int64_t> lastRows_;
+  size_t stride_ = 0; // items between two workers' column state
 };
 
 // Fills, column by column, runs of 1 to `maxGap` null rows that have non-null heights above and below
@@ -156,12 +159,12 @@ void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, i
 // Tl::Exception(-997) for a range outside the surface or a short buffer.
 void AverageX(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, int32_t h, std::span<int16_t> rowBuffer);
 // The same along Y for columns [firstCol, endCol), reading `heights` and writing `target` (same shape,
-// not the same cells). For h <= 0 the columns are copied. Uses only its own columns of the workspace's
-// column state, so concurrent calls on disjoint columns may share one workspace. Throws
-// Tl::Exception(-997) for mismatched shapes, a column range outside the surface or a workspace not
-// prepared for the width.
+// not the same cells). For h <= 0 the columns are copied. Uses the column state of `worker`, so
+// concurrent calls of distinct workers on disjoint columns may share one workspace. Throws
+// Tl::Exception(-997) for mismatched shapes, a column range outside the surface, a workspace not
+// prepared for the width or a worker beyond its Workers().
 void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, size_t firstCol, size_t endCol,
-              int32_t h, FilterWorkspace& workspace);
+              int32_t h, FilterWorkspace& workspace, size_t worker = 0);
 
 // What the smoothing workers get as the executor's context.
 struct SmoothingJob {

@@ -80,7 +80,7 @@ void ProfileSort::OutputPerSurface(const TvStamp* stamp) {
   ProfileSortAlgo& a = algorithm;
   // Views never reach past the algorithm's buffers, whatever its counters say.
   const size_t bins = a.heights.Cols();
-  const size_t rows = std::min(static_cast<size_t>(std::max(a.surfaceRows, 0)), a.heights.Rows());
+  const size_t rows = std::min(static_cast<size_t>(std::max(a.resultRows, 0)), a.heights.Rows());
   const zPoint3d64f& scale = a.surfaceScale;
   const bool withIntensity =
       a.hasIntensity && a.intensities.Rows() == a.heights.Rows() && a.intensities.Cols() == a.heights.Cols();

@@ -146,7 +146,7 @@ void ProfileSortAlgo::ReprocessEnd() {
 }
 
 void ProfileSortAlgo::Reprocess(IndexRange& range, bool backward) {
-  const int64_t rows = std::min<int64_t>(surfaceRows, static_cast<int64_t>(heights.Rows()));
+  const int64_t rows = std::min<int64_t>(rowCapacity, static_cast<int64_t>(heights.Rows()));
   // Only a range of filled rows with the trusted row next to it is run again.
   const int64_t seed = backward ? static_cast<int64_t>(range.last) + 1 : static_cast<int64_t>(range.first) - 1;
   if (range.IsValid() && range.first >= 0 && range.last >= range.first && seed >= 0 && seed < rows) {

@@ -223,7 +223,7 @@ std::pair<size_t, size_t> BaseBinsOfMode(const BaseRow& row, int32_t mode) noexc
 void ProfileSortAlgo::Process(int32_t row, int32_t direction) {
   constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::Process";
   std::span<const int16_t> reference;
-  const int32_t lastRow = std::min<int32_t>(surfaceRows, static_cast<int32_t>(heights.Rows())) - 1;
+  const int32_t lastRow = std::min<int32_t>(rowCapacity, static_cast<int32_t>(heights.Rows())) - 1;
   if (direction == 1 && row < lastRow) reference = heights.Row(static_cast<size_t>(row) + 1);
   else if (direction == 0 && row > 0) reference = heights.Row(static_cast<size_t>(row) - 1);
   else if (diagnostics && row == 0) reference = Bins16(previousRow);

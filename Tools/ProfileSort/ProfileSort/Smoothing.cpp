@@ -117,13 +117,32 @@ zStatus StatusOf(const Tl::Exception& e) noexcept { return e.Status() != zOK ? e
 
 void FilterWorkspace::Prepare(size_t cols, size_t workers) {
   workers = std::max<size_t>(workers, 1);
+  // 16 items of 4 or 8 bytes between workers: at least one 64-byte line.
+  constexpr size_t kApart = 16;
+  const size_t stride = cols + kApart;
   rowBuffers_.resize(cols * workers);
-  sums32_.resize(cols);
-  sums64_.resize(cols);
-  counts_.resize(cols);
+  sums32_.resize(stride * workers);
+  sums64_.resize(stride * workers);
+  counts_.resize(stride * workers);
   lastRows_.resize(cols);
   cols_ = cols;
   workers_ = workers;
+  stride_ = stride;
+}
+
+std::span<int32_t> FilterWorkspace::ColumnSums32(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::ColumnSums32");
+  return {sums32_.data() + worker * stride_, cols_};
+}
+
+std::span<int64_t> FilterWorkspace::ColumnSums64(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::ColumnSums64");
+  return {sums64_.data() + worker * stride_, cols_};
+}
+
+std::span<int32_t> FilterWorkspace::ColumnCounts(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::ColumnCounts");
+  return {counts_.data() + worker * stride_, cols_};
 }
 
 std::span<int16_t> FilterWorkspace::RowBuffer(size_t worker) {
@@ -144,7 +163,7 @@ void AverageX(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, int3
 }
 
 void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, size_t firstCol, size_t endCol,
-              int32_t h, FilterWorkspace& workspace) {
+              int32_t h, FilterWorkspace& workspace, size_t worker) {
   // The window reads rows above the one it writes, so the target must not be the source.
   if (heights.rows != target.rows || heights.cols != target.cols || firstCol > endCol || endCol > heights.cols ||
       workspace.Cols() != heights.cols || (heights.data == target.data && heights.data != nullptr))
@@ -158,11 +177,11 @@ void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, s
   const size_t half = static_cast<size_t>(h);
   const size_t window = std::min(rows, 2 * half + 1);
   if (NarrowSumFits(window))
-    AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums32().data(),
-                   workspace.ColumnCounts().data(), window <= kMaxFloatWindow);
+    AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums32(worker).data(),
+                   workspace.ColumnCounts(worker).data(), window <= kMaxFloatWindow);
   else
-    AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums64().data(),
-                   workspace.ColumnCounts().data(), false);
+    AverageColumns(heights, target, firstCol, endCol, half, workspace.ColumnSums64(worker).data(),
+                   workspace.ColumnCounts(worker).data(), false);
 }
 
 zStatus AverageXWorker(zParallelArgs args) noexcept {
@@ -184,7 +203,8 @@ zStatus AverageYWorker(zParallelArgs args) noexcept {
     const auto* job = static_cast<const SmoothingJob*>(zParallelArgs_Context(args));
     if (!job || !job->workspace) return zERROR_PARAMETER;
     const SurfaceView<const int16_t> source{job->heights.data, job->heights.rows, job->heights.cols};
-    AverageY(source, job->target, zParallelArgs_Begin(args), zParallelArgs_End(args), job->window, *job->workspace);
+    AverageY(source, job->target, zParallelArgs_Begin(args), zParallelArgs_End(args), job->window, *job->workspace,
+             zParallelArgs_Worker(args));
     return zOK;
   } catch (const Tl::Exception& e) {
     return StatusOf(e);

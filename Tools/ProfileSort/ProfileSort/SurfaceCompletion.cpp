@@ -11,7 +11,7 @@ namespace Nd::Tools {
 void ProfileSortAlgo::FinishSurface(bool learn) {
   if (learn) LearnObjectLength();
   ReprocessEnd();
-  const size_t rows = static_cast<size_t>(std::clamp<int64_t>(surfaceRows, 0, static_cast<int64_t>(heights.Rows())));
+  const size_t rows = static_cast<size_t>(std::clamp<int64_t>(resultRows, 0, static_cast<int64_t>(heights.Rows())));
   try {
     // A surface with dropped triggers is built in the spare buffers with exactly rows + D rows; the
     // buffers of the surface in progress come back when the next surface starts.
@@ -23,7 +23,8 @@ void ProfileSortAlgo::FinishSurface(bool learn) {
         intensitiesAside = 1;
       }
       insertedRows = static_cast<int32_t>(heights.Rows() - rows);
-      surfaceRows = static_cast<int32_t>(heights.Rows());
+      // The exchanged buffers hold exactly the surface's rows.
+      rowCapacity = resultRows = static_cast<int32_t>(heights.Rows());
     }
     FilterSurface();
     dropHandler.ClearInsertedRows(heights, rows);
@@ -40,7 +41,8 @@ void ProfileSortAlgo::RestoreSurfaceBuffers(bool restoreRows) noexcept {
   swap(heights, droppedHeights);
   if (intensitiesAside) swap(intensities, droppedIntensities);
   if (restoreRows) {
-    surfaceRows -= insertedRows;
+    rowCapacity -= insertedRows;
+    resultRows -= insertedRows;
     UpdateSurfaceBox();
   }
   insertedRows = 0;
@@ -67,7 +69,7 @@ void ProfileSortAlgo::FilterSurface() {
   constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::FilterSurface";
   // Only the surface's own rows: rows beyond it (a variable-length surface's spare capacity, the frame
   // that found the gate closed) must not leak into its last rows.
-  const size_t rows = std::min(static_cast<size_t>(std::max(surfaceRows, 0)), heights.Rows());
+  const size_t rows = std::min(static_cast<size_t>(std::max(resultRows, 0)), heights.Rows());
   const size_t cols = heights.Cols();
   if (rows == 0 || cols == 0) return;
   const size_t workers = useMultiThread ? static_cast<size_t>(zParallel_ThreadCount()) : 1;

@@ -1,6 +1,9 @@
 #include "ArchiveExtended.h"
 
 #include <Tl/Exception.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 #include "Bounded.h"
 #include "HostFolder.h"
@@ -33,16 +36,47 @@ zStatus LoadContainer(zArchive archive, const std::string& path, const char* ori
   return zOK;
 }
 
+namespace {
+
+[[noreturn]] void ThrowCannotWrite(zStatus status, int error, const std::string& path, const char* origin) {
+  TL_THROW_TEXT(status, origin, "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""));
+}
+
+} // namespace
+
+void SaveContainer(zArchive archive, const std::string& path, const char* origin) {
+  if (const zStatus saved = zArchive_Save(archive, path.c_str()); saved != zOK)
+    ThrowCannotWrite(saved, errno, path, origin);
+}
+
+void SaveDocument(zXml document, const std::string& path, const char* origin) {
+  errno = 0;
+  if (const zStatus saved = zXml_Save(document, path.c_str()); saved != zOK)
+    ThrowCannotWrite(saved, errno, path, origin);
+}
+
+namespace {
+
+// Why a path that is there is neither a container nor a host folder.
+std::string NoTargetReason(const std::string& path, zStatus loaded) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ": not a host folder (no bin/win64/TlPryx.exe)";
+  return loaded == zERROR_FORMAT ? ": not a firmware container" : ": cannot be read";
+}
+
+} // namespace
+
 void ArchiveExtended::Load(const std::string& targetPath) {
   constexpr const char* origin = "ArchiveExtended::Load";
   path = targetPath;
   TL_CHECK(zArchive_Construct(archive.Out(), nullptr), origin);
-  if (LoadContainer(archive.Get(), path, origin) == zOK) {
+  const zStatus loaded = LoadContainer(archive.Get(), path, origin);
+  if (loaded == zOK) {
     platform = TlZykUtils_GetArchivePlatform(archive.Get());
   } else if (TlZykUtil_IsHostFolder(path)) {
     platform = "win";
   } else {
-    TL_THROW_TEXT(zFAIL, origin, "Invalid Archive Path: " + path);
+    TL_THROW_TEXT(zFAIL, origin, "Invalid Archive Path: " + path + NoTargetReason(path, loaded));
   }
   if (IsHostFolder()) {
     manifest = TlZykUtils_GetUnifiedManifest(path);

@@ -26,6 +26,11 @@ public:
 // throws "<path>: container is truncated or damaged".
 zStatus LoadContainer(zArchive archive, const std::string& path, const char* origin);
 
+// Saves a container whole or not at all; a failure throws "cannot write <path>: <system reason>".
+void SaveContainer(zArchive archive, const std::string& path, const char* origin);
+// Saves an XML document whole or not at all; a failure throws "cannot write <path>: <system reason>".
+void SaveDocument(zXml document, const std::string& path, const char* origin);
+
 std::string TlZykUtils_GetArchivePlatform(zArchive archive);
 std::string TlZykUtils_GetArchiveVersion(zArchive archive);
 Tl::Object TlZykUtils_GetUnifiedManifest(zArchive archive, const std::string& archiveFileName);

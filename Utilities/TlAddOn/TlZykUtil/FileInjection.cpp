@@ -1,7 +1,8 @@
 // Putting one file into a target: an archive entry with its "script.xml" File entry, or a file copy
 // into a host folder.
 #include <Tl/Exception.h>
-#include <zApi/zArray.h>
+#include <cerrno>
+#include <cstring>
 #include <zApi/zFile.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
@@ -60,8 +61,6 @@ void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& ent
   constexpr const char* origin = "TlZykUtil_InjectFile";
   try {
     Tl::Object script = LoadScript(archive, origin);
-    Tl::Object library;
-    TL_CHECK(zFile_Load(libraryPath.c_str(), library.Out(), nullptr), origin);
     CheckEntryFree(script.Get(), entryName, fileName, ignoreCase, origin);
     TlZykUtil_DeletePreviousFiles(script.Get(), archive, fileName, ignoreCase);
 
@@ -79,7 +78,13 @@ void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& ent
       TL_CHECK(zXml_SetAttribute(script.Get(), eq, "value", model.c_str()), origin);
     }
     StoreScript(archive, script.Get(), origin);
-    ReplaceEntry(archive, entryName.c_str(), library.Get(), origin);
+    // Libraries can be large: the container copies the file to the saved one without reading it in.
+    TL_CHECK(zArchive_DeleteFile(archive, entryName.c_str()), origin);
+    errno = 0;
+    if (const zStatus added = zArchive_AddFile(archive, entryName.c_str(), libraryPath.c_str()); added != zOK) {
+      const int error = errno;
+      TL_THROW_TEXT(added, origin, "cannot read " + libraryPath + (error ? std::string(": ") + std::strerror(error) : ""));
+    }
   } catch (...) {
     Err("TlZykUtil: Failed injecting files into upgrade package.");
     throw;

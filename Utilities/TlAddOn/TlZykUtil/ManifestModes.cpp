@@ -29,7 +29,7 @@ int extractManifest(const std::string& archivePath, const std::string& manifestP
   return RunMode("TlZykUtil: Failed to extract manifest file. Error: ", [&] {
     ArchiveExtended target;
     target.Load(archivePath);
-    TL_CHECK(zXml_Save(target.manifest.Get(), manifestPath.c_str()), "extractManifest");
+    SaveDocument(target.manifest.Get(), manifestPath, "extractManifest");
     Out("Manifest saved at " + manifestPath);
   });
 }
@@ -47,7 +47,7 @@ int injectLibToArchiveFile(const std::string& libraryPath, const std::string& ar
       TL_THROW_TEXT(loaded, origin,
                     archivePath + (loaded == zERROR_FORMAT ? ": not a firmware container" : ": cannot be read"));
     TlZykUtil_InjectFile(libraryPath, entryName, scriptName, models, archive.Get(), true);
-    TL_CHECK(zArchive_Save(archive.Get(), archivePath.c_str()), origin);
+    SaveContainer(archive.Get(), archivePath, origin);
   });
 }
 

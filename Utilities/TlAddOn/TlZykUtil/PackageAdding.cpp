@@ -4,6 +4,8 @@
 #include <zApi/zString.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -12,6 +14,10 @@
 #include "Editing.h"
 #include "HostFolder.h"
 #include "Output.h"
+#include "PathSafety.h"
+#include "ScriptXml.h"
+
+namespace fs = std::filesystem;
 
 namespace TlZykUtil {
 
@@ -51,6 +57,54 @@ void CheckNoOtherOwner(const ArchiveExtended& target, const std::string& package
   }
 }
 
+// The package that the target's package list says installed the file at `destination`, or nothing.
+// `same` compares a recorded Destination (the default one for an empty text) with it.
+template <typename Same>
+std::optional<std::string> InstalledBy(const ArchiveExtended& target, Same same) {
+  zXml unified = target.manifest.Get();
+  for (zXmlItem app = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); app;
+       app = zXml_NextSibling(unified, app)) {
+    if (std::string_view(zXml_ItemName(unified, app)) != "ZykApp") continue;
+    for (zXmlItem file = zXml_FirstChild(unified, app); file; file = zXml_NextSibling(unified, file)) {
+      zXmlItem destination = Bounded::OptionalChild(unified, file, "Destination", kAddOrigin);
+      std::string recorded = destination ? Bounded::Text(unified, destination, 512, kAddOrigin) : std::string();
+      if (recorded.empty()) {
+        zXmlItem source = Bounded::OptionalChild(unified, file, "Source", kAddOrigin);
+        if (!source || target.IsHostFolder()) continue; // a host folder has no default place
+        const std::string name = Bounded::FileName(Bounded::Text(unified, source, 512, kAddOrigin), 512, kAddOrigin);
+        recorded = TlZykUtils_GetDefaultDestination(target.platform, name);
+      }
+      if (same(recorded)) return Bounded::Attribute(unified, app, "name", 128, kAddOrigin);
+    }
+  }
+  return std::nullopt;
+}
+
+// A file already in the target is replaced only for the package that installed it: nothing else
+// (the firmware's own files, the host program) may be overwritten, nor later deleted with a package.
+// `key` identifies the file among those this package placed in this run; `shown` names it.
+void CheckReplaceable(const std::string& packageName, const std::string& key, const std::string& shown,
+                      const std::set<std::string>& placedNow, const std::optional<std::string>& owner) {
+  if (placedNow.count(key)) return;
+  if (!owner)
+    TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
+                  "Package " + packageName + " may not replace " + shown + ": no package installed it");
+  if (*owner != packageName)
+    TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
+                  "Package " + packageName + " may not replace " + shown + ": it is installed by package " + *owner);
+}
+
+// Whether the archive's script has a File entry of exactly that name.
+bool ScriptNames(zArchive archive, const std::string& destination) {
+  const Tl::Object script = LoadScript(archive, kAddOrigin);
+  zXml doc = script.Get();
+  for (zXmlItem item = zXml_FirstChild(doc, Bounded::Root(doc, kAddOrigin)); item; item = zXml_NextSibling(doc, item))
+    if (std::string_view(zXml_ItemName(doc, item)) == "File" && zXml_HasAttribute(doc, item, "name") &&
+        Bounded::Attribute(doc, item, "name", 512, kAddOrigin) == destination)
+      return true;
+  return false;
+}
+
 // An install path on a controller: "/" and names, none empty, "." or "..", so that it is written into
 // the script as the one path it means.
 bool IsNormalAbsolute(const std::string& path) {
@@ -65,14 +119,25 @@ bool IsNormalAbsolute(const std::string& path) {
   return true;
 }
 
-// Puts one file record into the target; true when the file went in.
-bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file) {
+// Puts one file record into the target; true when the file went in. `placed` gathers the files this
+// package put in during this run.
+bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file,
+             std::set<std::string>& placed) {
   const std::string fileName = Bounded::FileName(file.sourcePath, 512, kAddOrigin);
   const std::string entryName = Bounded::Printf(512, kAddOrigin, "data/12345-%s", fileName.c_str());
   std::string destination =
       file.destination.empty() ? TlZykUtils_GetDefaultDestination(file.platform, fileName) : file.destination;
   if (target.IsHostFolder()) {
     destination = CheckedHostDestination(target.path, destination, kAddOrigin);
+    const auto real = ResolveTargetInside(target.path, destination);
+    std::error_code ec;
+    if (real && fs::exists(fs::symlink_status(*real, ec))) {
+      const auto owner = InstalledBy(target, [&](const std::string& recorded) {
+        return ResolveTargetInside(target.path, WithSlashes(recorded)) == real;
+      });
+      CheckReplaceable(package.name, *real, destination, placed, owner);
+    }
+    if (real) placed.insert(*real);
     if (zStrCompareLower(file.type.c_str(), "Resource") == 0) {
       const std::string full = Bounded::Combine(target.path, destination, 256, kAddOrigin);
       const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
@@ -86,6 +151,10 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
     TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
                   "Destination is not an absolute path without \".\" or \"..\": " + destination);
   CheckNoOtherOwner(target, package.name, entryName);
+  if (ScriptNames(target.archive.Get(), destination))
+    CheckReplaceable(package.name, destination, destination, placed,
+                     InstalledBy(target, [&](const std::string& recorded) { return recorded == destination; }));
+  placed.insert(destination);
   // Controller file systems tell letter case apart: "/BOOT/KERNEL" is not "/boot/kernel".
   TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get(), false);
   Out(LoadedLine(file.platform) + file.sourcePath);
@@ -109,11 +178,12 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
     }
     std::vector<zXmlItem> injected;
     std::set<std::tuple<std::string, std::string, std::string>> seen; // a file listed again is the same file
+    std::set<std::string> placed;
     for (const ZykPkgFile& file : package.files) {
       if (!Fits(file.platform, target)) continue;
       if (!seen.emplace(file.platform, file.sourcePath, file.destination).second) continue;
       // A folder copy skipped for a missing folder still counts as a change, but is not recorded.
-      if (AddFile(target, package, file)) injected.push_back(file.element);
+      if (AddFile(target, package, file, placed)) injected.push_back(file.element);
       changed = true;
     }
     TL_CHECK(TlZykUtils_CopyZykAppEntry(package, unified, injected), kAddOrigin);

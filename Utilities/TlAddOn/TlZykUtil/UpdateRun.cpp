@@ -64,10 +64,10 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
       ReplaceEntry(target.archive.Get(), "zykPackages.xml", bytes.Get(), origin);
       const std::string outName = Bounded::Printf(512, origin, "%s-%s", outputPrefix.c_str(), fileName.c_str());
       const std::string outPath = Bounded::Combine(folder, outName, 512, origin);
-      TL_CHECK(zArchive_Save(target.archive.Get(), outPath.c_str()), origin);
+      SaveContainer(target.archive.Get(), outPath, origin);
       Out("TlZykUtil:    - Saving new package as: " + outPath);
     } else {
-      TL_CHECK(zXml_Save(target.manifest.Get(), HostManifestPath(targetPath).c_str()), origin);
+      SaveDocument(target.manifest.Get(), HostManifestPath(targetPath), origin);
     }
   } catch (...) {
     Err("TlZykUtil: Failed injecting files into upgrade package.");

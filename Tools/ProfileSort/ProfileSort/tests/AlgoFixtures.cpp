@@ -69,7 +69,7 @@ FrameMessages Pair(const SmallProfile& low, const SmallProfile& high) {
 
 CompletedSurface Capture(const ProfileSortAlgo& algo, size_t frame) {
   CompletedSurface s;
-  s.rows = algo.surfaceRows;
+  s.rows = algo.resultRows;
   s.bins = algo.binCount;
   const size_t cells = static_cast<size_t>(s.rows) * static_cast<size_t>(s.bins);
   s.heights.assign(algo.heights.Data(), algo.heights.Data() + cells);

@@ -192,7 +192,7 @@ TEST_F(ProfileSort_AppendRoad, FixedLengthOfOneRowCompletesEveryFrame) {
   for (int16_t z : {10, 20, 30}) {
     EXPECT_EQ(AppendProfile(algo, FlatProfile(z)), 0);
     EXPECT_EQ(algo.surfaceComplete, 1);
-    EXPECT_EQ(algo.surfaceRows, 1);
+    EXPECT_EQ(algo.resultRows, 1);
     EXPECT_EQ(RowOf(algo, 0), Uniform(z));
   }
 }
@@ -213,12 +213,12 @@ TEST_F(ProfileSort_AppendRoad, FixedLengthCompletesAfterItsRowsAndOnlyThen) {
   EXPECT_EQ(complete, (std::vector<int32_t>{0, 0, 1, 0, 0, 1, 0}));
 }
 
-// The dropped frame's answer 0 equals surfaceRows - 1 of a one-row buffer: only the flag tells.
+// The dropped frame's answer 0 equals resultRows - 1 of a one-row buffer: only the flag tells.
 TEST_F(ProfileSort_AppendRoad, DroppedFrameAnswerIsNoCompletion) {
   SetUpAlgo(1, 1);
   algo.maxProfiles = 0;
   EXPECT_EQ(AppendProfile(algo, FlatProfile(10)), 0);
-  EXPECT_EQ(algo.surfaceRows - 1, 0);
+  EXPECT_EQ(algo.resultRows - 1, 0);
   EXPECT_EQ(algo.surfaceComplete, 0);
 
   ProfileSortAlgo gated;
@@ -235,22 +235,23 @@ TEST_F(ProfileSort_AppendRoad, GrowingTheRowCapacityAddsAtLeastOneRow) {
   std::vector<int32_t> capacities;
   for (int16_t f = 0; f < 9; ++f) {
     EXPECT_EQ(AppendProfile(algo, FlatProfile(static_cast<int16_t>(f + 1))), f);
-    capacities.push_back(algo.surfaceRows);
+    capacities.push_back(algo.rowCapacity);
   }
   EXPECT_EQ(capacities, (std::vector<int32_t>{2, 3, 4, 6, 6, 9, 9, 9, 13}));
   for (int16_t f = 0; f < 9; ++f) EXPECT_EQ(RowOf(algo, f), Uniform(static_cast<int16_t>(f + 1))) << f;
   EXPECT_EQ(algo.heights.Rows(), 13u);
   EXPECT_EQ(algo.surfaceComplete, 0);
+  EXPECT_EQ(algo.surfaceRows, 1) << "growth leaves the configured row count alone";
 }
 
 TEST_F(ProfileSort_AppendRoad, RefusedGrowthLeavesTheRowCountAsItWas) {
   SetUpAlgo(4, 1);
   algo.maxProfiles = INT32_MAX;
-  algo.surfaceRows = ProfileSortAlgo::kMaxSurfaceCells / kBins; // the next growth is refused
-  algo.currentRow = algo.surfaceRows;
+  algo.rowCapacity = ProfileSortAlgo::kMaxSurfaceCells / kBins; // the next growth is refused
+  algo.currentRow = algo.rowCapacity;
   Tl::Testing::LogCapture log;
   EXPECT_TL_THROW(algo.GrowRows(), zERROR_PARAMETER, "");
-  EXPECT_EQ(algo.surfaceRows, ProfileSortAlgo::kMaxSurfaceCells / kBins);
+  EXPECT_EQ(algo.rowCapacity, ProfileSortAlgo::kMaxSurfaceCells / kBins);
   EXPECT_EQ(algo.heights.Rows(), 4u);
 }
 
@@ -263,8 +264,9 @@ TEST_F(ProfileSort_AppendRoad, ValidProfilesSurfaceEndsAfterTheEmptyRun) {
     const int64_t answer = AppendProfile(algo, f < 100 ? FlatProfile(static_cast<int16_t>(f)) : EmptyProfile());
     if (algo.surfaceComplete) {
       completedAt.push_back(f);
-      EXPECT_EQ(answer, algo.surfaceRows - 1);
-      EXPECT_EQ(algo.surfaceRows, 99); // row index 120 minus the run of 21
+      EXPECT_EQ(answer, algo.resultRows - 1);
+      EXPECT_EQ(algo.resultRows, 99); // row index 120 minus the run of 21
+      EXPECT_EQ(algo.surfaceRows, 1000) << "the configured row count stays";
       for (int32_t r = 0; r < 99; ++r) EXPECT_EQ(RowOf(algo, r), Uniform(static_cast<int16_t>(r))) << r;
     }
   }
@@ -381,7 +383,7 @@ TEST_F(ProfileSort_AppendRoad, FixedLengthEmptyRunOnlyStartsANewPart) {
   EXPECT_EQ(algo.surfaceComplete, 0);
   for (int f = 0; f < 3; ++f) AppendProfile(algo, FlatProfile(5));
   EXPECT_EQ(algo.surfaceComplete, 1);
-  EXPECT_EQ(algo.surfaceRows, 8);
+  EXPECT_EQ(algo.resultRows, 8);
 }
 
 struct GateFrame {
@@ -461,12 +463,12 @@ TEST_F(ProfileSort_AppendRoad, GateClosingRightAfterARestartSendsNoEmptySurface)
   // A long pause restarts the surface at this very frame, which also finds the gate closed.
   EXPECT_EQ(AppendProfile(algo, FlatProfile(3, 1000, 0)), 0);
   EXPECT_EQ(algo.surfaceComplete, 0);
-  EXPECT_GE(algo.surfaceRows, 1);
+  EXPECT_GE(algo.resultRows, 1);
   // The next part opens the gate again and completes normally.
   AppendProfile(algo, FlatProfile(4, 1010, kGate));
   AppendProfile(algo, FlatProfile(5, 1020, 0));
   EXPECT_EQ(algo.surfaceComplete, 1);
-  EXPECT_EQ(algo.surfaceRows, 1);
+  EXPECT_EQ(algo.resultRows, 1);
   EXPECT_EQ(RowOf(algo, 0), Uniform(4));
 }
 

@@ -11,6 +11,11 @@ zyk_test(ProfileSortToolTest
           ${profile_sort_tests}/ToolFixtures.cpp
   LIBS ProfileSortTool TlPryxHost ScanSimulator PipeTestSupport TlTestSupport zApiTestSupport)
 
+# Replaces the global operator new to count allocations, so it is a program of its own.
+zyk_test(ProfileSortAllocationTest
+  SOURCES ${profile_sort_tests}/SteadyFrameAllocationTest.cpp
+  LIBS ProfileSortTool ScanSimulator PipeTestSupport)
+
 zyk_test(ProfileSortJobTest
   SOURCES ${profile_sort_tests}/ProfileSortJobTest.cpp
   LIBS TlPryxHost HostTestSupport ScanSimulator

@@ -40,6 +40,7 @@ protected:
     fs::create_directories(root_ + "/pkg");
     fs::create_directories(root_ + "/fw");
     fs::copy_file(BinDir() + "/TlZykUtil", app_ + "/TlZykUtil");
+    fs::copy_file(BinDir() + "/tar", app_ + "/tar"); // the injector's own unpacker goes with it
     firmware_ = root_ + "/fw/14.2.3-sample.dat";
     ZykFixtures::WriteFirmware(firmware_, kScript, {{"data/kernel", "kernel image"}});
     package_ = root_ + "/Measure.tar";

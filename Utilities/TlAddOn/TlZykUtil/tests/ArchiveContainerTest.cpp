@@ -1,4 +1,5 @@
 #include <Tl/Object.h>
+#include <cerrno>
 #include <ZykFixtures.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -190,9 +191,44 @@ TEST_F(zArchive_Files, AFailedSaveKeepsWhatWasThere) {
   fs::create_directories(Path("target.dat"));
   ZykFixtures::WriteFile(Path("target.dat/inside"), "keep");
   EXPECT_EQ(zArchive_Save(a.Get(), Path("target.dat").c_str()), zERROR_IO);
+  EXPECT_EQ(errno, EISDIR) << "the system's reason is left for the message";
   EXPECT_EQ(ZykFixtures::ReadFile(Path("target.dat/inside")), "keep");
   EXPECT_EQ(zArchive_Save(a.Get(), Path("missing/x.dat").c_str()), zERROR_IO);
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file stays behind";
+}
+
+// A file goes in as it is on disk, without passing through memory, and comes out of a save unchanged.
+TEST_F(zArchive_Files, FilesAreAddedFromDisk) {
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+  ZykFixtures::WriteFile(Path("big.so"), big);
+  ZykFixtures::WriteFile(Path("empty.so"), "");
+  Tl::Object a = Container();
+  ASSERT_EQ(zArchive_AddData(a.Get(), "script.xml", "<s/>", 4), zOK);
+  ASSERT_EQ(zArchive_AddData(a.Get(), "data/lib", "old", 3), zOK);
+  ASSERT_EQ(zArchive_AddData(a.Get(), "last", "l", 1), zOK);
+  ASSERT_EQ(zArchive_AddFile(a.Get(), "data/lib", Path("big.so").c_str()), zOK);
+  ASSERT_EQ(zArchive_AddFile(a.Get(), "data/empty", Path("empty.so").c_str()), zOK);
+  EXPECT_EQ(Data(a.Get(), "data/lib"), big);
+  ASSERT_EQ(zArchive_Save(a.Get(), Path("out.dat").c_str()), zOK);
+  EXPECT_EQ(ZykFixtures::ReadFirmware(Path("out.dat")),
+            (Entries{{"script.xml", "<s/>"}, {"data/lib", big}, {"last", "l"}, {"data/empty", ""}}))
+      << "in place of the entry of that name, else last";
+
+  struct Case {
+    const char* name;
+    std::string path;
+    zStatus status;
+  } cases[] = {{"missing", Path("none.so"), zERROR_NOT_FOUND},
+               {"a folder", folder_, zERROR_IO},
+               {"empty path", "", zERROR_PARAMETER}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(zArchive_AddFile(a.Get(), "data/lib", c.path.c_str()), c.status);
+    EXPECT_EQ(Data(a.Get(), "data/lib"), big) << "unchanged";
+  }
+  EXPECT_EQ(zArchive_AddFile(a.Get(), "", Path("big.so").c_str()), zERROR_PARAMETER);
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST_F(TlZykUtil_FailureStacks, AFailedSaveLeavesNoFile) {
   Expect(RunConfig(Config("S", {fw}, {measure})), {"output path is a folder",
                                                    {"TlZykUtil: Failed injecting files into upgrade package.",
                                                     "TlZykUtil: Failed process upgrade package.", kRunLine},
-                                                   "TlZykUtil_ModifyZykPkgs"});
+                                                   "cannot write " + root_ + "/fw/S-14.2.3.dat: Is a directory"});
   EXPECT_TRUE(fs::is_directory(root_ + "/fw/S-14.2.3.dat"));
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_ + "/fw")) ++files;

@@ -9,14 +9,10 @@ namespace fs = std::filesystem;
 
 namespace InjectorTests {
 
-namespace {
-
 std::string BinDir() {
   if (const char* dir = std::getenv("ZYK_BIN_DIR")) return dir;
   return fs::read_symlink("/proc/self/exe").parent_path().string();
 }
-
-} // namespace
 
 std::string Manifest(const std::string& beVersion, const std::string& name, const std::vector<PkgPlatform>& platforms) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n  <BeVersion>" + beVersion +
@@ -73,6 +69,7 @@ void TlZykUtil_Program::SetUp() {
   for (const std::string& dir : {app_, work_, tmp_, root_ + "/pkg", root_ + "/packages", root_ + "/fw"})
     fs::create_directories(dir);
   fs::copy_file(BinDir() + "/TlZykUtil", app_ + "/TlZykUtil");
+  fs::copy_file(BinDir() + "/tar", app_ + "/tar"); // its unpacker goes with it
 }
 
 void TlZykUtil_Program::TearDown() { fs::remove_all(root_); }

@@ -21,6 +21,9 @@ struct PkgPlatform {
   std::vector<PkgFile> files;
 };
 
+// The folder of the built programs.
+std::string BinDir();
+
 // A package manifest "zyk_manifest.xml".
 std::string Manifest(const std::string& beVersion, const std::string& name, const std::vector<PkgPlatform>& platforms);
 // A "script.xml" with a Version element (unless empty) and one firmware File entry for `model`.

@@ -63,7 +63,7 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
        {{"lib.so", root_ + "/secret.txt", TarMember::Symlink}},
        manifest("linux_arm7", "lib.so", ""),
        {},
-       "Source is not a file"},
+       "lib.so: a symbolic link refused"},
       {"Source a folder",
        fw_,
        {{"lib.so", "", TarMember::Directory}},
@@ -161,6 +161,78 @@ TEST_F(TlZykUtil_Safety, ArchiveNamesMatchWithTheirLetterCase) {
   const std::string script = ZykFixtures::EntryData(out, "script.xml");
   EXPECT_NE(script.find("name=\"/boot/kernel\" source=\"data/kernel\""), std::string::npos) << script;
   EXPECT_NE(script.find("name=\"/BOOT/KERNEL\""), std::string::npos) << script;
+}
+
+// A package replaces only what a package installed, and another package's files only through that
+// package: whatever it replaces, removing it would delete.
+TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
+  const auto one = [](const std::string& name, const std::string& platform, const std::string& source,
+                      const std::string& destination) {
+    return Manifest("*", name, {{platform, {{"ZykApp", source, destination, ""}}}});
+  };
+  ZykFixtures::WriteFile(host_ + "/bin/win64/plugins/shared.dll", "installed by First");
+  ZykFixtures::WriteFile(host_ + "/zykPackages.xml",
+                         "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                         "<ZykApp name=\"First\"><File type=\"ZykApp\"><Source>shared.dll</Source>"
+                         "<Destination>bin\\win64\\plugins\\shared.dll</Destination></File></ZykApp></ZykAppPackage>");
+  ASSERT_EQ(RunConfig(Config("One", {fw_}, {Package("first", one("First", "linux_arm7", "a.so", "/user/a.so"),
+                                                    {{"a.so", "first"}})}))
+                .exitCode,
+            0);
+  const std::string installed = root_ + "/fw/One-14.2.3.dat";
+
+  struct Case {
+    const char* name;
+    std::string target, manifest, text;
+  } cases[] = {
+      {"firmware file", fw_, one("P", "linux_arm7", "lib.so", "/boot/kernel"),
+       "Package P may not replace /boot/kernel: no package installed it"},
+      {"host program", host_, one("P", "win", "lib.so", "bin/win64/TlPryx.exe"),
+       "Package P may not replace bin/win64/TlPryx.exe: no package installed it"},
+      {"host program, other spelling", host_, one("P", "win", "lib.so", "bin\\.\\win64\\TlPryx.exe"),
+       "may not replace bin/./win64/TlPryx.exe: no package installed it"},
+      {"host package list", host_, one("P", "win", "lib.so", "zykPackages.xml"), "may not replace zykPackages.xml"},
+      {"archive file of another package", installed, one("P", "linux_arm7", "b.so", "/user/a.so"),
+       "Package P may not replace /user/a.so: it is installed by package First"},
+      {"host file of another package", host_, one("P", "win", "lib.so", "bin/win64/plugins/shared.dll"),
+       "it is installed by package First"},
+  };
+  const std::string kernelBefore = ZykFixtures::ReadFile(fw_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunConfig(Config("Two", {c.target}, {Package("p", c.manifest, {{"lib.so", "L"}, {"b.so", "B"}})}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-14.2.3.dat"));
+    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-One-14.2.3.dat"));
+  }
+  EXPECT_EQ(ZykFixtures::ReadFile(fw_), kernelBefore);
+  EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe"), ZykFixtures::HostProgramBytes(1, 2, 3, 4));
+  EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/plugins/shared.dll"), "installed by First");
+
+  // The package that installed a file replaces it.
+  auto r = RunConfig(Config("Two", {installed}, {Package("again", one("First", "linux_arm7", "a.so", "/user/a.so"),
+                                                          {{"a.so", "second"}})}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(root_ + "/fw/Two-One-14.2.3.dat"), "data/12345-a.so"),
+            "second");
+  r = RunConfig(Config("Two", {host_}, {Package("again", one("First", "win", "shared.dll", "bin/win64/plugins/shared.dll"),
+                                                 {{"shared.dll", "new"}})}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/plugins/shared.dll"), "new");
+}
+
+// The manager reads the first of two members of one name, an unpacker keeps the last.
+TEST_F(TlZykUtil_Safety, APackageWithAMemberNameTwiceIsRefused) {
+  const std::string manifest = Manifest("*", "Twice", {{"linux_arm7", {{"ZykApp", "lib.so", "/user/lib.so", ""}}}});
+  const std::string package =
+      Package("twice", manifest, {{"lib.so", "L"}, {"zyk_manifest.xml", Manifest("*", "Other", {})}});
+  const auto r = RunConfig(Config("Out", {fw_}, {package}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("zyk_manifest.xml: the archive holds this name twice"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("TlZykUtil: Failed to untar: " + package), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(root_ + "/fw/Out-14.2.3.dat"));
+  EXPECT_TRUE(TempLeftovers().empty());
 }
 
 TEST_F(TlZykUtil_Safety, AFileListedTwiceIsRecordedOnce) {

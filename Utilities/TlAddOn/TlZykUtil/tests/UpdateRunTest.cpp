@@ -1,5 +1,6 @@
 // The configuration mode end to end: packages into firmware archives, removal, failure stacks.
 #include <filesystem>
+#include <regex>
 
 #include "InjectorFixture.h"
 
@@ -272,6 +273,9 @@ TEST_F(TlZykUtil_Program, FailuresNameTheFileAndTheReason) {
   EXPECT_NE(r.err.find(root_ + "/bad.xml: not well-formed XML at line 3: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("status -993"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(ZYK_SOURCE_DIR), std::string::npos) << "source locations are relative: " << r.err;
+  // (A compiler cache that ignores prefix maps may hand out an object named from the build tree.)
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\((\.\./)?(Platform|Utilities)/[A-Za-z/]+\.cpp:[0-9]+\))")))
+      << "relative to the repository: " << r.err;
 
   r = Inject({"--config", root_ + "/missing.xml"});
   EXPECT_NE(r.err.find(root_ + "/missing.xml: No such file or directory"), std::string::npos) << r.err;
@@ -279,7 +283,15 @@ TEST_F(TlZykUtil_Program, FailuresNameTheFileAndTheReason) {
   ZykFixtures::WriteFile(root_ + "/plain.dat", "just some bytes, no container at all");
   r = Inject({"--archive", root_ + "/plain.dat", "--manifest", root_ + "/m.xml"});
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/plain.dat"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/plain.dat: not a firmware container"), std::string::npos)
+      << r.err;
+  r = Inject({"--archive", fw, "--manifest", root_ + "/missing/m.xml"});
+  EXPECT_NE(r.err.find("cannot write " + root_ + "/missing/m.xml: No such file or directory"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("failed with status -"), std::string::npos) << "the status stays: " << r.err;
+  fs::create_directories(root_ + "/folder");
+  r = Inject({"--archive", root_ + "/folder", "--manifest", root_ + "/m.xml"});
+  EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/folder: not a host folder"), std::string::npos) << r.err;
 }
 
 TEST_F(TlZykUtil_Program, EmptyPackageEntriesAreSkippedAndFoldersReadInPlace) {

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <locale.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zOrvex/zArchive.h>
@@ -111,13 +113,21 @@ size_t CountEntries(const Entries& entries, const std::string& name) {
   return count;
 }
 
-void WriteTar(const std::string& path, const std::vector<TarMember>& members) {
+void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip) {
+  // Names are UTF-8; libarchive converts them through the thread's locale (none is set: ASCII only).
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  Check(utf8 != nullptr, "UTF-8 locale");
+  struct Restore {
+    locale_t previous;
+    ~Restore() { ::uselocale(previous); }
+  } restore{::uselocale(utf8)};
   std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
   Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
+  if (gzip) Check(archive_write_add_filter_gzip(a.get()) == ARCHIVE_OK, "gzip");
   Check(archive_write_open_filename(a.get(), path.c_str()) == ARCHIVE_OK, "open " + path);
   for (const TarMember& m : members) {
     std::unique_ptr<archive_entry, EntryFree> e(archive_entry_new());
-    archive_entry_set_pathname(e.get(), m.name.c_str());
+    archive_entry_set_pathname_utf8(e.get(), m.name.c_str());
     archive_entry_set_mtime(e.get(), 0, 0);
     if (m.kind == TarMember::Directory) {
       archive_entry_set_filetype(e.get(), AE_IFDIR);
@@ -126,6 +136,14 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members) {
       archive_entry_set_filetype(e.get(), AE_IFLNK);
       archive_entry_set_perm(e.get(), 0777);
       archive_entry_set_symlink(e.get(), m.data.c_str());
+    } else if (m.kind == TarMember::Hardlink) {
+      archive_entry_set_filetype(e.get(), AE_IFREG);
+      archive_entry_set_perm(e.get(), 0644);
+      archive_entry_set_hardlink(e.get(), m.data.c_str());
+    } else if (m.kind == TarMember::Fifo || m.kind == TarMember::CharDevice) {
+      archive_entry_set_filetype(e.get(), m.kind == TarMember::Fifo ? AE_IFIFO : AE_IFCHR);
+      archive_entry_set_perm(e.get(), 0644);
+      archive_entry_set_rdev(e.get(), m.kind == TarMember::Fifo ? 0 : makedev(1, 3));
     } else {
       archive_entry_set_filetype(e.get(), AE_IFREG);
       archive_entry_set_perm(e.get(), 0644);

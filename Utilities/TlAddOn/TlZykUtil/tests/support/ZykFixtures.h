@@ -21,13 +21,13 @@ size_t CountEntries(const Entries& entries, const std::string& name);
 
 // One member of a tool package ".tar".
 struct TarMember {
-  enum Kind { File, Directory, Symlink };
+  enum Kind { File, Directory, Symlink, Hardlink, Fifo, CharDevice };
   std::string name;
   std::string data; // file bytes, or the target of a link
   Kind kind = File;
 };
-// A pax tar file with the members in order (fixed modes and times).
-void WriteTar(const std::string& path, const std::vector<TarMember>& members);
+// A pax tar file with the members in order (fixed modes and times), gzip-compressed when asked.
+void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip = false);
 
 // A program file with junk around a version resource whose fixed file information gives a.b.c.d.
 std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d);

@@ -1,0 +1,58 @@
+// Writes a step's outputs on a thread of its own, so that the tool does not wait for encoders and the
+// disk. Messages wait in a queue of bounded size (by the bytes their files need): a sender that finds
+// it full waits, so memory stays bounded however long the run. A write that fails stops the writing;
+// the sender hears of it at its next Write or at Finish.
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "OutputWriter.h"
+
+namespace TlPryx {
+
+class BackgroundWriter {
+public:
+  // At most `maxPendingBytes` and `maxPendingMessages` wait; one message is always let in, however
+  // large.
+  explicit BackgroundWriter(StepOutputWriter& writer, size_t maxPendingBytes = size_t{16} << 20,
+                            size_t maxPendingMessages = 1024);
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+  ~BackgroundWriter(); // stops the thread; what is still waiting is not written
+
+  // Queues one message; rethrows the failure of an earlier write.
+  void Write(RecordedOutput record);
+  // Waits until everything queued is written, then finishes the writer (on the calling thread).
+  WrittenOutputs Finish();
+
+  double WaitSeconds() const { return waitSeconds_; } // the sender's time waiting for room
+
+private:
+  struct Pending {
+    RecordedOutput record;
+    size_t bytes;
+  };
+  void Run();
+  void Stop();
+
+  StepOutputWriter& writer_;
+  size_t maxPendingBytes_;
+  size_t maxPendingMessages_;
+  std::mutex mutex_;
+  std::condition_variable work_; // for the thread: a message, or closing
+  std::condition_variable room_; // for the sender: room in the queue, or a failure
+  bool threadWaits_ = false;     // notified only when someone waits: a run hands over millions
+  bool senderWaits_ = false;
+  std::deque<Pending> queue_;
+  size_t pendingBytes_ = 0; // of the queue and of the message being written
+  bool closing_ = false; // no more messages come
+  std::exception_ptr failure_;
+  double waitSeconds_ = 0;
+  std::thread thread_; // last: starts once everything above is made
+};
+
+} // namespace TlPryx

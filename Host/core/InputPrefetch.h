@@ -1,0 +1,57 @@
+// Reads a step's input sets ahead on a thread of its own, so that the tool does not wait for files
+// and decoding. At most `depth` sets wait. A failure of the reader reaches the caller in its place:
+// after the sets read before it.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <TlPipe/MessageInput.h>
+
+namespace TlPryx {
+
+class InputPrefetch {
+public:
+  using InputSet = std::vector<TlPipe::Tools::MessageInput>;
+  // Fills the next set; false at the end. Called on the prefetch thread only.
+  using Reader = std::function<bool(InputSet&)>;
+  // The share of the input read so far (0..1, negative when unknown); asked on the prefetch thread.
+  using Share = std::function<double()>;
+
+  InputPrefetch(Reader reader, Share share, size_t depth = 64);
+  InputPrefetch(const InputPrefetch&) = delete;
+  InputPrefetch& operator=(const InputPrefetch&) = delete;
+  ~InputPrefetch(); // stops the thread
+
+  // The next set, in order; false at the end; rethrows the reader's failure.
+  bool Next(InputSet& set);
+  // The share of the input read, as last seen by the prefetch thread.
+  double ShareRead() const;
+
+private:
+  void Run();
+
+  Reader reader_;
+  Share shareOf_;
+  size_t depth_;
+  std::mutex mutex_;
+  std::condition_variable ready_; // for the caller: a set, the end or a failure
+  std::condition_variable room_;  // for the thread: room in the queue, or stopping
+  bool callerWaits_ = false;      // notified only when someone waits
+  bool threadWaits_ = false;
+  std::deque<InputSet> queue_;
+  bool ended_ = false; // the reader gave its last set, or failed
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::atomic<int32_t> shareMillionths_{-1}; // a word every target stores at once
+  std::thread thread_; // last: starts once everything above is made
+};
+
+} // namespace TlPryx

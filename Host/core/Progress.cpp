@@ -1,0 +1,112 @@
+#include "Progress.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace TlPryx {
+namespace {
+
+constexpr double kInPlaceInterval = 0.25; // seconds between redraws of the terminal line
+constexpr double kLinesInterval = 5.0;    // seconds between lines in a log
+
+std::string Fixed(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+std::string Rate(size_t sets, double seconds) {
+  return seconds > 0 ? Fixed(static_cast<double>(sets) / seconds, 0) + " sets/s" : std::string("- sets/s");
+}
+
+std::string Sets(size_t sets) { return std::to_string(sets) + (sets == 1 ? " input set" : " input sets"); }
+
+} // namespace
+
+ProgressMeter::ProgressMeter(std::ostream* out, ProgressDisplay display, Clock clock)
+    : out_(out), display_(display), clock_(std::move(clock)) {}
+
+ProgressMeter::~ProgressMeter() {
+  lineStream_.flush();
+  std::lock_guard lock(mutex_);
+  ClearInPlace();
+}
+
+double ProgressMeter::Now() const {
+  if (clock_) return clock_();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ProgressMeter::ClearInPlace() {
+  if (!lineShown_) return;
+  *out_ << "\r\x1b[K" << std::flush;
+  lineShown_ = false;
+}
+
+void ProgressMeter::StartStep(const std::string& step) {
+  std::lock_guard lock(mutex_);
+  step_ = step;
+  stepStart_ = Now();
+  nextShow_ = stepStart_ + (display_ == ProgressDisplay::InPlace ? kInPlaceInterval : kLinesInterval);
+}
+
+void ProgressMeter::Update(size_t sets, const std::function<double()>& shareRead) {
+  if (!out_ || display_ == ProgressDisplay::Quiet) return;
+  const double now = Now();
+  std::lock_guard lock(mutex_);
+  if (now < nextShow_) return;
+  std::string text = "tlpryx: " + step_ + ": " + Sets(sets) + ", " + Rate(sets, now - stepStart_);
+  const double share = shareRead ? shareRead() : -1;
+  if (share >= 0) text += ", " + Fixed(share * 100, 0) + "% read";
+  if (display_ == ProgressDisplay::InPlace) {
+    *out_ << "\r" << text << "\x1b[K" << std::flush;
+    lineShown_ = true;
+    nextShow_ = now + kInPlaceInterval;
+  } else {
+    *out_ << text << "\n" << std::flush;
+    nextShow_ = now + kLinesInterval;
+  }
+}
+
+std::string ProgressMeter::FormatSummary(const StepSummary& s) {
+  std::string outputs;
+  for (const auto& [kind, count] : s.outputs) {
+    if (count == 0) continue;
+    outputs += (outputs.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+  }
+  return "tlpryx: " + s.step + ": " + Sets(s.inputSets) + " in " + Fixed(s.seconds, 2) + " s, " +
+         Rate(s.inputSets, s.seconds) + "; outputs: " + (outputs.empty() ? "none" : outputs) + "; tool " +
+         Fixed(s.toolSeconds, 2) + " s, writing " + Fixed(s.writeSeconds, 2) + " s";
+}
+
+void ProgressMeter::Summary(const StepSummary& summary) {
+  if (!out_ || display_ == ProgressDisplay::Quiet) return;
+  Line(FormatSummary(summary));
+}
+
+void ProgressMeter::Line(const std::string& text) {
+  if (!out_) return;
+  std::lock_guard lock(mutex_);
+  ClearInPlace();
+  *out_ << text << "\n" << std::flush;
+  if (display_ == ProgressDisplay::InPlace) nextShow_ = 0; // redraw the progress line at the next input set
+}
+
+ProgressMeter::LineBuffer::int_type ProgressMeter::LineBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char one = traits_type::to_char_type(c);
+  xsputn(&one, 1);
+  return c;
+}
+
+std::streamsize ProgressMeter::LineBuffer::xsputn(const char* text, std::streamsize count) {
+  std::lock_guard lock(mutex_);
+  pending_.append(text, static_cast<size_t>(count));
+  for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+    meter_.Line(pending_.substr(0, end));
+    pending_.erase(0, end + 1);
+  }
+  return count;
+}
+
+} // namespace TlPryx

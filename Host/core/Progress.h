@@ -1,0 +1,80 @@
+// What tlpryx shows while a job runs. On a terminal, one line updated in place (input sets done, rate,
+// share of the input read); otherwise such a line every few seconds, so that a log stays short. Each
+// step ends with a summary line. Tool log lines and notices go out whole, below the progress line;
+// quiet shows only those.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "OutputWriter.h"
+
+namespace TlPryx {
+
+enum class ProgressDisplay { Quiet, Lines, InPlace };
+
+struct StepSummary {
+  std::string step;
+  size_t inputSets = 0;
+  OutputCounts outputs;
+  double seconds = 0;      // from the tool's Start until every output is written
+  double toolSeconds = 0;  // inside the tool
+  double writeSeconds = 0; // writing its outputs
+};
+
+class ProgressMeter {
+public:
+  using Clock = std::function<double()>; // seconds from any fixed point
+
+  // `out` may be null: nothing is shown. Without `clock`, a steady clock.
+  ProgressMeter(std::ostream* out, ProgressDisplay display, Clock clock = {});
+  ProgressMeter(const ProgressMeter&) = delete;
+  ProgressMeter& operator=(const ProgressMeter&) = delete;
+  ~ProgressMeter();
+
+  void StartStep(const std::string& step);
+  // After each input set: `sets` done so far, `shareRead` of the input read (0..1, < 0 unknown, asked
+  // only when a line is due).
+  void Update(size_t sets, const std::function<double()>& shareRead);
+  void Summary(const StepSummary& summary);
+  // A whole line, without its '\n'.
+  void Line(const std::string& text);
+  // A stream whose lines go out through Line (for tool log records, from any thread).
+  std::ostream& LineStream() { return lineStream_; }
+
+  static std::string FormatSummary(const StepSummary& summary);
+
+private:
+  class LineBuffer : public std::streambuf {
+  public:
+    explicit LineBuffer(ProgressMeter& meter) : meter_(meter) {}
+
+  protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+
+  private:
+    ProgressMeter& meter_;
+    std::mutex mutex_;
+    std::string pending_;
+  };
+
+  void ClearInPlace(); // with mutex_ held
+  double Now() const;
+
+  std::ostream* out_;
+  ProgressDisplay display_;
+  Clock clock_;
+  std::mutex mutex_;
+  std::string step_;
+  double stepStart_ = 0;
+  double nextShow_ = 0;
+  bool lineShown_ = false; // an in-place line is on the terminal
+  LineBuffer lineBuffer_{*this};
+  std::ostream lineStream_{&lineBuffer_};
+};
+
+} // namespace TlPryx

@@ -1,0 +1,264 @@
+// Outputs written as they arrive: the step writer's files piece by piece and nothing left of an
+// unfinished step, the writer thread's order, back-pressure and failures, input sets read ahead, and
+// the progress display.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include <Tl/Object.h>
+#include <TlVision/TlVision.h>
+
+#include "BackgroundWriter.h"
+#include "HostError.h"
+#include "InputPrefetch.h"
+#include <host/HostTestSupport.h>
+#include "OutputWriter.h"
+#include "Progress.h"
+#include "SurfaceMessages.h"
+#include "SurfaceTiff.h"
+
+namespace fs = std::filesystem;
+using namespace TlPryx;
+using namespace TlPryxTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+RecordedOutput Measurement(const std::string& output, size_t set, double value) {
+  Tl::Object msg;
+  EXPECT_EQ(TvMeasurementMsg_Construct(msg.Out(), value, 1, nullptr), zOK);
+  return {output, TlPipe::Tools::OutputKind::Data, set, set, std::move(msg)};
+}
+
+RecordedOutput Text(const std::string& output, size_t set, const std::string& text) {
+  Tl::Object msg;
+  EXPECT_EQ(TvStringMsg_Construct(msg.Out(), text.data(), text.size(), nullptr), zOK);
+  return {output, TlPipe::Tools::OutputKind::Data, set, set, std::move(msg)};
+}
+
+RecordedOutput Graphic(const std::string& output, size_t set) {
+  Tl::Object msg;
+  EXPECT_EQ(TpGraphic_Construct(msg.Out(), nullptr), zOK);
+  return {output, TlPipe::Tools::OutputKind::Rendering, set, set, std::move(msg)};
+}
+
+RecordedOutput Surface(const std::string& output, size_t set, int16_t base) {
+  SurfaceImage image;
+  image.width = 3;
+  image.length = 2;
+  image.heights = {base, static_cast<int16_t>(base + 1), kNullHeight, 4, 5, 6};
+  return {output, TlPipe::Tools::OutputKind::Data, set, set, MessageFromSurface(image, nullptr)};
+}
+
+} // namespace
+
+TEST(TlPryx_StepOutputWriter, TextFilesGrowPieceByPieceIntoTheirWholeForm) {
+  for (FileMode mode : {FileMode::Atomic, FileMode::Staged}) {
+    SCOPED_TRACE(mode == FileMode::Atomic ? "atomic" : "staged");
+    TempDir dir;
+    StepOutputWriter writer(dir.Path(), mode);
+    // More lines than one block of the text files holds.
+    for (size_t set = 0; set < 3000; ++set) writer.Write(Measurement("B-x", set, static_cast<double>(set)));
+    writer.Write(Text("B", 0, "first"));
+    writer.Write(Graphic("Render", 0));
+    writer.Write(Surface("Surface", 1, 10));
+    writer.Write(Graphic("Render", 1));
+    writer.Write(Text("B", 2, "second"));
+    const WrittenOutputs written = writer.Finish();
+
+    // Files of their own as they came, then .jsonl and .json by output id.
+    EXPECT_THAT(written.files, ElementsAre("Surface_0.tif", "Surface_0.png", "Surface_0.srf", "B.jsonl", "B-x.jsonl",
+                                          "Render.json"));
+    EXPECT_EQ(ReadText(dir / "B.jsonl"), "{\"set\":0,\"text\":\"first\"}\n{\"set\":2,\"text\":\"second\"}\n");
+    const std::string lines = ReadText(dir / "B-x.jsonl");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3000);
+    EXPECT_THAT(lines, HasSubstr("{\"set\":2999,\"value\":2999.0,\"valid\":true}\n"));
+    EXPECT_EQ(ReadText(dir / "Render.json"),
+              "[\n  {\"set\":0,\"pointSets\":[],\"polylines\":[],\"labels\":[]},\n"
+              "  {\"set\":1,\"pointSets\":[],\"polylines\":[],\"labels\":[]}\n]\n");
+    EXPECT_EQ(ReadSurfaceTiff(dir / "Surface_0.tif").heights[1], 11);
+    EXPECT_EQ(writer.Counts(), (OutputCounts{{"graphic", 2}, {"measurement", 3000}, {"string", 2}, {"surface", 1}}));
+    // Nothing but the outputs: no temporary files.
+    EXPECT_EQ(ListNames(dir.Path()).size(), 6u);
+  }
+}
+
+TEST(TlPryx_StepOutputWriter, UnfinishedStepLeavesOnlyItsWholeFiles) {
+  for (FileMode mode : {FileMode::Atomic, FileMode::Staged}) {
+    TempDir dir;
+    {
+      StepOutputWriter writer(dir.Path(), mode);
+      writer.Write(Measurement("Sum", 0, 1));
+      writer.Write(Graphic("Render", 0));
+      writer.Write(Surface("Surface", 0, 1));
+      EXPECT_THROW(writer.Write(Measurement("../up", 1, 2)), HostError); // an id that cannot name a file
+    } // no Finish: the run failed
+    // The surface's files were whole when written; the text files never were.
+    EXPECT_THAT(ListNames(dir.Path()), ElementsAre("Surface_0.png", "Surface_0.srf", "Surface_0.tif"));
+  }
+}
+
+TEST(TlPryx_BackgroundWriter, WritesEverythingInOrderHoweverLittleMayWait) {
+  for (size_t maxPending : {size_t{1}, size_t{64} << 20}) {
+    SCOPED_TRACE(maxPending);
+    TempDir dir;
+    StepOutputWriter writer(dir.Path(), FileMode::Staged);
+    BackgroundWriter background(writer, maxPending);
+    for (size_t set = 0; set < 500; ++set) {
+      background.Write(Measurement("Sum", set, static_cast<double>(set)));
+      if (set % 100 == 0) background.Write(Surface("Surface", set, static_cast<int16_t>(set)));
+    }
+    const WrittenOutputs written = background.Finish();
+    EXPECT_EQ(written.files.size(), 5u * 3 + 1);
+    std::istringstream lines(ReadText(dir / "Sum.jsonl"));
+    std::string line;
+    for (size_t set = 0; set < 500; ++set) {
+      ASSERT_TRUE(std::getline(lines, line));
+      EXPECT_EQ(Json::parse(line)["set"], set);
+    }
+    EXPECT_EQ(ReadSurfaceTiff(dir / "Surface_4.tif").heights[0], 400);
+  }
+}
+
+TEST(TlPryx_BackgroundWriter, FailedWriteReachesTheSenderAndStopsWriting) {
+  TempDir dir;
+  StepOutputWriter writer(dir / "gone", FileMode::Staged); // no such folder: every file fails
+  BackgroundWriter background(writer, 1);
+  std::string failure;
+  size_t accepted = 0;
+  try {
+    for (; accepted < 100; ++accepted) background.Write(Surface("Surface", accepted, 1));
+    background.Finish();
+  } catch (const HostError& e) {
+    failure = e.what();
+  }
+  EXPECT_THAT(failure, HasSubstr("No such file or directory"));
+  EXPECT_LT(accepted, 100u); // the sender heard of it before the end: the queue holds one message
+  EXPECT_THROW(background.Write(Surface("Surface", 100, 1)), HostError);
+  EXPECT_THROW(background.Finish(), HostError);
+}
+
+TEST(TlPryx_BackgroundWriter, EndingWithoutFinishDropsWhatWaits) {
+  TempDir dir;
+  {
+    StepOutputWriter writer(dir.Path(), FileMode::Staged);
+    BackgroundWriter background(writer);
+    for (size_t set = 0; set < 50; ++set) background.Write(Surface("Surface", set, 1));
+  }
+  // Whatever was written is whole; the text of an unfinished step is not there at all.
+  for (const std::string& name : ListNames(dir.Path())) EXPECT_THAT(name, testing::StartsWith("Surface_"));
+}
+
+namespace {
+
+struct FakeClock {
+  double now = 0;
+  ProgressMeter::Clock Get() {
+    return [this] { return now; };
+  }
+};
+
+} // namespace
+
+TEST(TlPryx_Progress, LogGetsALineEveryFewSeconds) {
+  std::ostringstream out;
+  FakeClock clock;
+  ProgressMeter meter(&out, ProgressDisplay::Lines, clock.Get());
+  meter.StartStep("sort");
+  for (size_t sets = 1; sets <= 100; ++sets) {
+    clock.now = static_cast<double>(sets) * 0.1; // 10 s in all
+    meter.Update(sets, [&] { return sets / 200.0; });
+  }
+  EXPECT_EQ(out.str(), "tlpryx: sort: 50 input sets, 10 sets/s, 25% read\n"
+                       "tlpryx: sort: 100 input sets, 10 sets/s, 50% read\n");
+}
+
+TEST(TlPryx_Progress, TerminalLineIsRedrawnInPlaceAndClearedForWholeLines) {
+  std::ostringstream out;
+  FakeClock clock;
+  {
+    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get());
+    meter.StartStep("gen");
+    clock.now = 1;
+    meter.Update(4, [] { return -1.0; }); // the share is not known
+    clock.now = 1.1;
+    meter.Update(5, {}); // too soon
+    meter.LineStream() << "[warning] Tool: half a line, ";
+    meter.LineStream() << "then its end\n";
+    meter.Update(6, {}); // redrawn below the log line
+  } // the line is cleared when the run ends
+  EXPECT_EQ(out.str(), "\rtlpryx: gen: 4 input sets, 4 sets/s\x1b[K"
+                       "\r\x1b[K[warning] Tool: half a line, then its end\n"
+                       "\rtlpryx: gen: 6 input sets, 5 sets/s\x1b[K"
+                       "\r\x1b[K");
+}
+
+TEST(TlPryx_Progress, QuietShowsOnlyWholeLines) {
+  std::ostringstream out;
+  FakeClock clock;
+  ProgressMeter meter(&out, ProgressDisplay::Quiet, clock.Get());
+  meter.StartStep("gen");
+  clock.now = 100;
+  meter.Update(10, [] { return 0.5; });
+  meter.Summary({"gen", 10, {{"surface", 2}}, 1.0, 0.5, 0.25});
+  meter.Line("tlpryx: gen: not written (no writer for the kind): Out: 1 other messages");
+  EXPECT_EQ(out.str(), "tlpryx: gen: not written (no writer for the kind): Out: 1 other messages\n");
+}
+
+TEST(TlPryx_Progress, SummaryNamesSetsOutputsByKindAndTimes) {
+  EXPECT_EQ(ProgressMeter::FormatSummary({"sort", 11000, {{"measurement", 11000}, {"surface", 55}}, 2.0, 1.25, 0.5}),
+            "tlpryx: sort: 11000 input sets in 2.00 s, 5500 sets/s; outputs: 11000 measurement, 55 surface; "
+            "tool 1.25 s, writing 0.50 s");
+  EXPECT_EQ(ProgressMeter::FormatSummary({"empty", 0, {}, 0.0, 0.0, 0.0}),
+            "tlpryx: empty: 0 input sets in 0.00 s, - sets/s; outputs: none; tool 0.00 s, writing 0.00 s");
+  EXPECT_EQ(ProgressMeter::FormatSummary({"one", 1, {{"ply", 1}}, 0.5, 0.25, 0.125}),
+            "tlpryx: one: 1 input set in 0.50 s, 2 sets/s; outputs: 1 ply; tool 0.25 s, writing 0.12 s");
+}
+
+TEST(TlPryx_InputPrefetch, GivesTheSetsInOrderThenTheReadersFailureInItsPlace) {
+  for (size_t depth : {size_t{1}, size_t{32}}) {
+    SCOPED_TRACE(depth);
+    size_t made = 0;
+    InputPrefetch prefetch(
+        [&](InputPrefetch::InputSet& set) {
+          if (made == 100) throw HostError("damaged at set 100");
+          set.assign(1, TlPipe::Tools::MessageInput{"Input", {Measurement("m", made, static_cast<double>(made)).message}});
+          ++made;
+          return true;
+        },
+        [&] { return static_cast<double>(made) / 200; }, depth);
+    InputPrefetch::InputSet set;
+    for (size_t i = 0; i < 100; ++i) {
+      ASSERT_TRUE(prefetch.Next(set));
+      ASSERT_EQ(set.size(), 1u);
+      EXPECT_EQ(TvMeasurementMsg_Value(set[0].messages[0].Get()), static_cast<double>(i));
+    }
+    EXPECT_THAT(HostErrorText([&] { prefetch.Next(set); }), HasSubstr("damaged at set 100"));
+    EXPECT_GE(prefetch.ShareRead(), 0.0);
+  }
+}
+
+TEST(TlPryx_InputPrefetch, EndsAndStopsEarly) {
+  size_t made = 0;
+  {
+    InputPrefetch prefetch([&](InputPrefetch::InputSet& set) {
+      set.clear();
+      return made++ < 3;
+    }, {}, 8);
+    InputPrefetch::InputSet set;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(prefetch.Next(set));
+    EXPECT_FALSE(prefetch.Next(set));
+    EXPECT_FALSE(prefetch.Next(set)); // and stays at the end
+    EXPECT_LT(prefetch.ShareRead(), 0.0); // no share known
+  }
+  // A consumer that stops early (a tool failed) does not wait for an endless reader.
+  InputPrefetch endless([](InputPrefetch::InputSet& set) {
+    set.clear();
+    return true;
+  }, {}, 4);
+  InputPrefetch::InputSet set;
+  EXPECT_TRUE(endless.Next(set));
+}

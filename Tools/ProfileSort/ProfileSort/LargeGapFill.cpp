@@ -1,0 +1,282 @@
+// The large-gap fill of a row: every null bin of a gap gets the value at that bin of a cubic
+// least-squares fit through the nearest `fitBinXSize` heights on each side, the bins filled before it
+// in the same gap counting among its left neighbours. The fit is the Householder fit of
+// Nd::Vision::FitPolynomial, whose rounding the output must keep.
+//
+// Fitting anew at every bin costs the whole window per bin. Instead the window's moments (sums of
+// x^k, x^k z and x^k intensity) are kept exactly in 64-bit integers and follow the window: the right
+// side is fixed for the whole gap, a filled bin enters on the left and the farthest left height
+// leaves. The 4 x 4 normal equations at each bin are then solved in doubles. That answer differs
+// from the Householder fit's only in the last bits, so it gives the same height or intensity whenever
+// it lies clearly away from a rounding boundary; near one, or when the equations are badly
+// conditioned, the bin is fitted the old way. So every bin costs a fixed handful of operations and
+// the heights stay the same to the bit.
+#include <algorithm>
+#include <cmath>
+#include <NdVision/Polynomial.h>
+
+#include "ProfileSortAlgo.h"
+
+namespace Nd::Tools {
+
+namespace {
+
+constexpr int kFitDegree = 3;
+// The moments stay exact in 64 bits for windows of up to 2 x kMaxFastFit points that lie within
+// kMaxReach bins of the gap's start (the bin being filled included): x^6 sums up to 128 x 254^6.
+constexpr int32_t kMaxFastFit = 64;
+constexpr int64_t kMaxReach = 127;
+// The moment solve and the Householder fit agree to far better than this; an answer closer than this
+// to a rounding boundary is fitted the old way.
+constexpr double kBoundaryMargin = 1e-3;
+// A Cholesky pivot below this share of its diagonal entry marks equations too badly conditioned for
+// the margin to hold.
+constexpr double kPivotTolerance = 1e-6;
+
+// The fitted value as a height: finite and inside the estimate range, so it never becomes null.
+bool FittedHeight(double value, int16_t& height) noexcept {
+  if (!std::isfinite(value)) return false;
+  const double rounded = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
+  height = static_cast<int16_t>(std::clamp(rounded, double{kEstimateMin}, double{kEstimateMax}));
+  return true;
+}
+
+bool FittedIntensity(double value, uint8_t& intensity) noexcept {
+  if (!std::isfinite(value)) return false;
+  intensity = static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
+  return true;
+}
+
+// Fits the points (x relative to the filled bin) and answers the value at that bin.
+bool FitAt0(const std::vector<zPoint2d64f>& points, double& value) noexcept {
+  double coefficients[kFitDegree + 1] = {};
+  if (Nd::Vision::FitPolynomial(points.data(), points.size(), kFitDegree, coefficients) != 0) return false;
+  value = Nd::Vision::CalculatePolynomialValue(coefficients, kFitDegree, 0.0);
+  return true;
+}
+
+// Near the rounding boundary of a height (half-integers) or of an intensity (integers).
+bool NearHalf(double value) noexcept { return std::abs(value - std::floor(value) - 0.5) < kBoundaryMargin; }
+bool NearWhole(double value) noexcept { return std::abs(value - std::nearbyint(value)) < kBoundaryMargin; }
+
+// Sums over a window's points of x^k (k <= 6), x^k z and x^k intensity (k <= 3), x counted from an
+// origin bin.
+struct Moments {
+  int64_t x[2 * kFitDegree + 1] = {};
+  int64_t z[kFitDegree + 1] = {};
+  int64_t i[kFitDegree + 1] = {};
+
+  void Add(int64_t at, int64_t height, int64_t intensity, int64_t sign) noexcept {
+    int64_t power = sign;
+    for (int k = 0; k <= 2 * kFitDegree; ++k) {
+      x[k] += power;
+      if (k <= kFitDegree) {
+        z[k] += power * height;
+        i[k] += power * intensity;
+      }
+      power *= at;
+    }
+  }
+  void Accumulate(const Moments& other) noexcept {
+    for (int k = 0; k <= 2 * kFitDegree; ++k) x[k] += other.x[k];
+    for (int k = 0; k <= kFitDegree; ++k) {
+      z[k] += other.z[k];
+      i[k] += other.i[k];
+    }
+  }
+  // The same sums with x counted from `shift` bins further on: (x - d)^k expanded, exactly.
+  Moments Shifted(int64_t shift) const noexcept {
+    static constexpr int64_t kBinomial[7][7] = {{1},          {1, 1},           {1, 2, 1},          {1, 3, 3, 1},
+                                                {1, 4, 6, 4, 1}, {1, 5, 10, 10, 5, 1}, {1, 6, 15, 20, 15, 6, 1}};
+    int64_t powers[2 * kFitDegree + 1];
+    powers[0] = 1;
+    for (int k = 1; k <= 2 * kFitDegree; ++k) powers[k] = powers[k - 1] * -shift;
+    Moments out;
+    for (int k = 0; k <= 2 * kFitDegree; ++k) {
+      for (int j = 0; j <= k; ++j) {
+        const int64_t factor = kBinomial[k][j] * powers[k - j];
+        out.x[k] += factor * x[j];
+        if (k <= kFitDegree) {
+          out.z[k] += factor * z[j];
+          out.i[k] += factor * i[j];
+        }
+      }
+    }
+    return out;
+  }
+};
+
+// The cubic's value at x = 0 from moments about 0, for heights and intensities, through the normal
+// equations in t = x / 2^scale. False when they are too badly conditioned to trust.
+bool SolveAt0(const Moments& m, int scale, bool withIntensity, double& height, double& intensity) noexcept {
+  constexpr int n = kFitDegree + 1;
+  // Powers of 2^-scale: exact, and so are the products with them.
+  double inverse[2 * kFitDegree + 1];
+  inverse[0] = 1.0;
+  const double step = std::ldexp(1.0, -scale);
+  for (int k = 1; k <= 2 * kFitDegree; ++k) inverse[k] = inverse[k - 1] * step;
+  double g[n][n], bz[n], bi[n];
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) g[r][c] = static_cast<double>(m.x[r + c]) * inverse[r + c];
+    bz[r] = static_cast<double>(m.z[r]) * inverse[r];
+    bi[r] = static_cast<double>(m.i[r]) * inverse[r];
+  }
+  double l[n][n] = {};
+  for (int c = 0; c < n; ++c) {
+    double pivot = g[c][c];
+    for (int k = 0; k < c; ++k) pivot -= l[c][k] * l[c][k];
+    if (!(pivot > kPivotTolerance * g[c][c])) return false;
+    l[c][c] = std::sqrt(pivot);
+    for (int r = c + 1; r < n; ++r) {
+      double sum = g[r][c];
+      for (int k = 0; k < c; ++k) sum -= l[r][k] * l[c][k];
+      l[r][c] = sum / l[c][c];
+    }
+  }
+  const auto solve = [&](const double* b) {
+    double y[n], x[n];
+    for (int r = 0; r < n; ++r) {
+      double sum = b[r];
+      for (int k = 0; k < r; ++k) sum -= l[r][k] * y[k];
+      y[r] = sum / l[r][r];
+    }
+    for (int r = n; r-- > 0;) {
+      double sum = y[r];
+      for (int k = r + 1; k < n; ++k) sum -= l[k][r] * x[k];
+      x[r] = sum / l[r][r];
+    }
+    return x[0];
+  };
+  height = solve(bz);
+  if (withIntensity) intensity = solve(bi);
+  return std::isfinite(height) && std::isfinite(intensity);
+}
+
+} // namespace
+
+void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in) {
+  const bool withIntensity = !in.empty();
+  const size_t bins = h.size();
+  const int32_t fit = fitBinXSize;
+  const int32_t halfFit = fit / 2;
+  if (fit <= 0) return; // no window holds more than half of none
+  const size_t window = static_cast<size_t>(fit);
+  const bool fastWindow = fit <= kMaxFastFit;
+  const auto intensityAt = [&](size_t bin) -> int64_t { return withIntensity ? in[bin] : 0; };
+  // The left window, nearest first, as a ring of `window` bins: a filled bin enters at the front, the
+  // farthest leaves at the back.
+  gapLeft.resize(window);
+  gapRight.resize(window);
+
+  size_t b = 0;
+  while (b < bins && h[b] == kNullHeight) ++b;
+  while (b < bins && h[b] != kNullHeight) ++b;
+  while (b < bins) {
+    const size_t start = b;
+    while (b < bins && h[b] == kNullHeight) ++b;
+    if (b >= bins) break; // a run reaching the row's end is no gap
+    const size_t end = b;
+    while (b < bins && h[b] != kNullHeight) ++b;
+    const int64_t length = static_cast<int64_t>(end - start);
+    if (length <= lostBinXSizeMin || length >= lostBinXSizeMax) continue;
+
+    // Both windows as the first bin of the gap sees them; bins inside the gap are null until filled,
+    // so the right window is the same for every bin of the gap.
+    size_t front = 0, left = 0, right = 0;
+    for (size_t k = start; k-- > 0 && left < window;)
+      if (h[k] != kNullHeight) gapLeft[left++] = static_cast<int32_t>(k);
+    for (size_t k = end; k < bins && right < window; ++k)
+      if (h[k] != kNullHeight) gapRight[right++] = static_cast<int32_t>(k);
+    const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[(front + n) % window]); };
+    if (right <= static_cast<size_t>(halfFit)) continue; // no bin of the gap gets a fit
+
+    // Moments about the gap's start, exact while every bin they count stays within reach of it.
+    const int64_t origin = static_cast<int64_t>(start);
+    const auto reach = [&](size_t bin) { return std::abs(static_cast<int64_t>(bin) - origin) <= kMaxReach; };
+    bool exact = fastWindow && length <= kMaxReach && (right == 0 || reach(gapRight[right - 1]));
+    Moments rightMoments, leftMoments;
+    if (exact) {
+      for (size_t n = 0; n < right; ++n) {
+        const size_t k = static_cast<size_t>(gapRight[n]);
+        rightMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+      }
+      exact = left == 0 || reach(leftAt(left - 1));
+      for (size_t n = 0; exact && n < left; ++n) {
+        const size_t k = leftAt(n);
+        leftMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+      }
+    }
+
+    for (size_t g = start; g < end; ++g) {
+      if (left > static_cast<size_t>(halfFit)) {
+        double height = 0.0, intensity = 0.0;
+        bool solved = false;
+        int64_t span = 0;
+        if (exact) {
+          span = std::max(static_cast<int64_t>(g) - static_cast<int64_t>(leftAt(left - 1)),
+                          static_cast<int64_t>(gapRight[right - 1]) - static_cast<int64_t>(g));
+          int scale = 0;
+          while ((int64_t{1} << scale) < span) ++scale;
+          Moments both = leftMoments;
+          both.Accumulate(rightMoments);
+          solved = SolveAt0(both.Shifted(static_cast<int64_t>(g) - origin), scale, withIntensity, height, intensity);
+        }
+        // The window in the order the fit has always taken it: the left side nearest first, then the
+        // right side from the gap on.
+        const auto collect = [&](std::vector<zPoint2d64f>& points, auto valueAt) {
+          points.clear();
+          for (size_t n = 0; n < left; ++n) {
+            const size_t k = leftAt(n);
+            points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
+          }
+          for (size_t n = 0; n < right; ++n) {
+            const size_t k = static_cast<size_t>(gapRight[n]);
+            points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
+          }
+        };
+        double value = 0.0;
+        bool fitted = solved;
+        if (solved) {
+          value = height;
+        } else {
+          collect(fitPoints, [&](size_t k) { return h[k]; });
+          fitted = FitAt0(fitPoints, value);
+        }
+        if (fitted) {
+          const bool jittered = noiseAmplitudeCounts != 0.0;
+          const double jitterValue = jittered ? RandomJitter(jitter, noiseAmplitudeCounts) : 0.0;
+          double exactValue = value;
+          bool write = true;
+          if (solved && NearHalf(jittered ? value + jitterValue : value)) {
+            // Too close to call: the Householder fit decides, with the same jitter.
+            collect(fitPoints, [&](size_t k) { return h[k]; });
+            write = FitAt0(fitPoints, exactValue);
+          }
+          if (write) FittedHeight(jittered ? exactValue + jitterValue : exactValue, h[g]);
+        }
+        if (withIntensity) {
+          double inValue = intensity;
+          bool inFitted = solved && !NearWhole(intensity);
+          if (!inFitted) {
+            collect(fitIntensityPoints, [&](size_t k) { return in[k]; });
+            inFitted = FitAt0(fitIntensityPoints, inValue);
+          }
+          if (inFitted) FittedIntensity(inValue, in[g]);
+        }
+      }
+      if (h[g] == kNullHeight) continue;
+      // The bin just filled is the nearest height of the next bin's left window.
+      if (left == window) {
+        const size_t farthest = leftAt(left - 1);
+        if (exact) leftMoments.Add(static_cast<int64_t>(farthest) - origin, h[farthest], intensityAt(farthest), -1);
+        --left;
+      }
+      front = (front + window - 1) % window;
+      gapLeft[front] = static_cast<int32_t>(g);
+      ++left;
+      if (exact) leftMoments.Add(static_cast<int64_t>(g) - origin, h[g], intensityAt(g), 1);
+    }
+  }
+}
+
+} // namespace Nd::Tools

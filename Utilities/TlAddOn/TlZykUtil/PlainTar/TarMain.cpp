@@ -1,0 +1,44 @@
+// "tar --force-local -C <folder> -xvf <file>": the archive program the injector runs beside itself.
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+#include "PlainTar.h"
+
+namespace {
+
+int Fail(const std::string& text) {
+  std::cerr << "tar: " << text << '\n';
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Member names are UTF-8 (pax); in the "C" locale libarchive could not convert any other than ASCII.
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
+  const PlainTar::ParsedOptions parsed = PlainTar::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) return Fail(parsed.error);
+  const PlainTar::Options& o = parsed.options;
+  const char* limitText = std::getenv(PlainTar::kMaxBytesVariable);
+  const auto limit = PlainTar::MaxBytes(limitText);
+  if (!limit) return Fail(std::string(PlainTar::kMaxBytesVariable) + " is not a byte count: " + limitText);
+
+  // Opened before changing folder, so that a relative archive path means what the caller meant.
+  const int fd = ::open(o.archive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail("cannot open " + o.archive + ": " + std::strerror(errno));
+  if (!o.directory.empty() && ::chdir(o.directory.c_str()) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Fail("cannot enter " + o.directory + ": " + std::strerror(error));
+  }
+  const std::string failed = PlainTar::ExtractInto(fd, *limit, o.list ? &std::cout : nullptr);
+  ::close(fd);
+  std::cout.flush();
+  if (!failed.empty()) return Fail(o.archive + ": " + failed);
+  return std::cout ? 0 : Fail("cannot write the listing");
+}

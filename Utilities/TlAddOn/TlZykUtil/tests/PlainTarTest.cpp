@@ -1,0 +1,144 @@
+// The injector's own "tar": plain tar files of files and folders only, within a size limit.
+#include <PlainTar.h>
+#include <filesystem>
+
+#include "InjectorFixture.h"
+
+namespace fs = std::filesystem;
+using ZykFixtures::TarMember;
+
+namespace {
+
+class TlZykUtil_PlainTar : public ::testing::Test {
+protected:
+  void SetUp() override { root_ = ZykFixtures::MakeTempFolder("plaintar"); }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Unpacks `members` (as a file "p.tar") into a fresh folder "out" with the injector's arguments.
+  ZykFixtures::RunResult Unpack(const std::vector<TarMember>& members, bool gzip = false,
+                                const std::map<std::string, std::string>& environment = {}) {
+    fs::remove_all(out());
+    fs::create_directories(out());
+    ZykFixtures::WriteTar(root_ + "/p.tar", members, gzip);
+    return ZykFixtures::Run(InjectorTests::BinDir() + "/tar", {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_,
+                            environment);
+  }
+  std::string out() const { return root_ + "/out"; }
+  std::vector<std::string> Unpacked() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(out())) names.push_back(fs::relative(e.path(), out()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string root_;
+};
+
+TEST_F(TlZykUtil_PlainTar, UnpacksFilesAndFoldersAndListsThem) {
+  const auto r = Unpack({{"zyk_manifest.xml", "<m/>"},
+                         {"./lib/", "", TarMember::Directory},
+                         {"lib//libA.so", std::string(100000, 'A')},
+                         {"res/a.txt", "resource"},
+                         {"empty", ""},
+                         {"lib/libMessung_\u00fc.so", "\u00fc"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "zyk_manifest.xml\nlib\nlib/libA.so\nres/a.txt\nempty\nlib/libMessung_\u00fc.so\n");
+  EXPECT_EQ(Unpacked(), (std::vector<std::string>{"empty", "lib", "lib/libA.so", "lib/libMessung_\u00fc.so", "res",
+                                                  "res/a.txt", "zyk_manifest.xml"}));
+  EXPECT_EQ(ZykFixtures::ReadFile(out() + "/lib/libA.so"), std::string(100000, 'A'));
+  EXPECT_EQ(ZykFixtures::ReadFile(out() + "/res/a.txt"), "resource");
+}
+
+TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
+  fs::create_directories(root_ + "/elsewhere");
+  struct Case {
+    const char* name;
+    std::vector<TarMember> members;
+    std::string text;
+  } cases[] = {
+      {"symbolic link", {{"a", "x"}, {"link", root_ + "/elsewhere", TarMember::Symlink}}, "link: a symbolic link"},
+      {"hard link", {{"a", "x"}, {"b", "a", TarMember::Hardlink}}, "b: hard link"},
+      {"FIFO", {{"a", "x"}, {"pipe", "", TarMember::Fifo}}, "pipe: a FIFO"},
+      {"device", {{"a", "x"}, {"null", "", TarMember::CharDevice}}, "null: a character device"},
+      {"absolute name", {{"a", "x"}, {root_ + "/elsewhere/evil", "evil"}}, "absolute name"},
+      {"leading ..", {{"a", "x"}, {"../evil", "evil"}}, "../evil: absolute name or \"..\""},
+      {"inner ..", {{"a", "x"}, {"lib/../../evil", "evil"}}, "\"..\" step refused"},
+      {"one name twice", {{"zyk_manifest.xml", "first"}, {"a", "x"}, {"./zyk_manifest.xml", "last"}},
+       "./zyk_manifest.xml: the archive holds this name twice"},
+      {"a folder twice", {{"d", "", TarMember::Directory}, {"d/", "", TarMember::Directory}}, "holds this name twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = Unpack(c.members);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(root_ + "/elsewhere"));
+    EXPECT_FALSE(fs::exists(root_ + "/evil"));
+  }
+}
+
+// A gzip stream named ".tar" once filled gigabytes from a small package.
+TEST_F(TlZykUtil_PlainTar, RefusesACompressedStream) {
+  const auto r = Unpack({{"zyk_manifest.xml", std::string(1 << 20, '\0')}}, true);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("p.tar: not a plain tar file"), std::string::npos) << r.err;
+  EXPECT_TRUE(Unpacked().empty());
+}
+
+TEST_F(TlZykUtil_PlainTar, StopsAtTheSizeLimit) {
+  const std::vector<TarMember> members{{"a", std::string(600, 'a')}, {"b", std::string(400, 'b')}, {"c", "c"}};
+  struct Case {
+    const char* limit;
+    int exitCode;
+    std::vector<std::string> unpacked;
+  } cases[] = {
+      {"1001", 0, {"a", "b", "c"}}, // exactly the total
+      {"1000", 2, {"a", "b"}},      // the member that would pass the limit is not begun
+      {"599", 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const auto r = Unpack(members, false, {{PlainTar::kMaxBytesVariable, c.limit}});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(Unpacked(), c.unpacked);
+    if (c.exitCode) {
+      EXPECT_NE(r.err.find("exceeds the size limit of " + std::string(c.limit)), std::string::npos) << r.err;
+    }
+  }
+  for (const char* bad : {"", "12k", "-1", "99999999999999999999999"}) {
+    SCOPED_TRACE(bad);
+    const auto r = Unpack(members, false, {{PlainTar::kMaxBytesVariable, bad}});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("is not a byte count"), std::string::npos) << r.err;
+    EXPECT_TRUE(Unpacked().empty());
+  }
+  EXPECT_EQ(PlainTar::MaxBytes(nullptr), PlainTar::kDefaultMaxBytes);
+}
+
+TEST_F(TlZykUtil_PlainTar, ArgumentsBeyondExtractionAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--force-local", "-C", "out", "-xvf", "p.tar"}, ""},
+      {{"-x", "-f", "p.tar", "--directory=out"}, ""},
+      {{"-cvf", "p.tar", "x"}, "unknown option -c"},
+      {{"-tf", "p.tar"}, "unknown option -t"},
+      {{"-xv"}, "no archive given"},
+      {{"-f", "p.tar"}, "only extraction"},
+      {{"-xvf"}, "needs a value"},
+      {{"-xf", "p.tar", "member"}, "unexpected argument member"},
+      {{"-xzf", "p.tar"}, "unknown option -z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const std::string error = PlainTar::ParseArguments(c.args).error;
+    if (c.error.empty()) EXPECT_EQ(error, "");
+    else EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  const auto parsed = PlainTar::ParseArguments(cases[0].args).options;
+  EXPECT_EQ(parsed.archive, "p.tar");
+  EXPECT_EQ(parsed.directory, "out");
+  EXPECT_TRUE(parsed.list);
+}
+
+} // namespace

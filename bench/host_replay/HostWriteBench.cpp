@@ -1,0 +1,89 @@
+// What tlpryx spends on each file of a surface: a part of the default scan (150 rows x 438 bins, with
+// the sensor's noise) encoded as the heights TIFF, the intensity TIFF, the PNG preview and the srf
+// file, and all four written into a folder; the heap is set up as tlpryx run sets it. Sizes are
+// reported as counters (bytes per file).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <malloc.h>
+#include <string>
+
+#include <scansim/ScanSimulator.h>
+#include <scansim/SplitMix64.h>
+#include <zApi/zWholeFile.h>
+
+#include "OutputWriter.h"
+#include "PreviewPng.h"
+#include "SurfaceSrf.h"
+#include "SurfaceTiff.h"
+
+namespace {
+
+const TlPryx::SurfaceImage& Part() {
+  static const TlPryx::SurfaceImage surface = [] {
+    ScanSim::ScanConfig c;
+    c.leadRows = 0;
+    c.partRows = 150;
+    c.gapRows = 0;
+    c.parts = 1;
+    const ScanSim::ScanSimulator simulator(c);
+    const ScanSim::TruthGrid truth = simulator.Truth();
+    TlPryx::SurfaceImage s;
+    s.width = static_cast<uint32_t>(truth.grid.bins);
+    s.length = static_cast<uint32_t>(truth.grid.rows);
+    s.scale = {c.xInterval, c.yStep, c.scale.z};
+    ScanSim::SplitMix64 noise(7);
+    for (int32_t r = 0; r < truth.grid.rows; ++r)
+      for (int32_t b = 0; b < truth.grid.bins; ++b) {
+        const int16_t h = truth.At(r, b);
+        // Noise of +-4 counts, as the default scan has (0.004 mm).
+        s.heights.push_back(h == TlPryx::kNullHeight ? h : static_cast<int16_t>(h + static_cast<int>(noise.Next() % 9) - 4));
+        s.intensities.push_back(simulator.Intensity(r, b, 0));
+      }
+    return s;
+  }();
+  return surface;
+}
+
+template <std::vector<uint8_t> (*Encode)(const TlPryx::SurfaceImage&)> void BM_Encode(benchmark::State& state) {
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t> encoded = Encode(Part());
+    bytes = encoded.size();
+    benchmark::DoNotOptimize(encoded.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["raw"] = static_cast<double>(Part().heights.size() * sizeof(int16_t));
+}
+BENCHMARK(BM_Encode<TlPryx::EncodeSurfaceTiff>)->Name("HeightsTiff")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Encode<TlPryx::EncodeIntensityTiff>)->Name("IntensityTiff")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Encode<TlPryx::EncodePreviewPng>)->Name("PreviewPng")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Encode<TlPryx::EncodeSurfaceSrf>)->Name("Srf")->Unit(benchmark::kMicrosecond);
+
+// The four files of a surface into a staging folder, as a replay writes them.
+void BM_SurfaceFiles(benchmark::State& state) {
+  zApi::ScratchFolder folder(std::filesystem::temp_directory_path().string(), "HostWriteBench-");
+  if (!folder.Created()) {
+    state.SkipWithError("cannot make a scratch folder");
+    return;
+  }
+  size_t n = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        TlPryx::WriteSurfaceFiles(folder.Path(), "Surface_" + std::to_string(n++), Part(), TlPryx::FileMode::Staged));
+}
+BENCHMARK(BM_SurfaceFiles)->Name("SurfaceFilesStaged")->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // As tlpryx run does: buffers of a surface's size stay in the heap from one surface to the next.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
