@@ -105,6 +105,7 @@ void EngineJournal::FailCall(const std::string& name, int nth, zStatus status) {
 bool SetEditable(ZykElement* e, std::string_view queryName, int answer) { return e->editability.Override(queryName, answer); }
 
 void DropSensorConfig(ZykElement* e, bool dropped) { e->sensorConfigDropped = dropped; }
+void DropGlobalParams(ZykElement* e, bool dropped) { e->globalDropped = dropped; }
 void DropInputSlot(ZykElement* e, int slot, bool dropped) {
   if (dropped) e->droppedSlots.insert(slot);
   else e->droppedSlots.erase(slot);

@@ -39,6 +39,7 @@ bool SetEditable(ZykElement* element, std::string_view queryName, int answer);
 
 // Handles taken away (the getters answer null) and given back.
 void DropSensorConfig(ZykElement* element, bool dropped = true);
+void DropGlobalParams(ZykElement* element, bool dropped = true);
 void DropInputSlot(ZykElement* element, int slot, bool dropped = true);
 void DropMap(ZykElement* element, bool dropped = true);
 // The calibration-body records (ZykGlobalParams_SidePyramidParams ...).

@@ -60,7 +60,7 @@ void ZykElement_Destroy(ZykElement* element) {
 
 ZykGlobalParams* ZykElement_GlobalParams(ZykElement* e) {
   return GuardValue<ZykGlobalParams*>("ZykElement_GlobalParams", nullptr, {},
-                                      [&] { return e != nullptr ? &e->global : nullptr; });
+                                      [&] { return e != nullptr && !e->globalDropped ? &e->global : nullptr; });
 }
 
 ZykSensorConfig* ZykElement_SensorConfig(ZykElement* e) {

@@ -243,6 +243,7 @@ struct ZykElement {
   std::vector<std::pair<std::string, ZykTopo::ObjectHandle>> queuedResults;
   // Test support can take handles away; the data stays and comes back with the handle.
   bool sensorConfigDropped = false;
+  bool globalDropped = false;
   bool mapDropped = false;
   bool bodyRecordsDropped = false;
   std::set<int> droppedSlots;

@@ -1,10 +1,12 @@
 // Ports, output switches and runs. The simulator's tree scans (Simulator.cpp) and the distortion tree
-// aligns and resamples (Distortion.cpp), the side rotation tree fits its cylinders (SideRotation.cpp); the
-// other trees hand out the results lined up for a run.
+// aligns and resamples (Distortion.cpp), the side rotation tree fits its cylinders (SideRotation.cpp), the
+// radial scanning tree scans its input mesh (RadialScanRun.cpp); the other trees hand out the results lined
+// up for a run.
 #include "Ports.h"
 #include <ZykTopoGeomLib/ZykElementRun.h>
 #include "Api.h"
 #include "Distortion.h"
+#include "RadialScan.h"
 #include "SideRotation.h"
 #include "Simulator.h"
 #include "Tree.h"
@@ -118,12 +120,14 @@ zStatus ZykElement_Run(ZykElement* e, const zObject* messages, int count) {
     if (count != static_cast<int>(tree->inputs.size()) || (count > 0 && messages == nullptr)) return zERROR_PARAMETER;
     for (int i = 0; i < count; ++i)
       if (messages[i] == nullptr) return zERROR_PARAMETER;
-    if (!e->queuedResults.empty() || (e->command != 7052 && e->command != 7058 && e->command != kSideRotationCommand)) {
+    if (!e->queuedResults.empty() ||
+        (e->command != 7052 && e->command != 7058 && e->command != 7017 && e->command != kSideRotationCommand)) {
       e->results = std::move(e->queuedResults);
       e->queuedResults.clear();
       return zOK;
     }
     e->results.clear();
+    if (e->command == 7017) return Radial::RunRadialScan(*e, messages[0], e->results);
     if (e->command == 7052) e->results = Scan::RunSimulator(*e);
     else if (e->command == kSideRotationCommand) e->results = RunSideRotation(*e, messages[0]);
     else e->results = RunDistortion(*e, messages[0]);

@@ -361,9 +361,4 @@ zStatus ZykGlobalParams_SetSensorCountEdit(ZykGlobalParams* gp, int count, int m
   });
 }
 
-int ZykSensorConfig_SensorCount(ZykSensorConfig* c) {
-  return GuardValue<int>("ZykSensorConfig_SensorCount", 0, {},
-                         [&] { return c != nullptr ? c->owner->global.stored.sensorCount : 0; });
-}
-
 } // extern "C"

@@ -1,7 +1,8 @@
-// TgIoFrameConfig: the frames of the engine's sensor configuration. Only the frame's sensor-group write
-// is tested; every other call is taken as it answers.
+// TgIoFrameConfig: frames of the engine's sensor configuration. Only the sensor-group write is tested;
+// a missing sensor configuration or global handle is skipped, never written through.
 #include "FrameConfig.h"
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <Tl/Exception.h>
 #include "TgIoSupport.h"
@@ -9,7 +10,9 @@
 namespace TgIoFrameConfig {
 namespace {
 
-// The start and end members of engine axis a (0 x, 1 y, 2 z, 3 rx, 4 ry, 5 rz).
+constexpr const char* kSetOrigin = "TgIoFrameConfig::FrameItemParams::SetParamAttrs";
+
+// The start and end member of each engine axis (0 x, 1 y, 2 z, 3 rx, 4 ry, 5 rz).
 struct AxisMembers {
   Tl::Params::Value<double>* start;
   Tl::Params::Value<double>* end;
@@ -22,6 +25,18 @@ std::array<AxisMembers, 6> Axes(FrameItemParams& f) {
            {&f.rXStart, &f.rXEnd},
            {&f.rYStart, &f.rYEnd},
            {&f.rZStart, &f.rZEnd}}};
+}
+
+std::string Format(const char* format, int number, const std::string& text) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, format, number, text.c_str());
+  return buffer;
+}
+
+std::string FormatText(const char* format, const std::string& text, int number) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, format, text.c_str(), number);
+  return buffer;
 }
 
 } // namespace
@@ -52,114 +67,125 @@ FrameItemParams::FrameItemParams() {
   };
   for (const Row& row : rows) {
     TgIo::Register(*this, row.member, row.key, row.label);
-    if (row.units != nullptr) TgIo::SetUnits(row.member, row.units);
     row.member.AddVisibility(Tl::Params::HIDDEN);
+    if (row.units != nullptr) TgIo::SetUnits(row.member, row.units);
   }
+  sensorIndex.ClearOptions();
 }
 
 void FrameItemParams::GetParamAttrs(ZykElement* element, unsigned frameIndex) {
-  ZykSensorConfig* config = ZykElement_SensorConfig(element);
-  const int i = static_cast<int>(std::min(frameIndex, static_cast<unsigned>(FrameParams::kFrameSlots)));
-  profileOffset = ZykSensorConfig_FrameProfileOffset(config, i);
-  profileCount = ZykSensorConfig_FrameProfileCount(config, i);
+  ZykSensorConfig* sc = ZykElement_SensorConfig(element);
+  if (sc == nullptr) return;
+  const int i = static_cast<int>(frameIndex);
+  profileOffset = ZykSensorConfig_FrameProfileOffset(sc, i);
+  profileCount = ZykSensorConfig_FrameProfileCount(sc, i);
   const auto axes = Axes(*this);
   for (int a = 0; a < 6; ++a) {
-    *axes[static_cast<size_t>(a)].start = ZykSensorConfig_FrameProfileStartPosition(config, i, a);
-    *axes[static_cast<size_t>(a)].end = ZykSensorConfig_FrameProfileEndPosition(config, i, a);
+    *axes[static_cast<size_t>(a)].start = ZykSensorConfig_FrameProfileStartPosition(sc, i, a);
+    *axes[static_cast<size_t>(a)].end = ZykSensorConfig_FrameProfileEndPosition(sc, i, a);
   }
-  sensorIndex = ZykSensorConfig_FrameSensorGroup(config, i);
+  sensorIndex = ZykSensorConfig_FrameSensorGroup(sc, i);
 }
 
 void FrameItemParams::SetParamAttrs(ZykElement* element, int frameIndex) {
-  ZykSensorConfig* config = ZykElement_SensorConfig(element);
-  if (ZykSensorConfig_FrameProfileModified(config, frameIndex) != 0) {
-    GetParamAttrs(element, static_cast<unsigned>(frameIndex));
-    ZykSensorConfig_SetFrameProfileModified(config, frameIndex, 0);
+  ZykSensorConfig* sc = ZykElement_SensorConfig(element);
+  if (sc == nullptr) return;
+  const int i = frameIndex;
+  // A frame the engine changed keeps the engine's values, once.
+  if (ZykSensorConfig_FrameProfileModified(sc, i) != 0) {
+    GetParamAttrs(element, static_cast<unsigned>(i));
+    ZykSensorConfig_SetFrameProfileModified(sc, i, 0);
     return;
   }
-  ZykSensorConfig_SetFrameProfileOffset(config, frameIndex, profileOffset);
-  ZykSensorConfig_SetFrameProfileCount(config, frameIndex, profileCount);
+  ZykSensorConfig_SetFrameProfileOffset(sc, i, profileOffset);
+  ZykSensorConfig_SetFrameProfileCount(sc, i, profileCount);
   const auto axes = Axes(*this);
   for (int a = 0; a < 6; ++a) {
-    ZykSensorConfig_SetFrameProfileStartPosition(config, frameIndex, a, *axes[static_cast<size_t>(a)].start);
-    ZykSensorConfig_SetFrameProfileEndPosition(config, frameIndex, a, *axes[static_cast<size_t>(a)].end);
+    ZykSensorConfig_SetFrameProfileStartPosition(sc, i, a, *axes[static_cast<size_t>(a)].start);
+    ZykSensorConfig_SetFrameProfileEndPosition(sc, i, a, *axes[static_cast<size_t>(a)].end);
   }
-  const zStatus status = ZykSensorConfig_SetFrameSensorGroup(config, frameIndex, sensorIndex);
-  if (status != zOK) TL_THROW(status, "TgIoFrameConfig::FrameItemParams::SetParamAttrs");
+  const zStatus status = ZykSensorConfig_SetFrameSensorGroup(sc, i, sensorIndex);
+  if (status != zOK) TL_THROW(status, kSetOrigin);
 }
 
 void FrameItemParams::UpdateParamAttrs(ZykElement* element) {
-  ZykSensorConfig* config = ZykElement_SensorConfig(element);
-  TgIo::Show(profileOffset, ZykSensorConfig_ProfileOffsetEditable(config) != 0);
-  TgIo::Show(profileCount, ZykSensorConfig_ProfileCountEditable(config) != 0);
+  ZykSensorConfig* sc = ZykElement_SensorConfig(element);
+  using Tl::Params::HIDDEN;
+  profileOffset.UpdateVisibilityIf(ZykSensorConfig_ProfileOffsetEditable(sc) == 0, HIDDEN);
+  profileCount.UpdateVisibilityIf(ZykSensorConfig_ProfileCountEditable(sc) == 0, HIDDEN);
   const auto axes = Axes(*this);
   for (int a = 0; a < 6; ++a) {
-    const bool used = ZykSensorConfig_AxisUsed(config, a) != 0;
-    TgIo::Show(*axes[static_cast<size_t>(a)].start, used);
-    TgIo::Show(*axes[static_cast<size_t>(a)].end, used);
+    const bool unused = ZykSensorConfig_AxisUsed(sc, a) == 0;
+    axes[static_cast<size_t>(a)].start->UpdateVisibilityIf(unused, HIDDEN);
+    axes[static_cast<size_t>(a)].end->UpdateVisibilityIf(unused, HIDDEN);
   }
-  TgIo::Show(sensorIndex, ZykSensorConfig_FrameSensorGroupEditable(config) != 0);
-  // The bits are those of an int: an engine count beyond them is held to the bits there are.
-  const int n = std::clamp(ZykSensorConfig_SensorCount(config), 0, 30);
-  if (n == optionSensorCount_) return;
-  optionSensorCount_ = n;
+  sensorIndex.UpdateVisibilityIf(ZykSensorConfig_FrameSensorGroupEditable(sc) == 0, HIDDEN);
+
+  // The engine has at most 16 sensors: a larger answer cannot shift a bit past the value's width.
+  const int n = TgIo::ClampSensorCount(ZykSensorConfig_SensorCount(sc));
+  if (n == optionSensorCount) return;
+  optionSensorCount = n;
   sensorIndex.ClearOptions();
   sensorIndex.AddOption(0, Nd::Tools::NdText("Not Used"));
-  for (int b = 0; b < n; ++b)
-    sensorIndex.AddOption(1 << b, std::string(Nd::Tools::NdText("Sensor")) + " " + std::to_string(b));
-  sensorIndex.AddOption((1 << n) - 1, Nd::Tools::NdText("All Sensors"));
+  int32_t all = 0;
+  for (int b = 0; b < n; ++b) {
+    sensorIndex.AddOption(int32_t{1} << b, FormatText("%s %d", Nd::Tools::NdText("Sensor"), b));
+    all |= int32_t{1} << b;
+  }
+  sensorIndex.AddOption(all, Nd::Tools::NdText("All Sensors"));
 }
 
 FrameParams::FrameParams() {
   TgIo::Register(*this, frameCount, "frameCount", "Frame Count");
   TgIo::Register(*this, frameIndex, "frameIndex", "Frame Parameter");
+  const std::string frameText = Nd::Tools::NdText("Frame ");
   for (int j = 0; j < kFrameSlots; ++j) {
     FrameItemParams& slot = frames[static_cast<size_t>(j)];
-    AddMember(slot, "Frame" + std::to_string(j), std::string(Nd::Tools::NdText("Frame ")) + " " + std::to_string(j + 1));
+    AddMember(slot, FormatText("%s%d", "Frame", j), FormatText("%s %d", frameText, j + 1));
     slot.EnableVisibility();
     slot.AddVisibility(Tl::Params::HIDDEN);
   }
   FillCountOptions(kFrameSlots);
   frameIndex.ClearOptions();
   frameIndex.AddOption(-1, Nd::Tools::NdText("Frame Selection"));
-  for (int i = 0; i < frameCount; ++i) frameIndex.AddOption(i, std::to_string(i + 1));
+  for (int j = 0; j < frameCount; ++j) frameIndex.AddOption(j, std::to_string(j + 1));
 }
 
 void FrameParams::FillCountOptions(int maxCount) {
   frameCount.ClearOptions();
-  for (int n = 1; n <= maxCount; ++n)
-    frameCount.AddOption(n, std::to_string(n) + " " + Nd::Tools::NdText(n == 1 ? " Frame" : " Frames"));
+  for (int m = 1; m <= maxCount; ++m)
+    frameCount.AddOption(m, Format("%d %s", m, Nd::Tools::NdText(m == 1 ? " Frame" : " Frames")));
 }
 
 void FrameParams::GetParamAttrs(ZykElement* element) {
   ZykGlobalParams* gp = ZykElement_GlobalParams(element);
-  FillCountOptions(std::min(ZykGlobalParams_FrameMaxCount(gp), 32));
-  frameCount = ZykGlobalParams_FrameCount(gp);
-  // Without a sensor configuration there are no frames to read: the slots keep their values.
-  const int count = ZykElement_SensorConfig(element) != nullptr ? std::clamp(static_cast<int>(frameCount), 0, kFrameSlots) : 0;
+  if (gp != nullptr) {
+    // The engine may offer more; the last slot is never offered as a count.
+    FillCountOptions(std::min(ZykGlobalParams_FrameMaxCount(gp), kFrameSlots - 1));
+    frameCount = ZykGlobalParams_FrameCount(gp);
+  }
+  const int count = std::clamp<int>(frameCount, 0, kFrameSlots);
   for (int i = 0; i < count; ++i) frames[static_cast<size_t>(i)].GetParamAttrs(element, static_cast<unsigned>(i));
   UpdateParamAttrs(element);
 }
 
 void FrameParams::SetParamAttrs(ZykElement* element) {
   ZykGlobalParams* gp = ZykElement_GlobalParams(element);
-  ZykGlobalParams_SetFrameCount(gp, frameCount, ZykGlobalParams_FrameMaxCount(gp), ZykGlobalParams_FrameCountEditable(gp));
-  // Without a sensor configuration there is nowhere to write the frames (and every write would answer
-  // 0, which the sensor group's test would report as a failure of each input set).
-  if (ZykElement_SensorConfig(element) == nullptr) return;
-  const int count = std::clamp(static_cast<int>(frameCount), 0, kFrameSlots);
+  if (gp != nullptr)
+    ZykGlobalParams_SetFrameCount(gp, frameCount, ZykGlobalParams_FrameMaxCount(gp), ZykGlobalParams_FrameCountEditable(gp));
+  const int count = std::clamp<int>(frameCount, 0, kFrameSlots);
   for (int i = 0; i < count; ++i) frames[static_cast<size_t>(i)].SetParamAttrs(element, i);
 }
 
 void FrameParams::UpdateParamAttrs(ZykElement* element) {
-  const int count = std::clamp(static_cast<int>(frameCount), 0, kFrameSlots);
   frameIndex.ClearOptions();
   frameIndex.AddOption(-1, Nd::Tools::NdText("Frame Selection"));
-  for (int i = 0; i < count; ++i) frameIndex.AddOption(i, std::to_string(i + 1));
+  const int count = std::clamp<int>(frameCount, 0, kFrameSlots);
+  for (int j = 0; j < count; ++j) frameIndex.AddOption(j, std::to_string(j + 1));
   if (frameIndex >= frameCount) frameIndex = -1;
   for (int j = 0; j < kFrameSlots; ++j) {
     FrameItemParams& slot = frames[static_cast<size_t>(j)];
-    TgIo::Show(slot, j == frameIndex);
+    slot.UpdateVisibilityIf(j != frameIndex, Tl::Params::HIDDEN);
     slot.UpdateParamAttrs(element);
   }
 }

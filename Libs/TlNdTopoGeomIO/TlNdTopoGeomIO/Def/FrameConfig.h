@@ -1,5 +1,5 @@
-// The frame configuration: up to 33 frames of a scan, each with its profile range, its sensor group and
-// the start and end positions of the six motion axes.
+// The frame structures: which profiles of a scan belong to each of up to 33 frames, which sensors
+// contribute to it and where the six motion axes start and end over it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -8,31 +8,30 @@
 
 namespace TgIoFrameConfig {
 
+inline constexpr int kFrameSlots = 33;
+
 // One frame.
 class FrameItemParams : public Tl::Params::Group {
 public:
   FrameItemParams();
 
   void GetParamAttrs(ZykElement* element, unsigned frameIndex);
-  // Writes the frame unless the engine changed it itself; then the engine's values are read back.
   void SetParamAttrs(ZykElement* element, int frameIndex);
   void UpdateParamAttrs(ZykElement* element);
 
   Tl::Params::Value<int32_t> profileOffset{0};
   Tl::Params::Value<int32_t> profileCount{0};
-  Tl::Params::Enum<int32_t> sensorIndex{0}; // sensor bit mask
+  Tl::Params::Enum<int32_t> sensorIndex{0};
   Tl::Params::Value<double> xStart{0}, xEnd{0}, yStart{0}, yEnd{0}, zStart{0}, zEnd{0};
   Tl::Params::Value<double> rZStart{0}, rZEnd{0}, rXStart{0}, rXEnd{0}, rYStart{0}, rYEnd{0};
 
-private:
-  int optionSensorCount_ = 0; // the sensor count the group options were last built for
+  // The sensor count the sensor-group options were last built for (not a parameter).
+  int32_t optionSensorCount = 0;
 };
 
 // The frame count, the frame shown and the 33 frames.
 class FrameParams : public Tl::Params::Group {
 public:
-  static constexpr int kFrameSlots = ZYK_FRAME_COUNT;
-
   FrameParams();
 
   void GetParamAttrs(ZykElement* element);

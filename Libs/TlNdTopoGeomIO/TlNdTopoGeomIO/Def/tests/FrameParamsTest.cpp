@@ -12,7 +12,7 @@ namespace {
 
 std::vector<int> ShownSlots(const FrameParams& p) {
   std::vector<int> out;
-  for (int j = 0; j < FrameParams::kFrameSlots; ++j)
+  for (int j = 0; j < kFrameSlots; ++j)
     if (!Hidden(p.frames[static_cast<size_t>(j)])) out.push_back(j);
   return out;
 }
