@@ -7,6 +7,7 @@
 
 using namespace TgIoTest;
 using TgIoFrameConfig::FrameParams;
+using TgIoFrameConfig::kFrameSlots;
 
 namespace {
 
