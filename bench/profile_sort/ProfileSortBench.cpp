@@ -9,16 +9,14 @@
 // over 4000 bins, so that most bins are gaps to fill). Frames cycle through a simulated scan of two
 // parts; the host is a stub that keeps only the last surface.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numeric>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
+#include <alloc/AllocationCounter.h>
 #include <benchmark/benchmark.h>
 #include <scansim/ScanSimulator.h>
 #include <pipe/RecordingHost.h>
@@ -29,38 +27,6 @@
 
 #include "BinningKernel.h"
 #include "ProfileSort.h"
-
-// ---- Heap allocations, counted for the whole process ----
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-
-void* CountedAlloc(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-} // namespace
-
-// The replacements pair operator new with malloc and operator delete with free, as they must; the
-// compiler, which sees only the free, would warn about a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -224,17 +190,17 @@ void BM_Execute(benchmark::State& state) {
   ScanFrames& frames = Frames(w);
   std::vector<double> seconds;
   seconds.reserve(static_cast<size_t>(state.max_iterations));
-  const uint64_t allocationsBefore = gAllocations.load();
+  const uint64_t allocationsBefore = ZykTest::Allocations();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     rig.NextSet(frames);
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  const double allocations = static_cast<double>(gAllocations.load() - allocationsBefore);
+  const double allocations = static_cast<double>(ZykTest::Allocations() - allocationsBefore);
   constexpr size_t kHostFrames = 1000;
-  const uint64_t hostBefore = gAllocations.load();
+  const uint64_t hostBefore = ZykTest::Allocations();
   for (size_t i = 0; i < kHostFrames; ++i) rig.Next(frames);
-  state.counters["allocs_per_frame_host_entry"] = static_cast<double>(gAllocations.load() - hostBefore) / kHostFrames;
+  state.counters["allocs_per_frame_host_entry"] = static_cast<double>(ZykTest::Allocations() - hostBefore) / kHostFrames;
   const double median = Percentile(seconds, 0.5);
   const double mean = Mean(seconds);
   const double kernel = KernelMeanSeconds(frames, static_cast<size_t>(w.bins), seconds.size());
@@ -255,14 +221,14 @@ void BM_Append(benchmark::State& state) {
   rig.Run(kSurfaceRows + 10);
   ScanFrames& frames = Frames(w);
   ProfileSortAlgo& algo = rig.tool->Algo();
-  const uint64_t allocationsBefore = gAllocations.load();
+  const uint64_t allocationsBefore = ZykTest::Allocations();
   size_t count = 0;
   for (auto _ : state) {
     const auto& messages = frames.inputs[rig.next++ % frames.inputs.size()].messages;
     benchmark::DoNotOptimize(algo.Append(Nd::Tools::Frame(messages)));
     ++count;
   }
-  state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - allocationsBefore) / count;
+  state.counters["allocs_per_frame"] = static_cast<double>(ZykTest::Allocations() - allocationsBefore) / count;
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
   state.SetLabel(w.name);
 }

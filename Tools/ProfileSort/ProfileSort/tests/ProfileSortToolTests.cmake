@@ -14,7 +14,7 @@ zyk_test(ProfileSortToolTest
 # Replaces the global operator new to count allocations, so it is a program of its own.
 zyk_test(ProfileSortAllocationTest
   SOURCES ${profile_sort_tests}/SteadyFrameAllocationTest.cpp
-  LIBS ProfileSortTool ScanSimulator PipeTestSupport)
+  LIBS ProfileSortTool ScanSimulator PipeTestSupport AllocationCounter)
 
 zyk_test(ProfileSortJobTest
   SOURCES ${profile_sort_tests}/ProfileSortJobTest.cpp

@@ -1,49 +1,16 @@
 // Steady frames allocate nothing: once a scan has passed through the tool long enough to size every
 // buffer, further frames that complete no surface (part ends and the re-runs they start included) reach
-// the host's entry and leave it without a single call of operator new. Its own program, as it replaces
-// the global operator new.
-#include <atomic>
-#include <cstdlib>
+// the host's entry and leave it without a single call of operator new. Its own program, as the counter
+// replaces the global operator new.
 #include <memory>
-#include <new>
 #include <vector>
+#include <alloc/AllocationCounter.h>
 #include <gtest/gtest.h>
 #include <pipe/RecordingHost.h>
 #include <scansim/ScanSimulator.h>
 #include <TlPipe/MessageInput.h>
 
 #include "ProfileSort.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-
-void* CountedAlloc(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-} // namespace
-
-// Paired with malloc and free, as replacements must be; the compiler, which sees only the free, would
-// warn about a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -108,13 +75,15 @@ TEST(ProfileSort_SteadyFrames, AllocateNothingThroughTheHostsEntry) {
     // The allocations of one frame; a frame that completes a surface makes its outputs anew, by design.
     const auto step = [&](bool& completed) {
       const size_t surfaces = host.CountOf("Surface");
-      const uint64_t before = gAllocations.load();
+      const uint64_t before = ZykTest::Allocations();
       tool->ProcessInputSet(&inputs[next++ % inputs.size()], 1);
       completed = host.CountOf("Surface") != surfaces;
-      return gAllocations.load() - before;
+      return ZykTest::Allocations() - before;
     };
     bool completed = false;
-    for (int i = 0; i < 1300; ++i) step(completed); // two surfaces: every buffer and kept message made
+    uint64_t warmUp = 0;
+    for (int i = 0; i < 1300; ++i) warmUp += step(completed); // two surfaces: every buffer and kept message made
+    ASSERT_GT(warmUp, 0u) << "the counter must see the buffers being made";
     uint64_t steady = 0;
     size_t completions = 0;
     for (int i = 0; i < 1300; ++i) {
