@@ -7,20 +7,6 @@
 
 namespace RadialTesting {
 
-Harness::Harness(const Settings& settings) {
-  tool = std::make_shared<ProbeRadial>();
-  runner = std::make_unique<TlPryx::ToolRunner>(tool);
-  runner->Init();
-  runner->SetParams(settings);
-}
-
-bool Harness::Run(zObject mesh) {
-  if (!runner->Started()) runner->Start();
-  std::vector<TlPipe::Tools::MessageInput> inputs;
-  inputs.push_back({"Mesh", {Tl::Object(mesh)}});
-  return runner->ProcessInputSet(std::move(inputs));
-}
-
 size_t CylinderTriangles(int segments, int rings) {
   return static_cast<size_t>(segments) * static_cast<size_t>(2 * rings + 2);
 }

@@ -8,7 +8,7 @@
 #include <zApi/zObject.h>
 
 #include "MeshRadialScanning.h"
-#include "ToolRunner.h"
+#include <host/ToolHarness.h>
 
 namespace RadialTesting {
 
@@ -21,20 +21,10 @@ public:
   void Refresh() { UpdateParamAttrs(); }
 };
 
-using Settings = std::vector<std::pair<std::string, TlPryx::Json>>;
+using HostTesting::Settings;
 
-struct Harness {
-  explicit Harness(const Settings& settings = {});
-  std::shared_ptr<ProbeRadial> tool;
-  std::unique_ptr<TlPryx::ToolRunner> runner;
-
-  void Set(const Settings& settings) { runner->SetParams(settings); }
-  // One input set with `mesh` on the input "Mesh" (the tool is started first when it is not).
-  bool Run(zObject mesh);
-  std::vector<std::string> DeclaredOutputs() const { return runner->DeclaredOutputIds(); }
-  std::vector<std::string> SentOutputs() const { return runner->SentOutputIds(); }
-  zObject Last(const std::string& outputId) const { return runner->LastSentOn(outputId); }
-  ZykElement* Element() const { return tool->GetElement(); }
+struct Harness : HostTesting::ToolHarness<ProbeRadial> {
+  explicit Harness(const Settings& settings = {}) : ToolHarness(settings, "Mesh") {}
 };
 
 // A closed cylinder about Z: `segments` around, `rings` along [z0, z0 + height], with its end caps.

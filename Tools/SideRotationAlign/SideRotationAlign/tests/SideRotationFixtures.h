@@ -8,7 +8,7 @@
 #include <zApi/zObject.h>
 
 #include "SideRotationAlign.h"
-#include "ToolRunner.h"
+#include <host/ToolHarness.h>
 
 namespace SideRotationTesting {
 
@@ -20,20 +20,10 @@ public:
   void ReadElement() { GetElementParams(); }
 };
 
-using Settings = std::vector<std::pair<std::string, TlPryx::Json>>;
+using HostTesting::Settings;
 
-struct Harness {
-  explicit Harness(const Settings& settings = {});
-  std::shared_ptr<ProbeSideRotation> tool;
-  std::unique_ptr<TlPryx::ToolRunner> runner;
-
-  void Set(const Settings& settings) { runner->SetParams(settings); }
-  // One input set with `surface` on the input "Surface" (the tool is started first when it is not).
-  bool Run(zObject surface);
-  std::vector<std::string> DeclaredOutputs() const { return runner->DeclaredOutputIds(); }
-  std::vector<std::string> SentOutputs() const { return runner->SentOutputIds(); }
-  zObject Last(const std::string& outputId) const { return runner->LastSentOn(outputId); }
-  ZykElement* Element() const { return tool->GetElement(); }
+struct Harness : HostTesting::ToolHarness<ProbeSideRotation> {
+  explicit Harness(const Settings& settings = {}) : ToolHarness(settings, "Surface") {}
 };
 
 // The placement outputs, in the order the engine declares them.

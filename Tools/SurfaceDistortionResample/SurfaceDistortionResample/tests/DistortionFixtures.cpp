@@ -7,21 +7,6 @@
 
 namespace DistortionTesting {
 
-Harness::Harness(const Settings& settings) {
-  tool = std::make_shared<ProbeDistortion>();
-  runner = std::make_unique<TlPryx::ToolRunner>(tool);
-  runner->Init();
-  runner->SetParams(settings);
-}
-
-bool Harness::Run(zObject surface) {
-  if (!runner->Started()) runner->Start();
-  std::vector<TlPipe::Tools::MessageInput> inputs;
-  inputs.push_back({"Surface", {Tl::Object(surface)}});
-  return runner->ProcessInputSet(std::move(inputs));
-}
-
-
 int CheckerColour(double x, double y, double spacing) {
   const auto i = static_cast<long>(std::floor(x / spacing)), j = static_cast<long>(std::floor(y / spacing));
   return ((i + j) % 2 + 2) % 2;

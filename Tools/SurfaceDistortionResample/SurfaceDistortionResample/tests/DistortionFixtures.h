@@ -9,7 +9,7 @@
 #include <zApi/zObject.h>
 
 #include "SurfaceDistortionResample.h"
-#include "ToolRunner.h"
+#include <host/ToolHarness.h>
 
 namespace DistortionTesting {
 
@@ -21,20 +21,10 @@ public:
   void ReadEngine() { GetParamAttrs(); }
 };
 
-using Settings = std::vector<std::pair<std::string, TlPryx::Json>>;
+using HostTesting::Settings;
 
-struct Harness {
-  explicit Harness(const Settings& settings = {});
-  std::shared_ptr<ProbeDistortion> tool;
-  std::unique_ptr<TlPryx::ToolRunner> runner;
-
-  void Set(const Settings& settings) { runner->SetParams(settings); }
-  // One input set with `surface` on the input "Surface" (the tool is started first when it is not).
-  bool Run(zObject surface);
-  std::vector<std::string> DeclaredOutputs() const { return runner->DeclaredOutputIds(); }
-  std::vector<std::string> SentOutputs() const { return runner->SentOutputIds(); }
-  zObject Last(const std::string& outputId) const { return runner->LastSentOn(outputId); }
-  ZykElement* Element() const { return tool->GetElement(); }
+struct Harness : HostTesting::ToolHarness<ProbeDistortion> {
+  explicit Harness(const Settings& settings = {}) : ToolHarness(settings, "Surface") {}
 };
 
 // Where a sensor sees the true point (x, y): measured -> true positions of a known distortion.

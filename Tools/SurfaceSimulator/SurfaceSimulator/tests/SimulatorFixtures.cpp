@@ -7,19 +7,6 @@
 
 namespace SimulatorTesting {
 
-Harness::Harness(const Settings& settings) {
-  tool = std::make_shared<ProbeSimulator>();
-  runner = std::make_unique<TlPryx::ToolRunner>(tool);
-  runner->Init();
-  runner->SetParams(settings);
-}
-
-void Harness::Run() {
-  if (!runner->Started()) runner->Start();
-  runner->ProcessInputSet({});
-}
-
-
 HeightMap ReadHeightMap(zObject msg) {
   HeightMap map;
   if (!TvSurfaceMsg_Is(msg)) return map;

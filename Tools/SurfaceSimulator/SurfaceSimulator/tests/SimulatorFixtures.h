@@ -8,7 +8,7 @@
 #include <zApi/zObject.h>
 
 #include "SurfaceSimulator.h"
-#include "ToolRunner.h"
+#include <host/ToolHarness.h>
 
 namespace SimulatorTesting {
 
@@ -19,22 +19,11 @@ public:
   void ReadEngine() { GetParamAttrs(); }
 };
 
-using Settings = std::vector<std::pair<std::string, TlPryx::Json>>;
+using HostTesting::Settings;
 
 // A probe inside the host harness, initialised, with processing on and a 400 x 400 grid of 0.1 mm.
-struct Harness {
-  explicit Harness(const Settings& settings = {});
-  std::shared_ptr<ProbeSimulator> tool;
-  std::unique_ptr<TlPryx::ToolRunner> runner;
-
-  void Set(const Settings& settings) { runner->SetParams(settings); }
-  // One input set (the tool is started first when it is not).
-  void Run();
-  std::vector<std::string> DeclaredOutputs() const { return runner->DeclaredOutputIds(); }
-  // Ids of what the tool sent, in order.
-  std::vector<std::string> SentOutputs() const { return runner->SentOutputIds(); }
-  zObject Last(const std::string& outputId) const { return runner->LastSentOn(outputId); }
-  ZykElement* Element() const { return tool->GetElement(); }
+struct Harness : HostTesting::ToolHarness<ProbeSimulator> {
+  explicit Harness(const Settings& settings = {}) : ToolHarness(settings) {}
 };
 
 // A height map in mm: NaN where the sensor saw nothing.
