@@ -59,7 +59,7 @@ struct Samples {
   uint32_t width = 0, length = 0;
   uint16_t bits = 0, format = 0, perPixel = 0;
   std::string description;
-  std::vector<uint8_t> data;
+  std::unique_ptr<uint8_t[]> data; // every byte written by the strips or tiles, so never zero-filled first
 };
 
 uint64_t SumOf(TIFF* tif, bool tiled) {
@@ -102,7 +102,7 @@ Samples ReadSamples(const std::string& path) {
     Malformed("claims " + std::to_string(s.width) + " x " + std::to_string(s.length) + " pixels but holds " +
               std::to_string(stored) + " bytes of data");
 
-  s.data.resize(static_cast<size_t>(total));
+  s.data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(total));
   const size_t rowBytes = static_cast<size_t>(s.width * pixelBytes);
   if (!tiled) {
     uint32_t rowsPerStrip = s.length;
@@ -113,7 +113,7 @@ Samples ReadSamples(const std::string& path) {
       if (strip >= strips) Malformed("has fewer strips than rows");
       const uint32_t rows = std::min(rowsPerStrip, s.length - row);
       const auto want = static_cast<tmsize_t>(uint64_t{rows} * rowBytes);
-      const tmsize_t got = TIFFReadEncodedStrip(t, strip, s.data.data() + uint64_t{row} * rowBytes, want);
+      const tmsize_t got = TIFFReadEncodedStrip(t, strip, s.data.get() + uint64_t{row} * rowBytes, want);
       if (got != want)
         Malformed("is truncated or damaged in strip " + std::to_string(strip) + ": " + diagnostics.Reason("short strip"));
     }
@@ -134,7 +134,7 @@ Samples ReadSamples(const std::string& path) {
           Malformed("is truncated or damaged in tile " + std::to_string(index) + ": " + diagnostics.Reason("short tile"));
         const uint32_t cols = std::min(tileWidth, s.width - x), rows = std::min(tileLength, s.length - y);
         for (uint32_t r = 0; r < rows; ++r)
-          std::memcpy(s.data.data() + (uint64_t{y} + r) * rowBytes + uint64_t{x} * pixelBytes,
+          std::memcpy(s.data.get() + (uint64_t{y} + r) * rowBytes + uint64_t{x} * pixelBytes,
                       tile.data() + uint64_t{r} * tileWidth * pixelBytes, static_cast<size_t>(cols * pixelBytes));
       }
   }
@@ -156,8 +156,56 @@ bool DescriptionNull(const std::string& description, double& value) {
 
 template <class T> T SampleAt(const Samples& s, size_t index) {
   T v;
-  std::memcpy(&v, s.data.data() + index * sizeof(T), sizeof(T));
+  std::memcpy(&v, s.data.get() + index * sizeof(T), sizeof(T));
   return v;
+}
+
+struct HeightScaling {
+  double zOffset, zScale;
+};
+
+// The 32-bit samples of type T as 16-bit counts in `h`, and the offset and scale that give them back.
+template <class T>
+HeightScaling ToCounts(const Samples& s, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
+                       double nullValue, int16_t* h) {
+  const size_t n = static_cast<size_t>(s.width) * s.length;
+  // One pass for the range of the valid samples, one for the counts; no copy of the samples.
+  auto valueAt = [&](size_t i) { return static_cast<double>(SampleAt<T>(s, i)); };
+  auto valid = [&](double v) { return std::isfinite(v) && v != nullValue; };
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = valueAt(i);
+    if (!valid(v)) continue;
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  // Counts: count = (raw - base) / step, z = zOffset + count * zScale.
+  double base = 0, step = 1, zOffset = offset.z, zScale = scale.z;
+  if (low <= high) {
+    if (isFloat) {
+      base = (low + high) / 2;
+      step = high > low ? (high - low) / 65534.0 : 1.0;
+      zOffset = offset.z + base;
+      zScale = step;
+    } else if (low < -32767 || high > 32767) {
+      base = std::floor((low + high) / 2);
+      step = std::ceil((high - low) / 65534.0);
+      zOffset = offset.z + base * scale.z;
+      zScale = scale.z * step;
+    }
+  } else if (isFloat) {
+    zScale = 1.0;
+  }
+  // No step to divide by (one value beyond 16 bits everywhere): the counts are all 0 at the base.
+  if (!(step > 0.0) || !std::isfinite(1.0 / step)) step = 1.0;
+  if (isFloat && low <= high) zScale = step;
+  const double inverse = 1.0 / step;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = valueAt(i);
+    h[i] = valid(v) ? static_cast<int16_t>(std::clamp(std::nearbyint((v - base) * inverse), -32767.0, 32767.0))
+                    : z16S_NULL;
+  }
+  return {zOffset, zScale};
 }
 
 } // namespace
@@ -187,49 +235,13 @@ zStatus LoadTif32bits(const std::string& path, bool isFloat, const zPoint3d64f& 
     const bool formatOk = isFloat ? s.format == SAMPLEFORMAT_IEEEFP
                                   : (s.format == SAMPLEFORMAT_INT || s.format == SAMPLEFORMAT_UINT);
     if (s.bits != 32 || s.perPixel != 1 || !formatOk) Fail(zERROR_UNSUPPORTED, "is not a 32-bit single-sample TIFF of that type");
-    const size_t n = static_cast<size_t>(s.width) * s.length;
-    // One pass for the range of the valid samples, one for the counts; no copy of the samples.
-    auto valueAt = [&](size_t i) {
-      return s.format == SAMPLEFORMAT_IEEEFP ? static_cast<double>(SampleAt<float>(s, i))
-             : s.format == SAMPLEFORMAT_INT  ? static_cast<double>(SampleAt<int32_t>(s, i))
-                                             : static_cast<double>(SampleAt<uint32_t>(s, i));
-    };
-    auto valid = [&](double v) { return std::isfinite(v) && v != nullValue; };
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (size_t i = 0; i < n; ++i) {
-      const double v = valueAt(i);
-      if (!valid(v)) continue;
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-    // Counts: count = (raw - base) / step, z = zOffset + count * zScale.
-    double base = 0, step = 1, zOffset = offset.z, zScale = scale.z;
-    if (low <= high) {
-      if (isFloat) {
-        base = (low + high) / 2;
-        step = high > low ? (high - low) / 65534.0 : 1.0;
-        zOffset = offset.z + base;
-        zScale = step;
-      } else if (low < -32767 || high > 32767) {
-        base = std::floor((low + high) / 2);
-        step = std::ceil((high - low) / 65534.0);
-        zOffset = offset.z + base * scale.z;
-        zScale = scale.z * step;
-      }
-    } else if (isFloat) {
-      zScale = 1.0;
-    }
-    // No step to divide by (one value beyond 16 bits everywhere): the counts are all 0 at the base.
-    if (!(step > 0.0) || !std::isfinite(1.0 / step)) step = 1.0;
-    if (isFloat && low <= high) zScale = step;
-    const double inverse = 1.0 / step;
     Tl::Object heights = MakeArray2(z16s_Type(), s.length, s.width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
-    for (size_t i = 0; i < n; ++i) {
-      const double v = valueAt(i);
-      h[i] = valid(v) ? static_cast<int16_t>(std::clamp(std::nearbyint((v - base) * inverse), -32767.0, 32767.0))
-                      : z16S_NULL;
-    }
+    const HeightScaling scaling =
+        s.format == SAMPLEFORMAT_IEEEFP ? ToCounts<float>(s, isFloat, offset, scale, nullValue, h)
+        : s.format == SAMPLEFORMAT_INT  ? ToCounts<int32_t>(s, isFloat, offset, scale, nullValue, h)
+                                        : ToCounts<uint32_t>(s, isFloat, offset, scale, nullValue, h);
+    const double zOffset = scaling.zOffset, zScale = scaling.zScale;
     CommitHeightMap(surface, std::move(heights), {}, {offset.x, offset.y, zOffset}, {scale.x, scale.y, zScale});
   });
 }
