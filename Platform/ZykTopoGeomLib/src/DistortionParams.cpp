@@ -18,10 +18,6 @@ template <class F> zStatus Set(const char* name, ZykGlobalParams* gp, std::vecto
   return GuardStatus(name, {}, std::move(args), [&]() -> zStatus { return gp != nullptr ? f(*gp) : zFAIL; });
 }
 
-int EditAnswer(ZykGlobalParams* gp, const char* name) {
-  return GuardValue<int>(name, 0, {}, [&] { return gp != nullptr ? gp->owner->editability.Answer(name) : 0; });
-}
-
 // A length of the output: finite and not negative, 0 meaning the default.
 zStatus SetLength(const char* name, ZykGlobalParams* gp, double mm, double Data::*member) {
   return Set(name, gp, Args(mm), [&](ZykGlobalParams& g) -> zStatus {
@@ -62,8 +58,6 @@ zStatus ZykGlobalParams_SetWorkingMode(ZykGlobalParams* gp, int mode, int editab
   });
 }
 
-int ZykGlobalParams_WorkingModeEditable(ZykGlobalParams* gp) { return EditAnswer(gp, "ZykGlobalParams_WorkingModeEditable"); }
-
 int ZykGlobalParams_PolynOrder(ZykGlobalParams* gp) {
   return Get<int>("ZykGlobalParams_PolynOrder", gp, [](Data& d) { return d.polynOrder; });
 }
@@ -85,10 +79,6 @@ zStatus ZykGlobalParams_SetRotationCenterUsed(ZykGlobalParams* gp, int used, int
     if (editable != 0) g.stored.distortion.rotationCenterUsed = used != 0;
     return zOK;
   });
-}
-
-int ZykGlobalParams_RotationCenterEditable(ZykGlobalParams* gp) {
-  return EditAnswer(gp, "ZykGlobalParams_RotationCenterEditable");
 }
 
 ZykVector3d ZykGlobalParams_WorkingScale(ZykGlobalParams* gp) {

@@ -26,7 +26,8 @@
   G(DisplacementErrorEditable) G(ScalingEditable) G(NoiseLevelEditable) G(AxisErrorAEditable)          \
   G(AxisErrorBEditable) G(UseBottomPlaneEditable) G(CheckerBoardSpacingEditable)                       \
   G(ResetCalibrationEditable) G(BodyCoordinateEditable) G(StoreBcdFileEditable) G(UseBcdViewerEditable) \
-  G(BcdViewerExists) G(OutputTransModeEditable) G(SensorCountEditable)
+  G(BcdViewerExists) G(OutputTransModeEditable) G(SensorCountEditable) G(WorkingModeEditable)          \
+  G(RotationCenterEditable)
 
 namespace ZykTopo {
 

@@ -1,4 +1,5 @@
 // C entry points of the global parameters.
+#include <ZykTopoGeomLib/ZykDistortion.h>
 #include <ZykTopoGeomLib/ZykElementRun.h>
 #include <ZykTopoGeomLib/ZykGlobalParams.h>
 #include <ZykTopoGeomLib/ZykSideRotation.h>

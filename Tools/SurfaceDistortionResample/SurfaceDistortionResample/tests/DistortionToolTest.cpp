@@ -167,6 +167,23 @@ TEST(Distortion_Tool, ResamplingWithoutCalibrationRefusesEveryInputSet) {
                             "the tool first, or load a saved calibration file.");
 }
 
+// The working mode and the rotation-centre switch reach the engine both ways (with the next input set).
+TEST(Distortion_Tool, TheEngineTakesTheModeAndRotationCentre) {
+  struct Case {
+    int mode;
+    bool rotationCentre;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}, Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", rotation centre " << c.rotationCentre);
+    Harness h({{"workingMode", 1 - c.mode}, {"useRotationCenter", !c.rotationCentre}});
+    h.Set({{"workingMode", c.mode}, {"useRotationCenter", c.rotationCentre}, {"enableProcessing", false}});
+    h.Run(CheckerboardSurface(32, 32, 0.1, 1.0, 1.0, kIdentity));
+    ZykGlobalParams* gp = ZykElement_GlobalParams(h.Element());
+    EXPECT_EQ(ZykGlobalParams_WorkingMode(gp), c.mode);
+    EXPECT_EQ(ZykGlobalParams_RotationCenterUsed(gp), c.rotationCentre ? 1 : 0);
+  }
+}
+
 TEST(Distortion_Tool, TheEngineRefusesACalibrationWithoutModel) {
   Harness h;
   ZykGlobalParams* gp = ZykElement_GlobalParams(h.Element());
@@ -202,6 +219,7 @@ TEST(Distortion_Tool, AWarpedCheckerboardIsAlignedAndResampledOntoTheIdealGrid) 
   h.Set({{"workingMode", 0}, {"outputSurface", 0}, {"scaleX", kPitch}, {"scaleY", kPitch}});
   h.Set({{"enableProcessing", true}});
   h.Run(CheckerboardSurface(400, 400, kPitch, kSpacing, kHeight, warp));
+  ASSERT_EQ(ZykGlobalParams_WorkingMode(gp), 0) << "the engine itself resamples, not only the tool";
   ASSERT_THAT(h.SentOutputs(), ElementsAre("PointCloud", "Surface"));
   const SurfaceImage out = ReadSurface(h.Last("Surface"));
   ASSERT_FALSE(out.intensity.empty());
