@@ -20,6 +20,9 @@ size_t PendingBytes(const RecordedOutput& record) {
 
 } // namespace
 
+// The thread is woken when this much waits, or at Finish.
+constexpr size_t kWakeBytes = size_t{64} << 10;
+
 BackgroundWriter::BackgroundWriter(StepOutputWriter& writer, size_t maxPendingBytes, size_t maxPendingMessages)
     : writer_(writer), maxPendingBytes_(maxPendingBytes), maxPendingMessages_(maxPendingMessages),
       thread_([this] { Run(); }) {}
@@ -31,6 +34,7 @@ void BackgroundWriter::Stop() {
     std::lock_guard lock(mutex_);
     closing_ = true;
     queue_.clear(); // not written: the run failed, or Finish did it all
+    queuedBytes_ = 0;
     pendingBytes_ = 0;
   }
   work_.notify_all();
@@ -39,27 +43,46 @@ void BackgroundWriter::Stop() {
 }
 
 void BackgroundWriter::Run() {
+  std::vector<Pending> batch;
   std::unique_lock lock(mutex_);
   for (;;) {
     threadWaits_ = true;
-    work_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+    work_.wait(lock, [&] { return closing_ || BatchDue() || (senderWaits_ && !queue_.empty()); });
     threadWaits_ = false;
-    if (queue_.empty()) return; // closing, and everything written
-    Pending next = std::move(queue_.front());
-    queue_.pop_front();
+    if (queue_.empty()) {
+      if (closing_) return; // everything written
+      continue;
+    }
+    batch.swap(queue_);
+    queuedBytes_ = 0;
     lock.unlock();
     std::exception_ptr failure;
-    try {
-      writer_.Write(next.record);
-    } catch (...) {
-      failure = std::current_exception();
+    size_t done = 0;
+    for (Pending& next : batch) {
+      try {
+        writer_.Write(next.record);
+      } catch (...) {
+        failure = std::current_exception();
+        break;
+      }
+      next.record.message = Tl::Object(); // let go as soon as written
+      done += next.bytes;
+      if (next.bytes >= kWakeBytes) { // a large message makes room at once
+        lock.lock();
+        pendingBytes_ -= std::min(pendingBytes_, done);
+        done = 0;
+        const bool wake = senderWaits_;
+        lock.unlock();
+        if (wake) room_.notify_all();
+      }
     }
-    next.record.message = Tl::Object(); // let go before taking the lock
+    batch.clear();
     lock.lock();
-    pendingBytes_ -= std::min(pendingBytes_, next.bytes);
+    pendingBytes_ -= std::min(pendingBytes_, done);
     if (failure) {
       failure_ = failure;
       queue_.clear();
+      queuedBytes_ = 0;
       pendingBytes_ = 0;
     }
     if (senderWaits_ || failure_) room_.notify_all();
@@ -70,27 +93,58 @@ void BackgroundWriter::Run() {
   }
 }
 
-void BackgroundWriter::Write(RecordedOutput record) {
-  const size_t bytes = PendingBytes(record);
-  std::unique_lock lock(mutex_);
-  const auto roomFor = [&] {
-    return failure_ || closing_ || pendingBytes_ == 0 ||
-           (pendingBytes_ + bytes <= maxPendingBytes_ && queue_.size() < maxPendingMessages_);
-  };
-  if (!roomFor()) {
+bool BackgroundWriter::BatchDue() const {
+  return queuedBytes_ >= kWakeBytes || queue_.size() > maxPendingMessages_ / 4;
+}
+
+bool BackgroundWriter::RoomFor(size_t bytes) const {
+  return failure_ || closing_ || pendingBytes_ == 0 ||
+         (pendingBytes_ + bytes <= maxPendingBytes_ && queue_.size() < maxPendingMessages_);
+}
+
+void BackgroundWriter::Queue(RecordedOutput&& record, size_t bytes, std::unique_lock<std::mutex>& lock) {
+  if (!RoomFor(bytes)) {
     const auto start = std::chrono::steady_clock::now();
     senderWaits_ = true;
-    room_.wait(lock, roomFor);
+    // The thread may be waiting for a batch that this full queue will not grow into.
+    if (threadWaits_) work_.notify_one();
+    room_.wait(lock, [&] { return RoomFor(bytes); });
     senderWaits_ = false;
     waitSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   if (failure_) std::rethrow_exception(failure_);
   if (closing_) throw HostError("the outputs of this step are finished already");
   queue_.push_back({std::move(record), bytes});
+  queuedBytes_ += bytes;
   pendingBytes_ += bytes;
-  const bool wake = threadWaits_;
+}
+
+void BackgroundWriter::WakeIfDue(std::unique_lock<std::mutex>& lock) {
+  const bool wake = threadWaits_ && BatchDue();
   lock.unlock();
   if (wake) work_.notify_one();
+}
+
+void BackgroundWriter::Write(RecordedOutput record) {
+  const size_t bytes = PendingBytes(record);
+  std::unique_lock lock(mutex_);
+  Queue(std::move(record), bytes, lock);
+  WakeIfDue(lock);
+}
+
+void BackgroundWriter::Write(std::vector<RecordedOutput>& records) {
+  std::unique_lock lock(mutex_);
+  try {
+    for (RecordedOutput& record : records) {
+      const size_t bytes = PendingBytes(record);
+      Queue(std::move(record), bytes, lock);
+    }
+  } catch (...) {
+    records.clear();
+    throw;
+  }
+  records.clear();
+  WakeIfDue(lock);
 }
 
 WrittenOutputs BackgroundWriter::Finish() {

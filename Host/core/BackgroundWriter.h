@@ -2,10 +2,12 @@
 // disk. Messages wait in a queue of bounded size (by the bytes their files need): a sender that finds
 // it full waits, so memory stays bounded however long the run. A write that fails stops the writing;
 // the sender hears of it at its next Write or at Finish.
+// The thread is woken for a batch of small messages, not for each one (waking a thread costs more
+// than writing a line), and at once for a large one.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <vector>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -26,6 +28,8 @@ public:
 
   // Queues one message; rethrows the failure of an earlier write.
   void Write(RecordedOutput record);
+  // Queues all of `records`, in order, and empties it.
+  void Write(std::vector<RecordedOutput>& records);
   // Waits until everything queued is written, then finishes the writer (on the calling thread).
   WrittenOutputs Finish();
 
@@ -38,6 +42,10 @@ private:
   };
   void Run();
   void Stop();
+  bool RoomFor(size_t bytes) const; // with mutex_ held
+  bool BatchDue() const;            // with mutex_ held: enough waits to wake the thread
+  void Queue(RecordedOutput&& record, size_t bytes, std::unique_lock<std::mutex>& lock);
+  void WakeIfDue(std::unique_lock<std::mutex>& lock); // unlocks
 
   StepOutputWriter& writer_;
   size_t maxPendingBytes_;
@@ -47,8 +55,9 @@ private:
   std::condition_variable room_; // for the sender: room in the queue, or a failure
   bool threadWaits_ = false;     // notified only when someone waits: a run hands over millions
   bool senderWaits_ = false;
-  std::deque<Pending> queue_;
-  size_t pendingBytes_ = 0; // of the queue and of the message being written
+  std::vector<Pending> queue_; // taken whole by the thread, for a batch
+  size_t queuedBytes_ = 0;     // of the queue
+  size_t pendingBytes_ = 0;    // of the queue and of the messages being written
   bool closing_ = false; // no more messages come
   std::exception_ptr failure_;
   double waitSeconds_ = 0;

@@ -5,8 +5,8 @@
 namespace TlPryx {
 
 InputPrefetch::InputPrefetch(Reader reader, Share share, size_t depth)
-    : reader_(std::move(reader)), shareOf_(std::move(share)), depth_(depth == 0 ? 1 : depth),
-      thread_([this] { Run(); }) {}
+    : reader_(std::move(reader)), shareOf_(std::move(share)), depth_(std::max<size_t>(depth, 1)),
+      batch_(std::max<size_t>(depth_ / 4, 1)), thread_([this] { Run(); }) {}
 
 InputPrefetch::~InputPrefetch() {
   {
@@ -19,8 +19,13 @@ InputPrefetch::~InputPrefetch() {
 
 void InputPrefetch::Run() {
   size_t read = 0;
+  std::vector<InputSet> spare; // sets given back, refilled one by one
   for (;;) {
     InputSet set;
+    if (!spare.empty()) {
+      set = std::move(spare.back());
+      spare.pop_back();
+    }
     bool more = false;
     std::exception_ptr failure;
     try {
@@ -44,12 +49,14 @@ void InputPrefetch::Run() {
     }
     if (queue_.size() >= depth_ && !stopping_) {
       threadWaits_ = true;
-      room_.wait(lock, [&] { return queue_.size() < depth_ || stopping_; });
+      room_.wait(lock, [&] { return queue_.size() + batch_ <= depth_ || stopping_; });
       threadWaits_ = false;
     }
     if (stopping_) return;
     queue_.push_back(std::move(set));
-    const bool wake = callerWaits_;
+    // A waiting caller is woken for a batch, or for the one set a shallow queue holds.
+    const bool wake = callerWaits_ && queue_.size() >= batch_;
+    if (!returned_.empty() && spare.empty()) spare.swap(returned_);
     lock.unlock();
     if (wake) ready_.notify_one();
   }
@@ -64,9 +71,10 @@ bool InputPrefetch::Next(InputSet& set) {
   std::unique_lock lock(mutex_);
   if (queue_.empty() && !ended_) {
     callerWaits_ = true;
-    ready_.wait(lock, [&] { return !queue_.empty() || ended_; });
+    ready_.wait(lock, [&] { return queue_.size() >= batch_ || ended_; });
     callerWaits_ = false;
   }
+  if (!set.empty() && returned_.size() < depth_) returned_.push_back(std::move(set));
   if (queue_.empty()) {
     if (failure_) std::rethrow_exception(failure_);
     set.clear();
@@ -74,7 +82,7 @@ bool InputPrefetch::Next(InputSet& set) {
   }
   set = std::move(queue_.front());
   queue_.pop_front();
-  const bool wake = threadWaits_;
+  const bool wake = threadWaits_ && queue_.size() + batch_ <= depth_;
   lock.unlock();
   if (wake) room_.notify_one();
   return true;

@@ -1,6 +1,9 @@
 // Reads a step's input sets ahead on a thread of its own, so that the tool does not wait for files
 // and decoding. At most `depth` sets wait. A failure of the reader reaches the caller in its place:
 // after the sets read before it.
+// The two threads wake each other by batches, not for every set: waking a thread costs more than
+// reading a small set. The sets the caller is done with go back to the reader, which refills them
+// (a source may reuse a message nobody else holds) or lets them go on its own thread.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -20,7 +23,8 @@ namespace TlPryx {
 class InputPrefetch {
 public:
   using InputSet = std::vector<TlPipe::Tools::MessageInput>;
-  // Fills the next set; false at the end. Called on the prefetch thread only.
+  // Fills the next set; false at the end. `set` is empty or a set the caller gave back, whose messages
+  // the reader may refill. Called on the prefetch thread only.
   using Reader = std::function<bool(InputSet&)>;
   // The share of the input read so far (0..1, negative when unknown); asked on the prefetch thread.
   using Share = std::function<double()>;
@@ -30,7 +34,8 @@ public:
   InputPrefetch& operator=(const InputPrefetch&) = delete;
   ~InputPrefetch(); // stops the thread
 
-  // The next set, in order; false at the end; rethrows the reader's failure.
+  // The next set, in order, in place of the one `set` held (which goes back to the reader); false at
+  // the end; rethrows the reader's failure.
   bool Next(InputSet& set);
   // The share of the input read, as last seen by the prefetch thread.
   double ShareRead() const;
@@ -41,13 +46,15 @@ private:
   Reader reader_;
   Share shareOf_;
   size_t depth_;
+  size_t batch_; // sets that make a wake-up worth its cost
   std::mutex mutex_;
-  std::condition_variable ready_; // for the caller: a set, the end or a failure
-  std::condition_variable room_;  // for the thread: room in the queue, or stopping
+  std::condition_variable ready_; // for the caller: a batch of sets, the end or a failure
+  std::condition_variable room_;  // for the thread: room for a batch, or stopping
   bool callerWaits_ = false;      // notified only when someone waits
   bool threadWaits_ = false;
   std::deque<InputSet> queue_;
-  bool ended_ = false; // the reader gave its last set, or failed
+  std::vector<InputSet> returned_; // given back by the caller, for the thread to refill or let go
+  bool ended_ = false;             // the reader gave its last set, or failed
   bool stopping_ = false;
   std::exception_ptr failure_;
   std::atomic<int32_t> shareMillionths_{-1}; // a word every target stores at once

@@ -58,24 +58,28 @@ StepSources MakeSources(const StepSpec& step, const ToolRunner& runner, const Jo
 }
 
 // The next input set from every source; false when all are done. Sources that disagree on the number
-// of input sets are a fault of the job.
+// of input sets are a fault of the job. The messages `set` holds (a set given back) are offered to the
+// sources to refill.
 bool NextInputSet(StepSources& sources, std::vector<TlPipe::Tools::MessageInput>& set, size_t setIndex) {
-  set.clear();
   if (sources.sources.empty()) {
+    set.clear();
     if (sources.generated == 0) return false;
     --sources.generated;
     return true;
   }
+  set.resize(sources.sources.size());
   size_t ended = 0;
   for (size_t i = 0; i < sources.sources.size(); ++i) {
-    TlPipe::Tools::MessageInput input{sources.ids[i], {}};
-    if (sources.sources[i]->Next(input.messages)) set.push_back(std::move(input));
-    else ++ended;
+    TlPipe::Tools::MessageInput& input = set[i];
+    if (input.name != sources.ids[i]) input.name = sources.ids[i];
+    if (!sources.sources[i]->Next(input.messages)) ++ended;
   }
   if (ended != 0 && ended != sources.sources.size())
     throw HostError("the input sources give different numbers of input sets (some ended after " +
                     std::to_string(setIndex) + ")");
-  return !sources.sources.empty() && ended == 0;
+  if (ended == 0) return true;
+  set.clear();
+  return false;
 }
 
 // The share of the input read, by the source that is furthest behind; negative when none can tell.
@@ -134,11 +138,14 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
   const std::set<std::string> routed = RoutedOutputs(job, index);
   // Outputs are handed over between the tool's calls, never from inside them: a failed write must not
   // unwind through the tool.
+  std::vector<RecordedOutput> sent; // kept from set to set, with its capacity
   const auto writeSent = [&] {
-    for (RecordedOutput& sent : runner.TakeRecorded()) {
-      if (options.keepRecords || routed.count(sent.outputId)) record.recorded.push_back(sent);
-      background.Write(std::move(sent));
-    }
+    runner.TakeRecorded(sent);
+    if (sent.empty()) return;
+    if (options.keepRecords || !routed.empty())
+      for (const RecordedOutput& one : sent)
+        if (options.keepRecords || routed.count(one.outputId)) record.recorded.push_back(one);
+    background.Write(sent);
   };
 
   meter.StartStep(step.name);
@@ -151,10 +158,10 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
                                    [](const InputSpec& input) { return input.kind == "sot" || input.kind == "empty"; });
     size_t read = 0;
     InputPrefetch prefetch([&](InputPrefetch::InputSet& set) { return NextInputSet(sources, set, read++); },
-                           [&] { return ShareRead(sources, read); }, small ? 32 : 2);
+                           [&] { return ShareRead(sources, read); }, small ? 64 : 2);
     std::vector<TlPipe::Tools::MessageInput> set;
     while (prefetch.Next(set)) {
-      runner.ProcessInputSet(std::move(set));
+      runner.ProcessInputSet(set); // the set goes back to the reader at the next Next
       ++result.inputSets;
       writeSent();
       meter.Update(result.inputSets, [&] { return prefetch.ShareRead(); });

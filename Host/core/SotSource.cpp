@@ -5,12 +5,15 @@
 #include <system_error>
 
 #include <TlVision/TlVision.h>
+#include <zApi/zObject.h>
 
 #include "HostError.h"
 #include "InputSource.h"
 
 namespace TlPryx {
 namespace {
+
+constexpr size_t kReadBlock = size_t{256} << 10;
 
 class SotSource : public InputSource {
 public:
@@ -33,11 +36,13 @@ private:
 
 } // namespace
 
-SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
+SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)), buffer_(new char[kReadBlock]) {
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(file_, error);
   if (error) throw HostError(Quoted(file_.string()) + ": cannot read the sot file: " + error.message());
   size_ = size;
+  // A frame is a few kilobytes: the stream's own buffer would cost a system call for every one or two.
+  in_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(kReadBlock));
   in_.open(file_, std::ios::binary);
   if (!in_) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
   try {
@@ -45,39 +50,54 @@ SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
   } catch (const Nd::Tools::Sot::FormatError& e) {
     Fail(e.what());
   }
+  consumed_ = Nd::Tools::Sot::kHeaderSize;
 }
 
 double SotReader::ShareRead() const {
-  const std::streamoff at = in_.tellg();
-  if (at < 0 || size_ == 0) return -1;
-  return std::min(1.0, static_cast<double>(at) / static_cast<double>(size_));
+  if (size_ == 0) return -1;
+  return std::min(1.0, static_cast<double>(consumed_) / static_cast<double>(size_));
 }
 
 void SotReader::Fail(const std::string& what) const { throw HostError(Quoted(file_.string()) + ": " + what); }
 
 bool SotReader::Next(std::vector<Tl::Object>& messages, zAlloc alloc) {
-  messages.clear();
+  bool more = false;
   try {
-    if (!reader_->NextFrame(records_)) return false;
+    more = reader_->NextFrame(records_);
   } catch (const Nd::Tools::Sot::FormatError& e) {
+    messages.clear();
     Fail(e.what());
   }
-  std::vector<Tl::Object> frame;
-  for (const auto& record : records_) frame.push_back(MakeMessage(record, alloc));
-  messages = std::move(frame);
+  if (!more) {
+    messages.clear();
+    return false;
+  }
+  messages.resize(records_.size());
+  for (size_t i = 0; i < records_.size(); ++i) {
+    Fill(messages[i], records_[i], alloc);
+    consumed_ += Nd::Tools::Sot::RecordSize(records_[i].points.size(), !records_[i].intensities.empty());
+  }
   ++frame_;
   return true;
 }
 
-Tl::Object SotReader::MakeMessage(const Nd::Tools::Sot::RecordData& record, zAlloc alloc) const {
+void SotReader::Fill(Tl::Object& msg, const Nd::Tools::Sot::RecordData& record, zAlloc alloc) const {
   // Made only for a failure: a replay makes millions of messages.
   const auto where = [&] {
     return "frame " + std::to_string(frame_) + ", message " + std::to_string(&record - records_.data());
   };
   const size_t count = record.points.size();
-  Tl::Object msg;
-  if (TvProfileMsg_Construct(msg.Out(), count, !record.intensities.empty(), alloc) != zOK)
-    Fail("cannot make a profile message of " + std::to_string(count) + " points (" + where() + ")");
+  const bool withIntensity = !record.intensities.empty();
+  // Refilled only when nothing of the earlier frame can show through: only we hold it (nobody can
+  // take a share any more), and it has the same shape and no bounding box.
+  const bool reuse = msg && zObject_RefCount(msg.Get()) == 1 && TvProfileMsg_Is(msg.Get()) &&
+                     TvProfileMsg_PointCount(msg.Get()) == count &&
+                     (TvProfileMsg_HasIntensity(msg.Get()) != 0) == withIntensity && !TvDataMsg_HasBoundingBox(msg.Get());
+  if (!reuse) {
+    msg.Reset();
+    if (TvProfileMsg_Construct(msg.Out(), count, withIntensity, alloc) != zOK)
+      Fail("cannot make a profile message of " + std::to_string(count) + " points (" + where() + ")");
+  }
   std::copy(record.points.begin(), record.points.end(), TvProfileMsg_Points(msg.Get()));
   std::copy(record.intensities.begin(), record.intensities.end(), TvProfileMsg_Intensity(msg.Get()));
   zPoint3d64f offset = TvProfileMsg_Offset(msg.Get());
@@ -86,10 +106,12 @@ Tl::Object SotReader::MakeMessage(const Nd::Tools::Sot::RecordData& record, zAll
   scale.x = record.scaleX;
   offset.z = record.offsetZ;
   scale.z = record.scaleZ;
-  if (TvDataMsg_SetTime(msg.Get(), record.time) != zOK || TvDataMsg_SetEncoder(msg.Get(), record.encoder) != zOK ||
-      TvProfileMsg_SetOffset(msg.Get(), offset) != zOK || TvProfileMsg_SetScale(msg.Get(), scale) != zOK)
+  TvStamp stamp{}; // a refilled message keeps nothing of the stamp a tool may have changed
+  stamp.time = record.time;
+  stamp.encoder = record.encoder;
+  if (TvDataMsg_SetStamp(msg.Get(), &stamp) != zOK || TvProfileMsg_SetOffset(msg.Get(), offset) != zOK ||
+      TvProfileMsg_SetScale(msg.Get(), scale) != zOK)
     Fail("cannot fill the profile message of " + where());
-  return msg;
 }
 
 std::unique_ptr<InputSource> MakeSotSource(const Json& spec, const SourceContext& context) {

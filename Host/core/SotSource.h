@@ -1,9 +1,12 @@
 // Sot recordings of raw profiles (the byte form: SotCodec/SotCodec.h), replayed frame by frame as
-// profile messages, so that a damaged file still gives the frames before the damage.
+// profile messages, so that a damaged file still gives the frames before the damage. The file is read
+// in large blocks, and a message that nobody but the caller holds any more is refilled in place: a
+// replay reads at the speed of memory, not of system calls and the heap.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,19 +27,22 @@ public:
   uint8_t MessagesPerFrame() const { return reader_->FileHeader().messagesPerFrame; }
   uint64_t SurfaceRows() const { return reader_->FileHeader().surfaceRows; }
 
-  // Replaces `messages` with the next frame's raw profile messages (as many as the header says);
-  // false at the end of the file. A truncated or malformed frame is a HostError naming the byte offset.
+  // Replaces `messages` with the next frame's raw profile messages (as many as the header says),
+  // refilling those of `messages` that only it holds; false (and `messages` empty) at the end of the
+  // file. A truncated or malformed frame is a HostError naming the byte offset.
   bool Next(std::vector<Tl::Object>& messages, zAlloc alloc);
   // The share of the file's bytes read so far.
   double ShareRead() const;
 
 private:
   [[noreturn]] void Fail(const std::string& what) const;
-  Tl::Object MakeMessage(const Nd::Tools::Sot::RecordData& record, zAlloc alloc) const;
+  void Fill(Tl::Object& msg, const Nd::Tools::Sot::RecordData& record, zAlloc alloc) const;
 
   std::filesystem::path file_;
-  mutable std::ifstream in_; // tellg is not const
+  std::unique_ptr<char[]> buffer_; // the stream's: set before it opens the file; left unfilled
+  std::ifstream in_;
   uint64_t size_ = 0;
+  uint64_t consumed_ = 0; // bytes of the frames read so far, with the header
   std::optional<Nd::Tools::Sot::Reader> reader_;
   std::vector<Nd::Tools::Sot::RecordData> records_; // storage kept from frame to frame
   uint64_t frame_ = 0;                                // frames read so far

@@ -37,19 +37,22 @@ ToolRunner::~ToolRunner() {
 }
 
 template <class F> void ToolRunner::Call(const char* operation, F&& body) {
-  const std::string what = "tool " + Quoted(options_.toolId.empty() ? std::string("?") : options_.toolId) + ": " +
-                           operation + " failed: ";
+  // Made only for a failure: Execute runs for every input set.
+  const auto what = [&] {
+    return "tool " + Quoted(options_.toolId.empty() ? std::string("?") : options_.toolId) + ": " + operation +
+           " failed: ";
+  };
   try {
     body();
   } catch (const HostError&) {
     throw;
   } catch (const Tl::Exception& e) {
     std::string detail = e.Text().empty() ? std::string(e.what()) : e.Text();
-    throw ToolError(what + detail + " (status " + std::to_string(e.Status()) + " in " + e.Origin() + ", " +
+    throw ToolError(what() + detail + " (status " + std::to_string(e.Status()) + " in " + e.Origin() + ", " +
                         e.File() + ":" + std::to_string(e.Line()) + ")",
                     e.Status());
   } catch (const std::exception& e) {
-    throw ToolError(what + e.what(), 0);
+    throw ToolError(what() + e.what(), 0);
   }
 }
 
@@ -100,7 +103,7 @@ void ToolRunner::Start() {
   started_ = true;
 }
 
-bool ToolRunner::ProcessInputSet(std::vector<TlPipe::Tools::MessageInput> inputs) {
+bool ToolRunner::ProcessInputSet(std::vector<TlPipe::Tools::MessageInput>& inputs) {
   if (!started_) throw HostError("an input set before Start");
   bool ran = false;
   currentSet_ = inputSetsRun_;
@@ -184,6 +187,11 @@ std::vector<RecordedOutput> ToolRunner::TakeRecorded() {
   std::vector<RecordedOutput> taken;
   taken.swap(recorded_);
   return taken;
+}
+
+void ToolRunner::TakeRecorded(std::vector<RecordedOutput>& taken) {
+  taken.clear();
+  taken.swap(recorded_);
 }
 
 void ToolRunner::OnToolSync(TlPipe::Tools::ITool&) { ++syncs_; }

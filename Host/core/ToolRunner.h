@@ -68,8 +68,10 @@ public:
   void SetParam(const std::string& path, const Json& value);
   void SetParams(const std::vector<std::pair<std::string, Json>>& values);
   void Start();
-  // One complete input set; answers whether the tool ran on it.
-  bool ProcessInputSet(std::vector<TlPipe::Tools::MessageInput> inputs);
+  // One complete input set; answers whether the tool ran on it. `inputs` keeps the host's references
+  // to the messages, so that a reader may refill those the tool did not keep.
+  bool ProcessInputSet(std::vector<TlPipe::Tools::MessageInput>& inputs);
+  bool ProcessInputSet(std::vector<TlPipe::Tools::MessageInput>&& inputs) { return ProcessInputSet(inputs); }
   void Stop();
 
   TlPipe::Tools::ITool& Tool() const { return *tool_; }
@@ -90,6 +92,8 @@ public:
   void ReleaseEarlierInputSets();
   // Hands over what was recorded so far and forgets it: a long run need not hold all its outputs.
   std::vector<RecordedOutput> TakeRecorded();
+  // The same into `taken` (replacing what it held), whose storage is kept for the next records.
+  void TakeRecorded(std::vector<RecordedOutput>& taken);
   std::vector<const RecordedOutput*> RecordedOn(const std::string& outputId) const;
   // Output ids in declaration order, and in the order they were sent.
   std::vector<std::string> DeclaredOutputIds() const;

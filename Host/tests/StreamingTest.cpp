@@ -1,6 +1,6 @@
 // Outputs written as they arrive: the step writer's files piece by piece and nothing left of an
-// unfinished step, the writer thread's order, back-pressure and failures, input sets read ahead, and
-// the progress display.
+// unfinished step, the writer thread's order, back-pressure and failures, input sets read ahead (and
+// given back to be refilled), and the progress display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -102,14 +102,23 @@ TEST(TlPryx_StepOutputWriter, UnfinishedStepLeavesOnlyItsWholeFiles) {
 }
 
 TEST(TlPryx_BackgroundWriter, WritesEverythingInOrderHoweverLittleMayWait) {
+  for (const bool batched : {false, true})
   for (size_t maxPending : {size_t{1}, size_t{64} << 20}) {
-    SCOPED_TRACE(maxPending);
+    SCOPED_TRACE(std::to_string(maxPending) + (batched ? ", a set at a time" : ", one by one"));
     TempDir dir;
     StepOutputWriter writer(dir.Path(), FileMode::Staged);
     BackgroundWriter background(writer, maxPending);
+    std::vector<RecordedOutput> sent;
     for (size_t set = 0; set < 500; ++set) {
-      background.Write(Measurement("Sum", set, static_cast<double>(set)));
-      if (set % 100 == 0) background.Write(Surface("Surface", set, static_cast<int16_t>(set)));
+      sent.push_back(Measurement("Sum", set, static_cast<double>(set)));
+      if (set % 100 == 0) sent.push_back(Surface("Surface", set, static_cast<int16_t>(set)));
+      if (batched) {
+        background.Write(sent);
+        EXPECT_TRUE(sent.empty());
+      } else {
+        for (RecordedOutput& one : sent) background.Write(std::move(one));
+        sent.clear();
+      }
     }
     const WrittenOutputs written = background.Finish();
     EXPECT_EQ(written.files.size(), 5u * 3 + 1);
@@ -238,6 +247,38 @@ TEST(TlPryx_InputPrefetch, GivesTheSetsInOrderThenTheReadersFailureInItsPlace) {
     }
     EXPECT_THAT(HostErrorText([&] { prefetch.Next(set); }), HasSubstr("damaged at set 100"));
     EXPECT_GE(prefetch.ShareRead(), 0.0);
+  }
+}
+
+// The sets the caller is done with come back to the reader, messages and all, and are refilled in
+// order; what the caller holds is never touched by the reader.
+TEST(TlPryx_InputPrefetch, SetsGivenBackAreRefilledByTheReader) {
+  for (size_t depth : {size_t{1}, size_t{8}}) {
+    SCOPED_TRACE(depth);
+    size_t made = 0;
+    size_t givenBack = 0;
+    InputPrefetch prefetch(
+        [&](InputPrefetch::InputSet& set) {
+          if (made == 200) return false;
+          if (!set.empty()) {
+            ++givenBack;
+            EXPECT_EQ(set[0].messages.size(), 1u);
+          }
+          set.resize(1);
+          set[0].name = "Input";
+          set[0].messages.assign(1, Measurement("m", made, static_cast<double>(made)).message);
+          ++made;
+          return true;
+        },
+        {}, depth);
+    InputPrefetch::InputSet set;
+    for (size_t i = 0; i < 200; ++i) {
+      ASSERT_TRUE(prefetch.Next(set));
+      ASSERT_EQ(set.size(), 1u);
+      EXPECT_EQ(TvMeasurementMsg_Value(set[0].messages[0].Get()), static_cast<double>(i));
+    }
+    EXPECT_FALSE(prefetch.Next(set));
+    EXPECT_GT(givenBack, 0u);
   }
 }
 
