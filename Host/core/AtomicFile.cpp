@@ -66,6 +66,9 @@ void StagedFile::Close() {
   if (fd_ < 0) Fail(EBADF);
   const int fd = fd_;
   fd_ = -1;
+  // Starts writing the bytes back now, while the run goes on: the one sync before the folder is
+  // published then finds little left to wait for. Only a hint; that sync reports any failure.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0) Fail(errno);
   closed_ = true;
 }

@@ -3,7 +3,8 @@
 //
 // Inside a folder that is itself published whole (OutputFolder's staging folder), a file need not be:
 // a StagedFile is written under its own name, without a sync of its own (the folder is synced once,
-// before it is published), and a file that was not closed whole is removed.
+// before it is published; each file is sent on its way to the disk when it is closed), and a file
+// that was not closed whole is removed.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -133,21 +133,32 @@ void BackgroundWriter::Write(RecordedOutput record) {
 }
 
 void BackgroundWriter::Write(std::vector<RecordedOutput>& records) {
-  std::unique_lock lock(mutex_);
-  try {
-    for (RecordedOutput& record : records) {
-      const size_t bytes = PendingBytes(record);
-      Queue(std::move(record), bytes, lock);
-    }
-  } catch (...) {
-    records.clear();
-    throw;
+  for (RecordedOutput& record : records) {
+    const size_t bytes = PendingBytes(record);
+    held_.push_back({std::move(record), bytes});
+    heldBytes_ += bytes;
   }
   records.clear();
+  if (heldBytes_ >= kWakeBytes || held_.size() > maxPendingMessages_ / 4) Flush();
+}
+
+void BackgroundWriter::Flush() {
+  if (held_.empty()) return;
+  std::unique_lock lock(mutex_);
+  try {
+    for (Pending& pending : held_) Queue(std::move(pending.record), pending.bytes, lock);
+  } catch (...) {
+    held_.clear();
+    heldBytes_ = 0;
+    throw;
+  }
+  held_.clear();
+  heldBytes_ = 0;
   WakeIfDue(lock);
 }
 
 WrittenOutputs BackgroundWriter::Finish() {
+  Flush();
   {
     std::lock_guard lock(mutex_);
     closing_ = true;

@@ -28,7 +28,8 @@ public:
 
   // Queues one message; rethrows the failure of an earlier write.
   void Write(RecordedOutput record);
-  // Queues all of `records`, in order, and empties it.
+  // Queues all of `records`, in order, and empties it. Small messages are held back on the sender's
+  // side until a batch is worth the lock.
   void Write(std::vector<RecordedOutput>& records);
   // Waits until everything queued is written, then finishes the writer (on the calling thread).
   WrittenOutputs Finish();
@@ -46,6 +47,7 @@ private:
   bool BatchDue() const;            // with mutex_ held: enough waits to wake the thread
   void Queue(RecordedOutput&& record, size_t bytes, std::unique_lock<std::mutex>& lock);
   void WakeIfDue(std::unique_lock<std::mutex>& lock); // unlocks
+  void Flush();                                        // queues what the sender holds back
 
   StepOutputWriter& writer_;
   size_t maxPendingBytes_;
@@ -61,6 +63,8 @@ private:
   bool closing_ = false; // no more messages come
   std::exception_ptr failure_;
   double waitSeconds_ = 0;
+  std::vector<Pending> held_; // the sender's, not yet queued
+  size_t heldBytes_ = 0;
   std::thread thread_; // last: starts once everything above is made
 };
 

@@ -1,6 +1,7 @@
 #include "InputPrefetch.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace TlPryx {
 
@@ -17,9 +18,22 @@ InputPrefetch::~InputPrefetch() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool InputPrefetch::HandOver(std::vector<InputSet>& batch, std::unique_lock<std::mutex>& lock) {
+  if (queue_.size() + batch.size() > depth_ && !stopping_) {
+    threadWaits_ = true;
+    room_.wait(lock, [&] { return queue_.size() + batch.size() <= depth_ || stopping_; });
+    threadWaits_ = false;
+  }
+  if (stopping_) return false;
+  std::move(batch.begin(), batch.end(), std::back_inserter(queue_));
+  batch.clear();
+  return true;
+}
+
 void InputPrefetch::Run() {
   size_t read = 0;
-  std::vector<InputSet> spare; // sets given back, refilled one by one
+  std::vector<InputSet> batch; // read, not yet handed over
+  std::vector<InputSet> spare; // given back, to refill
   for (;;) {
     InputSet set;
     if (!spare.empty()) {
@@ -39,7 +53,12 @@ void InputPrefetch::Run() {
     } catch (...) {
       failure = std::current_exception();
     }
+    if (more && !failure) {
+      batch.push_back(std::move(set));
+      if (batch.size() < batch_) continue;
+    }
     std::unique_lock lock(mutex_);
+    if (!HandOver(batch, lock)) return;
     if (!more || failure) {
       failure_ = failure;
       ended_ = true;
@@ -47,16 +66,8 @@ void InputPrefetch::Run() {
       ready_.notify_all();
       return;
     }
-    if (queue_.size() >= depth_ && !stopping_) {
-      threadWaits_ = true;
-      room_.wait(lock, [&] { return queue_.size() + batch_ <= depth_ || stopping_; });
-      threadWaits_ = false;
-    }
-    if (stopping_) return;
-    queue_.push_back(std::move(set));
-    // A waiting caller is woken for a batch, or for the one set a shallow queue holds.
-    const bool wake = callerWaits_ && queue_.size() >= batch_;
-    if (!returned_.empty() && spare.empty()) spare.swap(returned_);
+    if (spare.empty()) spare.swap(returned_);
+    const bool wake = callerWaits_;
     lock.unlock();
     if (wake) ready_.notify_one();
   }
@@ -68,23 +79,29 @@ double InputPrefetch::ShareRead() const {
 }
 
 bool InputPrefetch::Next(InputSet& set) {
-  std::unique_lock lock(mutex_);
-  if (queue_.empty() && !ended_) {
-    callerWaits_ = true;
-    ready_.wait(lock, [&] { return queue_.size() >= batch_ || ended_; });
-    callerWaits_ = false;
+  if (!set.empty()) done_.push_back(std::move(set));
+  set.clear();
+  if (taken_.empty()) {
+    std::unique_lock lock(mutex_);
+    if (queue_.empty() && !ended_) {
+      callerWaits_ = true;
+      ready_.wait(lock, [&] { return !queue_.empty() || ended_; });
+      callerWaits_ = false;
+    }
+    std::move(queue_.begin(), queue_.end(), std::back_inserter(taken_));
+    queue_.clear();
+    // Enough sets to refill what is read ahead; any more are let go here.
+    if (returned_.size() < 2 * depth_) std::move(done_.begin(), done_.end(), std::back_inserter(returned_));
+    const bool wake = threadWaits_;
+    const bool failed = taken_.empty() && failure_;
+    lock.unlock();
+    done_.clear();
+    if (wake) room_.notify_one();
+    if (failed) std::rethrow_exception(failure_);
+    if (taken_.empty()) return false;
   }
-  if (!set.empty() && returned_.size() < depth_) returned_.push_back(std::move(set));
-  if (queue_.empty()) {
-    if (failure_) std::rethrow_exception(failure_);
-    set.clear();
-    return false;
-  }
-  set = std::move(queue_.front());
-  queue_.pop_front();
-  const bool wake = threadWaits_ && queue_.size() + batch_ <= depth_;
-  lock.unlock();
-  if (wake) room_.notify_one();
+  set = std::move(taken_.front());
+  taken_.pop_front();
   return true;
 }
 

@@ -220,7 +220,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
       RethrowInStep(job.steps[i].name);
     }
   }
-  WriteFileAtomic(folder.Staging() / kRunManifestName, Manifest(job, result.steps));
+  WriteFileStaged(folder.Staging() / kRunManifestName, Manifest(job, result.steps)); // synced with the folder
   folder.Commit();
   result.outDir = folder.Target();
   return result;

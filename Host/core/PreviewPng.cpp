@@ -80,12 +80,24 @@ std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface) {
     highest = std::max<int>(highest, h);
   }
   std::vector<uint8_t> grey(surface.heights.size(), 0);
+  if (lowest > highest) return grey; // nothing but nulls
+  // A flat surface has no range to spread: it shows mid grey.
+  const auto level = [&](int h) {
+    return highest == lowest ? uint8_t{128}
+                             : static_cast<uint8_t>(std::lround((h - lowest) * 255.0 / (highest - lowest)));
+  };
+  // Each height's level once, when the surface has more points than levels: a division and a
+  // rounding per point cost more than the rest of the preview.
+  const size_t levels = static_cast<size_t>(highest - lowest) + 1;
+  std::vector<uint8_t> table;
+  if (levels <= grey.size()) {
+    table.resize(levels);
+    for (size_t i = 0; i < levels; ++i) table[i] = level(lowest + static_cast<int>(i));
+  }
   for (size_t i = 0; i < grey.size(); ++i) {
     const int16_t h = surface.heights[i];
     if (h == kNullHeight) continue;
-    // A flat surface has no range to spread: it shows mid grey.
-    grey[i] = highest == lowest ? 128
-                                : static_cast<uint8_t>(std::lround((h - lowest) * 255.0 / (highest - lowest)));
+    grey[i] = table.empty() ? level(h) : table[static_cast<size_t>(h - lowest)];
   }
   return grey;
 }

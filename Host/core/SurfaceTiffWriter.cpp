@@ -99,12 +99,16 @@ std::vector<uint8_t> Encode(const SurfaceImage& surface, const Layout& layout) {
     if (ok && layout.withNullValue) ok = TIFFSetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, "NullValue=-32768");
     if (!ok) throw HostError("cannot set the TIFF fields: " + diagnostics.Reason("libtiff refused a field"));
 
+    // Whole strips: libtiff then hands each one to libdeflate in one call, which deflates several
+    // times faster than zlib's stream does row by row.
     const size_t rowBytes = static_cast<size_t>(surface.width) * layout.bitsPerSample / 8;
-    std::vector<uint8_t> row(rowBytes); // libtiff may encode in place
-    for (uint32_t r = 0; r < surface.length; ++r) {
-      std::memcpy(row.data(), layout.rows + r * rowBytes, rowBytes);
-      if (TIFFWriteScanline(tif.get(), row.data(), r, 0) != 1)
-        throw HostError("cannot encode TIFF row " + std::to_string(r) + ": " + diagnostics.Reason("write failed"));
+    const uint32_t rowsPerStrip = RowsPerStrip(surface.width, layout.bitsPerSample);
+    std::vector<uint8_t> strip(rowBytes * rowsPerStrip); // libtiff may encode in place
+    for (uint32_t first = 0, index = 0; first < surface.length; first += rowsPerStrip, ++index) {
+      const size_t bytes = rowBytes * std::min(rowsPerStrip, surface.length - first);
+      std::memcpy(strip.data(), layout.rows + first * rowBytes, bytes);
+      if (TIFFWriteEncodedStrip(tif.get(), index, strip.data(), static_cast<tmsize_t>(bytes)) < 0)
+        throw HostError("cannot encode TIFF strip " + std::to_string(index) + ": " + diagnostics.Reason("write failed"));
     }
     if (TIFFFlush(tif.get()) != 1) throw HostError("cannot finish the TIFF: " + diagnostics.Reason("flush failed"));
   }

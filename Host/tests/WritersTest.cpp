@@ -216,6 +216,15 @@ TEST(TlPryx_PreviewPng, ScalesHeightsToGreyAndShowsNullsBlack) {
   EXPECT_THAT(PreviewGrey(surface), ElementsAre(128, 128, 0, 128));
   surface.heights.assign(4, kNullHeight);
   EXPECT_THAT(PreviewGrey(surface), ElementsAre(0, 0, 0, 0));
+
+  // More points than levels (each level is worked out once): 0..510 spread to 0..255, halves rounded up.
+  surface.width = 512;
+  surface.heights.resize(512);
+  for (int h = 0; h <= 510; ++h) surface.heights[static_cast<size_t>(h)] = static_cast<int16_t>(h);
+  surface.heights[511] = kNullHeight;
+  const std::vector<uint8_t> grey = PreviewGrey(surface);
+  for (int h = 0; h <= 510; ++h) ASSERT_EQ(grey[static_cast<size_t>(h)], (h + 1) / 2) << h;
+  EXPECT_EQ(grey[511], 0);
 }
 
 TEST(TlPryx_AtomicFile, ReplacesWholeAndLeavesNothingOnFailure) {
