@@ -132,7 +132,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
 
   const fs::path stepFolder = folder.Staging() / step.name;
   fs::create_directory(stepFolder);
-  StepOutputWriter writer(stepFolder, FileMode::Staged);
+  StepOutputWriter writer(stepFolder, FileMode::Staged, WorkerPool::ThreadsForEncoding());
   BackgroundWriter background(writer);
   StepRecord record{step.name, {}, {}};
   const std::set<std::string> routed = RoutedOutputs(job, index);

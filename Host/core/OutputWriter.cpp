@@ -94,23 +94,36 @@ void PutFile(FileMode mode, const std::filesystem::path& path, std::span<const u
   else WriteFileAtomic(path, bytes);
 }
 
+struct FileJob {
+  std::string name;
+  std::function<void()> write;
+};
+
+// The files of one surface, each written by a job of its own.
+std::vector<FileJob> SurfaceFileJobs(const std::filesystem::path& folder, const std::string& baseName,
+                                     std::shared_ptr<const SurfaceImage> surface, FileMode mode) {
+  std::vector<FileJob> jobs;
+  const auto add = [&](std::string name, std::vector<uint8_t> (*encode)(const SurfaceImage&)) {
+    const std::filesystem::path path = folder / name;
+    jobs.push_back({std::move(name), [path, surface, encode, mode] { PutFile(mode, path, encode(*surface)); }});
+  };
+  add(baseName + ".tif", &EncodeSurfaceTiff);
+  if (surface->HasIntensity()) add(IntensityPathFor(baseName + ".tif").string(), &EncodeIntensityTiff);
+  add(baseName + ".png", &EncodePreviewPng);
+  add(baseName + ".srf", &EncodeSurfaceSrf);
+  return jobs;
+}
+
 } // namespace
 
 std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, const std::string& baseName,
                                            const SurfaceImage& surface, FileMode mode) {
   std::vector<std::string> names;
-  const std::filesystem::path tiff = folder / (baseName + ".tif");
-  PutFile(mode, tiff, EncodeSurfaceTiff(surface));
-  names.push_back(tiff.filename().string());
-  if (surface.HasIntensity()) {
-    const std::filesystem::path intensity = IntensityPathFor(tiff);
-    PutFile(mode, intensity, EncodeIntensityTiff(surface));
-    names.push_back(intensity.filename().string());
+  // Not owned: the jobs run here, while `surface` lives.
+  for (FileJob& job : SurfaceFileJobs(folder, baseName, std::shared_ptr<const SurfaceImage>(&surface, [](const SurfaceImage*) {}), mode)) {
+    job.write();
+    names.push_back(std::move(job.name));
   }
-  PutFile(mode, folder / (baseName + ".png"), EncodePreviewPng(surface));
-  names.push_back(baseName + ".png");
-  PutFile(mode, folder / (baseName + ".srf"), EncodeSurfaceSrf(surface));
-  names.push_back(baseName + ".srf");
   return names;
 }
 
@@ -158,8 +171,20 @@ private:
   size_t pieces_ = 0;
 };
 
-StepOutputWriter::StepOutputWriter(std::filesystem::path folder, FileMode mode)
-    : folder_(std::move(folder)), mode_(mode) {}
+StepOutputWriter::StepOutputWriter(std::filesystem::path folder, FileMode mode, size_t encoders)
+    : folder_(std::move(folder)), mode_(mode) {
+  // A few surfaces' files may wait: enough to keep the encoders busy, few enough to bound memory.
+  if (encoders > 0) encoders_ = std::make_unique<WorkerPool>(encoders, 4 * encoders + 4);
+}
+
+double StepOutputWriter::Seconds() const {
+  return encoders_ ? seconds_ - encoders_->WaitSeconds() + encoders_->JobSeconds() : seconds_;
+}
+
+void StepOutputWriter::Run(std::function<void()> job) {
+  if (encoders_) encoders_->Submit(std::move(job));
+  else job();
+}
 
 StepOutputWriter::~StepOutputWriter() = default;
 
@@ -183,17 +208,19 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     ++skipped_[record.outputId]["point cloud"]; // points, not counts: no height map to write
   } else if (TvSurfaceMsg_Is(msg)) {
     const size_t index = surfaceCount_[record.outputId]++;
-    const SurfaceImage surface = SurfaceFromMessage(msg);
-    if (surface.PointCount() == 0) return; // an empty (null) surface has no image
-    for (const std::string& name : WriteSurfaceFiles(folder_, record.outputId + "_" + std::to_string(index), surface, mode_))
-      written_.files.push_back(name);
+    auto surface = std::make_shared<const SurfaceImage>(SurfaceFromMessage(msg));
+    if (surface->PointCount() == 0) return; // an empty (null) surface has no image
+    for (FileJob& job : SurfaceFileJobs(folder_, record.outputId + "_" + std::to_string(index), std::move(surface), mode_)) {
+      written_.files.push_back(std::move(job.name));
+      Run(std::move(job.write));
+    }
     ++counts_["surface"];
   } else if (TvPointCloudMsg_Is(msg) || TvMeshMsg_Is(msg)) {
     const size_t index = plyCount_[record.outputId]++;
     if (PlyVertexCount(msg) == 0) return; // an empty (null) cloud or mesh has no file
     const std::string name = record.outputId + "_" + std::to_string(index) + ".ply";
-    PutFile(mode_, folder_ / name, EncodePly(msg));
     written_.files.push_back(name);
+    Run([path = folder_ / name, message = record.message, mode = mode_] { PutFile(mode, path, EncodePly(message.Get())); });
     ++counts_["ply"];
   } else if (TvMeasurementMsg_Is(msg)) {
     Text(record.outputId, false).Append(Dump(MeasurementLine(record)) + "\n");
@@ -213,6 +240,7 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
 
 WrittenOutputs StepOutputWriter::Finish() {
   const auto start = std::chrono::steady_clock::now();
+  if (encoders_) encoders_->Wait();
   for (auto& [key, file] : texts_) {
     if (key.first) file->Append("\n]\n");
     file->Commit();

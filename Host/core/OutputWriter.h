@@ -12,6 +12,7 @@
 // so a step's memory does not grow with its length.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -20,6 +21,7 @@
 
 #include "SurfaceImage.h"
 #include "ToolRunner.h"
+#include "WorkerPool.h"
 
 namespace TlPryx {
 
@@ -35,7 +37,9 @@ using OutputCounts = std::map<std::string, size_t>;
 
 class StepOutputWriter {
 public:
-  explicit StepOutputWriter(std::filesystem::path folder, FileMode mode = FileMode::Atomic);
+  // With `encoders` threads, the files of surfaces and PLY files are encoded and written on those,
+  // side by side, while Write goes on; Finish waits for them.
+  explicit StepOutputWriter(std::filesystem::path folder, FileMode mode = FileMode::Atomic, size_t encoders = 0);
   StepOutputWriter(const StepOutputWriter&) = delete;
   StepOutputWriter& operator=(const StepOutputWriter&) = delete;
   ~StepOutputWriter(); // without Finish, files not yet published are removed
@@ -47,11 +51,13 @@ public:
   WrittenOutputs Finish();
 
   const OutputCounts& Counts() const { return counts_; }
-  double Seconds() const { return seconds_; } // spent in Write and Finish
+  // Spent writing: in Write and Finish (without waiting for the encoders) and on the encoders.
+  double Seconds() const;
 
 private:
   class TextFile;
   void WriteOne(const RecordedOutput& record);
+  void Run(std::function<void()> job); // on the encoders, or here
   TextFile& Text(const std::string& output, bool graphic);
 
   std::filesystem::path folder_;
@@ -64,6 +70,7 @@ private:
   std::map<std::string, std::map<std::string, size_t>> skipped_;
   OutputCounts counts_;
   double seconds_ = 0;
+  std::unique_ptr<WorkerPool> encoders_; // last: its jobs end before anything above goes
 };
 
 // A whole step's messages at once, through a StepOutputWriter.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 
 #include <Tl/Object.h>
@@ -18,6 +19,7 @@
 #include "Progress.h"
 #include "SurfaceMessages.h"
 #include "SurfaceTiff.h"
+#include "WorkerPool.h"
 
 namespace fs = std::filesystem;
 using namespace TlPryx;
@@ -56,10 +58,10 @@ RecordedOutput Surface(const std::string& output, size_t set, int16_t base) {
 } // namespace
 
 TEST(TlPryx_StepOutputWriter, TextFilesGrowPieceByPieceIntoTheirWholeForm) {
-  for (FileMode mode : {FileMode::Atomic, FileMode::Staged}) {
-    SCOPED_TRACE(mode == FileMode::Atomic ? "atomic" : "staged");
+  for (const auto& [mode, encoders] : {std::pair{FileMode::Atomic, 0}, std::pair{FileMode::Staged, 0}, std::pair{FileMode::Staged, 2}}) {
+    SCOPED_TRACE((mode == FileMode::Atomic ? "atomic, " : "staged, ") + std::to_string(encoders) + " encoders");
     TempDir dir;
-    StepOutputWriter writer(dir.Path(), mode);
+    StepOutputWriter writer(dir.Path(), mode, static_cast<size_t>(encoders));
     // More lines than one block of the text files holds.
     for (size_t set = 0; set < 3000; ++set) writer.Write(Measurement("B-x", set, static_cast<double>(set)));
     writer.Write(Text("B", 0, "first"));
@@ -133,8 +135,10 @@ TEST(TlPryx_BackgroundWriter, WritesEverythingInOrderHoweverLittleMayWait) {
 }
 
 TEST(TlPryx_BackgroundWriter, FailedWriteReachesTheSenderAndStopsWriting) {
+  for (size_t encoders : {0, 2}) {
+  SCOPED_TRACE(encoders);
   TempDir dir;
-  StepOutputWriter writer(dir / "gone", FileMode::Staged); // no such folder: every file fails
+  StepOutputWriter writer(dir / "gone", FileMode::Staged, encoders); // no such folder: every file fails
   BackgroundWriter background(writer, 1);
   std::string failure;
   size_t accepted = 0;
@@ -145,9 +149,10 @@ TEST(TlPryx_BackgroundWriter, FailedWriteReachesTheSenderAndStopsWriting) {
     failure = e.what();
   }
   EXPECT_THAT(failure, HasSubstr("No such file or directory"));
-  EXPECT_LT(accepted, 100u); // the sender heard of it before the end: the queue holds one message
+  EXPECT_LT(accepted, 100u); // the sender heard of it before the end: the queue holds few messages
   EXPECT_THROW(background.Write(Surface("Surface", 100, 1)), HostError);
   EXPECT_THROW(background.Finish(), HostError);
+  }
 }
 
 TEST(TlPryx_BackgroundWriter, EndingWithoutFinishDropsWhatWaits) {
@@ -159,6 +164,38 @@ TEST(TlPryx_BackgroundWriter, EndingWithoutFinishDropsWhatWaits) {
   }
   // Whatever was written is whole; the text of an unfinished step is not there at all.
   for (const std::string& name : ListNames(dir.Path())) EXPECT_THAT(name, testing::StartsWith("Surface_"));
+}
+
+// Jobs run side by side, every one of them; the first failure stops the pool and reaches the
+// submitter; a pool that goes away lets its running jobs end.
+TEST(TlPryx_WorkerPool, RunsEveryJobAndReportsTheFirstFailure) {
+  for (size_t threads : {0, 1, 3}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> ran{0};
+    {
+      WorkerPool pool(threads, 2);
+      for (int i = 0; i < 200; ++i) pool.Submit([&] { ++ran; });
+      pool.Wait();
+      EXPECT_EQ(ran.load(), 200);
+      EXPECT_GE(pool.JobSeconds(), 0.0);
+
+      std::string failure;
+      try {
+        for (int i = 0; i < 200; ++i)
+          pool.Submit([&, i] {
+            if (i == 10) throw HostError("job 10 failed");
+            ++ran;
+          });
+        pool.Wait();
+      } catch (const HostError& e) {
+        failure = e.what();
+      }
+      EXPECT_EQ(failure, "job 10 failed");
+      EXPECT_THROW(pool.Submit([] {}), HostError); // stopped
+      EXPECT_THROW(pool.Wait(), HostError);
+    }
+    EXPECT_GE(ran.load(), 210);
+  }
 }
 
 namespace {

@@ -1,0 +1,106 @@
+#include "WorkerPool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <sched.h>
+
+namespace TlPryx {
+
+WorkerPool::WorkerPool(size_t threads, size_t maxWaiting) : maxWaiting_(std::max<size_t>(maxWaiting, 1)) {
+  try {
+    for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+WorkerPool::~WorkerPool() { Stop(); }
+
+void WorkerPool::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    waiting_.clear();
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_)
+    if (thread.joinable()) thread.join();
+}
+
+double WorkerPool::JobSeconds() {
+  std::lock_guard lock(mutex_);
+  return jobSeconds_;
+}
+
+size_t WorkerPool::ThreadsForEncoding() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const size_t cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<size_t>(CPU_COUNT(&set)) : 1;
+  return cpus >= 4 ? std::min<size_t>(cpus - 3, 3) : 0;
+}
+
+void WorkerPool::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+    if (waiting_.empty()) return; // stopping
+    std::function<void()> job = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++running_;
+    lock.unlock();
+    std::exception_ptr failure;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      job();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    job = nullptr; // what it holds goes before the submitter hears the job is done
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lock.lock();
+    --running_;
+    jobSeconds_ += seconds;
+    if (failure && !failure_) {
+      failure_ = failure;
+      waiting_.clear();
+    }
+    room_.notify_all();
+  }
+}
+
+void WorkerPool::Submit(std::function<void()> job) {
+  if (threads_.empty()) { // no threads: here, and stopped by a failure all the same
+    if (failure_) std::rethrow_exception(failure_);
+    try {
+      job();
+    } catch (...) {
+      failure_ = std::current_exception();
+      throw;
+    }
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  if (!failure_ && waiting_.size() >= maxWaiting_) {
+    const auto start = std::chrono::steady_clock::now();
+    room_.wait(lock, [&] { return failure_ || waiting_.size() < maxWaiting_; });
+    waitSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (failure_) std::rethrow_exception(failure_);
+  waiting_.push_back(std::move(job));
+  lock.unlock();
+  work_.notify_one();
+}
+
+void WorkerPool::Wait() {
+  std::unique_lock lock(mutex_);
+  const auto start = std::chrono::steady_clock::now();
+  room_.wait(lock, [&] { return failure_ || (waiting_.empty() && running_ == 0); });
+  waitSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (failure_) {
+    room_.wait(lock, [&] { return running_ == 0; }); // nothing writes once the caller goes on
+    std::rethrow_exception(failure_);
+  }
+}
+
+} // namespace TlPryx
