@@ -177,10 +177,6 @@ StepOutputWriter::StepOutputWriter(std::filesystem::path folder, FileMode mode, 
   if (encoders > 0) encoders_ = std::make_unique<WorkerPool>(encoders, 4 * encoders + 4);
 }
 
-double StepOutputWriter::Seconds() const {
-  return encoders_ ? seconds_ - encoders_->WaitSeconds() + encoders_->JobSeconds() : seconds_;
-}
-
 void StepOutputWriter::Run(std::function<void()> job) {
   if (encoders_) encoders_->Submit(std::move(job));
   else job();

@@ -51,8 +51,9 @@ public:
   WrittenOutputs Finish();
 
   const OutputCounts& Counts() const { return counts_; }
-  // Spent writing: in Write and Finish (without waiting for the encoders) and on the encoders.
-  double Seconds() const;
+  // Spent in Write and Finish, waiting for the encoders included: how long writing kept the step's
+  // writer busy.
+  double Seconds() const { return seconds_; }
 
 private:
   class TextFile;

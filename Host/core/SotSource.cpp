@@ -100,12 +100,9 @@ void SotReader::Fill(Tl::Object& msg, const Nd::Tools::Sot::RecordData& record, 
   }
   std::copy(record.points.begin(), record.points.end(), TvProfileMsg_Points(msg.Get()));
   std::copy(record.intensities.begin(), record.intensities.end(), TvProfileMsg_Intensity(msg.Get()));
-  zPoint3d64f offset = TvProfileMsg_Offset(msg.Get());
-  zPoint3d64f scale = TvProfileMsg_Scale(msg.Get());
-  offset.x = record.offsetX;
-  scale.x = record.scaleX;
-  offset.z = record.offsetZ;
-  scale.z = record.scaleZ;
+  // Y as a new message has it: no offset, unit scale.
+  const zPoint3d64f offset{record.offsetX, 0.0, record.offsetZ};
+  const zPoint3d64f scale{record.scaleX, 1.0, record.scaleZ};
   TvStamp stamp{}; // a refilled message keeps nothing of the stamp a tool may have changed
   stamp.time = record.time;
   stamp.encoder = record.encoder;

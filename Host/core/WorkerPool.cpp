@@ -1,7 +1,6 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <sched.h>
 
 namespace TlPryx {
@@ -28,11 +27,6 @@ void WorkerPool::Stop() {
     if (thread.joinable()) thread.join();
 }
 
-double WorkerPool::JobSeconds() {
-  std::lock_guard lock(mutex_);
-  return jobSeconds_;
-}
-
 size_t WorkerPool::ThreadsForEncoding() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -50,17 +44,14 @@ void WorkerPool::Run() {
     ++running_;
     lock.unlock();
     std::exception_ptr failure;
-    const auto start = std::chrono::steady_clock::now();
     try {
       job();
     } catch (...) {
       failure = std::current_exception();
     }
     job = nullptr; // what it holds goes before the submitter hears the job is done
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     lock.lock();
     --running_;
-    jobSeconds_ += seconds;
     if (failure && !failure_) {
       failure_ = failure;
       waiting_.clear();
@@ -81,11 +72,7 @@ void WorkerPool::Submit(std::function<void()> job) {
     return;
   }
   std::unique_lock lock(mutex_);
-  if (!failure_ && waiting_.size() >= maxWaiting_) {
-    const auto start = std::chrono::steady_clock::now();
-    room_.wait(lock, [&] { return failure_ || waiting_.size() < maxWaiting_; });
-    waitSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
+  room_.wait(lock, [&] { return failure_ || waiting_.size() < maxWaiting_; });
   if (failure_) std::rethrow_exception(failure_);
   waiting_.push_back(std::move(job));
   lock.unlock();
@@ -94,9 +81,7 @@ void WorkerPool::Submit(std::function<void()> job) {
 
 void WorkerPool::Wait() {
   std::unique_lock lock(mutex_);
-  const auto start = std::chrono::steady_clock::now();
   room_.wait(lock, [&] { return failure_ || (waiting_.empty() && running_ == 0); });
-  waitSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (failure_) {
     room_.wait(lock, [&] { return running_ == 0; }); // nothing writes once the caller goes on
     std::rethrow_exception(failure_);

@@ -25,9 +25,6 @@ public:
   // Until every job submitted has run; rethrows the first failure.
   void Wait();
 
-  double JobSeconds();            // spent in the jobs so far, all threads together
-  double WaitSeconds() const { return waitSeconds_; } // the submitter's, in Submit and Wait
-
   // Threads worth starting for encoding beside a replay's tool, reader and writer threads: none on a
   // small machine.
   static size_t ThreadsForEncoding();
@@ -44,8 +41,6 @@ private:
   size_t running_ = 0;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  double jobSeconds_ = 0;
-  double waitSeconds_ = 0;
   std::vector<std::thread> threads_; // last: start once everything above is made
 };
 

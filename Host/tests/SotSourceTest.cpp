@@ -59,8 +59,14 @@ void ExpectFrame(zObject msg, size_t f, size_t m, RecordShape shape) {
   EXPECT_EQ(stamp->frameIndex, 0u);
   EXPECT_EQ(stamp->status, 0u);
   EXPECT_FALSE(TvDataMsg_HasBoundingBox(msg));
-  EXPECT_EQ(TvProfileMsg_Offset(msg).z, -1.0);
-  EXPECT_EQ(TvProfileMsg_Scale(msg).x, 0.02);
+  const zPoint3d64f offset = TvProfileMsg_Offset(msg);
+  const zPoint3d64f scale = TvProfileMsg_Scale(msg);
+  EXPECT_EQ(offset.x, 0.5);
+  EXPECT_EQ(offset.y, 0.0);
+  EXPECT_EQ(offset.z, -1.0);
+  EXPECT_EQ(scale.x, 0.02);
+  EXPECT_EQ(scale.y, 1.0);
+  EXPECT_EQ(scale.z, 0.001);
 }
 
 } // namespace
@@ -78,10 +84,12 @@ TEST(TlPryx_SotReader, RefillsOnlyMessagesNobodyElseHoldsAndOfTheSameShape) {
   const zObject first0 = messages[0].Get();
   const zObject first1 = messages[1].Get();
   const Tl::Object kept = messages[0]; // a tool keeps message 0
-  TvStamp changed = *TvDataMsg_Stamp(first1); // and marks message 1
+  TvStamp changed = *TvDataMsg_Stamp(first1); // and changes message 1
   changed.frameIndex = 9;
   changed.status = 3;
   ASSERT_EQ(TvDataMsg_SetStamp(first1, &changed), zOK);
+  ASSERT_EQ(TvProfileMsg_SetOffset(first1, zPoint3d64f{9, 9, 9}), zOK);
+  ASSERT_EQ(TvProfileMsg_SetScale(first1, zPoint3d64f{9, 9, 9}), zOK);
 
   ASSERT_TRUE(reader.Next(messages, nullptr));
   EXPECT_NE(messages[0].Get(), first0) << "a message someone else holds is not refilled";

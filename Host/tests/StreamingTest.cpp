@@ -177,7 +177,6 @@ TEST(TlPryx_WorkerPool, RunsEveryJobAndReportsTheFirstFailure) {
       for (int i = 0; i < 200; ++i) pool.Submit([&] { ++ran; });
       pool.Wait();
       EXPECT_EQ(ran.load(), 200);
-      EXPECT_GE(pool.JobSeconds(), 0.0);
 
       std::string failure;
       try {
