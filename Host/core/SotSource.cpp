@@ -36,21 +36,33 @@ private:
 
 } // namespace
 
-SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)), buffer_(new char[kReadBlock]) {
+SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(file_, error);
   if (error) throw HostError(Quoted(file_.string()) + ": cannot read the sot file: " + error.message());
   size_ = size;
-  // A frame is a few kilobytes: the stream's own buffer would cost a system call for every one or two.
-  in_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(kReadBlock));
-  in_.open(file_, std::ios::binary);
-  if (!in_) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
+  // Only the header here: the frames are read, through a large buffer, on the thread that reads them.
+  std::ifstream probe(file_, std::ios::binary);
+  if (!probe) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
   try {
-    reader_.emplace(in_, size);
+    header_ = Nd::Tools::Sot::Reader(probe, size).FileHeader();
   } catch (const Nd::Tools::Sot::FormatError& e) {
     Fail(e.what());
   }
   consumed_ = Nd::Tools::Sot::kHeaderSize;
+}
+
+void SotReader::OpenFrames() {
+  // A frame is a few kilobytes: the stream's own buffer would cost a system call for every one or two.
+  buffer_.reset(new char[kReadBlock]);
+  in_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(kReadBlock));
+  in_.open(file_, std::ios::binary);
+  if (!in_) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
+  try {
+    reader_.emplace(in_, size_);
+  } catch (const Nd::Tools::Sot::FormatError& e) {
+    Fail(e.what());
+  }
 }
 
 double SotReader::ShareRead() const {
@@ -61,6 +73,7 @@ double SotReader::ShareRead() const {
 void SotReader::Fail(const std::string& what) const { throw HostError(Quoted(file_.string()) + ": " + what); }
 
 bool SotReader::Next(std::vector<Tl::Object>& messages, zAlloc alloc) {
+  if (!reader_) OpenFrames();
   bool more = false;
   try {
     more = reader_->NextFrame(records_);

@@ -24,8 +24,8 @@ public:
   SotReader(const SotReader&) = delete; // the codec's reader holds on to in_
   SotReader& operator=(const SotReader&) = delete;
 
-  uint8_t MessagesPerFrame() const { return reader_->FileHeader().messagesPerFrame; }
-  uint64_t SurfaceRows() const { return reader_->FileHeader().surfaceRows; }
+  uint8_t MessagesPerFrame() const { return header_.messagesPerFrame; }
+  uint64_t SurfaceRows() const { return header_.surfaceRows; }
 
   // Replaces `messages` with the next frame's raw profile messages (as many as the header says),
   // refilling those of `messages` that only it holds; false (and `messages` empty) at the end of the
@@ -36,12 +36,14 @@ public:
 
 private:
   [[noreturn]] void Fail(const std::string& what) const;
+  void OpenFrames();
   void Fill(Tl::Object& msg, const Nd::Tools::Sot::RecordData& record, zAlloc alloc) const;
 
   std::filesystem::path file_;
   std::unique_ptr<char[]> buffer_; // the stream's: set before it opens the file; left unfilled
   std::ifstream in_;
   uint64_t size_ = 0;
+  Nd::Tools::Sot::Header header_;
   uint64_t consumed_ = 0; // bytes of the frames read so far, with the header
   std::optional<Nd::Tools::Sot::Reader> reader_;
   std::vector<Nd::Tools::Sot::RecordData> records_; // storage kept from frame to frame
