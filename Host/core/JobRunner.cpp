@@ -150,15 +150,16 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
 
   meter.StartStep(step.name);
   const auto start = std::chrono::steady_clock::now();
-  runner.Start();
-  writeSent();
   {
     // Frames of a recording are small: many may be read ahead. A surface file may be large.
     const bool small = std::all_of(step.inputs.begin(), step.inputs.end(),
                                    [](const InputSpec& input) { return input.kind == "sot" || input.kind == "empty"; });
     size_t read = 0;
+    // Reading starts while the tool starts.
     InputPrefetch prefetch([&](InputPrefetch::InputSet& set) { return NextInputSet(sources, set, read++); },
                            [&] { return ShareRead(sources, read); }, small ? 64 : 2);
+    runner.Start();
+    writeSent();
     std::vector<TlPipe::Tools::MessageInput> set;
     while (prefetch.Next(set)) {
       runner.ProcessInputSet(set); // the set goes back to the reader at the next Next
