@@ -1,6 +1,7 @@
 #include "InputPrefetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace TlPryx {
@@ -84,9 +85,11 @@ bool InputPrefetch::Next(InputSet& set) {
   if (taken_.empty()) {
     std::unique_lock lock(mutex_);
     if (queue_.empty() && !ended_) {
+      const auto start = std::chrono::steady_clock::now();
       callerWaits_ = true;
       ready_.wait(lock, [&] { return !queue_.empty() || ended_; });
       callerWaits_ = false;
+      waitSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     std::move(queue_.begin(), queue_.end(), std::back_inserter(taken_));
     queue_.clear();

@@ -39,6 +39,8 @@ public:
   bool Next(InputSet& set);
   // The share of the input read, as last seen by the prefetch thread.
   double ShareRead() const;
+  // The caller's time in Next waiting for sets to be read.
+  double WaitSeconds() const { return waitSeconds_; }
 
 private:
   void Run();
@@ -63,6 +65,7 @@ private:
   // The caller's side, touched by the caller only: sets taken from queue_, and sets done with.
   std::deque<InputSet> taken_;
   std::vector<InputSet> done_;
+  double waitSeconds_ = 0;
   std::thread thread_; // last: starts once everything above is made
 };
 

@@ -167,6 +167,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
       writeSent();
       meter.Update(result.inputSets, [&] { return prefetch.ShareRead(); });
     }
+    result.inputWaitSeconds = prefetch.WaitSeconds();
   }
   runner.Stop();
   writeSent();
@@ -180,7 +181,8 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
   result.toolSeconds = runner.ToolSeconds();
   result.writeSeconds = writer.Seconds();
   result.seconds = SecondsSince(start);
-  meter.Summary({step.name, result.inputSets, result.outputs, result.seconds, result.toolSeconds, result.writeSeconds});
+  meter.Summary({step.name, result.inputSets, result.outputs, result.seconds, result.toolSeconds, result.writeSeconds,
+                 result.inputWaitSeconds});
   record.outputs = runner.Outputs();
   records.push_back(std::move(record));
   return result;

@@ -33,6 +33,7 @@ struct StepResult {
   double seconds = 0;               // from Start until every output is written
   double toolSeconds = 0;           // inside the tool
   double writeSeconds = 0;          // writing the outputs
+  double inputWaitSeconds = 0;      // waiting for input sets to be read
 };
 
 struct JobResult {

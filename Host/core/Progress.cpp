@@ -76,7 +76,8 @@ std::string ProgressMeter::FormatSummary(const StepSummary& s) {
   }
   return "tlpryx: " + s.step + ": " + Sets(s.inputSets) + " in " + Fixed(s.seconds, 2) + " s, " +
          Rate(s.inputSets, s.seconds) + "; outputs: " + (outputs.empty() ? "none" : outputs) + "; tool " +
-         Fixed(s.toolSeconds, 2) + " s, writing " + Fixed(s.writeSeconds, 2) + " s";
+         Fixed(s.toolSeconds, 2) + " s, writing " + Fixed(s.writeSeconds, 2) + " s, waiting for input " +
+         Fixed(s.inputWaitSeconds, 2) + " s";
 }
 
 void ProgressMeter::Summary(const StepSummary& summary) {

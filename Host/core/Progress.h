@@ -23,6 +23,7 @@ struct StepSummary {
   double seconds = 0;      // from the tool's Start until every output is written
   double toolSeconds = 0;  // inside the tool
   double writeSeconds = 0; // writing its outputs
+  double inputWaitSeconds = 0; // the tool's thread waiting for input sets to be read
 };
 
 class ProgressMeter {

@@ -254,13 +254,15 @@ TEST(TlPryx_Progress, QuietShowsOnlyWholeLines) {
 }
 
 TEST(TlPryx_Progress, SummaryNamesSetsOutputsByKindAndTimes) {
-  EXPECT_EQ(ProgressMeter::FormatSummary({"sort", 11000, {{"measurement", 11000}, {"surface", 55}}, 2.0, 1.25, 0.5}),
+  EXPECT_EQ(ProgressMeter::FormatSummary({"sort", 11000, {{"measurement", 11000}, {"surface", 55}}, 2.0, 1.25, 0.5, 0.03}),
             "tlpryx: sort: 11000 input sets in 2.00 s, 5500 sets/s; outputs: 11000 measurement, 55 surface; "
-            "tool 1.25 s, writing 0.50 s");
+            "tool 1.25 s, writing 0.50 s, waiting for input 0.03 s");
   EXPECT_EQ(ProgressMeter::FormatSummary({"empty", 0, {}, 0.0, 0.0, 0.0}),
-            "tlpryx: empty: 0 input sets in 0.00 s, - sets/s; outputs: none; tool 0.00 s, writing 0.00 s");
+            "tlpryx: empty: 0 input sets in 0.00 s, - sets/s; outputs: none; tool 0.00 s, writing 0.00 s, "
+            "waiting for input 0.00 s");
   EXPECT_EQ(ProgressMeter::FormatSummary({"one", 1, {{"ply", 1}}, 0.5, 0.25, 0.125}),
-            "tlpryx: one: 1 input set in 0.50 s, 2 sets/s; outputs: 1 ply; tool 0.25 s, writing 0.12 s");
+            "tlpryx: one: 1 input set in 0.50 s, 2 sets/s; outputs: 1 ply; tool 0.25 s, writing 0.12 s, "
+            "waiting for input 0.00 s");
 }
 
 TEST(TlPryx_InputPrefetch, GivesTheSetsInOrderThenTheReadersFailureInItsPlace) {

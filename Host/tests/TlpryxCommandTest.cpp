@@ -65,7 +65,8 @@ TEST(TlPryx_Command, SampleChainJobRuns) {
   EXPECT_EQ(run.out, "outputs written to " + (dir / "chain").string() + "\n");
   // Not a terminal, and shorter than a progress line's interval: a summary per step, nothing per set.
   EXPECT_THAT(run.err, ContainsRegex("tlpryx: generate: 3 input sets in [0-9.]+ s, [0-9-]+ sets/s; outputs: 3 graphic, "
-                                     "3 measurement, 3 string, 3 surface; tool [0-9.]+ s, writing [0-9.]+ s\n"));
+                                     "3 measurement, 3 string, 3 surface; tool [0-9.]+ s, writing [0-9.]+ s, "
+                                     "waiting for input [0-9.]+ s\n"));
   EXPECT_THAT(run.err, HasSubstr("tlpryx: offset: 3 input sets in "));
   EXPECT_THAT(run.err, Not(HasSubstr("input set 1")));
 
