@@ -1,4 +1,6 @@
 // tlpryx: the host stand-in. Loads tool libraries as the host does and shows or runs them.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -111,6 +113,23 @@ int Run(const std::vector<std::string>& args) {
   return std::cout ? 0 : 1;
 }
 
+// Ends a finished run at once: its outputs are written, synced and reported, and the tool libraries
+// are unloaded. Static destructors have nothing left to save, and would join the platform's worker
+// threads one by one. Under the sanitizers the process ends normally, so that leaks are checked.
+[[noreturn]] void EndRun(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  std::exit(code);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  std::exit(code);
+#endif
+#endif
+  std::_Exit(code);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,7 +141,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   try {
     if (command == "info") return Info(args);
-    if (command == "run") return Run(args);
+    if (command == "run") EndRun(Run(args));
     throw HostError("unknown command " + Quoted(command) + "\n" + kUsage);
   } catch (const std::exception& e) {
     std::cerr << "tlpryx: " << e.what() << "\n";
