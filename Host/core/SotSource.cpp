@@ -14,6 +14,7 @@ namespace TlPryx {
 namespace {
 
 constexpr size_t kReadBlock = size_t{256} << 10;
+constexpr uint64_t kSmallFile = uint64_t{64} << 10; // read whole through a buffer of its size
 
 class SotSource : public InputSource {
 public:
@@ -41,7 +42,14 @@ SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
   const uint64_t size = std::filesystem::file_size(file_, error);
   if (error) throw HostError(Quoted(file_.string()) + ": cannot read the sot file: " + error.message());
   size_ = size;
-  // Only the header here: the frames are read, through a large buffer, on the thread that reads them.
+  consumed_ = Nd::Tools::Sot::kHeaderSize;
+  if (size_ <= kSmallFile) {
+    OpenFrames();
+    header_ = reader_->FileHeader();
+    return;
+  }
+  // Only the header here: the frames are read, through a large buffer (fresh pages cost), on the
+  // thread that reads them.
   std::ifstream probe(file_, std::ios::binary);
   if (!probe) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
   try {
@@ -49,13 +57,14 @@ SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
   } catch (const Nd::Tools::Sot::FormatError& e) {
     Fail(e.what());
   }
-  consumed_ = Nd::Tools::Sot::kHeaderSize;
 }
 
 void SotReader::OpenFrames() {
   // A frame is a few kilobytes: the stream's own buffer would cost a system call for every one or two.
-  buffer_.reset(new char[kReadBlock]);
-  in_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(kReadBlock));
+  // A small file needs no more than its size.
+  const size_t block = static_cast<size_t>(std::clamp<uint64_t>(size_, 1, kReadBlock));
+  buffer_.reset(new char[block]);
+  in_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(block));
   in_.open(file_, std::ios::binary);
   if (!in_) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
   try {
