@@ -120,7 +120,8 @@ std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, 
                                            const SurfaceImage& surface, FileMode mode) {
   std::vector<std::string> names;
   // Not owned: the jobs run here, while `surface` lives.
-  for (FileJob& job : SurfaceFileJobs(folder, baseName, std::shared_ptr<const SurfaceImage>(&surface, [](const SurfaceImage*) {}), mode)) {
+  const std::shared_ptr<const SurfaceImage> borrowed(&surface, [](const SurfaceImage*) {});
+  for (FileJob& job : SurfaceFileJobs(folder, baseName, borrowed, mode)) {
     job.write();
     names.push_back(std::move(job.name));
   }

@@ -1,5 +1,6 @@
 // The sot reader refills the messages of an earlier frame in place, but only those that nothing
 // else holds and that have the next frame's shape: a message a tool kept is never overwritten.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,7 +35,8 @@ fs::path WriteRecording(const TempDir& dir, const std::vector<std::vector<Record
     for (size_t m = 0; m < frames[f].size(); ++m) {
       const auto x = static_cast<int16_t>(f * 100 + m);
       const std::vector<zPoint16s> points(frames[f][m].points, zPoint16s{x, 7});
-      const std::vector<uint8_t> intensities(frames[f][m].intensities ? frames[f][m].points : 0, static_cast<uint8_t>(f));
+      const size_t intensityCount = frames[f][m].intensities ? frames[f][m].points : 0;
+      const std::vector<uint8_t> intensities(intensityCount, static_cast<uint8_t>(f));
       Sot::AppendRecord(bytes, {1000 + f, static_cast<int64_t>(f), 0.5, 0.02, -1.0, 0.001, points, intensities});
     }
   const fs::path file = dir / "rec.sot";
@@ -109,4 +111,43 @@ TEST(TlPryx_SotReader, RefillsOnlyMessagesNobodyElseHoldsAndOfTheSameShape) {
   EXPECT_EQ(reader.ShareRead(), 1.0);
   EXPECT_FALSE(reader.Next(messages, nullptr));
   EXPECT_TRUE(messages.empty());
+}
+
+// Small and large recordings (a large one is opened for its frames on the reading thread) give the
+// same frames and the same refusals: a bad header where the reader is made, a cut frame where it
+// is reached.
+TEST(TlPryx_SotReader, SmallAndLargeFilesReadAndFailAlike) {
+  for (size_t frameCount : {size_t{3}, size_t{40}}) { // about 2 KiB and 140 KiB
+    SCOPED_TRACE(frameCount);
+    const RecordShape shape{400, true};
+    const std::vector<std::vector<RecordShape>> frames(frameCount, {shape, shape});
+    TempDir dir;
+    const fs::path file = WriteRecording(dir, frames);
+    const std::string whole = ReadText(file);
+    {
+      SotReader reader(file);
+      EXPECT_EQ(reader.MessagesPerFrame(), 2u);
+      EXPECT_EQ(reader.SurfaceRows(), 13000u);
+      std::vector<Tl::Object> messages;
+      for (size_t f = 0; f < frameCount; ++f) {
+        ASSERT_TRUE(reader.Next(messages, nullptr));
+        ExpectFrame(messages[1].Get(), f, 1, shape);
+      }
+      EXPECT_FALSE(reader.Next(messages, nullptr));
+    }
+    std::string damaged = whole;
+    damaged[0] = '\x04'; // unknown version
+    WriteText(file, damaged);
+    EXPECT_THAT(HostErrorText([&] { SotReader reader(file); }),
+                testing::HasSubstr("version 4 (expected 3) at byte offset 0"));
+
+    const size_t record = Sot::RecordSize(400, true);
+    WriteText(file, whole.substr(0, 10 + 2 * record + 100)); // cut in the second frame's point count
+    SotReader reader(file);
+    std::vector<Tl::Object> messages;
+    ASSERT_TRUE(reader.Next(messages, nullptr));
+    const std::string at = std::to_string(10 + 2 * record + 48); // the point count's place
+    EXPECT_THAT(HostErrorText([&] { reader.Next(messages, nullptr); }),
+                testing::HasSubstr("runs past the end of the file at byte offset " + at));
+  }
 }

@@ -58,7 +58,8 @@ RecordedOutput Surface(const std::string& output, size_t set, int16_t base) {
 } // namespace
 
 TEST(TlPryx_StepOutputWriter, TextFilesGrowPieceByPieceIntoTheirWholeForm) {
-  for (const auto& [mode, encoders] : {std::pair{FileMode::Atomic, 0}, std::pair{FileMode::Staged, 0}, std::pair{FileMode::Staged, 2}}) {
+  const std::pair<FileMode, int> writers[] = {{FileMode::Atomic, 0}, {FileMode::Staged, 0}, {FileMode::Staged, 2}};
+  for (const auto& [mode, encoders] : writers) {
     SCOPED_TRACE((mode == FileMode::Atomic ? "atomic, " : "staged, ") + std::to_string(encoders) + " encoders");
     TempDir dir;
     StepOutputWriter writer(dir.Path(), mode, static_cast<size_t>(encoders));
@@ -254,7 +255,8 @@ TEST(TlPryx_Progress, QuietShowsOnlyWholeLines) {
 }
 
 TEST(TlPryx_Progress, SummaryNamesSetsOutputsByKindAndTimes) {
-  EXPECT_EQ(ProgressMeter::FormatSummary({"sort", 11000, {{"measurement", 11000}, {"surface", 55}}, 2.0, 1.25, 0.5, 0.03}),
+  EXPECT_EQ(ProgressMeter::FormatSummary(
+                {"sort", 11000, {{"measurement", 11000}, {"surface", 55}}, 2.0, 1.25, 0.5, 0.03}),
             "tlpryx: sort: 11000 input sets in 2.00 s, 5500 sets/s; outputs: 11000 measurement, 55 surface; "
             "tool 1.25 s, writing 0.50 s, waiting for input 0.03 s");
   EXPECT_EQ(ProgressMeter::FormatSummary({"empty", 0, {}, 0.0, 0.0, 0.0}),
