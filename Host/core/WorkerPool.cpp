@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace TlPryx {
 
@@ -35,6 +37,8 @@ size_t WorkerPool::ThreadsForEncoding() {
 }
 
 void WorkerPool::Run() {
+  // Behind the tool's thread when the machine is busy: encoding can wait, the tool should not.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
   std::unique_lock lock(mutex_);
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
