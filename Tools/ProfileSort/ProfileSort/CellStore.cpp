@@ -14,6 +14,16 @@ void CellStore::Reshape(size_t rows, size_t stride) {
   stride_ = stride;
   blockRows_ = rows;
   counts_.resize(rows, 0);
+  written_.assign(rows, 0);
+}
+
+PointRecord* CellStore::RowSlot(size_t row) noexcept {
+  PointRecord* slot = block_.get() + row * stride_;
+  if (!written_[row]) {
+    std::fill_n(slot, stride_, PointRecord{});
+    written_[row] = 1;
+  }
+  return slot;
 }
 
 void CellStore::Resize(size_t rows, size_t bins) {
@@ -35,6 +45,7 @@ void CellStore::ClearRow(size_t row) noexcept {
   uint32_t* offsets = offsets_.data() + row * (bins_ + 1);
   std::fill(offsets, offsets + bins_ + 1, 0u);
   counts_[row] = 0;
+  if (row < blockRows_) RowSlot(row); // (an empty row of this surface may be a full one of the next)
 }
 
 void CellStore::AssignRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> binOf) {
@@ -60,7 +71,7 @@ void CellStore::AssignRow(size_t row, std::span<const PointRecord> points, std::
   if (sorted_.size() < points.size()) sorted_.resize(stride_);
   std::copy(offsets, offsets + bins_, cursor_.begin());
   for (size_t i = 0; i < points.size(); ++i) sorted_[cursor_[binOf[i]]++] = points[i];
-  std::copy_n(sorted_.data(), points.size(), block_.get() + row * stride_);
+  std::copy_n(sorted_.data(), points.size(), RowSlot(row));
   counts_[row] = static_cast<uint32_t>(points.size());
 }
 
@@ -120,7 +131,7 @@ void CellStore::AssignMergedRow(size_t row, std::span<const PointRecord> first, 
   }
   for (size_t bin = 1; bin <= bins_; ++bin) ends[bin] = std::max(ends[bin], ends[bin - 1]);
   std::copy_n(ends, bins_ + 1, offsets_.data() + row * (bins_ + 1));
-  std::copy_n(out, total, block_.get() + row * stride_);
+  std::copy_n(out, total, RowSlot(row));
   counts_[row] = static_cast<uint32_t>(total);
 }
 
@@ -134,7 +145,7 @@ void CellStore::AssignBinnedRow(size_t row, std::span<const PointRecord> points,
   }
   if (points.size() > stride_) Reshape(blockRows_, points.size() + points.size() / 4);
   std::copy(starts.begin(), starts.end(), offsets_.data() + row * (bins_ + 1));
-  std::copy(points.begin(), points.end(), block_.get() + row * stride_);
+  std::copy(points.begin(), points.end(), RowSlot(row));
   counts_[row] = static_cast<uint32_t>(points.size());
 }
 

@@ -51,6 +51,10 @@ public:
 private:
   // Makes the block hold `rows` rows of `stride` points, moving the points already stored.
   void Reshape(size_t rows, size_t stride);
+  // Where `row`'s points go. The first time a row of the block is written or cleared, its whole
+  // stretch is written: points per frame vary, and a page left untouched would fault in during some
+  // later frame.
+  PointRecord* RowSlot(size_t row) noexcept;
 
   size_t rows_ = 0;
   size_t bins_ = 0;
@@ -58,6 +62,7 @@ private:
   size_t blockRows_ = 0; // rows the block has room for; never fewer than rows_
   std::unique_ptr<PointRecord[]> block_;
   std::vector<uint32_t> counts_;  // points of each row, blockRows_ entries
+  std::vector<uint8_t> written_;  // per block row: its whole stretch has been written once
   std::vector<uint32_t> offsets_; // rows x (bins + 1)
   std::vector<uint32_t> cursor_;  // bins + 1: AssignRow's cursors, AssignMergedRow's bin ends
   std::vector<PointRecord> sorted_; // one row being sorted, reused by AssignRow
