@@ -30,13 +30,18 @@ void RefineZExtent(zRect3d64f& region, const Grid<int16_t>& heights, size_t rows
   int16_t smallest = 32767;
   int16_t largest = kNull;
   for (size_t r = 0; r < rows; ++r) {
-    const auto row = heights.Row(r);
+    const int16_t* row = heights.Row(r).data();
+    // Without a branch, so that the loop vectorises: a null is the least value, so it never raises
+    // the largest, and it counts as the greatest for the smallest.
+    int32_t low = 32767, high = kNull;
     for (size_t b = 0; b < bins; ++b) {
-      const int16_t h = row[b];
-      if (h == kNull) continue;
-      smallest = std::min(smallest, h);
-      largest = std::max(largest, h);
+      const int32_t h = row[b];
+      const int32_t measured = h == kNull ? 32767 : h;
+      low = measured < low ? measured : low;
+      high = h > high ? h : high;
     }
+    smallest = std::min(smallest, static_cast<int16_t>(low));
+    largest = std::max(largest, static_cast<int16_t>(high));
   }
   if (smallest == 32767 || largest == kNull) return;
   region.height = (static_cast<double>(largest) - smallest + 1) * scaleZ;
