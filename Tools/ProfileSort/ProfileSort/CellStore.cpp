@@ -1,6 +1,7 @@
 #include "CellStore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <Tl/Exception.h>
 
 namespace Nd::Tools {
@@ -20,7 +21,7 @@ void CellStore::Reshape(size_t rows, size_t stride) {
 PointRecord* CellStore::RowSlot(size_t row) noexcept {
   PointRecord* slot = block_.get() + row * stride_;
   if (!written_[row]) {
-    std::fill_n(slot, stride_, PointRecord{});
+    std::memset(static_cast<void*>(slot), 0, stride_ * sizeof(PointRecord));
     written_[row] = 1;
   }
   return slot;
@@ -136,17 +137,31 @@ void CellStore::AssignMergedRow(size_t row, std::span<const PointRecord> first, 
 }
 
 void CellStore::AssignBinnedRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> starts) {
-  uint32_t descents = 0;
-  if (starts.size() == bins_ + 1)
-    for (size_t b = 1; b <= bins_; ++b) descents |= static_cast<uint32_t>(starts[b] < starts[b - 1]);
-  if (starts.size() != bins_ + 1 || starts[0] != 0 || descents != 0 || starts[bins_] != points.size()) {
+  if (starts.size() != bins_ + 1) {
     ClearRow(row);
     TL_THROW(zERROR_PARAMETER, "Nd::Tools::CellStore::AssignBinnedRow");
   }
-  if (points.size() > stride_) Reshape(blockRows_, points.size() + points.size() / 4);
-  std::copy(starts.begin(), starts.end(), offsets_.data() + row * (bins_ + 1));
-  std::copy(points.begin(), points.end(), RowSlot(row));
-  counts_[row] = static_cast<uint32_t>(points.size());
+  const RowSpace space = PrepareRow(row, points.size());
+  std::copy(starts.begin(), starts.end(), space.offsets);
+  std::copy(points.begin(), points.end(), space.points);
+  CommitRow(row, points.size());
+}
+
+CellStore::RowSpace CellStore::PrepareRow(size_t row, size_t points) {
+  if (points > stride_) Reshape(blockRows_, points + points / 4);
+  counts_[row] = 0;
+  return {RowSlot(row), offsets_.data() + row * (bins_ + 1)};
+}
+
+void CellStore::CommitRow(size_t row, size_t count) {
+  const uint32_t* starts = offsets_.data() + row * (bins_ + 1);
+  uint32_t descents = 0;
+  for (size_t b = 1; b <= bins_; ++b) descents |= static_cast<uint32_t>(starts[b] < starts[b - 1]);
+  if (count > stride_ || starts[0] != 0 || descents != 0 || starts[bins_] != count) {
+    ClearRow(row);
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::CellStore::CommitRow");
+  }
+  counts_[row] = static_cast<uint32_t>(count);
 }
 
 std::span<const PointRecord> CellStore::Cell(size_t row, size_t bin) const noexcept {

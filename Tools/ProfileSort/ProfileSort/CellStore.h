@@ -39,6 +39,17 @@ public:
   // leaving the row empty, for starts that do not climb so.
   void AssignBinnedRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> starts);
 
+  // A row written in place: PrepareRow gives room for `points` records and the row's Bins() + 1
+  // offsets (what the row held is gone); CommitRow then makes the first `count` records its points,
+  // bin b's from offsets[b] up to offsets[b + 1]. CommitRow throws Tl::Exception(-997), leaving the row
+  // empty, for offsets that do not climb from 0 to `count` or a count beyond the room.
+  struct RowSpace {
+    PointRecord* points;
+    uint32_t* offsets;
+  };
+  RowSpace PrepareRow(size_t row, size_t points);
+  void CommitRow(size_t row, size_t count);
+
   std::span<const PointRecord> Cell(size_t row, size_t bin) const noexcept;
   // All points of the row, bin by bin, and where each bin starts (Bins() + 1 offsets).
   std::span<const PointRecord> RowPoints(size_t row) const noexcept {
