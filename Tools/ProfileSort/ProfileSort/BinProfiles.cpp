@@ -1,4 +1,5 @@
 // Sorting the points of a frame into the bins of its row.
+#include <algorithm>
 #include <bit>
 #include <TlVision/TlVision.h>
 
@@ -60,12 +61,20 @@ bool Measured(const zPoint16s& p) noexcept { return p.x != kNull && p.y != kNull
 } // namespace
 
 bool ProfileSortAlgo::HasEnoughPoints(Frame frame) const noexcept {
+  // Counted in blocks whose loop the compiler vectorises, stopping between blocks: a frame of
+  // unmeasured points (between parts) is read to its end.
+  constexpr size_t kBlock = 64;
   int64_t count = 0;
   for (const Tl::Object& msg : frame) {
     if (!msg) continue;
     const zPoint16s* points = TvProfileMsg_Points(msg.Get());
     const size_t n = TvProfileMsg_PointCount(msg.Get());
-    for (size_t i = 0; i < n && count <= minPointCount; ++i) count += Measured(points[i]);
+    for (size_t i = 0; i < n && count <= minPointCount; i += kBlock) {
+      const size_t end = std::min(n, i + kBlock);
+      uint32_t measured = 0;
+      for (size_t k = i; k < end; ++k) measured += Measured(points[k]) ? 1u : 0u;
+      count += measured;
+    }
   }
   return count > minPointCount;
 }
