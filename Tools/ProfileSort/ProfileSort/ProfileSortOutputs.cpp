@@ -104,13 +104,16 @@ void ProfileSort::OutputPerSurface(const TvStamp* stamp) {
       offset = {-static_cast<double>(bins) * scale.x / 2, -static_cast<double>(rows) * scale.y / 2, a.surfaceOffset.z};
       region = SurfaceBox(rows, bins, offset, scale);
     }
-    if (HasRegion(region)) RefineZExtent(region, a.heights, rows, bins, offset.z, scale.z);
     ToolOutputInfo* output = FindOutputById("Surface");
     if (output && output->DataFormat() != TlPipe::PipeDataType::PointCloud) {
-      // Filled into a kept message the host has let go of (see SurfaceMessagePool).
+      // Filled into a kept message the host has let go of (see SurfaceMessagePool); the rows the Z
+      // extent reads are copied in the same pass (rows <= sent).
       const zObject msg = surfaceMessages.Take(sent, bins, withIntensity, allocator, kOrigin);
       const size_t cells = sent * bins;
-      std::copy_n(a.heights.Data(), cells, static_cast<int16_t*>(zArray2_Data(TvSurfaceMsg_PointsArray(msg, 0))));
+      auto* const to = static_cast<int16_t*>(zArray2_Data(TvSurfaceMsg_PointsArray(msg, 0)));
+      const size_t read = HasRegion(region) ? std::min(rows, sent) : 0;
+      if (read > 0) RefineZExtent(region, a.heights, read, bins, offset.z, scale.z, to);
+      std::copy_n(a.heights.Data() + read * bins, cells - read * bins, to + read * bins);
       if (withIntensity)
         std::copy_n(a.intensities.Data(), cells,
                     static_cast<uint8_t*>(zArray2_Data(TvSurfaceMsg_IntensityArray(msg, 0))));
@@ -122,6 +125,7 @@ void ProfileSort::OutputPerSurface(const TvStamp* stamp) {
       TL_CHECK(TvDataMsg_SetBoundingBox(msg, RegionOrNone(region)), kOrigin);
       Send(*output, Tl::Object::Share(msg), 0);
     } else {
+      if (HasRegion(region)) RefineZExtent(region, a.heights, rows, bins, offset.z, scale.z);
       const Tl::Object heights = ArrayView2(z16s_Type(), a.heights.Data(), sent, bins, allocator, kOrigin);
       const Tl::Object intensities = intensityView(0, sent);
       SendSurface("Surface", stamp, heights.Get(), intensities.Get(), offset, scale, false, RegionOrNone(region),
