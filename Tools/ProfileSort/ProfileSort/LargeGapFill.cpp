@@ -6,11 +6,15 @@
 // Fitting anew at every bin costs the whole window per bin. Instead the window's moments (sums of
 // x^k, x^k z and x^k intensity) are kept exactly in 64-bit integers and follow the window: the right
 // side is fixed for the whole gap, a filled bin enters on the left and the farthest left height
-// leaves. The 4 x 4 normal equations at each bin are then solved in doubles. That answer differs
-// from the Householder fit's only in the last bits, so it gives the same height or intensity whenever
-// it lies clearly away from a rounding boundary; near one, or when the equations are badly
-// conditioned, the bin is fitted the old way. So every bin costs a fixed handful of operations and
-// the heights stay the same to the bit.
+// leaves. The 4 x 4 normal equations at each bin are then solved once in doubles for both the heights
+// and the intensities. That answer differs from the Householder fit's only in the last bits, so it
+// gives the same height or intensity whenever it lies clearly away from a rounding boundary; near one,
+// or when the equations are badly conditioned, the bin is fitted the old way. So every bin costs a
+// fixed handful of operations and the heights stay the same to the bit.
+//
+// An intensity near a whole number n whose window's moments are exactly those of the constant n (a
+// flat stretch of intensity, the common case) is n itself: the fit reproduces a constant exactly,
+// where the Householder fit's rounding could land a hair below n and truncate to n - 1.
 #include <algorithm>
 #include <cmath>
 #include <NdVision/Polynomial.h>
@@ -106,50 +110,70 @@ struct Moments {
   }
 };
 
+// Powers 2^-k of every scale a window can need (spans up to 2^8 bins): exact, and so are the
+// products with them.
+struct InversePowers {
+  static constexpr int kScales = 9;
+  double value[kScales][2 * kFitDegree + 1];
+  InversePowers() noexcept {
+    for (int s = 0; s < kScales; ++s) {
+      value[s][0] = 1.0;
+      for (int k = 1; k <= 2 * kFitDegree; ++k) value[s][k] = value[s][k - 1] * std::ldexp(1.0, -s);
+    }
+  }
+};
+const InversePowers kInversePowers;
+
 // The cubic's value at x = 0 from moments about 0, for heights and intensities, through the normal
-// equations in t = x / 2^scale. False when they are too badly conditioned to trust.
+// equations G c = b in t = x / 2^scale: the value is c[0] = u . b with G u = e0 (G is symmetric), so one
+// LDL^T factorisation and one solve serve both. False when they are too badly conditioned to trust.
 bool SolveAt0(const Moments& m, int scale, bool withIntensity, double& height, double& intensity) noexcept {
   constexpr int n = kFitDegree + 1;
-  // Powers of 2^-scale: exact, and so are the products with them.
-  double inverse[2 * kFitDegree + 1];
-  inverse[0] = 1.0;
-  const double step = std::ldexp(1.0, -scale);
-  for (int k = 1; k <= 2 * kFitDegree; ++k) inverse[k] = inverse[k - 1] * step;
-  double g[n][n], bz[n], bi[n];
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) g[r][c] = static_cast<double>(m.x[r + c]) * inverse[r + c];
-    bz[r] = static_cast<double>(m.z[r]) * inverse[r];
-    bi[r] = static_cast<double>(m.i[r]) * inverse[r];
-  }
-  double l[n][n] = {};
+  const double* inverse = kInversePowers.value[scale];
+  double g[n][n];
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c <= r; ++c) g[r][c] = static_cast<double>(m.x[r + c]) * inverse[r + c];
+  // L (unit lower) and D of G = L D L^T, column by column.
+  double l[n][n] = {}, d[n], dInverse[n];
   for (int c = 0; c < n; ++c) {
     double pivot = g[c][c];
-    for (int k = 0; k < c; ++k) pivot -= l[c][k] * l[c][k];
+    for (int k = 0; k < c; ++k) pivot -= l[c][k] * l[c][k] * d[k];
     if (!(pivot > kPivotTolerance * g[c][c])) return false;
-    l[c][c] = std::sqrt(pivot);
+    d[c] = pivot;
+    dInverse[c] = 1.0 / pivot;
     for (int r = c + 1; r < n; ++r) {
       double sum = g[r][c];
-      for (int k = 0; k < c; ++k) sum -= l[r][k] * l[c][k];
-      l[r][c] = sum / l[c][c];
+      for (int k = 0; k < c; ++k) sum -= l[r][k] * l[c][k] * d[k];
+      l[r][c] = sum * dInverse[c];
     }
   }
-  const auto solve = [&](const double* b) {
-    double y[n], x[n];
-    for (int r = 0; r < n; ++r) {
-      double sum = b[r];
-      for (int k = 0; k < r; ++k) sum -= l[r][k] * y[k];
-      y[r] = sum / l[r][r];
-    }
-    for (int r = n; r-- > 0;) {
-      double sum = y[r];
-      for (int k = r + 1; k < n; ++k) sum -= l[k][r] * x[k];
-      x[r] = sum / l[r][r];
-    }
-    return x[0];
-  };
-  height = solve(bz);
-  if (withIntensity) intensity = solve(bi);
+  // L y = e0, D w = y, L^T u = w.
+  double y[n], u[n];
+  y[0] = 1.0;
+  for (int r = 1; r < n; ++r) {
+    double sum = 0.0;
+    for (int k = 0; k < r; ++k) sum -= l[r][k] * y[k];
+    y[r] = sum;
+  }
+  for (int r = n; r-- > 0;) {
+    double sum = y[r] * dInverse[r];
+    for (int k = r + 1; k < n; ++k) sum -= l[k][r] * u[k];
+    u[r] = sum;
+  }
+  height = 0.0;
+  intensity = 0.0;
+  for (int r = 0; r < n; ++r) {
+    height += u[r] * (static_cast<double>(m.z[r]) * inverse[r]);
+    if (withIntensity) intensity += u[r] * (static_cast<double>(m.i[r]) * inverse[r]);
+  }
   return std::isfinite(height) && std::isfinite(intensity);
+}
+
+// The window's intensity moments are those of the constant `level`: the fit is exactly `level`.
+bool FitsConstant(const Moments& m, int64_t level) noexcept {
+  for (int k = 0; k <= kFitDegree; ++k)
+    if (m.i[k] != level * m.x[k]) return false;
+  return true;
 }
 
 } // namespace
@@ -212,14 +236,16 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         double height = 0.0, intensity = 0.0;
         bool solved = false;
         int64_t span = 0;
+        Moments both;
         if (exact) {
           span = std::max(static_cast<int64_t>(g) - static_cast<int64_t>(leftAt(left - 1)),
                           static_cast<int64_t>(gapRight[right - 1]) - static_cast<int64_t>(g));
           int scale = 0;
           while ((int64_t{1} << scale) < span) ++scale;
-          Moments both = leftMoments;
+          both = leftMoments;
           both.Accumulate(rightMoments);
-          solved = SolveAt0(both.Shifted(static_cast<int64_t>(g) - origin), scale, withIntensity, height, intensity);
+          solved = scale < InversePowers::kScales &&
+                   SolveAt0(both.Shifted(static_cast<int64_t>(g) - origin), scale, withIntensity, height, intensity);
         }
         // The window in the order the fit has always taken it: the left side nearest first, then the
         // right side from the gap on.
@@ -257,6 +283,10 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         if (withIntensity) {
           double inValue = intensity;
           bool inFitted = solved && !NearWhole(intensity);
+          if (solved && !inFitted && FitsConstant(both, static_cast<int64_t>(std::nearbyint(intensity)))) {
+            inValue = std::nearbyint(intensity);
+            inFitted = true;
+          }
           if (!inFitted) {
             collect(fitIntensityPoints, [&](size_t k) { return in[k]; });
             inFitted = FitAt0(fitIntensityPoints, inValue);
