@@ -161,9 +161,10 @@ private:
 // Fills, column by column, runs of 1 to `maxGap` null rows that have non-null heights above and below
 // by integer linear interpolation (truncating toward zero); runs at the top or bottom stay null.
 // `intensities` (empty view for none, else the shape of `heights`) get the same rows interpolated.
-// Throws Tl::Exception(-997) for mismatched shapes or a workspace not prepared for the width.
+// More than one worker splits the columns over the parallel executor. Throws Tl::Exception(-997) for
+// mismatched shapes or a workspace not prepared for the width.
 void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
-               FilterWorkspace& workspace);
+               FilterWorkspace& workspace, size_t workers = 1);
 
 // Moving average along X of rows [firstRow, endRow): each bin becomes the mean (integer division) of
 // the non-null heights in [b - h, b + h] clipped to the row, or null when there are none; so holes of

@@ -80,7 +80,7 @@ void ProfileSortAlgo::FilterSurface() {
     const bool withIntensity = hasIntensity && intensities.Rows() >= rows && intensities.Cols() == cols;
     const SurfaceView<uint8_t> in = withIntensity ? SurfaceView<uint8_t>{intensities.Data(), rows, cols}
                                                   : SurfaceView<uint8_t>{};
-    FillGapsY(surface, in, gapFillBinYSize, filterWorkspace);
+    FillGapsY(surface, in, gapFillBinYSize, filterWorkspace, workers);
   }
   if (averageBinYSize >= 1) smoothBuffer.Resize(heights.Rows(), cols, kNullHeight);
   const SurfaceView<int16_t> target = averageBinYSize >= 1 ? SurfaceView<int16_t>{smoothBuffer.Data(), rows, cols}

@@ -101,6 +101,25 @@ TEST(ProfileSort_FillGapsY, ColumnsAreIndependentAndIntensitiesFollow) {
   EXPECT_EQ(intensities.Column(1), (std::vector<uint8_t>(5, 9)));
 }
 
+TEST(ProfileSort_FillGapsY, WorkersOnColumnBlocksGiveTheSingleCallsCells) {
+  // Widths below, at and across the blocks the workers share out.
+  for (const size_t cols : {size_t{5}, size_t{32}, size_t{33}, size_t{301}}) {
+    SCOPED_TRACE(cols);
+    const Surface<int16_t> original = RandomSurface(200, cols, cols);
+    Surface<uint8_t> intensities(200, cols, 0);
+    for (size_t k = 0; k < intensities.cells.size(); ++k) intensities.cells[k] = static_cast<uint8_t>(k * 37);
+    Surface<int16_t> serial = original, parallel = original;
+    Surface<uint8_t> serialI = intensities, parallelI = intensities;
+    FilterWorkspace workspace;
+    workspace.Prepare(cols, 1);
+    FillGapsY(serial.View(), serialI.View(), 3, workspace);
+    FillGapsY(parallel.View(), parallelI.View(), 3, workspace, zParallel_ThreadCount());
+    EXPECT_NE(serial.cells, original.cells); // runs were filled
+    EXPECT_EQ(parallel.cells, serial.cells);
+    EXPECT_EQ(parallelI.cells, serialI.cells);
+  }
+}
+
 TEST(ProfileSort_FillGapsY, RefusesMismatchedShapes) {
   Surface<int16_t> heights(4, 3, 0);
   Surface<uint8_t> intensities(4, 2, 0);
