@@ -155,9 +155,50 @@ template <class Prefix> void WindowMeans(int16_t* out, size_t n, const Prefix* l
   }
 }
 
+// Windows of up to 2 kMaxDirectHalf + 1 bins are summed straight from a copy of the row padded with
+// nulls: one vectorised loop, no carried sum and no clipping at the ends.
+constexpr size_t kMaxDirectHalf = 7;
+
+template <size_t H> void DirectMeansX(const int16_t* z, size_t len, int16_t* out, uint32_t* padded,
+                                      int32_t* paddedCount, int32_t* sums, int32_t* counts) noexcept {
+  std::fill(padded, padded + H, 0u);
+  std::fill(paddedCount, paddedCount + H, 0);
+  std::fill(padded + H + len, padded + 2 * H + len, 0u);
+  std::fill(paddedCount + H + len, paddedCount + 2 * H + len, 0);
+  for (size_t j = 0; j < len; ++j) {
+    const int32_t valid = z[j] != kHeightNull;
+    padded[H + j] = static_cast<uint32_t>(z[j]) & (0u - static_cast<uint32_t>(valid));
+    paddedCount[H + j] = valid;
+  }
+  for (size_t j = 0; j < len; ++j) {
+    uint32_t s = 0; // wraps, but the window's sum is far inside 32 bits
+    int32_t c = 0;
+    for (size_t k = 0; k <= 2 * H; ++k) {
+      s += padded[j + k];
+      c += paddedCount[j + k];
+    }
+    sums[j] = static_cast<int32_t>(s);
+    counts[j] = c;
+  }
+  WriteMeans(out, len, sums, counts, true);
+}
+
 // out := the X means of the row z (len bins, window [j - half, j + half] clipped to the row). out may be z.
+// rowSums and rowCounts (len items) serve the direct sums.
 template <class Prefix> void RowMeansX(const int16_t* z, size_t len, size_t half, int16_t* out, Prefix* sum,
-                                       int32_t* count, bool inFloat) noexcept {
+                                       int32_t* count, int32_t* rowSums, int32_t* rowCounts, bool inFloat) noexcept {
+  if constexpr (std::is_same_v<Prefix, uint32_t>) {
+    switch (half) {
+    case 1: return DirectMeansX<1>(z, len, out, sum, count, rowSums, rowCounts);
+    case 2: return DirectMeansX<2>(z, len, out, sum, count, rowSums, rowCounts);
+    case 3: return DirectMeansX<3>(z, len, out, sum, count, rowSums, rowCounts);
+    case 4: return DirectMeansX<4>(z, len, out, sum, count, rowSums, rowCounts);
+    case 5: return DirectMeansX<5>(z, len, out, sum, count, rowSums, rowCounts);
+    case 6: return DirectMeansX<6>(z, len, out, sum, count, rowSums, rowCounts);
+    case 7: return DirectMeansX<7>(z, len, out, sum, count, rowSums, rowCounts);
+    default: break;
+    }
+  }
   PrefixSums(z, len, sum, count);
   // Bins whose window lies inside the row, then the clipped ends.
   const size_t first = std::min(half, len), end = len > half ? len - half : 0;
@@ -173,8 +214,10 @@ template <class Prefix> void RowMeansX(const int16_t* z, size_t len, size_t half
 
 template <class Prefix, class Sum> struct BandScratch {
   int16_t* ring;       // 2 hy + 1 rows, when hx > 0
-  Prefix* prefix;      // cols + 1
-  int32_t* prefixCount; // cols + 1
+  Prefix* prefix;      // cols + 1, or cols + 2 kMaxDirectHalf
+  int32_t* prefixCount; // as many
+  int32_t* rowSums;    // cols
+  int32_t* rowCounts;
   Sum* sum;            // the Y window's column sums and counts
   int32_t* count;
 };
@@ -193,7 +236,7 @@ void SmoothBand(SurfaceView<const int16_t> source, SurfaceView<int16_t> target, 
   const auto enter = [&](size_t r) {
     if (hx != 0)
       RowMeansX(source.data + r * cols, cols, hx, scratch.ring + (r % ring) * cols, scratch.prefix,
-                scratch.prefixCount, xInFloat);
+                scratch.prefixCount, scratch.rowSums, scratch.rowCounts, xInFloat);
     EnterRow(rowAt(r), 0, cols, scratch.sum, scratch.count);
   };
   std::fill(scratch.sum, scratch.sum + cols, Sum{0});
@@ -222,6 +265,8 @@ template <class Prefix, class Sum> void RunBand(const BandJob& job, size_t first
   if constexpr (std::is_same_v<Sum, int32_t>) scratch.sum = ws.ColumnSums32(worker).data();
   else scratch.sum = ws.ColumnSums64(worker).data();
   scratch.prefixCount = ws.PrefixCounts(worker).data();
+  scratch.rowSums = ws.RowSums(worker).data();
+  scratch.rowCounts = ws.RowCounts(worker).data();
   scratch.count = ws.ColumnCounts(worker).data();
   if (job.hx > 0) {
     const std::span<int16_t> ring = ws.Ring(worker);
@@ -262,6 +307,8 @@ void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows) {
   prefix32_.resize(stride * workers);
   prefix64_.resize(stride * workers);
   prefixCounts_.resize(stride * workers);
+  rowSums_.resize(stride * workers);
+  rowCounts_.resize(stride * workers);
   // Rings only grow: a worker's ring starts a line after the previous one's end.
   ringRows_ = std::max(ringRows_, ringRows);
   if (ringRows_ > 0) ring_.resize((ringRows_ * cols + 32) * workers);
@@ -284,6 +331,16 @@ std::span<int64_t> FilterWorkspace::PrefixSums64(size_t worker) {
 std::span<int32_t> FilterWorkspace::PrefixCounts(size_t worker) {
   if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::PrefixCounts");
   return {prefixCounts_.data() + worker * stride_, cols_ + 1};
+}
+
+std::span<int32_t> FilterWorkspace::RowSums(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::RowSums");
+  return {rowSums_.data() + worker * stride_, cols_};
+}
+
+std::span<int32_t> FilterWorkspace::RowCounts(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::RowCounts");
+  return {rowCounts_.data() + worker * stride_, cols_};
 }
 
 std::span<int16_t> FilterWorkspace::Ring(size_t worker) {

@@ -323,6 +323,7 @@ TEST(ProfileSort_SmoothSurface, EqualsTheXThenYFiltersOnEveryPath) {
       {"X only", 40, 33, 2, 0},
       {"Y only", 40, 33, 0, 4},
       {"windows wider than the surface", 9, 6, 10, 12},
+      {"X windows beyond the direct sums", 60, 90, 8, 2},
       {"means by integer division", 700, 3, 1, 300},
       {"X means by integer division", 5, 700, 300, 2},
       {"ring too large: X in place first", 30, 700, 2, 800},
