@@ -192,6 +192,39 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   gapLeft.resize(window);
   gapRight.resize(window);
 
+  // Both windows follow the row from gap to gap: the left one takes every height (found or filled)
+  // passed on the way, the right one drops the heights before the next gap's end and takes those after
+  // its far side. Their moments follow too, about the latest gap's start, while every bin they count
+  // stays within reach of it; the next gap moves them to its own start exactly.
+  size_t front = 0, left = 0, leftCursor = 0;        // the left ring holds the heights before leftCursor
+  size_t rightFront = 0, right = 0, rightCursor = 0; // the right ring: heights from the gap's end on,
+                                                     // those before rightCursor looked at
+  const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[(front + n) % window]); };
+  const auto rightAt = [&](size_t n) { return static_cast<size_t>(gapRight[(rightFront + n) % window]); };
+  Moments rightMoments, leftMoments;
+  int64_t origin = 0;
+  bool leftExact = false, rightExact = false; // the moments match the rings, about origin
+  const auto reach = [&](size_t bin) { return std::abs(static_cast<int64_t>(bin) - origin) <= kMaxReach; };
+  const auto account = [&](Moments& m, bool& valid, size_t k, int64_t sign) {
+    if (!valid) return;
+    if (!reach(k)) {
+      valid = false;
+      return;
+    }
+    m.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), sign);
+  };
+  // The bin k, just found or filled, is the nearest height of the left window.
+  const auto enterLeft = [&](size_t k) {
+    if (left == window) {
+      account(leftMoments, leftExact, leftAt(left - 1), -1);
+      --left;
+    }
+    front = (front + window - 1) % window;
+    gapLeft[front] = static_cast<int32_t>(k);
+    ++left;
+    account(leftMoments, leftExact, k, 1);
+  };
+
   size_t b = 0;
   while (b < bins && h[b] == kNullHeight) ++b;
   while (b < bins && h[b] != kNullHeight) ++b;
@@ -205,31 +238,58 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     if (length <= lostBinXSizeMin || length >= lostBinXSizeMax) continue;
 
     // Both windows as the first bin of the gap sees them; bins inside the gap are null until filled,
-    // so the right window is the same for every bin of the gap.
-    size_t front = 0, left = 0, right = 0;
-    for (size_t k = start; k-- > 0 && left < window;)
-      if (h[k] != kNullHeight) gapLeft[left++] = static_cast<int32_t>(k);
-    for (size_t k = end; k < bins && right < window; ++k)
-      if (h[k] != kNullHeight) gapRight[right++] = static_cast<int32_t>(k);
-    const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[(front + n) % window]); };
+    // so the right window is the same for every bin of the gap. Far from the last gap, they are
+    // gathered anew.
+    if (start - leftCursor > 4 * window) {
+      front = left = 0;
+      leftExact = false;
+      for (size_t k = start; k-- > 0 && left < window;)
+        if (h[k] != kNullHeight) gapLeft[left++] = static_cast<int32_t>(k);
+    } else {
+      for (size_t k = leftCursor; k < start; ++k)
+        if (h[k] != kNullHeight) enterLeft(k);
+    }
+    leftCursor = start;
+    while (right > 0 && rightAt(0) < end) {
+      account(rightMoments, rightExact, rightAt(0), -1);
+      rightFront = (rightFront + 1) % window;
+      --right;
+    }
+    for (rightCursor = std::max(rightCursor, end); rightCursor < bins && right < window; ++rightCursor) {
+      if (h[rightCursor] == kNullHeight) continue;
+      gapRight[(rightFront + right++) % window] = static_cast<int32_t>(rightCursor);
+      account(rightMoments, rightExact, rightCursor, 1);
+    }
     if (right <= static_cast<size_t>(halfFit)) continue; // no bin of the gap gets a fit
 
     // Moments about the gap's start, exact while every bin they count stays within reach of it.
-    const int64_t origin = static_cast<int64_t>(start);
-    const auto reach = [&](size_t bin) { return std::abs(static_cast<int64_t>(bin) - origin) <= kMaxReach; };
-    bool exact = fastWindow && length <= kMaxReach && (right == 0 || reach(gapRight[right - 1]));
-    Moments rightMoments, leftMoments;
+    const int64_t shift = static_cast<int64_t>(start) - origin;
+    origin = static_cast<int64_t>(start);
+    bool exact = fastWindow && length <= kMaxReach && reach(rightAt(right - 1)) &&
+                 (left == 0 || reach(leftAt(left - 1)));
     if (exact) {
-      for (size_t n = 0; n < right; ++n) {
-        const size_t k = static_cast<size_t>(gapRight[n]);
-        rightMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+      // Moments moved by up to twice the reach stay far inside 64 bits on the way.
+      const bool moveable = shift <= 2 * kMaxReach;
+      if (leftExact && moveable) {
+        leftMoments = leftMoments.Shifted(shift);
+      } else {
+        leftMoments = Moments{};
+        for (size_t n = 0; n < left; ++n) {
+          const size_t k = leftAt(n);
+          leftMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+        }
       }
-      exact = left == 0 || reach(leftAt(left - 1));
-      for (size_t n = 0; exact && n < left; ++n) {
-        const size_t k = leftAt(n);
-        leftMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+      if (rightExact && moveable) {
+        rightMoments = rightMoments.Shifted(shift);
+      } else {
+        rightMoments = Moments{};
+        for (size_t n = 0; n < right; ++n) {
+          const size_t k = rightAt(n);
+          rightMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+        }
       }
     }
+    leftExact = rightExact = exact;
 
     for (size_t g = start; g < end; ++g) {
       if (left > static_cast<size_t>(halfFit)) {
@@ -239,7 +299,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         Moments both;
         if (exact) {
           span = std::max(static_cast<int64_t>(g) - static_cast<int64_t>(leftAt(left - 1)),
-                          static_cast<int64_t>(gapRight[right - 1]) - static_cast<int64_t>(g));
+                          static_cast<int64_t>(rightAt(right - 1)) - static_cast<int64_t>(g));
           int scale = 0;
           while ((int64_t{1} << scale) < span) ++scale;
           both = leftMoments;
@@ -256,7 +316,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
             points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
           }
           for (size_t n = 0; n < right; ++n) {
-            const size_t k = static_cast<size_t>(gapRight[n]);
+            const size_t k = rightAt(n);
             points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
           }
         };
@@ -294,18 +354,9 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
           if (inFitted) FittedIntensity(inValue, in[g]);
         }
       }
-      if (h[g] == kNullHeight) continue;
-      // The bin just filled is the nearest height of the next bin's left window.
-      if (left == window) {
-        const size_t farthest = leftAt(left - 1);
-        if (exact) leftMoments.Add(static_cast<int64_t>(farthest) - origin, h[farthest], intensityAt(farthest), -1);
-        --left;
-      }
-      front = (front + window - 1) % window;
-      gapLeft[front] = static_cast<int32_t>(g);
-      ++left;
-      if (exact) leftMoments.Add(static_cast<int64_t>(g) - origin, h[g], intensityAt(g), 1);
+      if (h[g] != kNullHeight) enterLeft(g); // the bin just filled is the nearest height of the next bin
     }
+    leftCursor = end;
   }
 }
 
