@@ -16,6 +16,7 @@
 // flat stretch of intensity, the common case) is n itself: the fit reproduces a constant exactly,
 // where the Householder fit's rounding could land a hair below n and truncate to n - 1.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <NdVision/Polynomial.h>
 
@@ -128,41 +129,37 @@ const InversePowers kInversePowers;
 // equations G c = b in t = x / 2^scale: the value is c[0] = u . b with G u = e0 (G is symmetric), so one
 // LDL^T factorisation and one solve serve both. False when they are too badly conditioned to trust.
 bool SolveAt0(const Moments& m, int scale, bool withIntensity, double& height, double& intensity) noexcept {
-  constexpr int n = kFitDegree + 1;
+  static_assert(kFitDegree == 3, "the factorisation below is written out for a cubic");
   const double* inverse = kInversePowers.value[scale];
-  double g[n][n];
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c <= r; ++c) g[r][c] = static_cast<double>(m.x[r + c]) * inverse[r + c];
-  // L (unit lower) and D of G = L D L^T, column by column.
-  double l[n][n] = {}, d[n], dInverse[n];
-  for (int c = 0; c < n; ++c) {
-    double pivot = g[c][c];
-    for (int k = 0; k < c; ++k) pivot -= l[c][k] * l[c][k] * d[k];
-    if (!(pivot > kPivotTolerance * g[c][c])) return false;
-    d[c] = pivot;
-    dInverse[c] = 1.0 / pivot;
-    for (int r = c + 1; r < n; ++r) {
-      double sum = g[r][c];
-      for (int k = 0; k < c; ++k) sum -= l[r][k] * l[c][k] * d[k];
-      l[r][c] = sum * dInverse[c];
-    }
-  }
-  // L y = e0, D w = y, L^T u = w.
-  double y[n], u[n];
-  y[0] = 1.0;
-  for (int r = 1; r < n; ++r) {
-    double sum = 0.0;
-    for (int k = 0; k < r; ++k) sum -= l[r][k] * y[k];
-    y[r] = sum;
-  }
-  for (int r = n; r-- > 0;) {
-    double sum = y[r] * dInverse[r];
-    for (int k = r + 1; k < n; ++k) sum -= l[k][r] * u[k];
-    u[r] = sum;
-  }
+  double g[2 * kFitDegree + 1]; // G[r][c] = g[r + c]
+  for (int k = 0; k <= 2 * kFitDegree; ++k) g[k] = static_cast<double>(m.x[k]) * inverse[k];
+  // G = L D L^T with a unit lower L, written out: a loop with its branches costs more than the sums.
+  const auto conditioned = [](double pivot, double diagonal) { return pivot > kPivotTolerance * diagonal; };
+  const double d0 = g[0];
+  if (!conditioned(d0, g[0])) return false;
+  const double i0 = 1.0 / d0;
+  const double l10 = g[1] * i0, l20 = g[2] * i0, l30 = g[3] * i0;
+  const double d1 = g[2] - l10 * l10 * d0;
+  if (!conditioned(d1, g[2])) return false;
+  const double i1 = 1.0 / d1;
+  const double l21 = (g[3] - l20 * l10 * d0) * i1, l31 = (g[4] - l30 * l10 * d0) * i1;
+  const double d2 = g[4] - l20 * l20 * d0 - l21 * l21 * d1;
+  if (!conditioned(d2, g[4])) return false;
+  const double i2 = 1.0 / d2;
+  const double l32 = (g[5] - l30 * l20 * d0 - l31 * l21 * d1) * i2;
+  const double d3 = g[6] - l30 * l30 * d0 - l31 * l31 * d1 - l32 * l32 * d2;
+  if (!conditioned(d3, g[6])) return false;
+  const double i3 = 1.0 / d3;
+  // L y = e0, then L^T u = D^-1 y.
+  const double y1 = -l10, y2 = -l20 - l21 * y1, y3 = -l30 - l31 * y1 - l32 * y2;
+  const double u3 = y3 * i3;
+  const double u2 = y2 * i2 - l32 * u3;
+  const double u1 = y1 * i1 - l21 * u2 - l31 * u3;
+  const double u0 = i0 - l10 * u1 - l20 * u2 - l30 * u3;
+  const double u[kFitDegree + 1] = {u0, u1, u2, u3};
   height = 0.0;
   intensity = 0.0;
-  for (int r = 0; r < n; ++r) {
+  for (int r = 0; r <= kFitDegree; ++r) {
     height += u[r] * (static_cast<double>(m.z[r]) * inverse[r]);
     if (withIntensity) intensity += u[r] * (static_cast<double>(m.i[r]) * inverse[r]);
   }
@@ -199,8 +196,10 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   size_t front = 0, left = 0, leftCursor = 0;        // the left ring holds the heights before leftCursor
   size_t rightFront = 0, right = 0, rightCursor = 0; // the right ring: heights from the gap's end on,
                                                      // those before rightCursor looked at
-  const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[(front + n) % window]); };
-  const auto rightAt = [&](size_t n) { return static_cast<size_t>(gapRight[(rightFront + n) % window]); };
+  // Ring positions wrap by a compare: a division per look-up would cost more than the rest.
+  const auto wrap = [window](size_t i) { return i >= window ? i - window : i; };
+  const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[wrap(front + n)]); };
+  const auto rightAt = [&](size_t n) { return static_cast<size_t>(gapRight[wrap(rightFront + n)]); };
   Moments rightMoments, leftMoments;
   int64_t origin = 0;
   bool leftExact = false, rightExact = false; // the moments match the rings, about origin
@@ -219,7 +218,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       account(leftMoments, leftExact, leftAt(left - 1), -1);
       --left;
     }
-    front = (front + window - 1) % window;
+    front = front == 0 ? window - 1 : front - 1;
     gapLeft[front] = static_cast<int32_t>(k);
     ++left;
     account(leftMoments, leftExact, k, 1);
@@ -252,12 +251,12 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     leftCursor = start;
     while (right > 0 && rightAt(0) < end) {
       account(rightMoments, rightExact, rightAt(0), -1);
-      rightFront = (rightFront + 1) % window;
+      rightFront = wrap(rightFront + 1);
       --right;
     }
     for (rightCursor = std::max(rightCursor, end); rightCursor < bins && right < window; ++rightCursor) {
       if (h[rightCursor] == kNullHeight) continue;
-      gapRight[(rightFront + right++) % window] = static_cast<int32_t>(rightCursor);
+      gapRight[wrap(rightFront + right++)] = static_cast<int32_t>(rightCursor);
       account(rightMoments, rightExact, rightCursor, 1);
     }
     if (right <= static_cast<size_t>(halfFit)) continue; // no bin of the gap gets a fit
@@ -300,8 +299,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         if (exact) {
           span = std::max(static_cast<int64_t>(g) - static_cast<int64_t>(leftAt(left - 1)),
                           static_cast<int64_t>(rightAt(right - 1)) - static_cast<int64_t>(g));
-          int scale = 0;
-          while ((int64_t{1} << scale) < span) ++scale;
+          const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
           both = leftMoments;
           both.Accumulate(rightMoments);
           solved = scale < InversePowers::kScales &&
