@@ -188,6 +188,7 @@ template <size_t H> void DirectMeansX(const int16_t* z, size_t len, int16_t* out
 template <class Prefix> void RowMeansX(const int16_t* z, size_t len, size_t half, int16_t* out, Prefix* sum,
                                        int32_t* count, int32_t* rowSums, int32_t* rowCounts, bool inFloat) noexcept {
   if constexpr (std::is_same_v<Prefix, uint32_t>) {
+    static_assert(kMaxDirectHalf == 7, "a case per half-width");
     switch (half) {
     case 1: return DirectMeansX<1>(z, len, out, sum, count, rowSums, rowCounts);
     case 2: return DirectMeansX<2>(z, len, out, sum, count, rowSums, rowCounts);
@@ -299,6 +300,7 @@ void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows) {
   workers = std::max<size_t>(workers, 1);
   // 16 items of 4 or 8 bytes between workers: at least one 64-byte line.
   constexpr size_t kApart = 16;
+  static_assert(kApart >= 2 * kMaxDirectHalf, "the direct X sums pad a row in the prefix scratch");
   const size_t stride = cols + kApart;
   rowBuffers_.resize(cols * workers);
   sums32_.resize(stride * workers);
