@@ -24,6 +24,7 @@
 #include <TlPipe/ToolOutputInfo.h>
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
+#include <zApi/zParallel.h>
 
 #include "BinningKernel.h"
 #include "ProfileSort.h"
@@ -247,7 +248,9 @@ void BM_FinishSurface(benchmark::State& state) {
     return;
   }
   for (auto _ : state) algo.FinishSurface(false);
-  state.SetLabel(std::string(w.name) + (multiThread ? ", threads" : ", one thread"));
+  // ZAPI_THREADS sets the pool's size, e.g. 4 to measure on exactly four threads.
+  state.SetLabel(std::string(w.name) +
+                 (multiThread ? ", " + std::to_string(zParallel_ThreadCount()) + " threads" : ", one thread"));
 }
 
 // Surfaces with the worker threads on and off hold the same bytes; reported as a counter, and a
