@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
 #include <Tl/Object.h>
@@ -88,6 +89,7 @@ LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f
   if (size.width >= 1 && size.height >= 1) {
     PreparedImages images; // reused by every trial: same-sized copies allocate nothing
     for (const CodeSettings& c : combinations) {
+      const SearchBudget budget{std::chrono::steady_clock::now(), timeout};
       images.decode = reference;
       SearchFlags flags;
       SelectSearches(c.codeType, flags);
@@ -95,7 +97,7 @@ LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f
       std::string text;
       int32_t symbolType = 0;
       const SearchKind kind =
-          RunSearches(search, flags, c.codeType, timeout, images, text, locations.Get(), symbolType);
+          RunSearches(search, flags, c.codeType, budget, images, text, locations.Get(), symbolType);
       if (kind == SearchKind::None) continue;
       if (result.successes == 0) {
         firstText = text;

@@ -1,6 +1,7 @@
 // Image preparation and search dispatch.
 #include "Preparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <Tl/Exception.h>
 #include "ZbarApi.h"
@@ -94,13 +95,28 @@ int32_t MapZbarSymbolType(int32_t zbarType) {
   }
 }
 
-SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
+int32_t SearchBudget::LeftMs() const {
+  const int64_t limit = ClampDatamatrixTimeout(limitMs);
+  const int64_t spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<int32_t>(std::clamp<int64_t>(limit - spent, 0, limit));
+}
+
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const SearchBudget& budget,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType) {
   if ((flags.oneD || flags.qr) && search.Search1d(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
-  if (flags.datamatrix && search.Search2d(images.decode, timeoutMs, text, locations)) return SearchKind::Datamatrix;
+  // A limit the work so far has used up leaves nothing to search with (0 would mean no limit).
+  const bool limited = budget.Limited();
+  if (flags.datamatrix) {
+    const int32_t left = limited ? budget.LeftMs() : 0;
+    if (limited && left == 0) return SearchKind::None;
+    if (search.Search2d(images.decode, left, text, locations)) return SearchKind::Datamatrix;
+  }
+  if (limited && budget.LeftMs() == 0) return SearchKind::None;
   if (flags.datamatrixDot && search.Search2dDot(images.location, images.dotDecode, text, locations))
     return SearchKind::DatamatrixDot;
+  if (limited && budget.LeftMs() == 0) return SearchKind::None;
   if (flags.qrDot && search.SearchQRDot(images.dotSecond, text, locations)) return SearchKind::QRDot;
   return SearchKind::None;
 }

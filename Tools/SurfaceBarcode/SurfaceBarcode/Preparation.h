@@ -1,5 +1,6 @@
 // Image preparation before the searches, the choice of searches and their order.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <zApi/zObject.h>
@@ -24,8 +25,20 @@ struct PreparedImages {
   Nd::Vision::MatTemplatedz8u decode, location, dotDecode, dotSecond;
 };
 
-// The searches the flags allow, in their order, until one reads a code.
-SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
+// The time limit of one input set's work (or one learning trial's), counted from `start`: `limitMs`
+// milliseconds, 0 for none (a negative limit is none, a huge one is cut as the DataMatrix limit is).
+struct SearchBudget {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  int32_t limitMs = 0;
+  bool Limited() const { return ClampDatamatrixTimeout(limitMs) > 0; }
+  // Whole milliseconds left of a limit, 0 once it is spent.
+  int32_t LeftMs() const;
+};
+
+// The searches the flags allow, in their order, until one reads a code. The budget covers them all:
+// the DataMatrix search gets what the earlier ones left, and once the limit is spent no further
+// search starts and nothing is found.
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const SearchBudget& budget,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType);
 
 } // namespace Nd::Tools::Barcode

@@ -1,4 +1,5 @@
 // The processing of one input set: image, preparation, searches, centre, outputs and renderings.
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -56,6 +57,8 @@ void SurfaceBarcode::SendDiagnostic(const char* name, const Nd::Vision::MatTempl
 
 void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   using namespace Barcode;
+  // TimeOut bounds the whole input set: building and preparing the images count against it too.
+  const SearchBudget budget{std::chrono::steady_clock::now(), params.TimeOut};
   TvSurfaceMsg surface = SurfaceMsg();
   if (!TvSurfaceMsg_HasIntensity(surface) && params.DataType == Intensity) TL_THROW(-999, kExecute);
   const zPoint3d64f offset = TvSurfaceMsg_Offset(surface), scale = TvSurfaceMsg_Scale(surface);
@@ -100,7 +103,7 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
     PrepareImages(scale, params.Settings(), images.decode, images.location, images.dotDecode, images.dotSecond,
                   flags.Dot());
     int32_t symbolType = 0;
-    if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, images, text, locations.Get(), symbolType) !=
+    if (RunSearches(*searcher, flags, params.CodeType, budget, images, text, locations.Get(), symbolType) !=
         SearchKind::None)
       ++found;
     params.Mode = Normal;

@@ -1,7 +1,9 @@
 // Image preparation, the choice of searches and their order.
 #include <cmath>
 #include <limits>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,12 +119,54 @@ TEST(SurfaceBarcode_Preparation, SearchesRunInOrderUntilOneReads) {
   int32_t type = 0;
   SearchFlags all;
   SelectSearches(Any, all);
-  EXPECT_EQ(RunSearches(fake, all, Any, 200, images, text, nullptr, type), SearchKind::DatamatrixDot);
+  EXPECT_EQ(RunSearches(fake, all, Any, SearchBudget{}, images, text, nullptr, type), SearchKind::DatamatrixDot);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"1d", "2d", "2dDot"}));
   EXPECT_EQ(text, "DOT");
   SearchFlags none;
-  EXPECT_EQ(RunSearches(fake, none, 7, 200, images, text, nullptr, type), SearchKind::None);
+  EXPECT_EQ(RunSearches(fake, none, 7, SearchBudget{}, images, text, nullptr, type), SearchKind::None);
   EXPECT_EQ(fake.calls.size(), 3u);
+}
+
+// The time limit covers all searches of a set: the DataMatrix search gets what is left, and once it
+// is spent nothing more is searched (a spent limit must never reach the decoder as 0, "no limit").
+TEST(SurfaceBarcode_Preparation, TheTimeLimitCoversEverySearch) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::string name;
+    int64_t startedMsAgo; // the input set's work began this long before the searches
+    int32_t limitMs;
+    std::string slowSearch; // a search that takes 40 ms
+    std::vector<std::string> calls;
+    int32_t minHanded, maxHanded; // the limit the DataMatrix search is handed
+  };
+  const Case cases[] = {
+      {"fresh limit", 0, 200, "", {"1d", "2d", "2dDot", "qrDot"}, 100, 200},
+      {"part used before the searches", 150, 200, "", {"1d", "2d", "2dDot", "qrDot"}, 1, 50},
+      {"used up before the searches", 300, 200, "", {"1d"}, 0, 0},
+      {"used up by zbar", 0, 30, "1d", {"1d"}, 0, 0},
+      {"used up by DataMatrix", 0, 30, "2d", {"1d", "2d"}, 1, 30},
+      {"used up by the dot DataMatrix", 0, 30, "2dDot", {"1d", "2d", "2dDot"}, 1, 30},
+      {"no limit", 3600000, 0, "2d", {"1d", "2d", "2dDot", "qrDot"}, 0, 0},
+      {"negative limit", 3600000, -5, "", {"1d", "2d", "2dDot", "qrDot"}, 0, 0},
+  };
+  SearchFlags all;
+  SelectSearches(Any, all);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BarcodeTest::FakeSearch fake;
+    fake.during = [&](const std::string& search) {
+      if (search == c.slowSearch) std::this_thread::sleep_for(milliseconds(40));
+    };
+    const SearchBudget budget{std::chrono::steady_clock::now() - milliseconds(c.startedMsAgo), c.limitMs};
+    PreparedImages images;
+    std::string text;
+    int32_t type = 0;
+    EXPECT_EQ(RunSearches(fake, all, Any, budget, images, text, nullptr, type), SearchKind::None);
+    EXPECT_EQ(fake.calls, c.calls);
+    if (fake.timeouts.empty()) continue;
+    EXPECT_GE(fake.timeouts[0], c.minHanded);
+    EXPECT_LE(fake.timeouts[0], c.maxHanded);
+  }
 }
 
 } // namespace
