@@ -89,13 +89,13 @@ LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f
   if (size.width >= 1 && size.height >= 1) {
     PreparedImages images; // reused by every trial: same-sized copies allocate nothing
     for (const CodeSettings& c : combinations) {
-      const SearchBudget budget{std::chrono::steady_clock::now(), timeout};
       images.decode = reference;
       SearchFlags flags;
       SelectSearches(c.codeType, flags);
       PrepareImages(keptScale, c, images.decode, images.location, images.dotDecode, images.dotSecond, flags.Dot());
       std::string text;
       int32_t symbolType = 0;
+      const SearchBudget budget{std::chrono::steady_clock::now(), timeout};
       const SearchKind kind =
           RunSearches(search, flags, c.codeType, budget, images, text, locations.Get(), symbolType);
       if (kind == SearchKind::None) continue;

@@ -25,8 +25,9 @@ struct PreparedImages {
   Nd::Vision::MatTemplatedz8u decode, location, dotDecode, dotSecond;
 };
 
-// The time limit of one input set's work (or one learning trial's), counted from `start`: `limitMs`
-// milliseconds, 0 for none (a negative limit is none, a huge one is cut as the DataMatrix limit is).
+// The time limit of one input set's searches (or one learning trial's), counted from `start`:
+// `limitMs` milliseconds, 0 for none (a negative limit is none, a huge one is cut as the DataMatrix
+// limit is).
 struct SearchBudget {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   int32_t limitMs = 0;

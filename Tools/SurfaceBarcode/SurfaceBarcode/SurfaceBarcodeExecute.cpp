@@ -57,8 +57,6 @@ void SurfaceBarcode::SendDiagnostic(const char* name, const Nd::Vision::MatTempl
 
 void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   using namespace Barcode;
-  // TimeOut bounds the whole input set: building and preparing the images count against it too.
-  const SearchBudget budget{std::chrono::steady_clock::now(), params.TimeOut};
   TvSurfaceMsg surface = SurfaceMsg();
   if (!TvSurfaceMsg_HasIntensity(surface) && params.DataType == Intensity) TL_THROW(-999, kExecute);
   const zPoint3d64f offset = TvSurfaceMsg_Offset(surface), scale = TvSurfaceMsg_Scale(surface);
@@ -103,6 +101,8 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
     PrepareImages(scale, params.Settings(), images.decode, images.location, images.dotDecode, images.dotSecond,
                   flags.Dot());
     int32_t symbolType = 0;
+    // TimeOut bounds the searches together, from the first on.
+    const SearchBudget budget{std::chrono::steady_clock::now(), params.TimeOut};
     if (RunSearches(*searcher, flags, params.CodeType, budget, images, text, locations.Get(), symbolType) !=
         SearchKind::None)
       ++found;

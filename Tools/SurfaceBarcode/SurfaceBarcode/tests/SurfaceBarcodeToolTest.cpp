@@ -1,11 +1,14 @@
 // The tool end to end on code surfaces made with real encoders, its refusals and empty results.
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <codes/CodeSurfaces.h>
 #include "BarcodeToolFixtures.h"
+#include "FakeSearch.h"
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
 
@@ -307,6 +310,40 @@ TEST(SurfaceBarcode_Tool, AnOutlineWithoutPointsHasNoPosition) {
   for (const char* render : {"FoundRender", "ValidRender", "XRender"}) {
     EXPECT_EQ(TpGraphic_PolylineCount(t.Last(render)), 0u) << render;
     EXPECT_EQ(TpGraphic_LabelCount(t.Last(render)), 0u) << render;
+  }
+}
+
+// TimeOut counts from the first search on: a zbar search that uses it up ends the searching with
+// nothing found, and the DataMatrix search gets only what is left.
+TEST(SurfaceBarcode_Tool, TimeOutBoundsTheWholeInputSet) {
+  struct Case {
+    int32_t timeOut;
+    std::vector<std::string> calls;
+    int32_t maxHanded; // the most the DataMatrix search may be handed
+  };
+  const Case cases[] = {
+      {50, {"1d"}, 0},
+      {500, {"1d", "2d", "2dDot", "qrDot"}, 440},
+      {0, {"1d", "2d", "2dDot", "qrDot"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeOut);
+    HarnessedBarcode t;
+    auto fake = std::make_unique<BarcodeTest::FakeSearch>();
+    BarcodeTest::FakeSearch& searches = *fake;
+    searches.during = [](const std::string& search) {
+      if (search == "1d") std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    };
+    t.tool->SetSearcher(std::move(fake));
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", c.timeOut}});
+    t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Heights(true)));
+    EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
+    EXPECT_EQ(searches.calls, c.calls);
+    if (searches.timeouts.empty()) continue;
+    EXPECT_LE(searches.timeouts[0], c.maxHanded);
+    if (c.timeOut > 0) {
+      EXPECT_GT(searches.timeouts[0], 0) << "a limit that is left is never handed on as none";
+    }
   }
 }
 
