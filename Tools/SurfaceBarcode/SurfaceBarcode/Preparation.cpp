@@ -1,7 +1,6 @@
 // Image preparation and search dispatch.
 #include "Preparation.h"
 
-#include <algorithm>
 #include <cmath>
 #include <Tl/Exception.h>
 #include "ZbarApi.h"
@@ -95,28 +94,22 @@ int32_t MapZbarSymbolType(int32_t zbarType) {
   }
 }
 
-int32_t SearchBudget::LeftMs() const {
-  const int64_t limit = ClampDatamatrixTimeout(limitMs);
-  const int64_t spent =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  return static_cast<int32_t>(std::clamp<int64_t>(limit - spent, 0, limit));
+bool SearchBudget::Spent() const {
+  const int32_t limit = ClampDatamatrixTimeout(limitMs);
+  return limit > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limit);
 }
 
 SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const SearchBudget& budget,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType) {
   if ((flags.oneD || flags.qr) && search.Search1d(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
-  // A limit the work so far has used up leaves nothing to search with (0 would mean no limit).
-  const bool limited = budget.Limited();
-  if (flags.datamatrix) {
-    const int32_t left = limited ? budget.LeftMs() : 0;
-    if (limited && left == 0) return SearchKind::None;
-    if (search.Search2d(images.decode, left, text, locations)) return SearchKind::Datamatrix;
-  }
-  if (limited && budget.LeftMs() == 0) return SearchKind::None;
+  if (budget.Spent()) return SearchKind::None;
+  if (flags.datamatrix && search.Search2d(images.decode, budget.limitMs, text, locations))
+    return SearchKind::Datamatrix;
+  if (budget.Spent()) return SearchKind::None;
   if (flags.datamatrixDot && search.Search2dDot(images.location, images.dotDecode, text, locations))
     return SearchKind::DatamatrixDot;
-  if (limited && budget.LeftMs() == 0) return SearchKind::None;
+  if (budget.Spent()) return SearchKind::None;
   if (flags.qrDot && search.SearchQRDot(images.dotSecond, text, locations)) return SearchKind::QRDot;
   return SearchKind::None;
 }

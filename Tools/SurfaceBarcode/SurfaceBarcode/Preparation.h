@@ -31,14 +31,12 @@ struct PreparedImages {
 struct SearchBudget {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   int32_t limitMs = 0;
-  bool Limited() const { return ClampDatamatrixTimeout(limitMs) > 0; }
-  // Whole milliseconds left of a limit, 0 once it is spent.
-  int32_t LeftMs() const;
+  bool Spent() const;
 };
 
-// The searches the flags allow, in their order, until one reads a code. The budget covers them all:
-// the DataMatrix search gets what the earlier ones left, and once the limit is spent no further
-// search starts and nothing is found.
+// The searches the flags allow, in their order, until one reads a code. The DataMatrix search gets
+// the whole limit, as its own time limit; between searches the budget is checked, and once it is
+// spent no further search starts and nothing is found.
 SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const SearchBudget& budget,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType);
 

@@ -133,9 +133,7 @@ TEST(SurfaceBarcode_Learning, ModeTwoSearchesOnlyTheCurrentType) {
   request.timeoutMs = 200;
   LearnCode(Grey(), {0.1, 0.1, 1}, request, dm, nullptr);
   ASSERT_EQ(dm.timeouts.size(), 108u);
-  // A second for each trial's searches (none runs before DataMatrix here).
-  EXPECT_LE(dm.timeouts[0], kLearnMinTimeoutMs);
-  EXPECT_GT(dm.timeouts[0], kLearnMinTimeoutMs / 2) << "the learning gives DataMatrix at least a second";
+  EXPECT_EQ(dm.timeouts[0], kLearnMinTimeoutMs) << "the learning gives DataMatrix at least a second";
 }
 
 } // namespace

@@ -127,27 +127,25 @@ TEST(SurfaceBarcode_Preparation, SearchesRunInOrderUntilOneReads) {
   EXPECT_EQ(fake.calls.size(), 3u);
 }
 
-// The time limit covers all searches of a set: the DataMatrix search gets what is left, and once it
-// is spent nothing more is searched (a spent limit must never reach the decoder as 0, "no limit").
+// The time limit covers all searches of a set: it is checked between searches, and once it is spent
+// nothing more is searched. The DataMatrix search gets the whole limit as its own.
 TEST(SurfaceBarcode_Preparation, TheTimeLimitCoversEverySearch) {
   using std::chrono::milliseconds;
   struct Case {
     std::string name;
-    int64_t startedMsAgo; // the input set's work began this long before the searches
+    int64_t startedMsAgo; // the searches began this long before
     int32_t limitMs;
     std::string slowSearch; // a search that takes 40 ms
     std::vector<std::string> calls;
-    int32_t minHanded, maxHanded; // the limit the DataMatrix search is handed
   };
   const Case cases[] = {
-      {"fresh limit", 0, 200, "", {"1d", "2d", "2dDot", "qrDot"}, 100, 200},
-      {"part used before the searches", 150, 200, "", {"1d", "2d", "2dDot", "qrDot"}, 1, 50},
-      {"used up before the searches", 300, 200, "", {"1d"}, 0, 0},
-      {"used up by zbar", 0, 30, "1d", {"1d"}, 0, 0},
-      {"used up by DataMatrix", 0, 30, "2d", {"1d", "2d"}, 1, 30},
-      {"used up by the dot DataMatrix", 0, 30, "2dDot", {"1d", "2d", "2dDot"}, 1, 30},
-      {"no limit", 3600000, 0, "2d", {"1d", "2d", "2dDot", "qrDot"}, 0, 0},
-      {"negative limit", 3600000, -5, "", {"1d", "2d", "2dDot", "qrDot"}, 0, 0},
+      {"fresh limit", 0, 200, "", {"1d", "2d", "2dDot", "qrDot"}},
+      {"used up before the searches", 300, 200, "", {"1d"}},
+      {"used up by zbar", 0, 30, "1d", {"1d"}},
+      {"used up by DataMatrix", 0, 30, "2d", {"1d", "2d"}},
+      {"used up by the dot DataMatrix", 0, 30, "2dDot", {"1d", "2d", "2dDot"}},
+      {"no limit", 3600000, 0, "2d", {"1d", "2d", "2dDot", "qrDot"}},
+      {"negative limit", 3600000, -5, "", {"1d", "2d", "2dDot", "qrDot"}},
   };
   SearchFlags all;
   SelectSearches(Any, all);
@@ -163,9 +161,7 @@ TEST(SurfaceBarcode_Preparation, TheTimeLimitCoversEverySearch) {
     int32_t type = 0;
     EXPECT_EQ(RunSearches(fake, all, Any, budget, images, text, nullptr, type), SearchKind::None);
     EXPECT_EQ(fake.calls, c.calls);
-    if (fake.timeouts.empty()) continue;
-    EXPECT_GE(fake.timeouts[0], c.minHanded);
-    EXPECT_LE(fake.timeouts[0], c.maxHanded);
+    for (int32_t handed : fake.timeouts) EXPECT_EQ(handed, c.limitMs);
   }
 }
 

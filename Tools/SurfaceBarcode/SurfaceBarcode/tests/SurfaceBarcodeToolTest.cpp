@@ -313,18 +313,17 @@ TEST(SurfaceBarcode_Tool, AnOutlineWithoutPointsHasNoPosition) {
   }
 }
 
-// TimeOut counts from the first search on: a zbar search that uses it up ends the searching with
-// nothing found, and the DataMatrix search gets only what is left.
-TEST(SurfaceBarcode_Tool, TimeOutBoundsTheWholeInputSet) {
+// TimeOut bounds the searches together: a zbar search that uses it up ends the searching with
+// nothing found; otherwise the DataMatrix search gets all of it, as before.
+TEST(SurfaceBarcode_Tool, TimeOutBoundsTheSearchesTogether) {
   struct Case {
     int32_t timeOut;
     std::vector<std::string> calls;
-    int32_t maxHanded; // the most the DataMatrix search may be handed
   };
   const Case cases[] = {
-      {50, {"1d"}, 0},
-      {500, {"1d", "2d", "2dDot", "qrDot"}, 440},
-      {0, {"1d", "2d", "2dDot", "qrDot"}, 0},
+      {50, {"1d"}},
+      {500, {"1d", "2d", "2dDot", "qrDot"}},
+      {0, {"1d", "2d", "2dDot", "qrDot"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeOut);
@@ -339,11 +338,7 @@ TEST(SurfaceBarcode_Tool, TimeOutBoundsTheWholeInputSet) {
     t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Heights(true)));
     EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
     EXPECT_EQ(searches.calls, c.calls);
-    if (searches.timeouts.empty()) continue;
-    EXPECT_LE(searches.timeouts[0], c.maxHanded);
-    if (c.timeOut > 0) {
-      EXPECT_GT(searches.timeouts[0], 0) << "a limit that is left is never handed on as none";
-    }
+    for (int32_t handed : searches.timeouts) EXPECT_EQ(handed, c.timeOut);
   }
 }
 
