@@ -11,12 +11,17 @@ function(zyk_tool_library name)
                         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# zyk_test(Name SOURCES... LIBS... [LONG patterns...]): one GoogleTest program registered with CTest.
-# LONG names the program's longest cases (GoogleTest filter patterns, such as Suite.Case or Suite.*):
-# they get the label "long", which the emulated run of the ARM build leaves out (ctest -LE long).
+# zyk_test(Name SOURCES... LIBS... [LONG patterns...] [ALONE sources...]): one GoogleTest program
+# registered with CTest. LONG names the program's longest cases (GoogleTest filter patterns, such as
+# Suite.Case or Suite.*): they get the label "long", which the emulated run of the ARM build leaves out
+# (ctest -LE long). ALONE names sources whose file-local helpers share names with another source of the
+# program: they are compiled on their own instead of in the program's batches.
 function(zyk_test name)
-  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS;LONG" ${ARGN})
-  add_executable(${name} ${ZT_SOURCES})
+  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS;LONG;ALONE" ${ARGN})
+  add_executable(${name} ${ZT_SOURCES} ${ZT_ALONE})
+  if(ZT_ALONE)
+    set_source_files_properties(${ZT_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(environment ENVIRONMENT "ZYK_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   if(ZT_LONG)

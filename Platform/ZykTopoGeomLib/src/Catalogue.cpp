@@ -12,7 +12,7 @@ struct Family {
   ZykVector3d dimension;
 };
 
-std::vector<ModelSpec> Build() {
+std::vector<ModelSpec> BuildSpecs() {
   const Family families[] = {
       // profile scanners
       {5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 26, 16, 17, 18, 30, 31, 19, 28, 20, 29, 27,
@@ -43,7 +43,7 @@ std::vector<ModelSpec> Build() {
 } // namespace
 
 const ModelSpec* FindModel(int id) {
-  static const std::vector<ModelSpec> specs = Build();
+  static const std::vector<ModelSpec> specs = BuildSpecs();
   for (const ModelSpec& s : specs)
     if (s.id == id) return &s;
   return nullptr;

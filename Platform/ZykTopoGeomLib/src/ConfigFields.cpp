@@ -55,7 +55,7 @@ std::string Indexed(const char* prefix, size_t i, std::string_view rest) {
   return std::string(prefix) + "." + std::to_string(i) + "." + std::string(rest);
 }
 
-std::vector<ConfigField> Build() {
+std::vector<ConfigField> BuildFields() {
   std::vector<ConfigField> f;
   f.push_back(CountField("sensors.count", &StoredGlobals::sensorCount, &ConfigLimits::sensorMaxCount,
                          "sensor count outside 0 to the element's maximum"));
@@ -215,7 +215,7 @@ std::vector<ConfigField> Build() {
 } // namespace
 
 const std::vector<ConfigField>& ConfigFields() {
-  static const std::vector<ConfigField> fields = Build();
+  static const std::vector<ConfigField> fields = BuildFields();
   return fields;
 }
 

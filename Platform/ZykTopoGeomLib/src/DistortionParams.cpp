@@ -10,17 +10,17 @@ namespace {
 
 using Data = DistortionData;
 
-template <class T, class F> T Get(const char* name, ZykGlobalParams* gp, F&& f) {
+template <class T, class F> T GetDistortion(const char* name, ZykGlobalParams* gp, F&& f) {
   return GuardValue<T>(name, T{}, {}, [&]() -> T { return gp != nullptr ? f(gp->stored.distortion) : T{}; });
 }
 
-template <class F> zStatus Set(const char* name, ZykGlobalParams* gp, std::vector<double> args, F&& f) {
+template <class F> zStatus SetDistortion(const char* name, ZykGlobalParams* gp, std::vector<double> args, F&& f) {
   return GuardStatus(name, {}, std::move(args), [&]() -> zStatus { return gp != nullptr ? f(*gp) : zFAIL; });
 }
 
 // A length of the output: finite and not negative, 0 meaning the default.
 zStatus SetLength(const char* name, ZykGlobalParams* gp, double mm, double Data::*member) {
-  return Set(name, gp, Args(mm), [&](ZykGlobalParams& g) -> zStatus {
+  return SetDistortion(name, gp, Args(mm), [&](ZykGlobalParams& g) -> zStatus {
     if (!std::isfinite(mm) || mm < 0 || mm > 1e6) return zERROR_PARAMETER;
     g.stored.distortion.*member = mm;
     return zOK;
@@ -44,11 +44,11 @@ ZykElementItem* DistortionItem(ZykElement& e) {
 extern "C" {
 
 int ZykGlobalParams_WorkingMode(ZykGlobalParams* gp) {
-  return Get<int>("ZykGlobalParams_WorkingMode", gp, [](Data& d) { return d.workingMode; });
+  return GetDistortion<int>("ZykGlobalParams_WorkingMode", gp, [](Data& d) { return d.workingMode; });
 }
 
 zStatus ZykGlobalParams_SetWorkingMode(ZykGlobalParams* gp, int mode, int editable) {
-  return Set("ZykGlobalParams_SetWorkingMode", gp, Args(mode, editable), [&](ZykGlobalParams& g) -> zStatus {
+  return SetDistortion("ZykGlobalParams_SetWorkingMode", gp, Args(mode, editable), [&](ZykGlobalParams& g) -> zStatus {
     if (editable == 0) return zOK;
     if (mode != 0 && mode != 1) return zERROR_PARAMETER;
     g.stored.distortion.workingMode = mode;
@@ -59,11 +59,11 @@ zStatus ZykGlobalParams_SetWorkingMode(ZykGlobalParams* gp, int mode, int editab
 }
 
 int ZykGlobalParams_PolynOrder(ZykGlobalParams* gp) {
-  return Get<int>("ZykGlobalParams_PolynOrder", gp, [](Data& d) { return d.polynOrder; });
+  return GetDistortion<int>("ZykGlobalParams_PolynOrder", gp, [](Data& d) { return d.polynOrder; });
 }
 
 zStatus ZykGlobalParams_SetPolynOrder(ZykGlobalParams* gp, int order) {
-  return Set("ZykGlobalParams_SetPolynOrder", gp, Args(order), [&](ZykGlobalParams& g) -> zStatus {
+  return SetDistortion("ZykGlobalParams_SetPolynOrder", gp, Args(order), [&](ZykGlobalParams& g) -> zStatus {
     if (order < 0 || order > kMaxPolynOrder) return zERROR_PARAMETER;
     g.stored.distortion.polynOrder = order;
     return zOK;
@@ -71,18 +71,18 @@ zStatus ZykGlobalParams_SetPolynOrder(ZykGlobalParams* gp, int order) {
 }
 
 int ZykGlobalParams_RotationCenterUsed(ZykGlobalParams* gp) {
-  return Get<int>("ZykGlobalParams_RotationCenterUsed", gp, [](Data& d) { return d.rotationCenterUsed; });
+  return GetDistortion<int>("ZykGlobalParams_RotationCenterUsed", gp, [](Data& d) { return d.rotationCenterUsed; });
 }
 
 zStatus ZykGlobalParams_SetRotationCenterUsed(ZykGlobalParams* gp, int used, int editable) {
-  return Set("ZykGlobalParams_SetRotationCenterUsed", gp, Args(used, editable), [&](ZykGlobalParams& g) -> zStatus {
+  return SetDistortion("ZykGlobalParams_SetRotationCenterUsed", gp, Args(used, editable), [&](ZykGlobalParams& g) -> zStatus {
     if (editable != 0) g.stored.distortion.rotationCenterUsed = used != 0;
     return zOK;
   });
 }
 
 ZykVector3d ZykGlobalParams_WorkingScale(ZykGlobalParams* gp) {
-  return Get<ZykVector3d>("ZykGlobalParams_WorkingScale", gp,
+  return GetDistortion<ZykVector3d>("ZykGlobalParams_WorkingScale", gp,
                           [](Data& d) { return ZykVector3d{d.scaleX, d.scaleY, 0.0}; });
 }
 
@@ -95,7 +95,7 @@ zStatus ZykGlobalParams_SetWorkingScaleY(ZykGlobalParams* gp, double mm) {
 }
 
 double ZykGlobalParams_PolynRangeX(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_PolynRangeX", gp, [](Data& d) { return d.rangeX; });
+  return GetDistortion<double>("ZykGlobalParams_PolynRangeX", gp, [](Data& d) { return d.rangeX; });
 }
 
 zStatus ZykGlobalParams_SetPolynRangeX(ZykGlobalParams* gp, double mm) {
@@ -103,7 +103,7 @@ zStatus ZykGlobalParams_SetPolynRangeX(ZykGlobalParams* gp, double mm) {
 }
 
 double ZykGlobalParams_PolynRangeY(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_PolynRangeY", gp, [](Data& d) { return d.rangeY; });
+  return GetDistortion<double>("ZykGlobalParams_PolynRangeY", gp, [](Data& d) { return d.rangeY; });
 }
 
 zStatus ZykGlobalParams_SetPolynRangeY(ZykGlobalParams* gp, double mm) {
@@ -111,12 +111,12 @@ zStatus ZykGlobalParams_SetPolynRangeY(ZykGlobalParams* gp, double mm) {
 }
 
 int ZykGlobalParams_CalibrationPerformed(ZykGlobalParams* gp) {
-  return Get<int>("ZykGlobalParams_CalibrationPerformed", gp,
+  return GetDistortion<int>("ZykGlobalParams_CalibrationPerformed", gp,
                   [](Data& d) { return d.performed != 0 && d.modelOrder >= 0 ? 1 : 0; });
 }
 
 zStatus ZykGlobalParams_SetCalibrationPerformed(ZykGlobalParams* gp, int performed) {
-  return Set("ZykGlobalParams_SetCalibrationPerformed", gp, Args(performed), [&](ZykGlobalParams& g) -> zStatus {
+  return SetDistortion("ZykGlobalParams_SetCalibrationPerformed", gp, Args(performed), [&](ZykGlobalParams& g) -> zStatus {
     Data& d = g.stored.distortion;
     if (performed != 0 && d.modelOrder < 0) return zERROR_NOT_READY;
     d.performed = performed != 0;
@@ -125,15 +125,15 @@ zStatus ZykGlobalParams_SetCalibrationPerformed(ZykGlobalParams* gp, int perform
 }
 
 double ZykGlobalParams_BoardWidth(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_BoardWidth", gp, [](Data& d) { return d.boardWidth; });
+  return GetDistortion<double>("ZykGlobalParams_BoardWidth", gp, [](Data& d) { return d.boardWidth; });
 }
 
 double ZykGlobalParams_CalibDeviation(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_CalibDeviation", gp, [](Data& d) { return d.deviation; });
+  return GetDistortion<double>("ZykGlobalParams_CalibDeviation", gp, [](Data& d) { return d.deviation; });
 }
 
 double ZykGlobalParams_PolynRadius(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_PolynRadius", gp, [](Data& d) { return d.radius; });
+  return GetDistortion<double>("ZykGlobalParams_PolynRadius", gp, [](Data& d) { return d.radius; });
 }
 
 } // extern "C"

@@ -9,11 +9,11 @@ namespace {
 
 using Settings = SimulatorSettings;
 
-template <class T, class F> T Get(const char* name, ZykGlobalParams* gp, F&& f) {
+template <class T, class F> T GetSimulator(const char* name, ZykGlobalParams* gp, F&& f) {
   return GuardValue<T>(name, T{}, {}, [&]() -> T { return gp != nullptr ? f(gp->simulator) : T{}; });
 }
 
-template <class F> zStatus Set(const char* name, ZykGlobalParams* gp, std::vector<double> args, F&& f) {
+template <class F> zStatus SetSimulator(const char* name, ZykGlobalParams* gp, std::vector<double> args, F&& f) {
   return GuardStatus(name, {}, std::move(args), [&]() -> zStatus { return gp != nullptr ? f(gp->simulator) : zFAIL; });
 }
 
@@ -23,7 +23,7 @@ bool Positive(double v, double high) { return std::isfinite(v) && v > 0 && v <= 
 // A value with an editability answer: kept as the engine has it when the answer is 0.
 template <class T, class Check>
 zStatus SetEditable(const char* name, ZykGlobalParams* gp, T v, int editable, T Settings::*member, Check&& check) {
-  return Set(name, gp, Args(v, editable), [&](Settings& s) -> zStatus {
+  return SetSimulator(name, gp, Args(v, editable), [&](Settings& s) -> zStatus {
     if (editable == 0) return zOK;
     if (!check(v)) return zERROR_PARAMETER;
     s.*member = v;
@@ -33,7 +33,7 @@ zStatus SetEditable(const char* name, ZykGlobalParams* gp, T v, int editable, T 
 
 template <class T, class Check>
 zStatus SetPlain(const char* name, ZykGlobalParams* gp, T v, T Settings::*member, Check&& check) {
-  return Set(name, gp, Args(v), [&](Settings& s) -> zStatus {
+  return SetSimulator(name, gp, Args(v), [&](Settings& s) -> zStatus {
     if (!check(v)) return zERROR_PARAMETER;
     s.*member = v;
     return zOK;
@@ -41,7 +41,7 @@ zStatus SetPlain(const char* name, ZykGlobalParams* gp, T v, T Settings::*member
 }
 
 zStatus SetCoordinate(const char* name, ZykGlobalParams* gp, double v, int index) {
-  return Set(name, gp, Args(v), [&](Settings& s) -> zStatus {
+  return SetSimulator(name, gp, Args(v), [&](Settings& s) -> zStatus {
     if (!std::isfinite(v)) return zERROR_PARAMETER;
     s.coord[index] = v;
     return zOK;
@@ -56,7 +56,7 @@ extern "C" {
 
 #define ZYK_EDITABLE_VALUE(Name, T, member, check)                                                      \
   T ZykGlobalParams_##Name(ZykGlobalParams* gp) {                                                      \
-    return Get<T>("ZykGlobalParams_" #Name, gp, [](Settings& s) { return s.member; });                 \
+    return GetSimulator<T>("ZykGlobalParams_" #Name, gp, [](Settings& s) { return s.member; });                 \
   }                                                                                                    \
   zStatus ZykGlobalParams_Set##Name(ZykGlobalParams* gp, T value, int editable) {                      \
     return SetEditable("ZykGlobalParams_Set" #Name, gp, value, editable, &Settings::member, check);    \
@@ -76,14 +76,14 @@ ZYK_EDITABLE_VALUE(ResetCalibration, int, resetCalibration, kAnyFlag)
 #undef ZYK_EDITABLE_VALUE
 
 double ZykGlobalParams_SensorMisalignment(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_SensorMisalignment", gp, [](Settings& s) { return s.misalignment; });
+  return GetSimulator<double>("ZykGlobalParams_SensorMisalignment", gp, [](Settings& s) { return s.misalignment; });
 }
 zStatus ZykGlobalParams_SetMisalignment(ZykGlobalParams* gp, double mm, int editable) {
   return SetEditable("ZykGlobalParams_SetMisalignment", gp, mm, editable, &Settings::misalignment,
                      [](double v) { return Within(v, -1e4, 1e4); });
 }
 double ZykGlobalParams_DisplacementError(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_DisplacementError", gp, [](Settings& s) { return s.displacementError; });
+  return GetSimulator<double>("ZykGlobalParams_DisplacementError", gp, [](Settings& s) { return s.displacementError; });
 }
 zStatus ZykGlobalParams_SetScaling(ZykGlobalParams* gp, double mm, int editable) {
   return SetEditable("ZykGlobalParams_SetScaling", gp, mm, editable, &Settings::displacementError,
@@ -91,28 +91,28 @@ zStatus ZykGlobalParams_SetScaling(ZykGlobalParams* gp, double mm, int editable)
 }
 
 double ZykGlobalParams_BottomPlaneWidth(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_BottomPlaneWidth", gp, [](Settings& s) { return s.bottomPlaneWidth; });
+  return GetSimulator<double>("ZykGlobalParams_BottomPlaneWidth", gp, [](Settings& s) { return s.bottomPlaneWidth; });
 }
 zStatus ZykGlobalParams_SetBottomPlaneWidth(ZykGlobalParams* gp, double mm) {
   return SetPlain("ZykGlobalParams_SetBottomPlaneWidth", gp, mm, &Settings::bottomPlaneWidth,
                   [](double v) { return Within(v, 0, 1e5); });
 }
 double ZykGlobalParams_BottomPlaneLength(ZykGlobalParams* gp) {
-  return Get<double>("ZykGlobalParams_BottomPlaneLength", gp, [](Settings& s) { return s.bottomPlaneLength; });
+  return GetSimulator<double>("ZykGlobalParams_BottomPlaneLength", gp, [](Settings& s) { return s.bottomPlaneLength; });
 }
 zStatus ZykGlobalParams_SetBottomPlaneLength(ZykGlobalParams* gp, double mm) {
   return SetPlain("ZykGlobalParams_SetBottomPlaneLength", gp, mm, &Settings::bottomPlaneLength,
                   [](double v) { return Within(v, 0, 1e5); });
 }
 int ZykGlobalParams_SimulatorCheckBoardUsed(ZykGlobalParams* gp) {
-  return Get<int>("ZykGlobalParams_SimulatorCheckBoardUsed", gp, [](Settings& s) { return s.checkBoardUsed; });
+  return GetSimulator<int>("ZykGlobalParams_SimulatorCheckBoardUsed", gp, [](Settings& s) { return s.checkBoardUsed; });
 }
 zStatus ZykGlobalParams_SetSimulatorCheckBoardUsed(ZykGlobalParams* gp, int used) {
   return SetPlain("ZykGlobalParams_SetSimulatorCheckBoardUsed", gp, used != 0 ? 1 : 0, &Settings::checkBoardUsed, kAnyFlag);
 }
 
 ZykBodyCoordinate7d ZykGlobalParams_BodyCoordinate(ZykGlobalParams* gp) {
-  return Get<ZykBodyCoordinate7d>("ZykGlobalParams_BodyCoordinate", gp, [](Settings& s) {
+  return GetSimulator<ZykBodyCoordinate7d>("ZykGlobalParams_BodyCoordinate", gp, [](Settings& s) {
     ZykBodyCoordinate7d out{};
     for (int i = 0; i < 6; ++i) out.v[i] = s.coord[i];
     out.v[6] = 0; // standard angles
@@ -169,7 +169,7 @@ zStatus ZykGlobalParams_SetTimeMeasurement(ZykGlobalParams* gp, int on) {
   return SetPlain("ZykGlobalParams_SetTimeMeasurement", gp, on != 0 ? 1 : 0, &Settings::timeMeasurement, kAnyFlag);
 }
 zStatus ZykGlobalParams_UpdateSurfaceOutMode(ZykGlobalParams* gp, int mode, int flags) {
-  return Set("ZykGlobalParams_UpdateSurfaceOutMode", gp, Args(mode, flags), [&](Settings& s) {
+  return SetSimulator("ZykGlobalParams_UpdateSurfaceOutMode", gp, Args(mode, flags), [&](Settings& s) {
     s.surfaceOutMode = mode;
     s.surfaceOutFlags = flags;
     return zOK;

@@ -1,25 +1,24 @@
 // The geometry kernel: placements to transforms and back in every angle mode, gimbal lock included.
 #include <cmath>
+#include <numbers>
 #include <gtest/gtest.h>
 #include <ZykTopoGeomLib/ZykGeomCommon.h>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Reference rotations, written out independently of the kernel.
 void Rx(double d, double r[3][3]) {
-  const double c = std::cos(d * kPi / 180), s = std::sin(d * kPi / 180);
+  const double c = std::cos(d * std::numbers::pi / 180), s = std::sin(d * std::numbers::pi / 180);
   const double m[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
   for (int i = 0; i < 3; ++i) for (int j = 0; j < 3; ++j) r[i][j] = m[i][j];
 }
 void Ry(double d, double r[3][3]) {
-  const double c = std::cos(d * kPi / 180), s = std::sin(d * kPi / 180);
+  const double c = std::cos(d * std::numbers::pi / 180), s = std::sin(d * std::numbers::pi / 180);
   const double m[3][3] = {{c, 0, s}, {0, 1, 0}, {-s, 0, c}};
   for (int i = 0; i < 3; ++i) for (int j = 0; j < 3; ++j) r[i][j] = m[i][j];
 }
 void Rz(double d, double r[3][3]) {
-  const double c = std::cos(d * kPi / 180), s = std::sin(d * kPi / 180);
+  const double c = std::cos(d * std::numbers::pi / 180), s = std::sin(d * std::numbers::pi / 180);
   const double m[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
   for (int i = 0; i < 3; ++i) for (int j = 0; j < 3; ++j) r[i][j] = m[i][j];
 }

@@ -16,3 +16,7 @@ file(GLOB profile_sort_algo_utils_tests CONFIGURE_DEPENDS
 zyk_test(ProfileSortAlgoUtilsTest
   SOURCES ${profile_sort_algo_utils_tests}
   LIBS ProfileSortAlgoUtils TlTestSupport)
+# Their file-local null constants share a name: compiled on their own, not in one batch.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/ProfileSortAlgoUtilsEstimatorsTest.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/tests/ProfileSortAlgoUtilsFiltersTest.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

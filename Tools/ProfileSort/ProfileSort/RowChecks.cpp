@@ -7,7 +7,7 @@ namespace Nd::Tools {
 
 namespace {
 
-constexpr size_t kBlock = size_t{1} << 20;
+constexpr size_t kRowBlock = size_t{1} << 20;
 
 } // namespace
 
@@ -19,8 +19,8 @@ bool HasEnoughValid(std::span<const int16_t> row, int64_t threshold) noexcept {
   if (row.empty()) return false;
   // Counted in blocks of 32-bit counts, which the compiler vectorises.
   int64_t count = 0;
-  for (size_t start = 0; start < row.size(); start += kBlock) {
-    const size_t end = std::min(row.size(), start + kBlock);
+  for (size_t start = 0; start < row.size(); start += kRowBlock) {
+    const size_t end = std::min(row.size(), start + kRowBlock);
     uint32_t block = 0;
     for (size_t b = start; b < end; ++b) block += static_cast<uint32_t>(row[b] != kHeightNull);
     count += block;

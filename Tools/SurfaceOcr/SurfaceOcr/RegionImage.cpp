@@ -13,7 +13,7 @@ namespace Nd::Tools {
 
 namespace {
 
-constexpr const char* kOrigin = "Nd::Tools::SurfaceOcr::ExtractInput";
+constexpr const char* kRegionOrigin = "Nd::Tools::SurfaceOcr::ExtractInput";
 
 // The region's box within [0, cols) x [0, rows), and where it starts in the region's own mask.
 struct ClippedBox {
@@ -39,7 +39,7 @@ ClippedBox Clip(int32_t x, int32_t y, int32_t w, int32_t h, zSize cols, zSize ro
 zArray2 CheckedLayer(zArray2 layer, zType type, zSize rows, zSize cols, const char* what) {
   if (layer == nullptr || zArray2_ItemType(layer) != type || zArray2_Rows(layer) != rows ||
       zArray2_Cols(layer) != cols)
-    TL_THROW_TEXT(zERROR_PARAMETER, kOrigin, what);
+    TL_THROW_TEXT(zERROR_PARAMETER, kRegionOrigin, what);
   return layer;
 }
 
@@ -93,7 +93,7 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRe
 
   if (dataType == OcrDataType::Heightmap) {
     Tl::Object copy;
-    TL_CHECK(zArray2_Construct(copy.Out(), z16s_Type(), box.height, box.width, alloc), kOrigin);
+    TL_CHECK(zArray2_Construct(copy.Out(), z16s_Type(), box.height, box.width, alloc), kRegionOrigin);
     for (zSize r = 0; r < box.height; ++r) {
       const z16s* hr = heightRow(r);
       const z8u* m = maskRow(r);
@@ -110,7 +110,7 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRe
   zArray2 intensities =
       CheckedLayer(TvSurfaceMsg_IntensityArray(msg, 0), z8u_Type(), rows, cols, "intensities of another size");
   Tl::Object image;
-  TL_CHECK(zArray2_Construct(image.Out(), z8u_Type(), box.height, box.width, alloc), kOrigin);
+  TL_CHECK(zArray2_Construct(image.Out(), z8u_Type(), box.height, box.width, alloc), kRegionOrigin);
   for (zSize r = 0; r < box.height; ++r) {
     const auto* in = static_cast<const z8u*>(zArray2_Row(intensities, box.row + r)) + box.col;
     const z16s* hr = heightRow(r);

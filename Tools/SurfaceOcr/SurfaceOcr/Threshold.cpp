@@ -9,11 +9,11 @@ namespace Nd::Tools {
 
 namespace {
 
-constexpr const char* kOrigin = "Nd::Tools::Threshold";
+constexpr const char* kThresholdOrigin = "Nd::Tools::Threshold";
 
 PixPtr Otsu(PIX* grey) {
   NumaPtr histogram(pixGetGrayHistogram(grey, 1));
-  if (!histogram) TL_THROW(zFAIL, kOrigin);
+  if (!histogram) TL_THROW(zFAIL, kThresholdOrigin);
   numaSetValue(histogram.get(), 255, 0.0f);
   l_float32 valid = 0;
   numaGetSum(histogram.get(), &valid);
@@ -23,27 +23,27 @@ PixPtr Otsu(PIX* grey) {
   }
   l_int32 split = 0;
   if (numaSplitDistribution(histogram.get(), 0.0f, &split, nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
-    TL_THROW(zFAIL, kOrigin);
+    TL_THROW(zFAIL, kThresholdOrigin);
   return PixPtr(pixThresholdToBinary(grey, split));
 }
 
 PixPtr Local(PIX* grey, int32_t halfWindowSize, double multiplier) {
   if (!(multiplier > 0.0))
-    TL_THROW_TEXT(zERROR_PARAMETER, kOrigin, "the local threshold needs a multiplier above 0");
+    TL_THROW_TEXT(zERROR_PARAMETER, kThresholdOrigin, "the local threshold needs a multiplier above 0");
   const int32_t w = pixGetWidth(grey), h = pixGetHeight(grey);
   // Images under 3 pixels leave no window: at most the pixel alone, and a mean needs 2 x 2 of them.
   const int32_t hw = std::max(0, std::min({halfWindowSize, (w - 1) / 2 - 1, (h - 1) / 2 - 1}));
   PixPtr mean = BlockconvGrayMasked(grey, hw, hw, false);
-  if (!mean) TL_THROW_TEXT(zFAIL, kOrigin, "no local mean for an image under 2 x 2 pixels");
+  if (!mean) TL_THROW_TEXT(zFAIL, kThresholdOrigin, "no local mean for an image under 2 x 2 pixels");
   const float factor = 1.0f / static_cast<float>(multiplier);
-  if (pixMultConstantGray(mean.get(), factor) != 0) TL_THROW(zFAIL, kOrigin);
+  if (pixMultConstantGray(mean.get(), factor) != 0) TL_THROW(zFAIL, kThresholdOrigin);
   return PixPtr(pixVarThresholdToBinary(grey, mean.get()));
 }
 
 } // namespace
 
 PixPtr Threshold(PIX* grey, ThresholdMode mode, int32_t halfWindowSize, double multiplier, int32_t threshold) {
-  if (grey == nullptr || pixGetDepth(grey) != 8) TL_THROW(zERROR_PARAMETER, kOrigin);
+  if (grey == nullptr || pixGetDepth(grey) != 8) TL_THROW(zERROR_PARAMETER, kThresholdOrigin);
   PixPtr binary;
   switch (mode) {
   case ThresholdMode::Otsu:
@@ -56,9 +56,9 @@ PixPtr Threshold(PIX* grey, ThresholdMode mode, int32_t halfWindowSize, double m
     binary.reset(pixThresholdToBinary(grey, 255 - std::clamp(threshold, 0, 255)));
     break;
   default:
-    TL_THROW(zERROR_UNSUPPORTED, kOrigin);
+    TL_THROW(zERROR_UNSUPPORTED, kThresholdOrigin);
   }
-  if (!binary) TL_THROW(zFAIL, kOrigin);
+  if (!binary) TL_THROW(zFAIL, kThresholdOrigin);
   return binary;
 }
 

@@ -4,19 +4,12 @@
 #include "TgIoSupport.h"
 
 namespace TgIoSensorConfig {
-namespace {
-
-// "Sensor 3" from the catalogue's "Sensor", however long its text.
-std::string SensorLabel(int n) { return std::string(Nd::Tools::NdText("Sensor")) + " " + std::to_string(n); }
-
-} // namespace
-
 SensorParams::SensorParams() {
   TgIo::Register(*this, sensorCount, "sensorCount", "Sensor Count");
   TgIo::Register(*this, sensorIndex, "sensorIndex", "Sensor Parameters", false);
   TgIo::Register(*this, inversY, "inversY", "Invert Y Direction");
   for (int j = 0; j < ZYK_SENSOR_COUNT; ++j) {
-    AddMember(sensors[static_cast<size_t>(j)], "sensor" + std::to_string(j), SensorLabel(j + 1));
+    AddMember(sensors[static_cast<size_t>(j)], "sensor" + std::to_string(j), TgIo::SensorLabel(j + 1));
     sensors[static_cast<size_t>(j)].EnableVisibility();
   }
   for (int n = 1; n <= ZYK_SENSOR_COUNT; ++n) sensorCount.AddOption(n, std::to_string(n));
@@ -57,7 +50,7 @@ void SensorParams::UpdateParamAttrs(ZykElement* element) {
   const bool multiInput = ZykGlobalParams_CurrentInputType(gp) == 5 && count > 1;
   sensorIndex.ClearOptions();
   sensorIndex.AddOption(0, std::string(Nd::Tools::NdText("Sensor")) + " " + Nd::Tools::NdText("Selection"));
-  for (int i = 1; i <= count; ++i) sensorIndex.AddOption(i, SensorLabel(i));
+  for (int i = 1; i <= count; ++i) sensorIndex.AddOption(i, TgIo::SensorLabel(i));
   sensorIndex.AddOption(count + 1, Nd::Tools::NdText("Show All Sensors"));
   for (int j = 0; j < ZYK_SENSOR_COUNT; ++j) {
     SensorParam& slot = sensors[static_cast<size_t>(j)];

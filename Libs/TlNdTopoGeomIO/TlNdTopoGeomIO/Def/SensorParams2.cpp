@@ -6,18 +6,12 @@
 #include "TgIoSupport.h"
 
 namespace TgIoSensorConfig {
-namespace {
-
-std::string SensorLabel(int n) { return std::string(Nd::Tools::NdText("Sensor")) + " " + std::to_string(n); }
-
-} // namespace
-
 SensorParams2::SensorParams2() {
   TgIo::Register(*this, sensorCount, "sensorCount", "Sensor Count");
   TgIo::Register(*this, sensorIndex, "sensorIndex", "Sensor Parameters", false);
   TgIo::Register(*this, inversY, "inversY", "Invert Y Direction");
   for (int j = 0; j < kSlots; ++j) {
-    AddMember(sensors[static_cast<size_t>(j)], "sensor" + std::to_string(j), SensorLabel(j + 1));
+    AddMember(sensors[static_cast<size_t>(j)], "sensor" + std::to_string(j), TgIo::SensorLabel(j + 1));
     sensors[static_cast<size_t>(j)].EnableVisibility();
   }
   sensorCount.ClearOptions();
@@ -62,7 +56,7 @@ void SensorParams2::UpdateParamAttrs(ZykElement* element) {
   const bool multiInput = ZykGlobalParams_CurrentInputType(gp) == 5 && count > 1;
   sensorIndex.ClearOptions();
   sensorIndex.AddOption(0, std::string(Nd::Tools::NdText("Sensor")) + " " + Nd::Tools::NdText("Selection"));
-  for (int i = 1; i <= count; ++i) sensorIndex.AddOption(i, SensorLabel(i));
+  for (int i = 1; i <= count; ++i) sensorIndex.AddOption(i, TgIo::SensorLabel(i));
   sensorIndex.AddOption(count + 1, Nd::Tools::NdText("Show All Sensors"));
   ZykSensorConfig_SetDisplaySensorIndex(config, sensorIndex - 1, ZykSensorConfig_DisplaySensorIndexEditable(config));
   for (int j = 0; j < kSlots; ++j) {

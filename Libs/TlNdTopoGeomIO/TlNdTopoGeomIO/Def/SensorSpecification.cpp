@@ -19,7 +19,7 @@ constexpr ColorOption kColors[] = {
     {0xFF2E8B57u, "See Green"},
 };
 
-constexpr const char* kSides[] = {"Customized",  "Left + Top",   "Top + Right",   "Right + Bottom", "Bottom + Left",
+constexpr const char* kSideNames[] = {"Customized",  "Left + Top",   "Top + Right",   "Right + Bottom", "Bottom + Left",
                                   "Top / Left",  "Top / Right",  "Bottom / Left", "Bottom / Right", "Left / Top",
                                   "Left / Bottom", "Right / Top", "Right / Bottom"};
 
@@ -50,7 +50,7 @@ SensorSpecification::SensorSpecification() {
   for (const ColorOption& c : kColors) color.AddOption(c.value, Nd::Tools::NdText(c.text));
   sensorGroup.AddOption(-1, Nd::Tools::NdText("Customized"));
   for (int g = 0; g <= 4; ++g) sensorGroup.AddOption(g, Nd::Tools::NdText(std::to_string(g + 1).c_str()));
-  for (int s = 0; s <= 12; ++s) surfaceIndex.AddOption(s, Nd::Tools::NdText(kSides[s]));
+  for (int s = 0; s <= 12; ++s) surfaceIndex.AddOption(s, Nd::Tools::NdText(kSideNames[s]));
 }
 
 void SensorSpecification::GetParamAttrs(ZykSensorConfig* config, int index) {

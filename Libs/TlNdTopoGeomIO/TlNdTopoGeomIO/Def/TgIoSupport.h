@@ -32,6 +32,9 @@ inline bool Shown(const Tl::Params::ParamsBase& member) { return member.IsShown(
 // The engine's sensor slots bound every count the structures use.
 inline int ClampSensorCount(int count) { return std::clamp(count, 0, ZYK_SENSOR_COUNT); }
 
+// "Sensor 3" from the catalogue's "Sensor", however long its text.
+inline std::string SensorLabel(int n) { return std::string(Nd::Tools::NdText("Sensor")) + " " + std::to_string(n); }
+
 // Logs the engine's message at the level of its kind (1 information, 2 warning, 3 error).
 void ReportEngineMessage(ZykGlobalParams* gp);
 

@@ -21,7 +21,7 @@ const std::string kUsage =
 const std::string kPlatformError =
     "ERROR: Platform must be specified ['linux_arm7', 'linux_arm64', 'TlMax', 'win', 'all'].\n\n";
 
-struct Case {
+struct CommandLineCase {
   const char* name;
   std::vector<std::string> args;
   int exitCode;
@@ -33,7 +33,7 @@ struct Case {
 TEST_F(TlZykUtil_Program, CommandLineTable) {
   const std::string runA = "TlZykUtil: Failed updating upgrade packages using configuration file: a.xml Error: ";
   const std::string longPath(512, 'p');
-  const Case cases[] = {
+  const CommandLineCase cases[] = {
       {"no argument", {}, 1, true, ""},
       {"help wins over flags read", {"--config", "a.xml", "-h"}, 0, true, ""},
       {"long help", {"--help"}, 0, true, ""},
@@ -81,7 +81,7 @@ TEST_F(TlZykUtil_Program, CommandLineTable) {
        true,
        "ERROR: Value of flag '--platform' is longer than 31 characters.\n"},
   };
-  for (const Case& c : cases) {
+  for (const CommandLineCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = Inject(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode);
