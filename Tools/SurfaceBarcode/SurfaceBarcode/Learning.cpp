@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
 #include <Tl/Object.h>
@@ -95,9 +94,8 @@ LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f
       PrepareImages(keptScale, c, images.decode, images.location, images.dotDecode, images.dotSecond, flags.Dot());
       std::string text;
       int32_t symbolType = 0;
-      const SearchBudget budget{std::chrono::steady_clock::now(), timeout};
       const SearchKind kind =
-          RunSearches(search, flags, c.codeType, budget, images, text, locations.Get(), symbolType);
+          RunSearches(search, flags, c.codeType, timeout, images, text, locations.Get(), symbolType);
       if (kind == SearchKind::None) continue;
       if (result.successes == 0) {
         firstText = text;

@@ -94,22 +94,13 @@ int32_t MapZbarSymbolType(int32_t zbarType) {
   }
 }
 
-bool SearchBudget::Spent() const {
-  const int32_t limit = ClampDatamatrixTimeout(limitMs);
-  return limit > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limit);
-}
-
-SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const SearchBudget& budget,
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType) {
   if ((flags.oneD || flags.qr) && search.Search1d(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
-  if (budget.Spent()) return SearchKind::None;
-  if (flags.datamatrix && search.Search2d(images.decode, budget.limitMs, text, locations))
-    return SearchKind::Datamatrix;
-  if (budget.Spent()) return SearchKind::None;
+  if (flags.datamatrix && search.Search2d(images.decode, timeoutMs, text, locations)) return SearchKind::Datamatrix;
   if (flags.datamatrixDot && search.Search2dDot(images.location, images.dotDecode, text, locations))
     return SearchKind::DatamatrixDot;
-  if (budget.Spent()) return SearchKind::None;
   if (flags.qrDot && search.SearchQRDot(images.dotSecond, text, locations)) return SearchKind::QRDot;
   return SearchKind::None;
 }

@@ -1,6 +1,5 @@
 // Image preparation before the searches, the choice of searches and their order.
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <zApi/zObject.h>
@@ -25,19 +24,8 @@ struct PreparedImages {
   Nd::Vision::MatTemplatedz8u decode, location, dotDecode, dotSecond;
 };
 
-// The time limit of one input set's searches (or one learning trial's), counted from `start`:
-// `limitMs` milliseconds, 0 for none (a negative limit is none, a huge one is cut as the DataMatrix
-// limit is).
-struct SearchBudget {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  int32_t limitMs = 0;
-  bool Spent() const;
-};
-
-// The searches the flags allow, in their order, until one reads a code. The DataMatrix search gets
-// the whole limit, as its own time limit; between searches the budget is checked, and once it is
-// spent no further search starts and nothing is found.
-SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const SearchBudget& budget,
+// The searches the flags allow, in their order, until one reads a code.
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType);
 
 } // namespace Nd::Tools::Barcode

@@ -1,5 +1,4 @@
 // The processing of one input set: image, preparation, searches, centre, outputs and renderings.
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -101,9 +100,7 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
     PrepareImages(scale, params.Settings(), images.decode, images.location, images.dotDecode, images.dotSecond,
                   flags.Dot());
     int32_t symbolType = 0;
-    // TimeOut bounds the searches together, from the first on.
-    const SearchBudget budget{std::chrono::steady_clock::now(), params.TimeOut};
-    if (RunSearches(*searcher, flags, params.CodeType, budget, images, text, locations.Get(), symbolType) !=
+    if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, images, text, locations.Get(), symbolType) !=
         SearchKind::None)
       ++found;
     params.Mode = Normal;

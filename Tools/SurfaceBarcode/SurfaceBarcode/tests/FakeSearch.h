@@ -17,7 +17,6 @@ struct FakeAnswer {
 class FakeSearch : public Nd::Tools::CodeSearch {
 public:
   std::function<FakeAnswer(int trial)> script;
-  std::function<void(const std::string& search)> during; // runs inside every search, after its call is counted
   std::string trialStart = "1d"; // the search each trial begins with
   int trial = -1;
   std::vector<std::string> calls;
@@ -45,7 +44,6 @@ private:
   void Begin(const char* name) {
     if (trialStart == name) ++trial;
     calls.emplace_back(name);
-    if (during) during(name);
   }
   int Answer(int search, std::string& text, int32_t* type) {
     const FakeAnswer a = script ? script(trial) : FakeAnswer{};

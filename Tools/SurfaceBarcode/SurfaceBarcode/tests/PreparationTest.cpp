@@ -1,9 +1,7 @@
 // Image preparation, the choice of searches and their order.
 #include <cmath>
 #include <limits>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,50 +117,12 @@ TEST(SurfaceBarcode_Preparation, SearchesRunInOrderUntilOneReads) {
   int32_t type = 0;
   SearchFlags all;
   SelectSearches(Any, all);
-  EXPECT_EQ(RunSearches(fake, all, Any, SearchBudget{}, images, text, nullptr, type), SearchKind::DatamatrixDot);
+  EXPECT_EQ(RunSearches(fake, all, Any, 200, images, text, nullptr, type), SearchKind::DatamatrixDot);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"1d", "2d", "2dDot"}));
   EXPECT_EQ(text, "DOT");
   SearchFlags none;
-  EXPECT_EQ(RunSearches(fake, none, 7, SearchBudget{}, images, text, nullptr, type), SearchKind::None);
+  EXPECT_EQ(RunSearches(fake, none, 7, 200, images, text, nullptr, type), SearchKind::None);
   EXPECT_EQ(fake.calls.size(), 3u);
-}
-
-// The time limit covers all searches of a set: it is checked between searches, and once it is spent
-// nothing more is searched. The DataMatrix search gets the whole limit as its own.
-TEST(SurfaceBarcode_Preparation, TheTimeLimitCoversEverySearch) {
-  using std::chrono::milliseconds;
-  struct Case {
-    std::string name;
-    int64_t startedMsAgo; // the searches began this long before
-    int32_t limitMs;
-    std::string slowSearch; // a search that takes 40 ms
-    std::vector<std::string> calls;
-  };
-  const Case cases[] = {
-      {"fresh limit", 0, 200, "", {"1d", "2d", "2dDot", "qrDot"}},
-      {"used up before the searches", 300, 200, "", {"1d"}},
-      {"used up by zbar", 0, 30, "1d", {"1d"}},
-      {"used up by DataMatrix", 0, 30, "2d", {"1d", "2d"}},
-      {"used up by the dot DataMatrix", 0, 30, "2dDot", {"1d", "2d", "2dDot"}},
-      {"no limit", 3600000, 0, "2d", {"1d", "2d", "2dDot", "qrDot"}},
-      {"negative limit", 3600000, -5, "", {"1d", "2d", "2dDot", "qrDot"}},
-  };
-  SearchFlags all;
-  SelectSearches(Any, all);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BarcodeTest::FakeSearch fake;
-    fake.during = [&](const std::string& search) {
-      if (search == c.slowSearch) std::this_thread::sleep_for(milliseconds(40));
-    };
-    const SearchBudget budget{std::chrono::steady_clock::now() - milliseconds(c.startedMsAgo), c.limitMs};
-    PreparedImages images;
-    std::string text;
-    int32_t type = 0;
-    EXPECT_EQ(RunSearches(fake, all, Any, budget, images, text, nullptr, type), SearchKind::None);
-    EXPECT_EQ(fake.calls, c.calls);
-    for (int32_t handed : fake.timeouts) EXPECT_EQ(handed, c.limitMs);
-  }
 }
 
 } // namespace

@@ -1,14 +1,11 @@
 // The tool end to end on code surfaces made with real encoders, its refusals and empty results.
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <codes/CodeSurfaces.h>
 #include "BarcodeToolFixtures.h"
-#include "FakeSearch.h"
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
 
@@ -310,35 +307,6 @@ TEST(SurfaceBarcode_Tool, AnOutlineWithoutPointsHasNoPosition) {
   for (const char* render : {"FoundRender", "ValidRender", "XRender"}) {
     EXPECT_EQ(TpGraphic_PolylineCount(t.Last(render)), 0u) << render;
     EXPECT_EQ(TpGraphic_LabelCount(t.Last(render)), 0u) << render;
-  }
-}
-
-// TimeOut bounds the searches together: a zbar search that uses it up ends the searching with
-// nothing found; otherwise the DataMatrix search gets all of it, as before.
-TEST(SurfaceBarcode_Tool, TimeOutBoundsTheSearchesTogether) {
-  struct Case {
-    int32_t timeOut;
-    std::vector<std::string> calls;
-  };
-  const Case cases[] = {
-      {50, {"1d"}},
-      {500, {"1d", "2d", "2dDot", "qrDot"}},
-      {0, {"1d", "2d", "2dDot", "qrDot"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.timeOut);
-    HarnessedBarcode t;
-    auto fake = std::make_unique<BarcodeTest::FakeSearch>();
-    BarcodeTest::FakeSearch& searches = *fake;
-    searches.during = [](const std::string& search) {
-      if (search == "1d") std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    };
-    t.tool->SetSearcher(std::move(fake));
-    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", c.timeOut}});
-    t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Heights(true)));
-    EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
-    EXPECT_EQ(searches.calls, c.calls);
-    for (int32_t handed : searches.timeouts) EXPECT_EQ(handed, c.timeOut);
   }
 }
 
