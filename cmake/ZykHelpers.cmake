@@ -11,6 +11,21 @@ function(zyk_tool_library name)
                         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# The test programs' precompiled header: GoogleTest, GoogleMock and the standard headers most tests
+# use, parsed once per tree instead of once per batch. It is built by a program of its own, so that
+# every test program (all of them position-independent executables) can reuse it.
+function(zyk_test_pch)
+  if(TARGET ZykTestPch)
+    return()
+  endif()
+  set(main ${CMAKE_BINARY_DIR}/ZykTestPch.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+  add_executable(ZykTestPch ${main})
+  target_link_libraries(ZykTestPch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(ZykTestPch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint>
+                            <cstring> <filesystem> <fstream> <limits> <memory> <sstream> <string> <vector>)
+endfunction()
+
 # zyk_test(Name SOURCES... LIBS... [LONG patterns...] [ALONE sources...]): one GoogleTest program
 # registered with CTest. LONG names the program's longest cases (GoogleTest filter patterns, such as
 # Suite.Case or Suite.*): they get the label "long", which the emulated run of the ARM build leaves out
@@ -23,6 +38,10 @@ function(zyk_test name)
     set_source_files_properties(${ZT_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(ZYK_UNITY_BUILD)
+    zyk_test_pch()
+    target_precompile_headers(${name} REUSE_FROM ZykTestPch)
+  endif()
   set(environment ENVIRONMENT "ZYK_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   if(ZT_LONG)
     list(JOIN ZT_LONG ":" long_cases)

@@ -24,6 +24,7 @@
 #include <TlPipe/ToolOutputInfo.h>
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
+#include <zApi/zParallel.h>
 
 #include "BinningKernel.h"
 #include "ProfileSort.h"
@@ -181,10 +182,12 @@ double KernelMeanSeconds(const ScanFrames& frames, size_t bins, size_t count) {
 void BM_Execute(benchmark::State& state) {
   const Workload& w = kWorkloads[state.range(0)];
   Rig rig(w, true);
-  rig.Run(kSurfaceRows + 10); // every buffer sized, one surface done
-  if (rig.host.CountOf("Surface") != 1 || TvSurfaceMsg_Length(rig.host.Last("Surface")) != kSurfaceRows ||
+  // Every buffer sized: two surfaces done, so that the tool also holds the second surface message it
+  // fills while the host still holds the one before.
+  rig.Run(2 * kSurfaceRows + 10);
+  if (rig.host.CountOf("Surface") != 2 || TvSurfaceMsg_Length(rig.host.Last("Surface")) != kSurfaceRows ||
       TvSurfaceMsg_Width(rig.host.Last("Surface")) != static_cast<size_t>(w.bins)) {
-    state.SkipWithError("the warm-up did not complete one surface of the expected size");
+    state.SkipWithError("the warm-up did not complete two surfaces of the expected size");
     return;
   }
   ScanFrames& frames = Frames(w);
@@ -245,7 +248,9 @@ void BM_FinishSurface(benchmark::State& state) {
     return;
   }
   for (auto _ : state) algo.FinishSurface(false);
-  state.SetLabel(std::string(w.name) + (multiThread ? ", threads" : ", one thread"));
+  // ZAPI_THREADS sets the pool's size, e.g. 4 to measure on exactly four threads.
+  state.SetLabel(std::string(w.name) +
+                 (multiThread ? ", " + std::to_string(zParallel_ThreadCount()) + " threads" : ", one thread"));
 }
 
 // Surfaces with the worker threads on and off hold the same bytes; reported as a counter, and a

@@ -1,5 +1,5 @@
-// The barcode tool's Execute on 400 x 400 and 1000 x 1000 regions (QR, Code 128, DataMatrix, and a
-// region without a code searched with "Any"), learning of a QR code's settings, and zxing-cpp decoding
+// The barcode tool's Execute on 400 x 400 and 1000 x 1000 regions (QR, Code 128, DataMatrix, and
+// regions without a code, smooth and rough, searched with "Any"), learning of a QR code's settings, and zxing-cpp decoding
 // the same images beside it: times and decode rates over a generated set of mixed, damaged, turned codes.
 #include <chrono>
 #include <memory>
@@ -23,8 +23,8 @@ using namespace CodeImages;
 using TlPryx::Json;
 using Params = std::vector<std::pair<std::string, Json>>;
 
-enum Kind { kQR, kCode128, kDatamatrix, kNone };
-const char* const kTexts[] = {"https://example.test/p/4711", "PART-0042-77", "SN 2026 LOT B7", ""};
+enum Kind { kQR, kCode128, kDatamatrix, kNone, kNoise };
+const char* const kTexts[] = {"https://example.test/p/4711", "PART-0042-77", "SN 2026 LOT B7", "", ""};
 
 struct Sample {
   Tl::Object surface;
@@ -65,7 +65,9 @@ Sample MakeSample(int kind, int size, double angle = 0, double noise = 0.002, ui
     spec.tiltX = 0.01;
     spec.noise = 0.0002;
   }
-  s.surface = kind == kNone ? MakeCodeSurface(std::vector<CodeLayout>{}, spec) : MakeCodeSurface(l, spec);
+  // Rough noise: edges everywhere, so the DataMatrix search runs until the time limit stops it.
+  if (kind == kNoise) spec.noise = 0.05;
+  s.surface = kind >= kNone ? MakeCodeSurface(std::vector<CodeLayout>{}, spec) : MakeCodeSurface(l, spec);
   return s;
 }
 
@@ -153,12 +155,13 @@ void BM_Zxing(benchmark::State& state) {
 }
 
 // images:1 is the tool as it comes (every output on); images:0 shows what the three diagnostic
-// images cost at 400 x 400.
+// images cost at 400 x 400. Kinds 3 and 4 search "Any" on surfaces without a code, smooth and rough.
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int kind : {kQR, kCode128, kDatamatrix, kNone}) {
     for (int size : {400, 1000}) b->Args({kind, size, 1});
     b->Args({kind, 400, 0});
   }
+  for (int size : {400, 1000}) b->Args({kNoise, size, 1});
   b->Unit(benchmark::kMillisecond);
 }
 

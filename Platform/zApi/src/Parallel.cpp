@@ -6,6 +6,8 @@
 // process) and the C callers could not catch it anyway. A call made from inside a share runs all of
 // its shares inline on that thread, so nested calls cannot wait on a pool they occupy.
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -145,8 +147,26 @@ zStatus FirstFailure(const Job& job) {
 
 } // namespace
 
+namespace {
+
+// ZAPI_THREADS, a whole number from 1 to kMaxThreads, sets the pool's size (to measure or to share a
+// machine); anything else leaves the default of one thread per processor, at least two.
+constexpr zSize kMaxThreads = 256;
+
+zSize ChosenThreadCount() noexcept {
+  if (const char* text = std::getenv("ZAPI_THREADS"); text && *text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno == 0 && *end == '\0' && text[0] != '-' && value >= 1 && value <= kMaxThreads) return value;
+  }
+  return std::max<zSize>(2, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
 zSize zParallel_ThreadCount(void) {
-  static const zSize count = std::max<zSize>(2, std::thread::hardware_concurrency());
+  static const zSize count = ChosenThreadCount();
   return count;
 }
 

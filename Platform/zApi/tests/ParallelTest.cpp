@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -189,6 +190,33 @@ TEST(zApi_Parallel, CallersOnSeveralThreadsShareThePool) {
   }
   for (std::thread& caller : callers) caller.join();
   EXPECT_EQ(good.load(), 4);
+}
+
+// The pool's size is fixed at first use, so each setting is tried in a fresh process (the
+// thread-safe death-test style re-runs this test alone).
+TEST(zApi_ParallelDeathTest, PoolSizeFollowsTheEnvironmentOnlyWhenValid) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const zSize fallback = std::max<zSize>(2, std::thread::hardware_concurrency());
+  struct Case {
+    const char* value;
+    zSize expected;
+  };
+  const Case cases[] = {{"3", 3}, {"1", 1}, {"256", 256}, {"0", fallback}, {"257", fallback},
+                        {"-4", fallback}, {"4x", fallback}, {"", fallback}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_EQ(setenv("ZAPI_THREADS", c.value, 1), 0);
+    const zSize expected = c.expected;
+    EXPECT_EXIT(
+        {
+          Recorder recorder(1000);
+          const bool spread = zParallel_Execute(&Recorder::Run, &recorder, 1000, 0) == zOK &&
+                              recorder.shares.size() == std::min<zSize>(expected, 1000);
+          std::exit(zParallel_ThreadCount() == expected && spread ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+  unsetenv("ZAPI_THREADS");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Sorting the points of a frame into the bins of its row.
+#include <algorithm>
 #include <bit>
 #include <TlVision/TlVision.h>
 
@@ -60,12 +61,20 @@ bool Measured(const zPoint16s& p) noexcept { return p.x != kNull && p.y != kNull
 } // namespace
 
 bool ProfileSortAlgo::HasEnoughPoints(Frame frame) const noexcept {
+  // Counted in blocks whose loop the compiler vectorises, stopping between blocks: a frame of
+  // unmeasured points (between parts) is read to its end.
+  constexpr size_t kBlock = 64;
   int64_t count = 0;
   for (const Tl::Object& msg : frame) {
     if (!msg) continue;
     const zPoint16s* points = TvProfileMsg_Points(msg.Get());
     const size_t n = TvProfileMsg_PointCount(msg.Get());
-    for (size_t i = 0; i < n && count <= minPointCount; ++i) count += Measured(points[i]);
+    for (size_t i = 0; i < n && count <= minPointCount; i += kBlock) {
+      const size_t end = std::min(n, i + kBlock);
+      uint32_t measured = 0;
+      for (size_t k = i; k < end; ++k) measured += Measured(points[k]) ? 1u : 0u;
+      count += measured;
+    }
   }
   return count > minPointCount;
 }
@@ -86,18 +95,20 @@ void ProfileSortAlgo::BinProfiles(Frame frame, zBool& valid) {
   }
   valid = 1;
 
+  // The merge writes the row in place, the bins' ends straight into its offsets: only with a table of
+  // this row's bins.
+  const bool tableFits = binTableBins == binCount && cells.Bins() == static_cast<size_t>(binCount);
+  if (messages <= 2 && tableFits) {
+    size_t binned = 0;
+    if (BinSortedFrame(frame, cells.PrepareRow(row, total), binned)) {
+      cells.CommitRow(row, binned);
+      return;
+    }
+  }
+
   // Room for every point; the vectors only ever grow.
   if (framePoints.size() < total) framePoints.resize(total);
   if (frameBins.size() < total) frameBins.resize(total);
-  if (rowPoints.size() < total) rowPoints.resize(total);
-  rowStarts.resize(static_cast<size_t>(binCount) + 1);
-  size_t binned = 0;
-  // The merge writes the bins' ends straight into the row's starts: only with a table of this row's bins.
-  const bool tableFits = binTableBins == binCount && cells.Bins() == static_cast<size_t>(binCount);
-  if (messages <= 2 && tableFits && BinSortedFrame(frame, binned)) {
-    cells.AssignBinnedRow(row, std::span(rowPoints).first(binned), rowStarts);
-    return;
-  }
 
   // Any other frame: every point binned, then the row merged from two runs in bin order or sorted.
   size_t runStart[3] = {0, 0, 0};
@@ -210,23 +221,24 @@ int64_t MergeWith(MessageCursor<kIntensityA> a, zObject second, const int32_t* b
 
 } // namespace
 
-bool ProfileSortAlgo::BinSortedFrame(Frame frame, size_t& binned) {
+bool ProfileSortAlgo::BinSortedFrame(Frame frame, CellStore::RowSpace row, size_t& binned) {
   // The usual frame: one or two messages whose points come in X order, merged straight into the row
-  // by their bins, each point binned once. Points leave the end of their bin in rowStarts, which a
-  // running maximum then turns into the bins' starts. Answers false (and leaves the row to the
+  // by their bins, each point binned once. Points leave the end of their bin in the row's offsets,
+  // which a running maximum then turns into the bins' starts. Answers false (and leaves the row to the
   // general way) for points out of X order; else `binned` is the row's point count.
   const int32_t* binOf = binOfX.data() - INT16_MIN;
   const zObject first = frame[0].Get();
   zObject second = nullptr;
   for (size_t m = 1; m < frame.size() && !second; ++m) second = frame[m].Get();
-  std::fill(rowStarts.begin(), rowStarts.end(), 0u);
-  PointRecord* out = rowPoints.data();
-  uint32_t* ends = rowStarts.data();
+  const size_t offsets = static_cast<size_t>(binCount) + 1;
+  uint32_t* ends = row.offsets;
+  std::fill_n(ends, offsets, 0u);
+  PointRecord* out = row.points;
   const int64_t n = TvProfileMsg_HasIntensity(first)
                         ? MergeWith(MessageCursor<true>(first, 1, binOf), second, binOf, out, ends)
                         : MergeWith(MessageCursor<false>(first, 1, binOf), second, binOf, out, ends);
   if (n < 0) return false;
-  for (size_t b = 1; b < rowStarts.size(); ++b) ends[b] = std::max(ends[b], ends[b - 1]);
+  for (size_t b = 1; b < offsets; ++b) ends[b] = std::max(ends[b], ends[b - 1]);
   binned = static_cast<size_t>(n);
   return true;
 }

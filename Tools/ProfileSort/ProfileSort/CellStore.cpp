@@ -1,6 +1,7 @@
 #include "CellStore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <Tl/Exception.h>
 
 namespace Nd::Tools {
@@ -14,6 +15,16 @@ void CellStore::Reshape(size_t rows, size_t stride) {
   stride_ = stride;
   blockRows_ = rows;
   counts_.resize(rows, 0);
+  written_.assign(rows, 0);
+}
+
+PointRecord* CellStore::RowSlot(size_t row) noexcept {
+  PointRecord* slot = block_.get() + row * stride_;
+  if (!written_[row]) {
+    std::memset(static_cast<void*>(slot), 0, stride_ * sizeof(PointRecord));
+    written_[row] = 1;
+  }
+  return slot;
 }
 
 void CellStore::Resize(size_t rows, size_t bins) {
@@ -35,6 +46,7 @@ void CellStore::ClearRow(size_t row) noexcept {
   uint32_t* offsets = offsets_.data() + row * (bins_ + 1);
   std::fill(offsets, offsets + bins_ + 1, 0u);
   counts_[row] = 0;
+  if (row < blockRows_) RowSlot(row); // (an empty row of this surface may be a full one of the next)
 }
 
 void CellStore::AssignRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> binOf) {
@@ -60,7 +72,7 @@ void CellStore::AssignRow(size_t row, std::span<const PointRecord> points, std::
   if (sorted_.size() < points.size()) sorted_.resize(stride_);
   std::copy(offsets, offsets + bins_, cursor_.begin());
   for (size_t i = 0; i < points.size(); ++i) sorted_[cursor_[binOf[i]]++] = points[i];
-  std::copy_n(sorted_.data(), points.size(), block_.get() + row * stride_);
+  std::copy_n(sorted_.data(), points.size(), RowSlot(row));
   counts_[row] = static_cast<uint32_t>(points.size());
 }
 
@@ -120,22 +132,36 @@ void CellStore::AssignMergedRow(size_t row, std::span<const PointRecord> first, 
   }
   for (size_t bin = 1; bin <= bins_; ++bin) ends[bin] = std::max(ends[bin], ends[bin - 1]);
   std::copy_n(ends, bins_ + 1, offsets_.data() + row * (bins_ + 1));
-  std::copy_n(out, total, block_.get() + row * stride_);
+  std::copy_n(out, total, RowSlot(row));
   counts_[row] = static_cast<uint32_t>(total);
 }
 
 void CellStore::AssignBinnedRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> starts) {
-  uint32_t descents = 0;
-  if (starts.size() == bins_ + 1)
-    for (size_t b = 1; b <= bins_; ++b) descents |= static_cast<uint32_t>(starts[b] < starts[b - 1]);
-  if (starts.size() != bins_ + 1 || starts[0] != 0 || descents != 0 || starts[bins_] != points.size()) {
+  if (starts.size() != bins_ + 1) {
     ClearRow(row);
     TL_THROW(zERROR_PARAMETER, "Nd::Tools::CellStore::AssignBinnedRow");
   }
-  if (points.size() > stride_) Reshape(blockRows_, points.size() + points.size() / 4);
-  std::copy(starts.begin(), starts.end(), offsets_.data() + row * (bins_ + 1));
-  std::copy(points.begin(), points.end(), block_.get() + row * stride_);
-  counts_[row] = static_cast<uint32_t>(points.size());
+  const RowSpace space = PrepareRow(row, points.size());
+  std::copy(starts.begin(), starts.end(), space.offsets);
+  std::copy(points.begin(), points.end(), space.points);
+  CommitRow(row, points.size());
+}
+
+CellStore::RowSpace CellStore::PrepareRow(size_t row, size_t points) {
+  if (points > stride_) Reshape(blockRows_, points + points / 4);
+  counts_[row] = 0;
+  return {RowSlot(row), offsets_.data() + row * (bins_ + 1)};
+}
+
+void CellStore::CommitRow(size_t row, size_t count) {
+  const uint32_t* starts = offsets_.data() + row * (bins_ + 1);
+  uint32_t descents = 0;
+  for (size_t b = 1; b <= bins_; ++b) descents |= static_cast<uint32_t>(starts[b] < starts[b - 1]);
+  if (count > stride_ || starts[0] != 0 || descents != 0 || starts[bins_] != count) {
+    ClearRow(row);
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::CellStore::CommitRow");
+  }
+  counts_[row] = static_cast<uint32_t>(count);
 }
 
 std::span<const PointRecord> CellStore::Cell(size_t row, size_t bin) const noexcept {

@@ -39,6 +39,17 @@ public:
   // leaving the row empty, for starts that do not climb so.
   void AssignBinnedRow(size_t row, std::span<const PointRecord> points, std::span<const uint32_t> starts);
 
+  // A row written in place: PrepareRow gives room for `points` records and the row's Bins() + 1
+  // offsets (what the row held is gone); CommitRow then makes the first `count` records its points,
+  // bin b's from offsets[b] up to offsets[b + 1]. CommitRow throws Tl::Exception(-997), leaving the row
+  // empty, for offsets that do not climb from 0 to `count` or a count beyond the room.
+  struct RowSpace {
+    PointRecord* points;
+    uint32_t* offsets;
+  };
+  RowSpace PrepareRow(size_t row, size_t points);
+  void CommitRow(size_t row, size_t count);
+
   std::span<const PointRecord> Cell(size_t row, size_t bin) const noexcept;
   // All points of the row, bin by bin, and where each bin starts (Bins() + 1 offsets).
   std::span<const PointRecord> RowPoints(size_t row) const noexcept {
@@ -51,6 +62,10 @@ public:
 private:
   // Makes the block hold `rows` rows of `stride` points, moving the points already stored.
   void Reshape(size_t rows, size_t stride);
+  // Where `row`'s points go. The first time a row of the block is written or cleared, its whole
+  // stretch is written: points per frame vary, and a page left untouched would fault in during some
+  // later frame.
+  PointRecord* RowSlot(size_t row) noexcept;
 
   size_t rows_ = 0;
   size_t bins_ = 0;
@@ -58,6 +73,7 @@ private:
   size_t blockRows_ = 0; // rows the block has room for; never fewer than rows_
   std::unique_ptr<PointRecord[]> block_;
   std::vector<uint32_t> counts_;  // points of each row, blockRows_ entries
+  std::vector<uint8_t> written_;  // per block row: its whole stretch has been written once
   std::vector<uint32_t> offsets_; // rows x (bins + 1)
   std::vector<uint32_t> cursor_;  // bins + 1: AssignRow's cursors, AssignMergedRow's bin ends
   std::vector<PointRecord> sorted_; // one row being sorted, reused by AssignRow

@@ -1,6 +1,7 @@
 // The gap fill along Y. One pass over the surface in memory order that compares each row with the
 // one above: where a column turns null, the row above is kept in the workspace; where it turns
 // non-null again, a short enough run is filled. Most cells are no transition and cost one compare.
+// Columns are independent, so workers take blocks of them.
 #include <algorithm>
 #include <Tl/Exception.h>
 
@@ -22,16 +23,15 @@ template <class T> void Interpolate(T* column, size_t stride, int64_t runLength)
 
 } // namespace
 
-void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
-               FilterWorkspace& workspace) {
-  if (maxGap <= 0 || heights.Empty()) return;
+namespace {
+
+// Columns [first, end) of the fill; columns are independent, so disjoint ranges may run at once.
+void FillColumns(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
+                 std::span<int64_t> lastRow, size_t first, size_t end) noexcept {
   const bool withIntensity = !intensities.Empty();
-  if ((withIntensity && (intensities.rows != heights.rows || intensities.cols != heights.cols)) ||
-      workspace.Cols() != heights.cols)
-    TL_THROW(zERROR_PARAMETER, "Nd::Tools::FillGapsY");
   const size_t cols = heights.cols;
-  const std::span<int64_t> lastRow = workspace.ColumnLastRows(); // the last height above a null run
-  std::fill(lastRow.begin(), lastRow.end(), -1); // nulls above the first height of a column stay
+  std::fill(lastRow.begin() + static_cast<ptrdiff_t>(first), lastRow.begin() + static_cast<ptrdiff_t>(end),
+            -1); // nulls above the first height of a column stay
   // A column where the row turns null remembers the row above; where it turns non-null again, a short
   // enough run is filled (only that column's cells above the row change).
   const auto transition = [&](size_t r, size_t c, bool isNull) {
@@ -50,9 +50,9 @@ void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, i
   for (size_t r = 1; r < heights.rows; ++r) {
     const int16_t* z = heights.data + r * cols;
     const int16_t* above = z - cols;
-    size_t c = 0;
+    size_t c = first;
     // Blocks without a transition, most of them, are passed over after one vectorised test.
-    for (; c + kBlock <= cols; c += kBlock) {
+    for (; c + kBlock <= end; c += kBlock) {
       uint32_t changes = 0;
       for (size_t k = c; k < c + kBlock; ++k)
         changes |= static_cast<uint32_t>((z[k] == kHeightNull) != (above[k] == kHeightNull));
@@ -62,11 +62,46 @@ void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, i
         if (isNull != (above[k] == kHeightNull)) transition(r, k, isNull);
       }
     }
-    for (; c < cols; ++c) {
+    for (; c < end; ++c) {
       const bool isNull = z[c] == kHeightNull;
       if (isNull != (above[c] == kHeightNull)) transition(r, c, isNull);
     }
   }
+}
+
+struct GapFillJob {
+  SurfaceView<int16_t> heights;
+  SurfaceView<uint8_t> intensities;
+  int32_t maxGap;
+  std::span<int64_t> lastRow;
+};
+
+// A share of blocks of kBlock columns.
+zStatus GapFillWorker(zParallelArgs args) noexcept {
+  const auto* job = static_cast<const GapFillJob*>(zParallelArgs_Context(args));
+  const size_t cols = job->heights.cols;
+  FillColumns(job->heights, job->intensities, job->maxGap, job->lastRow,
+              std::min(cols, zParallelArgs_Begin(args) * kBlock), std::min(cols, zParallelArgs_End(args) * kBlock));
+  return zOK;
+}
+
+} // namespace
+
+void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
+               FilterWorkspace& workspace, size_t workers) {
+  if (maxGap <= 0 || heights.Empty()) return;
+  const bool withIntensity = !intensities.Empty();
+  if ((withIntensity && (intensities.rows != heights.rows || intensities.cols != heights.cols)) ||
+      workspace.Cols() != heights.cols)
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::FillGapsY");
+  const std::span<int64_t> lastRow = workspace.ColumnLastRows(); // the last height above a null run
+  const size_t blocks = (heights.cols + kBlock - 1) / kBlock;
+  if (workers > 1 && blocks > 1) {
+    GapFillJob job{heights, intensities, maxGap, lastRow};
+    TL_CHECK(zParallel_Execute(GapFillWorker, &job, blocks, workers), "Nd::Tools::FillGapsY");
+    return;
+  }
+  FillColumns(heights, intensities, maxGap, lastRow, 0, heights.cols);
 }
 
 } // namespace Nd::Tools

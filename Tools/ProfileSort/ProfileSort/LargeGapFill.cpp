@@ -6,12 +6,17 @@
 // Fitting anew at every bin costs the whole window per bin. Instead the window's moments (sums of
 // x^k, x^k z and x^k intensity) are kept exactly in 64-bit integers and follow the window: the right
 // side is fixed for the whole gap, a filled bin enters on the left and the farthest left height
-// leaves. The 4 x 4 normal equations at each bin are then solved in doubles. That answer differs
-// from the Householder fit's only in the last bits, so it gives the same height or intensity whenever
-// it lies clearly away from a rounding boundary; near one, or when the equations are badly
-// conditioned, the bin is fitted the old way. So every bin costs a fixed handful of operations and
-// the heights stay the same to the bit.
+// leaves. The 4 x 4 normal equations at each bin are then solved once in doubles for both the heights
+// and the intensities. That answer differs from the Householder fit's only in the last bits, so it
+// gives the same height or intensity whenever it lies clearly away from a rounding boundary; near one,
+// or when the equations are badly conditioned, the bin is fitted the old way. So every bin costs a
+// fixed handful of operations and the heights stay the same to the bit.
+//
+// An intensity near a whole number n whose window's moments are exactly those of the constant n (a
+// flat stretch of intensity, the common case) is n itself: the fit reproduces a constant exactly,
+// where the Householder fit's rounding could land a hair below n and truncate to n - 1.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <NdVision/Polynomial.h>
 
@@ -106,50 +111,66 @@ struct Moments {
   }
 };
 
+// Powers 2^-k of every scale a window can need (spans up to 2^8 bins): exact, and so are the
+// products with them.
+struct InversePowers {
+  static constexpr int kScales = 9;
+  double value[kScales][2 * kFitDegree + 1];
+  InversePowers() noexcept {
+    for (int s = 0; s < kScales; ++s) {
+      value[s][0] = 1.0;
+      for (int k = 1; k <= 2 * kFitDegree; ++k) value[s][k] = value[s][k - 1] * std::ldexp(1.0, -s);
+    }
+  }
+};
+const InversePowers kInversePowers;
+
 // The cubic's value at x = 0 from moments about 0, for heights and intensities, through the normal
-// equations in t = x / 2^scale. False when they are too badly conditioned to trust.
+// equations G c = b in t = x / 2^scale: the value is c[0] = u . b with G u = e0 (G is symmetric), so one
+// LDL^T factorisation and one solve serve both. False when they are too badly conditioned to trust.
 bool SolveAt0(const Moments& m, int scale, bool withIntensity, double& height, double& intensity) noexcept {
-  constexpr int n = kFitDegree + 1;
-  // Powers of 2^-scale: exact, and so are the products with them.
-  double inverse[2 * kFitDegree + 1];
-  inverse[0] = 1.0;
-  const double step = std::ldexp(1.0, -scale);
-  for (int k = 1; k <= 2 * kFitDegree; ++k) inverse[k] = inverse[k - 1] * step;
-  double g[n][n], bz[n], bi[n];
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) g[r][c] = static_cast<double>(m.x[r + c]) * inverse[r + c];
-    bz[r] = static_cast<double>(m.z[r]) * inverse[r];
-    bi[r] = static_cast<double>(m.i[r]) * inverse[r];
+  static_assert(kFitDegree == 3, "the factorisation below is written out for a cubic");
+  const double* inverse = kInversePowers.value[scale];
+  double g[2 * kFitDegree + 1]; // G[r][c] = g[r + c]
+  for (int k = 0; k <= 2 * kFitDegree; ++k) g[k] = static_cast<double>(m.x[k]) * inverse[k];
+  // G = L D L^T with a unit lower L, written out: a loop with its branches costs more than the sums.
+  const auto conditioned = [](double pivot, double diagonal) { return pivot > kPivotTolerance * diagonal; };
+  const double d0 = g[0];
+  if (!conditioned(d0, g[0])) return false;
+  const double i0 = 1.0 / d0;
+  const double l10 = g[1] * i0, l20 = g[2] * i0, l30 = g[3] * i0;
+  const double d1 = g[2] - l10 * l10 * d0;
+  if (!conditioned(d1, g[2])) return false;
+  const double i1 = 1.0 / d1;
+  const double l21 = (g[3] - l20 * l10 * d0) * i1, l31 = (g[4] - l30 * l10 * d0) * i1;
+  const double d2 = g[4] - l20 * l20 * d0 - l21 * l21 * d1;
+  if (!conditioned(d2, g[4])) return false;
+  const double i2 = 1.0 / d2;
+  const double l32 = (g[5] - l30 * l20 * d0 - l31 * l21 * d1) * i2;
+  const double d3 = g[6] - l30 * l30 * d0 - l31 * l31 * d1 - l32 * l32 * d2;
+  if (!conditioned(d3, g[6])) return false;
+  const double i3 = 1.0 / d3;
+  // L y = e0, then L^T u = D^-1 y.
+  const double y1 = -l10, y2 = -l20 - l21 * y1, y3 = -l30 - l31 * y1 - l32 * y2;
+  const double u3 = y3 * i3;
+  const double u2 = y2 * i2 - l32 * u3;
+  const double u1 = y1 * i1 - l21 * u2 - l31 * u3;
+  const double u0 = i0 - l10 * u1 - l20 * u2 - l30 * u3;
+  const double u[kFitDegree + 1] = {u0, u1, u2, u3};
+  height = 0.0;
+  intensity = 0.0;
+  for (int r = 0; r <= kFitDegree; ++r) {
+    height += u[r] * (static_cast<double>(m.z[r]) * inverse[r]);
+    if (withIntensity) intensity += u[r] * (static_cast<double>(m.i[r]) * inverse[r]);
   }
-  double l[n][n] = {};
-  for (int c = 0; c < n; ++c) {
-    double pivot = g[c][c];
-    for (int k = 0; k < c; ++k) pivot -= l[c][k] * l[c][k];
-    if (!(pivot > kPivotTolerance * g[c][c])) return false;
-    l[c][c] = std::sqrt(pivot);
-    for (int r = c + 1; r < n; ++r) {
-      double sum = g[r][c];
-      for (int k = 0; k < c; ++k) sum -= l[r][k] * l[c][k];
-      l[r][c] = sum / l[c][c];
-    }
-  }
-  const auto solve = [&](const double* b) {
-    double y[n], x[n];
-    for (int r = 0; r < n; ++r) {
-      double sum = b[r];
-      for (int k = 0; k < r; ++k) sum -= l[r][k] * y[k];
-      y[r] = sum / l[r][r];
-    }
-    for (int r = n; r-- > 0;) {
-      double sum = y[r];
-      for (int k = r + 1; k < n; ++k) sum -= l[k][r] * x[k];
-      x[r] = sum / l[r][r];
-    }
-    return x[0];
-  };
-  height = solve(bz);
-  if (withIntensity) intensity = solve(bi);
   return std::isfinite(height) && std::isfinite(intensity);
+}
+
+// The window's intensity moments are those of the constant `level`: the fit is exactly `level`.
+bool FitsConstant(const Moments& m, int64_t level) noexcept {
+  for (int k = 0; k <= kFitDegree; ++k)
+    if (m.i[k] != level * m.x[k]) return false;
+  return true;
 }
 
 } // namespace
@@ -168,6 +189,41 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   gapLeft.resize(window);
   gapRight.resize(window);
 
+  // Both windows follow the row from gap to gap: the left one takes every height (found or filled)
+  // passed on the way, the right one drops the heights before the next gap's end and takes those after
+  // its far side. Their moments follow too, about the latest gap's start, while every bin they count
+  // stays within reach of it; the next gap moves them to its own start exactly.
+  size_t front = 0, left = 0, leftCursor = 0;        // the left ring holds the heights before leftCursor
+  size_t rightFront = 0, right = 0, rightCursor = 0; // the right ring: heights from the gap's end on,
+                                                     // those before rightCursor looked at
+  // Ring positions wrap by a compare: a division per look-up would cost more than the rest.
+  const auto wrap = [window](size_t i) { return i >= window ? i - window : i; };
+  const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[wrap(front + n)]); };
+  const auto rightAt = [&](size_t n) { return static_cast<size_t>(gapRight[wrap(rightFront + n)]); };
+  Moments rightMoments, leftMoments;
+  int64_t origin = 0;
+  bool leftExact = false, rightExact = false; // the moments match the rings, about origin
+  const auto reach = [&](size_t bin) { return std::abs(static_cast<int64_t>(bin) - origin) <= kMaxReach; };
+  const auto account = [&](Moments& m, bool& valid, size_t k, int64_t sign) {
+    if (!valid) return;
+    if (!reach(k)) {
+      valid = false;
+      return;
+    }
+    m.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), sign);
+  };
+  // The bin k, just found or filled, is the nearest height of the left window.
+  const auto enterLeft = [&](size_t k) {
+    if (left == window) {
+      account(leftMoments, leftExact, leftAt(left - 1), -1);
+      --left;
+    }
+    front = front == 0 ? window - 1 : front - 1;
+    gapLeft[front] = static_cast<int32_t>(k);
+    ++left;
+    account(leftMoments, leftExact, k, 1);
+  };
+
   size_t b = 0;
   while (b < bins && h[b] == kNullHeight) ++b;
   while (b < bins && h[b] != kNullHeight) ++b;
@@ -181,45 +237,73 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     if (length <= lostBinXSizeMin || length >= lostBinXSizeMax) continue;
 
     // Both windows as the first bin of the gap sees them; bins inside the gap are null until filled,
-    // so the right window is the same for every bin of the gap.
-    size_t front = 0, left = 0, right = 0;
-    for (size_t k = start; k-- > 0 && left < window;)
-      if (h[k] != kNullHeight) gapLeft[left++] = static_cast<int32_t>(k);
-    for (size_t k = end; k < bins && right < window; ++k)
-      if (h[k] != kNullHeight) gapRight[right++] = static_cast<int32_t>(k);
-    const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[(front + n) % window]); };
+    // so the right window is the same for every bin of the gap. Far from the last gap, they are
+    // gathered anew.
+    if (start - leftCursor > 4 * window) {
+      front = left = 0;
+      leftExact = false;
+      for (size_t k = start; k-- > 0 && left < window;)
+        if (h[k] != kNullHeight) gapLeft[left++] = static_cast<int32_t>(k);
+    } else {
+      for (size_t k = leftCursor; k < start; ++k)
+        if (h[k] != kNullHeight) enterLeft(k);
+    }
+    leftCursor = start;
+    while (right > 0 && rightAt(0) < end) {
+      account(rightMoments, rightExact, rightAt(0), -1);
+      rightFront = wrap(rightFront + 1);
+      --right;
+    }
+    for (rightCursor = std::max(rightCursor, end); rightCursor < bins && right < window; ++rightCursor) {
+      if (h[rightCursor] == kNullHeight) continue;
+      gapRight[wrap(rightFront + right++)] = static_cast<int32_t>(rightCursor);
+      account(rightMoments, rightExact, rightCursor, 1);
+    }
     if (right <= static_cast<size_t>(halfFit)) continue; // no bin of the gap gets a fit
 
     // Moments about the gap's start, exact while every bin they count stays within reach of it.
-    const int64_t origin = static_cast<int64_t>(start);
-    const auto reach = [&](size_t bin) { return std::abs(static_cast<int64_t>(bin) - origin) <= kMaxReach; };
-    bool exact = fastWindow && length <= kMaxReach && (right == 0 || reach(gapRight[right - 1]));
-    Moments rightMoments, leftMoments;
+    const int64_t shift = static_cast<int64_t>(start) - origin;
+    origin = static_cast<int64_t>(start);
+    bool exact = fastWindow && length <= kMaxReach && reach(rightAt(right - 1)) &&
+                 (left == 0 || reach(leftAt(left - 1)));
     if (exact) {
-      for (size_t n = 0; n < right; ++n) {
-        const size_t k = static_cast<size_t>(gapRight[n]);
-        rightMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+      // Moments moved by up to twice the reach stay far inside 64 bits on the way.
+      const bool moveable = shift <= 2 * kMaxReach;
+      if (leftExact && moveable) {
+        leftMoments = leftMoments.Shifted(shift);
+      } else {
+        leftMoments = Moments{};
+        for (size_t n = 0; n < left; ++n) {
+          const size_t k = leftAt(n);
+          leftMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+        }
       }
-      exact = left == 0 || reach(leftAt(left - 1));
-      for (size_t n = 0; exact && n < left; ++n) {
-        const size_t k = leftAt(n);
-        leftMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+      if (rightExact && moveable) {
+        rightMoments = rightMoments.Shifted(shift);
+      } else {
+        rightMoments = Moments{};
+        for (size_t n = 0; n < right; ++n) {
+          const size_t k = rightAt(n);
+          rightMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
+        }
       }
     }
+    leftExact = rightExact = exact;
 
     for (size_t g = start; g < end; ++g) {
       if (left > static_cast<size_t>(halfFit)) {
         double height = 0.0, intensity = 0.0;
         bool solved = false;
         int64_t span = 0;
+        Moments both;
         if (exact) {
           span = std::max(static_cast<int64_t>(g) - static_cast<int64_t>(leftAt(left - 1)),
-                          static_cast<int64_t>(gapRight[right - 1]) - static_cast<int64_t>(g));
-          int scale = 0;
-          while ((int64_t{1} << scale) < span) ++scale;
-          Moments both = leftMoments;
+                          static_cast<int64_t>(rightAt(right - 1)) - static_cast<int64_t>(g));
+          const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
+          both = leftMoments;
           both.Accumulate(rightMoments);
-          solved = SolveAt0(both.Shifted(static_cast<int64_t>(g) - origin), scale, withIntensity, height, intensity);
+          solved = scale < InversePowers::kScales &&
+                   SolveAt0(both.Shifted(static_cast<int64_t>(g) - origin), scale, withIntensity, height, intensity);
         }
         // The window in the order the fit has always taken it: the left side nearest first, then the
         // right side from the gap on.
@@ -230,7 +314,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
             points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
           }
           for (size_t n = 0; n < right; ++n) {
-            const size_t k = static_cast<size_t>(gapRight[n]);
+            const size_t k = rightAt(n);
             points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
           }
         };
@@ -257,6 +341,10 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         if (withIntensity) {
           double inValue = intensity;
           bool inFitted = solved && !NearWhole(intensity);
+          if (solved && !inFitted && FitsConstant(both, static_cast<int64_t>(std::nearbyint(intensity)))) {
+            inValue = std::nearbyint(intensity);
+            inFitted = true;
+          }
           if (!inFitted) {
             collect(fitIntensityPoints, [&](size_t k) { return in[k]; });
             inFitted = FitAt0(fitIntensityPoints, inValue);
@@ -264,18 +352,9 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
           if (inFitted) FittedIntensity(inValue, in[g]);
         }
       }
-      if (h[g] == kNullHeight) continue;
-      // The bin just filled is the nearest height of the next bin's left window.
-      if (left == window) {
-        const size_t farthest = leftAt(left - 1);
-        if (exact) leftMoments.Add(static_cast<int64_t>(farthest) - origin, h[farthest], intensityAt(farthest), -1);
-        --left;
-      }
-      front = (front + window - 1) % window;
-      gapLeft[front] = static_cast<int32_t>(g);
-      ++left;
-      if (exact) leftMoments.Add(static_cast<int64_t>(g) - origin, h[g], intensityAt(g), 1);
+      if (h[g] != kNullHeight) enterLeft(g); // the bin just filled is the nearest height of the next bin
     }
+    leftCursor = end;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 #include "Conversions.h"
 
@@ -22,21 +23,40 @@ zRect3d64f SurfaceBox(size_t rows, size_t cols, const zPoint3d64f& offset, const
   return {offset.x + sizeX / 2, offset.y + sizeY / 2, offset.z + sizeZ / 2, sizeX, sizeY, sizeZ};
 }
 
+namespace {
+
+// The least and greatest non-null height of a row (32767 and null when there is none), copied to
+// `to` when kCopy. Without a branch, so that the loop vectorises: a null is the least value, so it
+// never raises the greatest, and it counts as the greatest for the least.
+template <bool kCopy>
+std::pair<int16_t, int16_t> RowRange(const int16_t* row, size_t bins, int16_t* to) noexcept {
+  constexpr int16_t kNull = -32768;
+  int32_t low = 32767, high = kNull;
+  for (size_t b = 0; b < bins; ++b) {
+    const int32_t h = row[b];
+    if constexpr (kCopy) to[b] = row[b];
+    const int32_t measured = h == kNull ? 32767 : h;
+    low = measured < low ? measured : low;
+    high = h > high ? h : high;
+  }
+  return {static_cast<int16_t>(low), static_cast<int16_t>(high)};
+}
+
+} // namespace
+
 void RefineZExtent(zRect3d64f& region, const Grid<int16_t>& heights, size_t rows, size_t bins, double offsetZ,
-                   double scaleZ) noexcept {
+                   double scaleZ, int16_t* copyTo) noexcept {
   constexpr int16_t kNull = -32768;
   rows = std::min(rows, heights.Rows());
   bins = std::min(bins, heights.Cols());
   int16_t smallest = 32767;
   int16_t largest = kNull;
   for (size_t r = 0; r < rows; ++r) {
-    const auto row = heights.Row(r);
-    for (size_t b = 0; b < bins; ++b) {
-      const int16_t h = row[b];
-      if (h == kNull) continue;
-      smallest = std::min(smallest, h);
-      largest = std::max(largest, h);
-    }
+    const int16_t* row = heights.Row(r).data();
+    const auto [low, high] =
+        copyTo ? RowRange<true>(row, bins, copyTo + r * bins) : RowRange<false>(row, bins, nullptr);
+    smallest = std::min(smallest, low);
+    largest = std::max(largest, high);
   }
   if (smallest == 32767 || largest == kNull) return;
   region.height = (static_cast<double>(largest) - smallest + 1) * scaleZ;

@@ -18,9 +18,10 @@ bool HasRegion(const zRect3d64f& region) noexcept;
 zRect3d64f SurfaceBox(size_t rows, size_t cols, const zPoint3d64f& offset, const zPoint3d64f& scale) noexcept;
 
 // Narrows the Z extent of `region` to the non-null heights of rows [0, rows) and bins [0, bins);
-// unchanged when there are none.
+// unchanged when there are none. With `copyTo`, the heights read are also copied there on the way,
+// rows x bins one after the other (one pass over a surface too large for the cache).
 void RefineZExtent(zRect3d64f& region, const Grid<int16_t>& heights, size_t rows, size_t bins, double offsetZ,
-                   double scaleZ) noexcept;
+                   double scaleZ, int16_t* copyTo = nullptr) noexcept;
 
 // (value - offset) / scale rounded half away from zero, saturating.
 int64_t RoundedIndex(double value, double offset, double scale) noexcept;

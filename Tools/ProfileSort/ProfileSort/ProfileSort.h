@@ -11,6 +11,7 @@
 
 #include "ProfileSortAlgo.h"
 #include "ProfileSortParams.h"
+#include "SurfaceMessagePool.h"
 
 namespace Nd::Tools {
 
@@ -61,6 +62,7 @@ protected:
   std::vector<Tl::Object> frameMessages; // the current frame, held until the next input set
   // The "FrameCount" message sent for each count; sent again once the host has let go of it.
   std::vector<Tl::Object> frameCountMessages;
+  SurfaceMessagePool surfaceMessages; // the "Surface" output's messages, filled again once the host lets go
 };
 
 } // namespace Nd::Tools

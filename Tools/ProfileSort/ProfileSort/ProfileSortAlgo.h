@@ -80,8 +80,9 @@ public:
   void BinProfiles(Frame frame, zBool& valid);
   // The frame holds more than minPointCount measured points: a valid profile.
   bool HasEnoughPoints(Frame frame) const noexcept;
-  // BinProfiles' way for a frame of one or two messages in X order (see BinProfiles.cpp).
-  bool BinSortedFrame(Frame frame, size_t& binned);
+  // BinProfiles' way for a frame of one or two messages in X order, written into `row` (room for every
+  // point of the frame and binCount + 1 offsets; see BinProfiles.cpp).
+  bool BinSortedFrame(Frame frame, CellStore::RowSpace row, size_t& binned);
 
   // ---- Row processing (forward: direction 0, backward: 1) ----
   void Process(int32_t row, int32_t direction);

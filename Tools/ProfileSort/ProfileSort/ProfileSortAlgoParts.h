@@ -134,8 +134,6 @@ struct ProfileSortScratch {
 
   std::vector<PointRecord> framePoints;
   std::vector<uint32_t> frameBins;
-  std::vector<PointRecord> rowPoints; // a row grouped by bin, and its bins' starts
-  std::vector<uint32_t> rowStarts;
   Clusters clusters;
   std::vector<uint32_t> clusterFirst;
   std::vector<uint32_t> clusterLast;

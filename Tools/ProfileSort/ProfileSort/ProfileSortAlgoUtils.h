@@ -120,9 +120,9 @@ double RandomJitter(JitterGenerator& generator, double amplitude) noexcept;
 // Scratch of the surface filters, sized for one surface width and reused from surface to surface.
 class FilterWorkspace {
 public:
-  // Room for `workers` concurrent X smoothing calls (at least one) over rows of `cols` bins, and for
-  // the per-column state of the Y filters.
-  void Prepare(size_t cols, size_t workers);
+  // Room for `workers` concurrent X smoothing calls (at least one) over rows of `cols` bins, for the
+  // per-column state of the Y filters, and for `ringRows` X-smoothed rows per worker.
+  void Prepare(size_t cols, size_t workers, size_t ringRows = 0);
   size_t Cols() const noexcept { return cols_; }
   size_t Workers() const noexcept { return workers_; }
   // Throws Tl::Exception(-997) for a worker beyond Workers().
@@ -134,6 +134,15 @@ public:
   std::span<int64_t> ColumnSums64(size_t worker = 0);
   std::span<int32_t> ColumnCounts(size_t worker = 0);
   std::span<int64_t> ColumnLastRows() noexcept { return {lastRows_.data(), cols_}; }
+  // Per-worker scratch of SmoothSurface: prefix sums and counts along a row (Cols() + 1 items, with
+  // 15 more behind them), window sums and counts of a row, and the ring of X-smoothed rows (ringRows x
+  // Cols()). Throw Tl::Exception(-997) for a worker beyond Workers().
+  std::span<uint32_t> PrefixSums32(size_t worker);
+  std::span<int64_t> PrefixSums64(size_t worker);
+  std::span<int32_t> PrefixCounts(size_t worker);
+  std::span<int32_t> RowSums(size_t worker);
+  std::span<int32_t> RowCounts(size_t worker);
+  std::span<int16_t> Ring(size_t worker);
 
 private:
   size_t cols_ = 0;
@@ -143,15 +152,23 @@ private:
   std::vector<int64_t> sums64_;
   std::vector<int32_t> counts_;
   std::vector<int64_t> lastRows_;
+  std::vector<uint32_t> prefix32_;
+  std::vector<int64_t> prefix64_;
+  std::vector<int32_t> prefixCounts_;
+  std::vector<int32_t> rowSums_;
+  std::vector<int32_t> rowCounts_;
+  std::vector<int16_t> ring_;
   size_t stride_ = 0; // items between two workers' column state
+  size_t ringRows_ = 0;
 };
 
 // Fills, column by column, runs of 1 to `maxGap` null rows that have non-null heights above and below
 // by integer linear interpolation (truncating toward zero); runs at the top or bottom stay null.
 // `intensities` (empty view for none, else the shape of `heights`) get the same rows interpolated.
-// Throws Tl::Exception(-997) for mismatched shapes or a workspace not prepared for the width.
+// More than one worker splits the columns over the parallel executor. Throws Tl::Exception(-997) for
+// mismatched shapes or a workspace not prepared for the width.
 void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
-               FilterWorkspace& workspace);
+               FilterWorkspace& workspace, size_t workers = 1);
 
 // Moving average along X of rows [firstRow, endRow): each bin becomes the mean (integer division) of
 // the non-null heights in [b - h, b + h] clipped to the row, or null when there are none; so holes of
@@ -165,6 +182,15 @@ void AverageX(SurfaceView<int16_t> heights, size_t firstRow, size_t endRow, int3
 // prepared for the width or a worker beyond its Workers().
 void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, size_t firstCol, size_t endCol,
               int32_t h, FilterWorkspace& workspace, size_t worker = 0);
+
+// The whole surface filter: X means of half `hx`, then Y means of half `hy`, each skipped when not
+// positive, the same cells as AverageX over all rows followed by AverageY over all columns. With
+// hy > 0 the result goes to `target` (the shape of `heights`, other cells) and `heights` is left
+// unspecified; otherwise `heights` is smoothed in place. More than one worker splits the rows over the
+// parallel executor; `workspace` is prepared here. Answers the executor's status (1 when all went
+// well). Throws Tl::Exception(-997) for mismatched shapes.
+zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target, int32_t hx, int32_t hy,
+                      size_t workers, FilterWorkspace& workspace);
 
 // What the smoothing workers get as the executor's context.
 struct SmoothingJob {

@@ -4,6 +4,7 @@
 #include <Tl/Exception.h>
 #include <NdZykHelper/GraphicHelpers.h>
 #include <TlVision/TlVision.h>
+#include <zApi/zArray.h>
 #include <zApi/zObject.h>
 
 #include "ArrayView.h"
@@ -103,11 +104,33 @@ void ProfileSort::OutputPerSurface(const TvStamp* stamp) {
       offset = {-static_cast<double>(bins) * scale.x / 2, -static_cast<double>(rows) * scale.y / 2, a.surfaceOffset.z};
       region = SurfaceBox(rows, bins, offset, scale);
     }
-    if (HasRegion(region)) RefineZExtent(region, a.heights, rows, bins, offset.z, scale.z);
-    const Tl::Object heights = ArrayView2(z16s_Type(), a.heights.Data(), sent, bins, allocator, kOrigin);
-    const Tl::Object intensities = intensityView(0, sent);
-    SendSurface("Surface", stamp, heights.Get(), intensities.Get(), offset, scale, false, RegionOrNone(region),
-                kPixelFormat);
+    ToolOutputInfo* output = FindOutputById("Surface");
+    if (output && output->DataFormat() != TlPipe::PipeDataType::PointCloud) {
+      // Filled into a kept message the host has let go of (see SurfaceMessagePool); the rows the Z
+      // extent reads are copied in the same pass (rows <= sent).
+      const zObject msg = surfaceMessages.Take(sent, bins, withIntensity, allocator, kOrigin);
+      const size_t cells = sent * bins;
+      auto* const to = static_cast<int16_t*>(zArray2_Data(TvSurfaceMsg_PointsArray(msg, 0)));
+      const size_t read = HasRegion(region) ? std::min(rows, sent) : 0;
+      if (read > 0) RefineZExtent(region, a.heights, read, bins, offset.z, scale.z, to);
+      std::copy_n(a.heights.Data() + read * bins, cells - read * bins, to + read * bins);
+      if (withIntensity)
+        std::copy_n(a.intensities.Data(), cells,
+                    static_cast<uint8_t*>(zArray2_Data(TvSurfaceMsg_IntensityArray(msg, 0))));
+      const TvStamp none{};
+      TL_CHECK(TvSurfaceMsg_SetOffset(msg, offset), kOrigin);
+      TL_CHECK(TvSurfaceMsg_SetScale(msg, scale), kOrigin);
+      TL_CHECK(TvSurfaceMsg_SetPixelFormat(msg, kPixelFormat), kOrigin);
+      TL_CHECK(TvDataMsg_SetStamp(msg, stamp ? stamp : &none), kOrigin);
+      TL_CHECK(TvDataMsg_SetBoundingBox(msg, RegionOrNone(region)), kOrigin);
+      Send(*output, Tl::Object::Share(msg), 0);
+    } else {
+      if (HasRegion(region)) RefineZExtent(region, a.heights, rows, bins, offset.z, scale.z);
+      const Tl::Object heights = ArrayView2(z16s_Type(), a.heights.Data(), sent, bins, allocator, kOrigin);
+      const Tl::Object intensities = intensityView(0, sent);
+      SendSurface("Surface", stamp, heights.Get(), intensities.Get(), offset, scale, false, RegionOrNone(region),
+                  kPixelFormat);
+    }
   }
 
   // Diagnostic outputs exist only while the parameter is on; the algorithm's setting alone may be stale.

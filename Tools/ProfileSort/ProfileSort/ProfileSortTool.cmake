@@ -5,7 +5,8 @@ add_library(ProfileSortTool STATIC
   ${CMAKE_CURRENT_LIST_DIR}/OutputGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileSort.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileSortOutputs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ProfileSortRoad.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileSortRoad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SurfaceMessagePool.cpp)
 target_include_directories(ProfileSortTool PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(ProfileSortTool PUBLIC ProfileSortCore ProfileSortAlgoUtils NdZykHelper TlPipe TlVision zOrvex
                                              NdVision TlApi zApi)

@@ -69,6 +69,36 @@ struct BinSums {
 };
 
 template <bool kIntensity> [[gnu::always_inline]] inline BinSums SumBin(const PointRecord* list, uint32_t n) noexcept {
+  if (n <= WorkingLists::kReadable) {
+    // A loop of fixed length, the records past the list masked out: the exit of a loop of a few points
+    // whose count changes from bin to bin would be mispredicted nearly every time.
+    int32_t lowest = INT32_MAX, highest = INT32_MIN;
+    int64_t firstCount = 0, sum = 0, firstSum = 0, intensitySum = 0, firstIntensitySum = 0;
+    for (uint32_t k = 0; k < WorkingLists::kReadable; ++k) {
+      const PointRecord p = list[k];
+      const bool in = k < n;
+      const bool first = in && p.firstMessage != 0;
+      const int32_t z = p.height;
+      lowest = std::min(lowest, in ? z : INT32_MAX);
+      highest = std::max(highest, in ? z : INT32_MIN);
+      firstCount += first;
+      sum += in ? z : 0;
+      firstSum += first ? z : 0;
+      if constexpr (kIntensity) {
+        intensitySum += in ? p.intensity : 0;
+        firstIntensitySum += first ? p.intensity : 0;
+      }
+    }
+    BinSums s;
+    s.lowest = lowest;
+    s.highest = highest;
+    s.firstCount = firstCount;
+    s.firstSum = firstSum;
+    s.otherSum = sum - firstSum;
+    s.firstIntensitySum = firstIntensitySum;
+    s.otherIntensitySum = intensitySum - firstIntensitySum;
+    return s;
+  }
   BinSums s;
   for (uint32_t k = 0; k < n; ++k) {
     const PointRecord& p = list[k];

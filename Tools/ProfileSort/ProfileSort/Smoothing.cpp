@@ -4,6 +4,7 @@
 // data so that the compiler can vectorise them. A mean is the integer quotient of the sum by the count
 // (truncated toward zero); an integer division per cell would cost more than everything else together.
 #include <algorithm>
+#include <type_traits>
 #include <Tl/Exception.h>
 
 #include "ProfileSortAlgoUtils.h"
@@ -111,23 +112,243 @@ template <class Sum> void AverageColumns(SurfaceView<const int16_t> heights, Sur
   }
 }
 
+// ---- The surface filter in row bands ----
+// X means from prefix sums: a serial pass of one add per bin, then a loop without a carried sum, which
+// vectorises. 32-bit prefixes wrap, but the difference of two is the window's sum modulo 2^32, and a
+// window of up to 65535 heights sums to less than 2^31 in size, so the difference is exact.
+
+template <class Prefix> void PrefixSums(const int16_t* z, size_t len, Prefix* sum, int32_t* count) noexcept {
+  Prefix s = 0;
+  int32_t n = 0;
+  sum[0] = 0;
+  count[0] = 0;
+  for (size_t j = 0; j < len; ++j) {
+    // A mask, not a branch: nulls come anywhere in a row.
+    const int32_t valid = z[j] != kHeightNull;
+    s += static_cast<Prefix>(z[j]) & (Prefix{0} - static_cast<Prefix>(valid));
+    n += valid;
+    sum[j + 1] = s;
+    count[j + 1] = n;
+  }
+}
+
+// out[i] := the mean of window i, whose sum is high[i] - low[i] and count countHigh[i] - countLow[i].
+template <class Prefix> void WindowMeans(int16_t* out, size_t n, const Prefix* low, const Prefix* high,
+                                         const int32_t* countLow, const int32_t* countHigh, bool inFloat) noexcept {
+  if constexpr (std::is_same_v<Prefix, uint32_t>) {
+    if (inFloat) {
+      for (size_t i = 0; i < n; ++i) {
+        const int32_t c = countHigh[i] - countLow[i];
+        const int32_t sum = static_cast<int32_t>(high[i] - low[i]);
+        const int32_t mean = static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(std::max(c, 1)));
+        const int32_t present = -static_cast<int32_t>(c > 0);
+        out[i] = static_cast<int16_t>((mean & present) | (int32_t{kHeightNull} & ~present));
+      }
+      return;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t c = countHigh[i] - countLow[i];
+    const int64_t sum = std::is_same_v<Prefix, uint32_t> ? static_cast<int32_t>(high[i] - low[i])
+                                                          : static_cast<int64_t>(high[i] - low[i]);
+    out[i] = c > 0 ? static_cast<int16_t>(sum / c) : kHeightNull;
+  }
+}
+
+// Windows of up to 2 kMaxDirectHalf + 1 bins are summed straight from a copy of the row padded with
+// nulls: one vectorised loop, no carried sum and no clipping at the ends.
+constexpr size_t kMaxDirectHalf = 7;
+
+template <size_t H> void DirectMeansX(const int16_t* z, size_t len, int16_t* out, uint32_t* padded,
+                                      int32_t* paddedCount, int32_t* sums, int32_t* counts) noexcept {
+  std::fill(padded, padded + H, 0u);
+  std::fill(paddedCount, paddedCount + H, 0);
+  std::fill(padded + H + len, padded + 2 * H + len, 0u);
+  std::fill(paddedCount + H + len, paddedCount + 2 * H + len, 0);
+  for (size_t j = 0; j < len; ++j) {
+    const int32_t valid = z[j] != kHeightNull;
+    padded[H + j] = static_cast<uint32_t>(z[j]) & (0u - static_cast<uint32_t>(valid));
+    paddedCount[H + j] = valid;
+  }
+  for (size_t j = 0; j < len; ++j) {
+    uint32_t s = 0; // wraps, but the window's sum is far inside 32 bits
+    int32_t c = 0;
+    for (size_t k = 0; k <= 2 * H; ++k) {
+      s += padded[j + k];
+      c += paddedCount[j + k];
+    }
+    sums[j] = static_cast<int32_t>(s);
+    counts[j] = c;
+  }
+  WriteMeans(out, len, sums, counts, true);
+}
+
+// out := the X means of the row z (len bins, window [j - half, j + half] clipped to the row). out may be z.
+// rowSums and rowCounts (len items) serve the direct sums.
+template <class Prefix> void RowMeansX(const int16_t* z, size_t len, size_t half, int16_t* out, Prefix* sum,
+                                       int32_t* count, int32_t* rowSums, int32_t* rowCounts, bool inFloat) noexcept {
+  if constexpr (std::is_same_v<Prefix, uint32_t>) {
+    static_assert(kMaxDirectHalf == 7, "a case per half-width");
+    switch (half) {
+    case 1: return DirectMeansX<1>(z, len, out, sum, count, rowSums, rowCounts);
+    case 2: return DirectMeansX<2>(z, len, out, sum, count, rowSums, rowCounts);
+    case 3: return DirectMeansX<3>(z, len, out, sum, count, rowSums, rowCounts);
+    case 4: return DirectMeansX<4>(z, len, out, sum, count, rowSums, rowCounts);
+    case 5: return DirectMeansX<5>(z, len, out, sum, count, rowSums, rowCounts);
+    case 6: return DirectMeansX<6>(z, len, out, sum, count, rowSums, rowCounts);
+    case 7: return DirectMeansX<7>(z, len, out, sum, count, rowSums, rowCounts);
+    default: break;
+    }
+  }
+  PrefixSums(z, len, sum, count);
+  // Bins whose window lies inside the row, then the clipped ends.
+  const size_t first = std::min(half, len), end = len > half ? len - half : 0;
+  if (first < end)
+    WindowMeans(out + first, end - first, sum, sum + 2 * half + 1, count, count + 2 * half + 1, inFloat);
+  const auto clipped = [&](size_t j) {
+    const size_t low = j > half ? j - half : 0, high = std::min(len, j + half + 1);
+    WindowMeans(out + j, 1, sum + low, sum + high, count + low, count + high, inFloat);
+  };
+  for (size_t j = 0; j < std::min(first, len); ++j) clipped(j);
+  for (size_t j = std::max(first, end); j < len; ++j) clipped(j);
+}
+
+template <class Prefix, class Sum> struct BandScratch {
+  int16_t* ring;       // 2 hy + 1 rows, when hx > 0
+  Prefix* prefix;      // cols + 1, or cols + 2 kMaxDirectHalf
+  int32_t* prefixCount; // as many
+  int32_t* rowSums;    // cols
+  int32_t* rowCounts;
+  Sum* sum;            // the Y window's column sums and counts
+  int32_t* count;
+};
+
+// Target rows [firstRow, endRow) := the Y means of the X means of the source. The rows that the Y
+// window holds are X-smoothed into a ring of 2 hy + 1 rows (hx = 0: read from the source as they
+// are); a band starts its column sums from the rows above it, so bands are independent.
+template <class Prefix, class Sum>
+void SmoothBand(SurfaceView<const int16_t> source, SurfaceView<int16_t> target, size_t firstRow, size_t endRow,
+                size_t hx, size_t hy, BandScratch<Prefix, Sum> scratch, bool xInFloat, bool yInFloat) noexcept {
+  const size_t rows = source.rows, cols = source.cols, ring = 2 * hy + 1;
+  const auto rowAt = [&](size_t r) -> const int16_t* {
+    if (hx == 0) return source.data + r * cols;
+    return scratch.ring + (r % ring) * cols;
+  };
+  const auto enter = [&](size_t r) {
+    if (hx != 0)
+      RowMeansX(source.data + r * cols, cols, hx, scratch.ring + (r % ring) * cols, scratch.prefix,
+                scratch.prefixCount, scratch.rowSums, scratch.rowCounts, xInFloat);
+    EnterRow(rowAt(r), 0, cols, scratch.sum, scratch.count);
+  };
+  std::fill(scratch.sum, scratch.sum + cols, Sum{0});
+  std::fill(scratch.count, scratch.count + cols, 0);
+  for (size_t r = firstRow > hy ? firstRow - hy : 0, top = std::min(rows, firstRow + hy); r < top; ++r) enter(r);
+  for (size_t r = firstRow; r < endRow; ++r) {
+    // Window of row r: [r - hy, r + hy]; row r - hy - 1 leaves (its ring slot is the entering row's).
+    if (r > hy && r > firstRow) LeaveRow(rowAt(r - hy - 1), 0, cols, scratch.sum, scratch.count);
+    if (rows - r > hy) enter(r + hy);
+    WriteMeans(target.data + r * cols, cols, scratch.sum, scratch.count, yInFloat);
+  }
+}
+
+struct BandJob {
+  SurfaceView<const int16_t> source;
+  SurfaceView<int16_t> target;
+  size_t hx = 0, hy = 0;
+  FilterWorkspace* workspace = nullptr;
+};
+
+template <class Prefix, class Sum> void RunBand(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) {
+  FilterWorkspace& ws = *job.workspace;
+  BandScratch<Prefix, Sum> scratch{};
+  if constexpr (std::is_same_v<Prefix, uint32_t>) scratch.prefix = ws.PrefixSums32(worker).data();
+  else scratch.prefix = ws.PrefixSums64(worker).data();
+  if constexpr (std::is_same_v<Sum, int32_t>) scratch.sum = ws.ColumnSums32(worker).data();
+  else scratch.sum = ws.ColumnSums64(worker).data();
+  scratch.prefixCount = ws.PrefixCounts(worker).data();
+  scratch.rowSums = ws.RowSums(worker).data();
+  scratch.rowCounts = ws.RowCounts(worker).data();
+  scratch.count = ws.ColumnCounts(worker).data();
+  if (job.hx > 0) {
+    const std::span<int16_t> ring = ws.Ring(worker);
+    if (ring.size() < (2 * job.hy + 1) * job.source.cols) TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
+    scratch.ring = ring.data();
+  }
+  const size_t windowX = std::min(job.source.cols, 2 * job.hx + 1);
+  const size_t windowY = std::min(job.source.rows, 2 * job.hy + 1);
+  SmoothBand(job.source, job.target, firstRow, endRow, job.hx, job.hy, scratch, windowX <= kMaxFloatWindow,
+             windowY <= kMaxFloatWindow);
+}
+
+void RunBand(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) {
+  const bool narrowX = NarrowSumFits(std::min(job.source.cols, 2 * job.hx + 1));
+  const bool narrowY = NarrowSumFits(std::min(job.source.rows, 2 * job.hy + 1));
+  if (narrowX && narrowY) RunBand<uint32_t, int32_t>(job, firstRow, endRow, worker);
+  else if (narrowX) RunBand<uint32_t, int64_t>(job, firstRow, endRow, worker);
+  else if (narrowY) RunBand<int64_t, int32_t>(job, firstRow, endRow, worker);
+  else RunBand<int64_t, int64_t>(job, firstRow, endRow, worker);
+}
+
+// A ring of X-smoothed rows larger than this per worker: X runs in place over the whole surface first.
+constexpr size_t kMaxRingBytes = size_t{1} << 20;
+
 zStatus StatusOf(const Tl::Exception& e) noexcept { return e.Status() != zOK ? e.Status() : zFAIL; }
 
 } // namespace
 
-void FilterWorkspace::Prepare(size_t cols, size_t workers) {
+void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows) {
   workers = std::max<size_t>(workers, 1);
   // 16 items of 4 or 8 bytes between workers: at least one 64-byte line.
   constexpr size_t kApart = 16;
+  static_assert(kApart >= 2 * kMaxDirectHalf, "the direct X sums pad a row in the prefix scratch");
   const size_t stride = cols + kApart;
   rowBuffers_.resize(cols * workers);
   sums32_.resize(stride * workers);
   sums64_.resize(stride * workers);
   counts_.resize(stride * workers);
+  prefix32_.resize(stride * workers);
+  prefix64_.resize(stride * workers);
+  prefixCounts_.resize(stride * workers);
+  rowSums_.resize(stride * workers);
+  rowCounts_.resize(stride * workers);
+  // Rings only grow: a worker's ring starts a line after the previous one's end.
+  ringRows_ = std::max(ringRows_, ringRows);
+  if (ringRows_ > 0) ring_.resize((ringRows_ * cols + 32) * workers);
   lastRows_.resize(cols);
   cols_ = cols;
   workers_ = workers;
   stride_ = stride;
+}
+
+std::span<uint32_t> FilterWorkspace::PrefixSums32(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::PrefixSums32");
+  return {prefix32_.data() + worker * stride_, cols_ + 1};
+}
+
+std::span<int64_t> FilterWorkspace::PrefixSums64(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::PrefixSums64");
+  return {prefix64_.data() + worker * stride_, cols_ + 1};
+}
+
+std::span<int32_t> FilterWorkspace::PrefixCounts(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::PrefixCounts");
+  return {prefixCounts_.data() + worker * stride_, cols_ + 1};
+}
+
+std::span<int32_t> FilterWorkspace::RowSums(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::RowSums");
+  return {rowSums_.data() + worker * stride_, cols_};
+}
+
+std::span<int32_t> FilterWorkspace::RowCounts(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::RowCounts");
+  return {rowCounts_.data() + worker * stride_, cols_};
+}
+
+std::span<int16_t> FilterWorkspace::Ring(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::Ring");
+  if (ringRows_ == 0) return {};
+  return {ring_.data() + worker * (ringRows_ * cols_ + 32), ringRows_ * cols_};
 }
 
 std::span<int32_t> FilterWorkspace::ColumnSums32(size_t worker) {
@@ -211,6 +432,50 @@ zStatus AverageYWorker(zParallelArgs args) noexcept {
   } catch (...) {
     return zFAIL;
   }
+}
+
+namespace {
+
+zStatus BandWorker(zParallelArgs args) noexcept {
+  try {
+    const auto* job = static_cast<const BandJob*>(zParallelArgs_Context(args));
+    RunBand(*job, zParallelArgs_Begin(args), zParallelArgs_End(args), zParallelArgs_Worker(args));
+    return zOK;
+  } catch (const Tl::Exception& e) {
+    return StatusOf(e);
+  } catch (...) {
+    return zFAIL;
+  }
+}
+
+} // namespace
+
+zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target, int32_t hx, int32_t hy,
+                      size_t workers, FilterWorkspace& workspace) {
+  if (hy > 0 && (target.rows != heights.rows || target.cols != heights.cols ||
+                 (target.data == heights.data && heights.data != nullptr)))
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
+  const size_t rows = heights.rows, cols = heights.cols;
+  if (heights.Empty()) return zOK;
+  workers = std::clamp<size_t>(workers, 1, rows);
+  const size_t halfX = hx > 0 ? static_cast<size_t>(hx) : 0, halfY = hy > 0 ? static_cast<size_t>(hy) : 0;
+  // X and Y in one pass over the surface while the ring stays small; else X in place first.
+  const size_t ringRows = 2 * halfY + 1;
+  const bool fused = halfX > 0 && halfY > 0 && ringRows <= kMaxRingBytes / sizeof(int16_t) / cols;
+  workspace.Prepare(cols, workers, fused ? ringRows : 0);
+  if (halfX > 0 && !fused) {
+    if (workers > 1) {
+      SmoothingJob job{heights, {}, hx, &workspace};
+      if (const zStatus status = zParallel_Execute(AverageXWorker, &job, rows, workers); status != zOK) return status;
+    } else {
+      AverageX(heights, 0, rows, hx, workspace.RowBuffer(0));
+    }
+  }
+  if (halfY == 0) return zOK;
+  BandJob job{{heights.data, rows, cols}, target, fused ? halfX : 0, halfY, &workspace};
+  if (workers > 1) return zParallel_Execute(BandWorker, &job, rows, workers);
+  RunBand(job, 0, rows, 0);
+  return zOK;
 }
 
 } // namespace Nd::Tools

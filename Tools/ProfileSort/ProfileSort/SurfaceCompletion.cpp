@@ -80,26 +80,13 @@ void ProfileSortAlgo::FilterSurface() {
     const bool withIntensity = hasIntensity && intensities.Rows() >= rows && intensities.Cols() == cols;
     const SurfaceView<uint8_t> in = withIntensity ? SurfaceView<uint8_t>{intensities.Data(), rows, cols}
                                                   : SurfaceView<uint8_t>{};
-    FillGapsY(surface, in, gapFillBinYSize, filterWorkspace);
+    FillGapsY(surface, in, gapFillBinYSize, filterWorkspace, workers);
   }
-  if (averageBinXSize != 0) {
-    if (useMultiThread) {
-      SmoothingJob job{surface, {}, averageBinXSize, &filterWorkspace};
-      TL_CHECK(zParallel_Execute(AverageXWorker, &job, rows, workers), kOrigin);
-    } else {
-      AverageX(surface, 0, rows, averageBinXSize, filterWorkspace.RowBuffer(0));
-    }
-  }
+  if (averageBinYSize >= 1) smoothBuffer.Resize(heights.Rows(), cols, kNullHeight);
+  const SurfaceView<int16_t> target = averageBinYSize >= 1 ? SurfaceView<int16_t>{smoothBuffer.Data(), rows, cols}
+                                                           : SurfaceView<int16_t>{};
+  TL_CHECK(SmoothSurface(surface, target, averageBinXSize, averageBinYSize, workers, filterWorkspace), kOrigin);
   if (averageBinYSize < 1) return; // a window of no rows leaves the heights as they are
-
-  smoothBuffer.Resize(heights.Rows(), cols, kNullHeight);
-  const SurfaceView<int16_t> target{smoothBuffer.Data(), rows, cols};
-  if (useMultiThread) {
-    SmoothingJob job{surface, target, averageBinYSize, &filterWorkspace};
-    TL_CHECK(zParallel_Execute(AverageYWorker, &job, cols, workers), kOrigin);
-  } else {
-    AverageY({surface.data, rows, cols}, target, 0, cols, averageBinYSize, filterWorkspace);
-  }
   swap(heights, smoothBuffer);
   // The exchanged buffer's rows beyond the surface hold an older surface.
   std::fill(heights.Data() + rows * cols, heights.Data() + heights.Size(), kNullHeight);

@@ -12,8 +12,9 @@ void WorkingLists::Resize(size_t bins) {
 void WorkingLists::Load(const CellStore& cells, size_t row) {
   const std::span<const PointRecord> points = cells.RowPoints(row);
   const std::span<const uint32_t> offsets = cells.RowOffsets(row);
-  if (items_.capacity() < points.size()) items_.reserve(points.size() + points.size() / 4);
+  if (items_.capacity() < points.size() + kReadable) items_.reserve(points.size() + points.size() / 4 + kReadable);
   items_.assign(points.begin(), points.end());
+  items_.resize(points.size() + kReadable); // the records after the last list
   const size_t bins = std::min(Bins(), cells.Bins());
   for (size_t b = 0; b < bins; ++b) {
     begin_[b] = offsets[b];

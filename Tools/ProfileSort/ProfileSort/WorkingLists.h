@@ -14,6 +14,10 @@ namespace Nd::Tools {
 
 class WorkingLists {
 public:
+  // Records readable from the start of any bin's list (past its end they hold nothing meaningful), so
+  // that a short list can be summed in a loop of fixed length.
+  static constexpr size_t kReadable = 8;
+
   void Resize(size_t bins);
   size_t Bins() const noexcept { return begin_.size(); }
 

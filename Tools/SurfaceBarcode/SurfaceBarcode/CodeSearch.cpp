@@ -85,6 +85,31 @@ int32_t ZbarSymbology(int32_t codeType) {
   return ZBAR_NONE;
 }
 
+int StrongestCompassEdge(const MatTemplatedz8u& image, int enough) {
+  const cv::Mat m = image.GetMat();
+  int strongest = 0;
+  for (int y = 1; y + 1 < m.rows; ++y) {
+    const uint8_t* up = m.ptr<uint8_t>(y - 1);
+    const uint8_t* mid = m.ptr<uint8_t>(y);
+    const uint8_t* down = m.ptr<uint8_t>(y + 1);
+    int rowMax = 0;
+    for (int x = 1; x + 1 < m.cols; ++x) {
+      const int nw = up[x - 1], n = up[x], ne = up[x + 1], w = mid[x - 1], e = mid[x + 1], sw = down[x - 1],
+                s = down[x], se = down[x + 1];
+      const int vertical = (sw + 2 * s + se) - (nw + 2 * n + ne);
+      const int horizontal = (ne + 2 * e + se) - (nw + 2 * w + sw);
+      const int diagonal = (n + 2 * ne + e) - (w + 2 * sw + s);
+      const int antidiagonal = (w + 2 * nw + n) - (e + 2 * se + s);
+      const int g = std::max(std::max(std::abs(vertical), std::abs(horizontal)),
+                             std::max(std::abs(diagonal), std::abs(antidiagonal)));
+      rowMax = std::max(rowMax, g);
+    }
+    strongest = std::max(strongest, rowMax);
+    if (strongest >= enough) break;
+  }
+  return strongest;
+}
+
 int32_t ClampDatamatrixTimeout(int32_t timeoutMs) { return std::clamp<int32_t>(timeoutMs, 0, kMaxDatamatrixTimeout); }
 
 void FitRegionToCorners(DmtxRegion& region, const zPoint2d64f& p0, const zPoint2d64f& p1, const zPoint2d64f& p2,
@@ -158,6 +183,10 @@ int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string&
   if (!dimage) return 0;
   Handles::DmtxDecodePtr decoder(dmtxDecodeCreate(dimage.get(), 1));
   if (!decoder) return 0;
+  // The region finder starts only from a pixel whose edge reaches its threshold; without one it
+  // would walk every pixel and find nothing. One cheap pass rules that out.
+  const int edgeStart = static_cast<int>(dmtxDecodeGetProp(decoder.get(), DmtxPropEdgeThresh) * 7.65 + 0.5);
+  if (StrongestCompassEdge(image, edgeStart) < edgeStart) return 0;
   // The decoder's time arithmetic misbehaves on negative or huge limits.
   const int32_t limit = ClampDatamatrixTimeout(timeoutMs);
   DmtxTime deadline = dmtxTimeAdd(dmtxTimeNow(), limit);

@@ -26,6 +26,11 @@ int32_t ZbarSymbology(int32_t codeType);
 inline constexpr int32_t kMaxDatamatrixTimeout = 600000;
 int32_t ClampDatamatrixTimeout(int32_t timeoutMs);
 
+// The strongest edge in `image` as libdmtx's region finder measures it before it follows an edge: at
+// each pixel with all eight neighbours, the largest of the four compass gradients (weights 1, 2, 1
+// across the ring of neighbours). Stops early once a pixel reaches `enough`.
+int StrongestCompassEdge(const MatTemplatedz8u& image, int enough);
+
 // The 200 x 200 rectified square of dot-peened DataMatrix codes and its target corners.
 inline constexpr int kDotCanvas = 200;
 

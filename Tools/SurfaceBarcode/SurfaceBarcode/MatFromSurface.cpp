@@ -124,13 +124,21 @@ MatTemplatedz8u& MatTemplatedz8u::operator=(const MatTemplatedz16s& source) {
     return *this;
   }
   const int rows = source.Rows(), cols = source.Cols();
+  // The null height is the smallest 16-bit value: it never raises the maximum, and counted as the
+  // largest it never lowers the minimum. Branch-free loops the compiler vectorises.
   int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
   for (int r = 0; r < rows; ++r) {
     const z16s* h = source.Row(r);
+    z16s rowLo = std::numeric_limits<z16s>::max(), rowHi = kNullHeight;
     for (int c = 0; c < cols; ++c) {
-      if (h[c] == kNullHeight) continue;
-      lo = std::min<int>(lo, h[c]);
-      hi = std::max<int>(hi, h[c]);
+      const z16s v = h[c];
+      rowHi = std::max(rowHi, v);
+      rowLo = std::min(rowLo, v == kNullHeight ? std::numeric_limits<z16s>::max() : v);
+    }
+    // A row of nulls only leaves rowLo > rowHi and so changes neither bound.
+    if (rowLo <= rowHi) {
+      lo = std::min<int>(lo, rowLo);
+      hi = std::max<int>(hi, rowHi);
     }
   }
   Reshape(rows, cols);
@@ -147,10 +155,12 @@ MatTemplatedz8u& MatTemplatedz8u::operator=(const MatTemplatedz16s& source) {
     const z16s* h = source.Row(r);
     auto* out = static_cast<z8u*>(zArray2_Row(pixels_.Get(), static_cast<zSize>(r)));
     auto* mask = static_cast<z8u*>(zArray2_Row(mask_.Get(), static_cast<zSize>(r)));
-    for (int c = 0; c < cols; ++c) {
-      const bool null = h[c] == kNullHeight;
-      mask[c] = null ? 1 : 0;
-      out[c] = null ? 0 : table.empty() ? grey(h[c]) : table[static_cast<size_t>(h[c] - lo)];
+    for (int c = 0; c < cols; ++c) mask[c] = h[c] == kNullHeight ? 1 : 0;
+    if (table.empty()) {
+      for (int c = 0; c < cols; ++c) out[c] = mask[c] ? 0 : grey(h[c]);
+    } else {
+      const z8u* t = table.data();
+      for (int c = 0; c < cols; ++c) out[c] = mask[c] ? 0 : t[h[c] - lo];
     }
   }
   offset_ = {offset.x, offset.y, lo <= hi ? offset.z + lo * scale.z : offset.z};

@@ -133,7 +133,7 @@ TEST_F(FrameWriterTest, FinishedNameCarriesFourDecimalsOfMilliseconds) {
        "C:/f/ProfileSort_Part-2024-01-02-03-04-05-1234.5679ms.sot"},
       {"C:/f/a.sot", 0.0, 1, "C:/f/a-0.0000ms.sot"},
       {"C:/f/a.sot", 2.5, 3, "C:/f/a-2.5000ms_3.sot"},
-      {"C:/f/" + std::string(240, 'x') + ".sot", 1.0, 1, ""}, // would pass 255 characters
+      {std::string("C:/f/").append(240, 'x').append(".sot"), 1.0, 1, ""}, // would pass 255 characters
   };
   for (const Case& c : cases) EXPECT_EQ(FrameWriter::FinishedName(c.path, c.elapsed, c.attempt), c.expected) << c.path;
 }

@@ -1,5 +1,6 @@
 // The large-gap fill against a plain fit at every bin: the fill follows its window with running sums and
-// must give the very heights and intensities that fitting each bin anew gives, jitter included.
+// must give the very heights and intensities that fitting each bin anew gives, jitter included; only a
+// window of one intensity gives that intensity exactly, where the plain fit can truncate to one less.
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -56,11 +57,15 @@ void ReferenceFill(std::vector<int16_t>& h, std::vector<uint8_t>& in, const Sett
     if (length <= s.lostMin || length >= s.lostMax) continue;
     for (size_t g = start; g < end; ++g) {
       std::vector<zPoint2d64f> zs, is;
+      bool oneIntensity = true;
       int32_t left = 0, right = 0;
       const auto collect = [&](size_t k) {
         const double x = static_cast<double>(k) - static_cast<double>(g);
         zs.push_back({x, static_cast<double>(h[k])});
-        if (withIntensity) is.push_back({x, static_cast<double>(in[k])});
+        if (withIntensity) {
+          is.push_back({x, static_cast<double>(in[k])});
+          oneIntensity = oneIntensity && in[k] == is.front().y;
+        }
       };
       for (size_t k = g; k-- > 0 && left < s.fit;)
         if (h[k] != N) collect(k), ++left;
@@ -73,7 +78,8 @@ void ReferenceFill(std::vector<int16_t>& h, std::vector<uint8_t>& in, const Sett
         const double rounded = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
         h[g] = static_cast<int16_t>(std::clamp(rounded, -32767.0, 32767.0));
       }
-      if (withIntensity && FitAt0(is, value)) in[g] = static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
+      if (withIntensity && FitAt0(is, value))
+        in[g] = static_cast<uint8_t>(oneIntensity ? is.front().y : std::clamp(value, 0.0, 255.0));
     }
   }
 }
@@ -174,6 +180,24 @@ TEST_F(ProfileSort_LargeGapFill, ValuesOnARoundingBoundaryFollowThePlainFit) {
     std::fill(row.intensities.begin(), row.intensities.begin() + 40, 200);
     std::fill(row.heights.begin() + 40, row.heights.begin() + 40 + gap, N);
     ExpectSameAsReference(row, {15, 0, 50, 0.0}, 1);
+  }
+}
+
+// A flat stretch of intensity (saturated at 255, or any level) around a gap fills it with that level.
+// The plain fit of 30 equal intensities lands a hair below the level for about one window in four
+// (254.99999999999997 for 255 on each side of a gap of 2) and truncation took it one lower.
+TEST_F(ProfileSort_LargeGapFill, AWindowOfOneIntensityFillsWithThatIntensity) {
+  Prepare(90, true);
+  for (const int level : {255, 5, 128, 0}) {
+    for (const int32_t gap : {2, 5, 20}) {
+      SCOPED_TRACE("level " + std::to_string(level) + ", gap " + std::to_string(gap));
+      Row row{std::vector<int16_t>(90), std::vector<uint8_t>(90, static_cast<uint8_t>(level))};
+      for (size_t k = 0; k < 90; ++k) row.heights[k] = static_cast<int16_t>(300 + 7 * k - k * k / 9);
+      std::fill(row.heights.begin() + 40, row.heights.begin() + 40 + gap, N);
+      ExpectSameAsReference(row, {15, 0, 50, 0.0}, 1);
+      const auto in = algo.intensities.Row(0);
+      EXPECT_TRUE(std::all_of(in.begin(), in.end(), [&](uint8_t i) { return i == level; }));
+    }
   }
 }
 

@@ -85,6 +85,14 @@ TEST(ProfileSort_OutputGeometry, ZExtentFollowsTheNonNullHeightsOfTheSurfaceRows
   EXPECT_DOUBLE_EQ(box.z, -50 * 0.01 + 0.5 + box.height / 2);
   EXPECT_DOUBLE_EQ(box.x, 1);
 
+  // Copying the rows read on the way changes nothing else, and copies exactly those rows.
+  std::vector<int16_t> copy(6, 7);
+  zRect3d64f same{1, 2, 3, 4, 5, 6};
+  Nd::Tools::RefineZExtent(same, heights, 2, 2, 0.5, 0.01, copy.data());
+  EXPECT_DOUBLE_EQ(same.height, box.height);
+  EXPECT_DOUBLE_EQ(same.z, box.z);
+  EXPECT_EQ(copy, (std::vector<int16_t>{N, 100, -50, N, 7, 7}));
+
   const Grid<int16_t> empty = MakeGrid(2, 2, {N, N, N, N});
   zRect3d64f unchanged{1, 2, 3, 4, 5, 6};
   Nd::Tools::RefineZExtent(unchanged, empty, 2, 2, 0.5, 0.01);

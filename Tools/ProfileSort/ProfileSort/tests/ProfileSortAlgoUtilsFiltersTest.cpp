@@ -101,6 +101,25 @@ TEST(ProfileSort_FillGapsY, ColumnsAreIndependentAndIntensitiesFollow) {
   EXPECT_EQ(intensities.Column(1), (std::vector<uint8_t>(5, 9)));
 }
 
+TEST(ProfileSort_FillGapsY, WorkersOnColumnBlocksGiveTheSingleCallsCells) {
+  // Widths below, at and across the blocks the workers share out.
+  for (const size_t cols : {size_t{5}, size_t{32}, size_t{33}, size_t{301}}) {
+    SCOPED_TRACE(cols);
+    const Surface<int16_t> original = RandomSurface(200, cols, cols);
+    Surface<uint8_t> intensities(200, cols, 0);
+    for (size_t k = 0; k < intensities.cells.size(); ++k) intensities.cells[k] = static_cast<uint8_t>(k * 37);
+    Surface<int16_t> serial = original, parallel = original;
+    Surface<uint8_t> serialI = intensities, parallelI = intensities;
+    FilterWorkspace workspace;
+    workspace.Prepare(cols, 1);
+    FillGapsY(serial.View(), serialI.View(), 3, workspace);
+    FillGapsY(parallel.View(), parallelI.View(), 3, workspace, zParallel_ThreadCount());
+    EXPECT_NE(serial.cells, original.cells); // runs were filled
+    EXPECT_EQ(parallel.cells, serial.cells);
+    EXPECT_EQ(parallelI.cells, serialI.cells);
+  }
+}
+
 TEST(ProfileSort_FillGapsY, RefusesMismatchedShapes) {
   Surface<int16_t> heights(4, 3, 0);
   Surface<uint8_t> intensities(4, 2, 0);
@@ -289,6 +308,55 @@ TEST(ProfileSort_SmoothingWorkers, SmoothingWorkerReportsFailure) {
   SmoothingJob badShape{s.View(), wrongTarget.View(), 2, &oneWorker};
   EXPECT_EQ(zParallel_Execute(AverageYWorker, &badShape, 8, 1), zERROR_PARAMETER);
   EXPECT_EQ(zParallel_Execute(AverageXWorker, nullptr, 40, 1), zERROR_PARAMETER);
+}
+
+// The whole filter in row bands, fused or not, on one thread or several, against AverageX over all
+// rows followed by AverageY over all columns (both checked against the window definition above).
+TEST(ProfileSort_SmoothSurface, EqualsTheXThenYFiltersOnEveryPath) {
+  struct Case {
+    const char* name;
+    size_t rows, cols;
+    int32_t hx, hy;
+  };
+  const Case cases[] = {
+      {"both, small windows", 301, 57, 3, 3},
+      {"X only", 40, 33, 2, 0},
+      {"Y only", 40, 33, 0, 4},
+      {"windows wider than the surface", 9, 6, 10, 12},
+      {"X windows beyond the direct sums", 60, 90, 8, 2},
+      {"means by integer division", 700, 3, 1, 300},
+      {"X means by integer division", 5, 700, 300, 2},
+      {"ring too large: X in place first", 30, 700, 2, 800},
+      {"X sums beyond 32 bits", 3, 70000, 40000, 1},
+      {"Y sums beyond 32 bits", 70000, 2, 1, 40000},
+  };
+  for (const Case& c : cases) {
+    for (const size_t workers : {size_t{1}, static_cast<size_t>(zParallel_ThreadCount())}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", workers " << workers);
+      const Surface<int16_t> original = ExtremeSurface(c.rows, c.cols, c.rows * 31 + c.cols);
+      Surface<int16_t> expected = original;
+      FilterWorkspace reference;
+      reference.Prepare(c.cols, 1);
+      AverageX(expected.View(), 0, c.rows, c.hx, reference.RowBuffer(0));
+      if (c.hy > 0) {
+        Surface<int16_t> smoothed(c.rows, c.cols, 0);
+        AverageY(expected.ConstView(), smoothed.View(), 0, c.cols, c.hy, reference);
+        expected = smoothed;
+      }
+      Surface<int16_t> heights = original, target(c.rows, c.cols, 1234);
+      FilterWorkspace workspace;
+      ASSERT_EQ(SmoothSurface(heights.View(), target.View(), c.hx, c.hy, workers, workspace), zOK);
+      EXPECT_EQ(c.hy > 0 ? target.cells : heights.cells, expected.cells);
+    }
+  }
+}
+
+TEST(ProfileSort_SmoothSurface, RefusesTheSourceAsTargetAndOtherShapes) {
+  Surface<int16_t> s(5, 4, 0), narrow(5, 3, 0);
+  FilterWorkspace workspace;
+  EXPECT_TL_THROW(SmoothSurface(s.View(), s.View(), 1, 1, 1, workspace), zERROR_PARAMETER, "");
+  EXPECT_TL_THROW(SmoothSurface(s.View(), narrow.View(), 1, 1, 1, workspace), zERROR_PARAMETER, "");
+  EXPECT_EQ(SmoothSurface(s.View(), {}, 1, 0, 1, workspace), zOK); // X only needs no target
 }
 
 } // namespace

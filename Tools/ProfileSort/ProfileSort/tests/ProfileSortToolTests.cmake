@@ -8,6 +8,8 @@ zyk_test(ProfileSortToolTest
           ${profile_sort_tests}/ProfileSortOutputsTest.cpp
           ${profile_sort_tests}/ProfileSortRoadTest.cpp
           ${profile_sort_tests}/ProfileSortToolTest.cpp
+          ${profile_sort_tests}/SurfaceHandOverTest.cpp
+          ${profile_sort_tests}/SurfaceMessagePoolTest.cpp
           ${profile_sort_tests}/ToolFixtures.cpp
   LIBS ProfileSortTool TlPryxHost ScanSimulator PipeTestSupport TlTestSupport zApiTestSupport)
 

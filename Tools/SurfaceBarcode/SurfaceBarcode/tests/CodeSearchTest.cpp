@@ -173,6 +173,48 @@ TEST(SurfaceBarcode_Search2d, ReadsDataMatrixWithItsBounds) {
   }
 }
 
+// The edge measure that lets Search2d skip images the region finder cannot start in: steps of 20 grey
+// levels give 80 whichever way they run; only pixels with all eight neighbours count.
+TEST(SurfaceBarcode_Search2d, StrongestCompassEdge) {
+  auto image = [](int rows, int cols, auto grey) {
+    std::vector<uint8_t> px(static_cast<size_t>(rows) * cols);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) px[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(grey(r, c));
+    return Nd::Vision::MatTemplatedz8u(rows, cols, px.data(), {0, 0, 0}, {1, 1, 1});
+  };
+  struct Case {
+    std::string name;
+    Nd::Vision::MatTemplatedz8u image;
+    int expected;
+  };
+  const Case cases[] = {
+      {"flat", image(20, 20, [](int, int) { return 200; }), 0},
+      {"gentle ramp", image(20, 30, [](int, int c) { return 3 * c; }), 24},
+      {"step across", image(20, 20, [](int, int c) { return c < 10 ? 100 : 120; }), 80},
+      {"step down", image(20, 20, [](int r, int) { return r < 7 ? 120 : 100; }), 80},
+      {"diagonal step", image(20, 20, [](int r, int c) { return r + c < 19 ? 100 : 120; }), 80},
+      {"single dark pixel", image(9, 9, [](int r, int c) { return r == 4 && c == 4 ? 0 : 255; }), 510},
+      {"two columns: no pixel has all neighbours", image(9, 2, [](int r, int) { return r * 30; }), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Nd::Tools::StrongestCompassEdge(c.image, 1 << 20), c.expected) << c.name;
+}
+
+// Search2d skips images without an edge the region finder could start from; a code whose edges just
+// reach that threshold (77 by the finder's default) is still read, one just below it never is.
+TEST(SurfaceBarcode_Search2d, LowContrastAtTheEdgeThreshold) {
+  const CodeLayout dm{EncodeDataMatrix("FAINT-20"), 15.0, 35.0, 0.6};
+  for (int contrast : {19, 20, 40}) {
+    const auto px = CodeImages::RenderGrey(dm, 300, 300, kOffset, kPitch, kPitch, static_cast<uint8_t>(120 - contrast), 120);
+    Nd::Vision::MatTemplatedz8u image(300, 300, px.data(), kOffset, {kPitch, kPitch, 1});
+    ASSERT_EQ(Nd::Tools::StrongestCompassEdge(image, 1 << 20), 4 * contrast);
+    const Result r = Run2d(image, 0);
+    EXPECT_EQ(r.found, contrast >= 20 ? 1 : 0) << "contrast " << contrast;
+    if (r.found) {
+      EXPECT_EQ(r.text, "FAINT-20");
+    }
+  }
+}
+
 TEST(SurfaceBarcode_Search2d, ABadTextDoesNotEndTheSearch) {
   const CodeLayout bad{EncodeDataMatrix("BAD\tTEXT"), 17.0, 25.0, 0.5};
   const CodeLayout good{EncodeDataMatrix("GOOD-TEXT"), 17.0, 40.0, 0.5};

@@ -238,12 +238,12 @@ TEST(TlAddOn_ViewThreads, TheInjectorRunsOnAWorkerAndItsResultReachesTheDialogTh
     view.show();
     QTest::mouseClick(view.Controls().loadFirmware, Qt::LeftButton);
     // However long the injector takes, the dialog stays busy and keeps painting its frames.
+    // The frame is awaited, not slept for: on a loaded machine the animation timer may fire late.
     const int frame = view.Controls().busy->Frame();
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.Controls().busy->Frame() != frame; }, 10000));
     EXPECT_TRUE(dlg.Working());
     EXPECT_TRUE(view.Controls().busy->isVisible());
     EXPECT_FALSE(view.Controls().run->isEnabled());
-    EXPECT_NE(view.Controls().busy->Frame(), frame);
     release = true;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Working(); }, 10000));
     EXPECT_NE(runnerThread, std::this_thread::get_id());
