@@ -25,9 +25,10 @@ demo: build
 
 # The sanitizer tree, built with clang: AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
 # targets. Line tables only: enough for the sanitizers' reports, and much cheaper than full debug info.
+# -O1 as the sanitizers advise: unoptimised code made the suite's heavy cases several times slower.
 asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
 	  -DZYK_SANITIZE=ON -DZYK_BENCH=OFF -DZYK_FUZZ=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 

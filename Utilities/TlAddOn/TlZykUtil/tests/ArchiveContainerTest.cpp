@@ -100,7 +100,7 @@ TEST_F(zArchive_Files, AddingAnEntryLeavesTheOthersInPlace) {
 }
 
 TEST_F(zArchive_Files, SaveAndLoadKeepEntriesAndGiveEqualBytes) {
-  const std::string longName = "data/12345-" + std::string(150, 'n') + ".so";
+  const std::string longName = std::string("data/12345-").append(150, 'n').append(".so");
   const Entries entries{{"script.xml", "<Script/>"}, {longName, std::string("\0bin\0ary", 8)}, {"empty", ""}};
   ZykFixtures::WriteFirmware(Path("a.dat"), "", entries);
   EXPECT_EQ(ZykFixtures::ReadFirmware(Path("a.dat")), entries);
