@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pipe/Messages.h>
 #include <pipe/RecordingHost.h>
 #include <tl/TlTestSupport.h>
 #include <Tl/Object.h>
@@ -57,11 +58,7 @@ protected:
   }
 };
 
-Tl::Object Measurement(double v) {
-  Tl::Object m;
-  EXPECT_EQ(TvMeasurementMsg_Construct(m.Out(), v, 1, nullptr), zOK);
-  return m;
-}
+using PipeTest::Measurement;
 
 class TlPipe_CommonTool : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pipe/Messages.h>
 #include <tl/TlTestSupport.h>
 #include <Tl/Object.h>
 #include <TlPipe/InputSet.h>
@@ -9,14 +10,10 @@ namespace {
 using TlPipe::Tools::InputSet;
 using TlPipe::Tools::MessageInput;
 
-Tl::Object MeasurementMsg(double v) {
-  Tl::Object m;
-  EXPECT_EQ(TvMeasurementMsg_Construct(m.Out(), v, 1, nullptr), zOK);
-  return m;
-}
+using PipeTest::Measurement;
 
 TEST(TlPipe_InputSet, ItemsShareTheMessages) {
-  Tl::Object a = MeasurementMsg(1), b = MeasurementMsg(2);
+  Tl::Object a = Measurement(1), b = Measurement(2);
   MessageInput inputs[] = {{"First", {a, b}}, {"Empty", {}}};
   InputSet set(inputs, 2);
   EXPECT_EQ(zObject_RefCount(a.Get()), 3) << "ours, the input's and the set's";
@@ -32,7 +29,7 @@ TEST(TlPipe_InputSet, ItemsShareTheMessages) {
 }
 
 TEST(TlPipe_InputSet, UnborrowedMessageIsTheCallersReference) {
-  Tl::Object a = MeasurementMsg(1);
+  Tl::Object a = Measurement(1);
   MessageInput input{"In", {a}};
   InputSet set(&input, 1);
   const int before = zObject_RefCount(a.Get());
@@ -44,7 +41,7 @@ TEST(TlPipe_InputSet, UnborrowedMessageIsTheCallersReference) {
 
 // A set refilled in place holds exactly the latest inputs, and lets go of the messages it held.
 TEST(TlPipe_InputSet, AssignRefillsAndReleaseLetsGo) {
-  Tl::Object a = MeasurementMsg(1), b = MeasurementMsg(2), c = MeasurementMsg(3);
+  Tl::Object a = Measurement(1), b = Measurement(2), c = Measurement(3);
   MessageInput two[] = {{"First", {a, b}}, {"Second", {c}}};
   MessageInput one[] = {{"Only", {c}}};
   InputSet set(two, 2);
