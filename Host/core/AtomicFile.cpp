@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zApi/zWholeFile.h>
 
+#include "FileSyncer.h"
 #include "HostError.h"
 
 namespace TlPryx {
@@ -24,7 +25,7 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view text) {
   WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-StagedFile::StagedFile(std::filesystem::path path) : path_(std::move(path)) {
+StagedFile::StagedFile(std::filesystem::path path, FileSyncer* syncer) : path_(std::move(path)), syncer_(syncer) {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     const int error = errno;
@@ -66,21 +67,30 @@ void StagedFile::Close() {
   if (fd_ < 0) Fail(EBADF);
   const int fd = fd_;
   fd_ = -1;
-  // Starts writing the bytes back now, while the run goes on: the one sync before the folder is
-  // published then finds little left to wait for. Only a hint; that sync reports any failure.
-  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (syncer_) {
+    // Starts writing the bytes back now: the syncer's fsync then finds less to wait for.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    syncer_->Add(fd, path_); // takes the descriptor, also when it throws
+    closed_ = true;
+    return;
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    Fail(error);
+  }
   if (::close(fd) != 0) Fail(errno);
   closed_ = true;
 }
 
-void WriteFileStaged(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  StagedFile file(path);
+void WriteFileStaged(const std::filesystem::path& path, std::span<const uint8_t> bytes, FileSyncer* syncer) {
+  StagedFile file(path, syncer);
   file.Write(bytes);
   file.Close();
 }
 
-void WriteFileStaged(const std::filesystem::path& path, std::string_view text) {
-  WriteFileStaged(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+void WriteFileStaged(const std::filesystem::path& path, std::string_view text, FileSyncer* syncer) {
+  WriteFileStaged(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), syncer);
 }
 
 } // namespace TlPryx

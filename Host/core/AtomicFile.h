@@ -2,9 +2,9 @@
 // the target, published by rename once written and synced; removed on failure and on SIGINT/SIGTERM).
 //
 // Inside a folder that is itself published whole (OutputFolder's staging folder), a file need not be:
-// a StagedFile is written under its own name, without a sync of its own (the folder is synced once,
-// before it is published; each file is sent on its way to the disk when it is closed), and a file
-// that was not closed whole is removed.
+// a StagedFile is written under its own name and removed unless it was closed whole. At Close it is
+// synced: handed to the folder's FileSyncer, which syncs it while the run goes on, or at once when
+// there is none.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -16,10 +16,12 @@ namespace TlPryx {
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
 
+class FileSyncer;
+
 class StagedFile {
 public:
   // Creates `path`, which must not exist yet; HostError when it cannot.
-  explicit StagedFile(std::filesystem::path path);
+  explicit StagedFile(std::filesystem::path path, FileSyncer* syncer = nullptr);
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile(); // removes the file unless Close succeeded
@@ -32,12 +34,13 @@ private:
   [[noreturn]] void Fail(int error) const;
 
   std::filesystem::path path_;
+  FileSyncer* syncer_;
   int fd_ = -1;
   bool closed_ = false;
 };
 
 // The whole of `bytes` as a new StagedFile.
-void WriteFileStaged(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-void WriteFileStaged(const std::filesystem::path& path, std::string_view text);
+void WriteFileStaged(const std::filesystem::path& path, std::span<const uint8_t> bytes, FileSyncer* syncer = nullptr);
+void WriteFileStaged(const std::filesystem::path& path, std::string_view text, FileSyncer* syncer = nullptr);
 
 } // namespace TlPryx

@@ -132,7 +132,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
 
   const fs::path stepFolder = folder.Staging() / step.name;
   fs::create_directory(stepFolder);
-  StepOutputWriter writer(stepFolder, FileMode::Staged, WorkerPool::ThreadsForEncoding());
+  StepOutputWriter writer(stepFolder, FileMode::Staged, WorkerPool::ThreadsForEncoding(), &folder.Syncer());
   BackgroundWriter background(writer);
   StepRecord record{step.name, {}, {}};
   const std::set<std::string> routed = RoutedOutputs(job, index);
@@ -223,7 +223,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
       RethrowInStep(job.steps[i].name);
     }
   }
-  WriteFileStaged(folder.Staging() / kRunManifestName, Manifest(job, result.steps)); // synced with the folder
+  WriteFileStaged(folder.Staging() / kRunManifestName, Manifest(job, result.steps), &folder.Syncer());
   folder.Commit();
   result.outDir = folder.Target();
   return result;

@@ -76,16 +76,24 @@ std::string RefusalToReplace(const fs::path& folder) {
   return "";
 }
 
-// Files in the staging folder are not synced one by one (StagedFile): one sync of the file system
-// before the folder is published puts all of them on disk at once.
-void SyncFileSystemOf(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw HostError("cannot open " + Quoted(folder.string()) + ": " + std::strerror(errno));
-  const int synced = ::syncfs(fd);
-  const int reason = errno;
-  ::close(fd);
-  if (synced != 0) throw HostError("cannot sync the outputs in " + Quoted(folder.string()) + ": " + std::strerror(reason));
+// Hands `folder` and every folder below it to `syncer`, so that the names of the files are on disk
+// with their bytes before the folder is published.
+void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
+  std::vector<fs::path> folders{folder};
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (!it->is_symlink(error) && it->is_directory(error)) folders.push_back(it->path());
+  if (error) throw HostError("cannot read " + Quoted(folder.string()) + ": " + error.message());
+  for (const fs::path& path : folders) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(errno));
+    syncer.Add(fd, path);
+  }
 }
+
+// After the rename: the folder that holds the output folder, so that the new name survives.
+void SyncHolder(const fs::path& target) { SyncPath(target.parent_path()); }
 
 } // namespace
 
@@ -127,7 +135,8 @@ OutputFolder::~OutputFolder() {
 
 void OutputFolder::Commit() {
   if (committed_) return;
-  SyncFileSystemOf(staging_);
+  SyncFolders(staging_, syncer_);
+  syncer_.Wait();
   std::error_code error;
   if (fs::exists(target_, error)) {
     if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
@@ -138,7 +147,7 @@ void OutputFolder::Commit() {
       committed_ = true;
       zApi::RemoveTree(staging_.string());
       zApi::UnregisterScratch(stagingSlot_);
-      zApi::SyncParentFolder(target_.string());
+      SyncHolder(target_);
       return;
     }
     if (errno != EINVAL && errno != ENOSYS)
@@ -159,14 +168,14 @@ void OutputFolder::Commit() {
     committed_ = true;
     zApi::UnregisterScratch(stagingSlot_);
     zApi::RemoveTree(old.string());
-    zApi::SyncParentFolder(target_.string());
+    SyncHolder(target_);
     return;
   }
   if (std::rename(staging_.c_str(), target_.c_str()) != 0)
     throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
   committed_ = true;
   zApi::UnregisterScratch(stagingSlot_);
-  zApi::SyncParentFolder(target_.string());
+  SyncHolder(target_);
 }
 
 } // namespace TlPryx

@@ -89,8 +89,8 @@ const char* KindName(zObject msg) {
   return "other";
 }
 
-void PutFile(FileMode mode, const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  if (mode == FileMode::Staged) WriteFileStaged(path, bytes);
+void PutFile(FileMode mode, FileSyncer* syncer, const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  if (mode == FileMode::Staged) WriteFileStaged(path, bytes, syncer);
   else WriteFileAtomic(path, bytes);
 }
 
@@ -101,11 +101,13 @@ struct FileJob {
 
 // The files of one surface, each written by a job of its own.
 std::vector<FileJob> SurfaceFileJobs(const std::filesystem::path& folder, const std::string& baseName,
-                                     std::shared_ptr<const SurfaceImage> surface, FileMode mode) {
+                                     std::shared_ptr<const SurfaceImage> surface, FileMode mode,
+                                     FileSyncer* syncer) {
   std::vector<FileJob> jobs;
   const auto add = [&](std::string name, std::vector<uint8_t> (*encode)(const SurfaceImage&)) {
     const std::filesystem::path path = folder / name;
-    jobs.push_back({std::move(name), [path, surface, encode, mode] { PutFile(mode, path, encode(*surface)); }});
+    jobs.push_back(
+        {std::move(name), [path, surface, encode, mode, syncer] { PutFile(mode, syncer, path, encode(*surface)); }});
   };
   add(baseName + ".tif", &EncodeSurfaceTiff);
   if (surface->HasIntensity()) add(IntensityPathFor(baseName + ".tif").string(), &EncodeIntensityTiff);
@@ -121,7 +123,7 @@ std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, 
   std::vector<std::string> names;
   // Not owned: the jobs run here, while `surface` lives.
   const std::shared_ptr<const SurfaceImage> borrowed(&surface, [](const SurfaceImage*) {});
-  for (FileJob& job : SurfaceFileJobs(folder, baseName, borrowed, mode)) {
+  for (FileJob& job : SurfaceFileJobs(folder, baseName, borrowed, mode, nullptr)) {
     job.write();
     names.push_back(std::move(job.name));
   }
@@ -132,9 +134,9 @@ std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, 
 // complete at Commit.
 class StepOutputWriter::TextFile {
 public:
-  TextFile(const std::filesystem::path& path, FileMode mode) : path_(path) {
+  TextFile(const std::filesystem::path& path, FileMode mode, FileSyncer* syncer) : path_(path) {
     if (mode == FileMode::Staged) {
-      staged_ = std::make_unique<StagedFile>(path);
+      staged_ = std::make_unique<StagedFile>(path, syncer);
       return;
     }
     whole_ = std::make_unique<zApi::WholeFile>();
@@ -172,8 +174,8 @@ private:
   size_t pieces_ = 0;
 };
 
-StepOutputWriter::StepOutputWriter(std::filesystem::path folder, FileMode mode, size_t encoders)
-    : folder_(std::move(folder)), mode_(mode) {
+StepOutputWriter::StepOutputWriter(std::filesystem::path folder, FileMode mode, size_t encoders, FileSyncer* syncer)
+    : folder_(std::move(folder)), mode_(mode), syncer_(syncer) {
   // A few surfaces' files may wait: enough to keep the encoders busy, few enough to bound memory.
   if (encoders > 0) encoders_ = std::make_unique<WorkerPool>(encoders, 4 * encoders + 4);
 }
@@ -188,7 +190,7 @@ StepOutputWriter::~StepOutputWriter() = default;
 StepOutputWriter::TextFile& StepOutputWriter::Text(const std::string& output, bool graphic) {
   auto it = texts_.find({graphic, output});
   if (it == texts_.end())
-    it = texts_.emplace(std::pair{graphic, output}, std::make_unique<TextFile>(folder_ / (output + (graphic ? ".json" : ".jsonl")), mode_)).first;
+    it = texts_.emplace(std::pair{graphic, output}, std::make_unique<TextFile>(folder_ / (output + (graphic ? ".json" : ".jsonl")), mode_, syncer_)).first;
   return *it->second;
 }
 
@@ -207,7 +209,8 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     const size_t index = surfaceCount_[record.outputId]++;
     auto surface = std::make_shared<const SurfaceImage>(SurfaceFromMessage(msg));
     if (surface->PointCount() == 0) return; // an empty (null) surface has no image
-    for (FileJob& job : SurfaceFileJobs(folder_, record.outputId + "_" + std::to_string(index), std::move(surface), mode_)) {
+    for (FileJob& job :
+         SurfaceFileJobs(folder_, record.outputId + "_" + std::to_string(index), std::move(surface), mode_, syncer_)) {
       written_.files.push_back(std::move(job.name));
       Run(std::move(job.write));
     }
@@ -217,7 +220,9 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     if (PlyVertexCount(msg) == 0) return; // an empty (null) cloud or mesh has no file
     const std::string name = record.outputId + "_" + std::to_string(index) + ".ply";
     written_.files.push_back(name);
-    Run([path = folder_ / name, message = record.message, mode = mode_] { PutFile(mode, path, EncodePly(message.Get())); });
+    Run([path = folder_ / name, message = record.message, mode = mode_, syncer = syncer_] {
+      PutFile(mode, syncer, path, EncodePly(message.Get()));
+    });
     ++counts_["ply"];
   } else if (TvMeasurementMsg_Is(msg)) {
     Text(record.outputId, false).Append(Dump(MeasurementLine(record)) + "\n");

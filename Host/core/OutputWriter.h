@@ -7,7 +7,7 @@
 //   strings       <output>.jsonl, one line per message: {"set", "text"[, "position"]};
 //   graphics      <output>.json, a list of {"set", "pointSets", "polylines", "labels"}.
 // Every file is written whole (temporary file, then rename), or, in a folder that is published whole
-// later, as a StagedFile (AtomicFile.h). Files of their own are written as their message arrives; the
+// later, as a StagedFile (AtomicFile.h), synced by `syncer` when one is given. Files of their own are written as their message arrives; the
 // lines of a .jsonl or .json file go out as they arrive and the file is complete when the step ends,
 // so a step's memory does not grow with its length.
 #pragma once
@@ -25,6 +25,8 @@
 
 namespace TlPryx {
 
+class FileSyncer;
+
 struct WrittenOutputs {
   std::vector<std::filesystem::path> files; // relative to the folder
   std::vector<std::string> skipped;         // "<output>: <n> <kind> messages" tlpryx has no writer for
@@ -38,8 +40,10 @@ using OutputCounts = std::map<std::string, size_t>;
 class StepOutputWriter {
 public:
   // With `encoders` threads, the files of surfaces and PLY files are encoded and written on those,
-  // side by side, while Write goes on; Finish waits for them.
-  explicit StepOutputWriter(std::filesystem::path folder, FileMode mode = FileMode::Atomic, size_t encoders = 0);
+  // side by side, while Write goes on; Finish waits for them. Staged files go to `syncer` when they
+  // are closed (it must outlive the writer), or are synced as they close when there is none.
+  explicit StepOutputWriter(std::filesystem::path folder, FileMode mode = FileMode::Atomic, size_t encoders = 0,
+                            FileSyncer* syncer = nullptr);
   StepOutputWriter(const StepOutputWriter&) = delete;
   StepOutputWriter& operator=(const StepOutputWriter&) = delete;
   ~StepOutputWriter(); // without Finish, files not yet published are removed
@@ -63,6 +67,7 @@ private:
 
   std::filesystem::path folder_;
   FileMode mode_;
+  FileSyncer* syncer_;
   WrittenOutputs written_;
   std::map<std::string, size_t> surfaceCount_;
   std::map<std::string, size_t> plyCount_;

@@ -1,0 +1,85 @@
+#include "FileSyncer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+#include "HostError.h"
+
+namespace TlPryx {
+namespace {
+
+// A descriptor closed with its last owner, so that a job the pool drops still closes it.
+struct OwnedFd {
+  explicit OwnedFd(int descriptor) : fd(descriptor) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
+
+void Sync(int fd, const std::filesystem::path& path) {
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    throw HostError("cannot sync " + Quoted(path.string()) + " to disk: " + std::strerror(error));
+  }
+}
+
+} // namespace
+
+struct FileSyncer::Entry {
+  std::shared_ptr<OwnedFd> fd;
+  std::filesystem::path path;
+};
+
+FileSyncer::FileSyncer(size_t threads, size_t batch) : batch_(batch), pool_(threads, 2 * batch) {}
+
+FileSyncer::~FileSyncer() = default;
+
+void FileSyncer::Add(int fd, const std::filesystem::path& path) {
+  Entry entry{std::make_shared<OwnedFd>(fd), path};
+  std::vector<Entry> batch;
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(entry));
+    if (pending_.size() < batch_) return;
+    batch.swap(pending_);
+  }
+  Submit(batch);
+}
+
+void FileSyncer::Submit(std::vector<Entry>& batch) {
+  for (Entry& entry : batch)
+    pool_.Submit([fd = std::move(entry.fd), path = std::move(entry.path)] {
+      Sync(fd->fd, path);
+      ::close(std::exchange(fd->fd, -1)); // on disk already: a failed close loses nothing
+    });
+  batch.clear();
+}
+
+void FileSyncer::Wait() {
+  std::vector<Entry> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(pending_);
+  }
+  Submit(batch);
+  pool_.Wait();
+}
+
+void SyncPath(const std::filesystem::path& path) {
+  const OwnedFd owned(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (owned.fd < 0) {
+    const int error = errno;
+    throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(error));
+  }
+  Sync(owned.fd, path);
+}
+
+} // namespace TlPryx
