@@ -87,7 +87,10 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
   if (error) throw HostError("cannot read " + Quoted(folder.string()) + ": " + error.message());
   for (const fs::path& path : folders) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(errno));
+    if (fd < 0) {
+      const int reason = errno;
+      throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(reason));
+    }
     syncer.Add(fd, path);
   }
 }

@@ -1,9 +1,9 @@
 // The output folder of a run, written as a whole: files go into a hidden staging folder beside it and
 // are synced to disk one by one (each file as it is closed, through Syncer(); its folders at Commit);
 // then the staging folder takes the output folder's place at Commit, in one atomic exchange where the
-// file system offers it, and the folder that holds it is synced. Without Commit nothing is left behind, not even the parent folders made for it, nor after
-// SIGINT, SIGTERM or SIGHUP. An existing output folder is replaced only when it is empty or holds
-// exactly what its run manifest lists.
+// file system offers it, and the folder that holds it is synced. Without Commit nothing is left
+// behind, not even the parent folders made for it, nor after SIGINT, SIGTERM or SIGHUP. An existing
+// output folder is replaced only when it is empty or holds exactly what its run manifest lists.
 #pragma once
 #include <filesystem>
 #include <vector>

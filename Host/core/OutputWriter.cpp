@@ -190,7 +190,10 @@ StepOutputWriter::~StepOutputWriter() = default;
 StepOutputWriter::TextFile& StepOutputWriter::Text(const std::string& output, bool graphic) {
   auto it = texts_.find({graphic, output});
   if (it == texts_.end())
-    it = texts_.emplace(std::pair{graphic, output}, std::make_unique<TextFile>(folder_ / (output + (graphic ? ".json" : ".jsonl")), mode_, syncer_)).first;
+    it = texts_
+             .emplace(std::pair{graphic, output},
+                      std::make_unique<TextFile>(folder_ / (output + (graphic ? ".json" : ".jsonl")), mode_, syncer_))
+             .first;
   return *it->second;
 }
 

@@ -7,7 +7,7 @@
 //   strings       <output>.jsonl, one line per message: {"set", "text"[, "position"]};
 //   graphics      <output>.json, a list of {"set", "pointSets", "polylines", "labels"}.
 // Every file is written whole (temporary file, then rename), or, in a folder that is published whole
-// later, as a StagedFile (AtomicFile.h), synced by `syncer` when one is given. Files of their own are written as their message arrives; the
+// later, as a StagedFile (AtomicFile.h). Files of their own are written as their message arrives; the
 // lines of a .jsonl or .json file go out as they arrive and the file is complete when the step ends,
 // so a step's memory does not grow with its length.
 #pragma once
