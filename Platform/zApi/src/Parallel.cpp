@@ -95,7 +95,8 @@ public:
       } catch (...) {
       }
     }
-    wake_.notify_all();
+    // One sleeper per share: a pool thread woken for nothing would take a core from one with work.
+    for (zSize i = first; i < share; ++i) wake_.notify_one();
     return share;
   }
 

@@ -4,10 +4,12 @@
 // data so that the compiler can vectorise them. A mean is the integer quotient of the sum by the count
 // (truncated toward zero); an integer division per cell would cost more than everything else together.
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 #include <Tl/Exception.h>
 
 #include "ProfileSortAlgoUtils.h"
+#include "WorkBands.h"
 
 namespace Nd::Tools {
 
@@ -294,6 +296,14 @@ constexpr size_t kMaxRingBytes = size_t{1} << 20;
 
 zStatus StatusOf(const Tl::Exception& e) noexcept { return e.Status() != zOK ? e.Status() : zFAIL; }
 
+// Rows per band of the parallel filter: enough cells that the 2 hy rows a band reads before its first
+// stay a small part of its work, few enough that a late worker holds up little of the surface.
+size_t BandRowsFor(size_t cols, size_t hy) noexcept {
+  constexpr size_t kBandCells = size_t{1} << 16;
+  const size_t lead = hy < SIZE_MAX / 16 ? 16 * hy : SIZE_MAX;
+  return std::max({size_t{1}, kBandCells / std::max<size_t>(cols, 1), lead});
+}
+
 } // namespace
 
 void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows) {
@@ -434,24 +444,8 @@ zStatus AverageYWorker(zParallelArgs args) noexcept {
   }
 }
 
-namespace {
-
-zStatus BandWorker(zParallelArgs args) noexcept {
-  try {
-    const auto* job = static_cast<const BandJob*>(zParallelArgs_Context(args));
-    RunBand(*job, zParallelArgs_Begin(args), zParallelArgs_End(args), zParallelArgs_Worker(args));
-    return zOK;
-  } catch (const Tl::Exception& e) {
-    return StatusOf(e);
-  } catch (...) {
-    return zFAIL;
-  }
-}
-
-} // namespace
-
 zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target, int32_t hx, int32_t hy,
-                      size_t workers, FilterWorkspace& workspace) {
+                      size_t workers, FilterWorkspace& workspace, size_t bandRows) {
   if (hy > 0 && (target.rows != heights.rows || target.cols != heights.cols ||
                  (target.data == heights.data && heights.data != nullptr)))
     TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
@@ -463,19 +457,21 @@ zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target,
   const size_t ringRows = 2 * halfY + 1;
   const bool fused = halfX > 0 && halfY > 0 && ringRows <= kMaxRingBytes / sizeof(int16_t) / cols;
   workspace.Prepare(cols, workers, fused ? ringRows : 0);
+  // One worker takes the surface in one band: a band re-reads the 2 hy rows around its first.
+  const size_t band = workers == 1 ? rows : bandRows != 0 ? bandRows : BandRowsFor(cols, halfY);
   if (halfX > 0 && !fused) {
-    if (workers > 1) {
-      SmoothingJob job{heights, {}, hx, &workspace};
-      if (const zStatus status = zParallel_Execute(AverageXWorker, &job, rows, workers); status != zOK) return status;
-    } else {
-      AverageX(heights, 0, rows, hx, workspace.RowBuffer(0));
-    }
+    const auto smoothX = [&](size_t first, size_t end, size_t worker) {
+      AverageX(heights, first, end, hx, workspace.RowBuffer(worker));
+      return zOK;
+    };
+    if (const zStatus status = ExecuteInBands(rows, band, workers, smoothX); status != zOK) return status;
   }
   if (halfY == 0) return zOK;
-  BandJob job{{heights.data, rows, cols}, target, fused ? halfX : 0, halfY, &workspace};
-  if (workers > 1) return zParallel_Execute(BandWorker, &job, rows, workers);
-  RunBand(job, 0, rows, 0);
-  return zOK;
+  const BandJob job{{heights.data, rows, cols}, target, fused ? halfX : 0, halfY, &workspace};
+  return ExecuteInBands(rows, band, workers, [&job](size_t first, size_t end, size_t worker) {
+    RunBand(job, first, end, worker);
+    return zOK;
+  });
 }
 
 } // namespace Nd::Tools
