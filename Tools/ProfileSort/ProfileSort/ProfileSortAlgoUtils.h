@@ -135,13 +135,10 @@ public:
   std::span<int32_t> ColumnCounts(size_t worker = 0);
   std::span<int64_t> ColumnLastRows() noexcept { return {lastRows_.data(), cols_}; }
   // Per-worker scratch of SmoothSurface: prefix sums and counts along a row (Cols() + 1 items, with
-  // 15 more behind them), window sums and counts of a row, and the ring of X-smoothed rows (ringRows x
-  // Cols()). Throw Tl::Exception(-997) for a worker beyond Workers().
+  // 15 more behind them) and the ring of X-smoothed rows (ringRows x Cols()). Throw Tl::Exception(-997) for a worker beyond Workers().
   std::span<uint32_t> PrefixSums32(size_t worker);
   std::span<int64_t> PrefixSums64(size_t worker);
   std::span<int32_t> PrefixCounts(size_t worker);
-  std::span<int32_t> RowSums(size_t worker);
-  std::span<int32_t> RowCounts(size_t worker);
   std::span<int16_t> Ring(size_t worker);
 
 private:
@@ -155,8 +152,6 @@ private:
   std::vector<uint32_t> prefix32_;
   std::vector<int64_t> prefix64_;
   std::vector<int32_t> prefixCounts_;
-  std::vector<int32_t> rowSums_;
-  std::vector<int32_t> rowCounts_;
   std::vector<int16_t> ring_;
   size_t stride_ = 0; // items between two workers' column state
   size_t ringRows_ = 0;
