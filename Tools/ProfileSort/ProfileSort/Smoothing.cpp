@@ -25,9 +25,10 @@ bool NarrowSumFits(size_t windowValues) noexcept { return windowValues <= 65535;
 // unlike an integer division the loop vectorises.
 constexpr size_t kMaxFloatWindow = 512;
 
-// sum / count truncated, or null for a count of 0; count is at most kMaxFloatWindow.
+// sum / count truncated, or null for a count of 0; count is at most kMaxFloatWindow. The divisor of a
+// count of 0 is 1 by arithmetic, not std::max: a select there keeps some loops from vectorising.
 inline int16_t FloatMean(int32_t sum, int32_t count) noexcept {
-  const int32_t mean = static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(std::max(count, 1)));
+  const int32_t mean = static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(count + (count == 0)));
   const int32_t present = -static_cast<int32_t>(count > 0); // a blend, not a branch: loops vectorise
   return static_cast<int16_t>((mean & present) | (int32_t{kHeightNull} & ~present));
 }
@@ -186,25 +187,23 @@ template <class Prefix> void WindowMeans(int16_t* out, size_t n, const Prefix* l
 // nulls: one vectorised loop, no carried sum and no clipping at the ends.
 constexpr size_t kMaxDirectHalf = 7;
 
-template <size_t H>
-void DirectMeansX(const int16_t* z, size_t len, int16_t* out, uint32_t* padded, int32_t* paddedCount) noexcept {
+// Each bin of the padded copy packs 16 times its height plus 1, or 0 for a null: a window of at most
+// 15 bins sums to 16 S + C, C its count (below 16) and S its heights' sum, which is less than 2^23 in
+// size, so the wrapped 32-bit sum is exact, S = sum >> 4 (rounding down) and C = sum & 15. One sum
+// per window instead of a sum and a count.
+template <size_t H> void DirectMeansX(const int16_t* z, size_t len, int16_t* out, uint32_t* padded) noexcept {
+  static_assert(2 * H + 1 < 16, "the count lives in the low 4 bits");
   std::fill(padded, padded + H, 0u);
-  std::fill(paddedCount, paddedCount + H, 0);
   std::fill(padded + H + len, padded + 2 * H + len, 0u);
-  std::fill(paddedCount + H + len, paddedCount + 2 * H + len, 0);
   for (size_t j = 0; j < len; ++j) {
-    const int32_t valid = z[j] != kHeightNull;
-    padded[H + j] = static_cast<uint32_t>(z[j]) & (0u - static_cast<uint32_t>(valid));
-    paddedCount[H + j] = valid;
+    const uint32_t valid = z[j] != kHeightNull;
+    padded[H + j] = ((static_cast<uint32_t>(z[j]) << 4) | 1u) & (0u - valid);
   }
   for (size_t j = 0; j < len; ++j) {
-    uint32_t s = 0; // wraps, but the window's sum is far inside 32 bits
-    int32_t c = 0;
-    for (size_t k = 0; k <= 2 * H; ++k) {
-      s += padded[j + k];
-      c += paddedCount[j + k];
-    }
-    out[j] = FloatMean(static_cast<int32_t>(s), c);
+    uint32_t s = 0;
+    for (size_t k = 0; k <= 2 * H; ++k) s += padded[j + k];
+    const int32_t packed = static_cast<int32_t>(s);
+    out[j] = FloatMean(packed >> 4, packed & 15);
   }
 }
 
@@ -214,13 +213,13 @@ template <class Prefix> void RowMeansX(const int16_t* z, size_t len, size_t half
   if constexpr (std::is_same_v<Prefix, uint32_t>) {
     static_assert(kMaxDirectHalf == 7, "a case per half-width");
     switch (half) {
-    case 1: return DirectMeansX<1>(z, len, out, sum, count);
-    case 2: return DirectMeansX<2>(z, len, out, sum, count);
-    case 3: return DirectMeansX<3>(z, len, out, sum, count);
-    case 4: return DirectMeansX<4>(z, len, out, sum, count);
-    case 5: return DirectMeansX<5>(z, len, out, sum, count);
-    case 6: return DirectMeansX<6>(z, len, out, sum, count);
-    case 7: return DirectMeansX<7>(z, len, out, sum, count);
+    case 1: return DirectMeansX<1>(z, len, out, sum);
+    case 2: return DirectMeansX<2>(z, len, out, sum);
+    case 3: return DirectMeansX<3>(z, len, out, sum);
+    case 4: return DirectMeansX<4>(z, len, out, sum);
+    case 5: return DirectMeansX<5>(z, len, out, sum);
+    case 6: return DirectMeansX<6>(z, len, out, sum);
+    case 7: return DirectMeansX<7>(z, len, out, sum);
     default: break;
     }
   }
