@@ -1,11 +1,14 @@
 // zParallel_Execute over a fixed pool of threads created on first use.
 //
-// [0, count) is cut into contiguous shares; the caller's thread runs the first share and then takes
-// back any share that no pool thread has started, so a busy pool never stalls a caller. A share that
+// [0, count) is cut into contiguous shares; the caller's thread runs the first share and then claims
+// every share that no pool thread has started, so a busy pool never stalls a caller. A share goes to
+// whoever claims it first: a pool thread that takes a share from the queue but is preempted before it
+// claims it, holds up nothing, and drops the share when it runs again. A share that
 // throws answers zFAIL: an exception must not unwind through the pool thread (that would end the
 // process) and the C callers could not catch it anyway. A call made from inside a share runs all of
 // its shares inline on that thread, so nested calls cannot wait on a pool they occupy.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <condition_variable>
@@ -34,11 +37,14 @@ struct Job {
   void* context = nullptr;
   std::vector<zSize> bounds; // share i is [bounds[i], bounds[i + 1])
   std::vector<zStatus> statuses;
+  std::unique_ptr<std::atomic<bool>[]> claimed; // per share: someone runs it
   std::mutex lock;
   std::condition_variable finished;
   zSize remaining = 0;
 
   zSize Shares() const { return statuses.size(); }
+  // True for the one caller that gets to run `share`.
+  bool Claim(zSize share) noexcept { return !claimed[share].exchange(true, std::memory_order_acq_rel); }
 };
 
 zStatus RunShare(Job& job, zSize share) noexcept {
@@ -100,16 +106,6 @@ public:
     return share;
   }
 
-  // Takes a queued share of `job` back for the caller to run; false when none is left.
-  bool Reclaim(const Job* job, zSize& share) noexcept {
-    std::lock_guard guard(lock_);
-    auto it = std::find_if(queue_.begin(), queue_.end(), [job](const Task& t) { return t.first.get() == job; });
-    if (it == queue_.end()) return false;
-    share = it->second;
-    queue_.erase(it);
-    return true;
-  }
-
 private:
   using Task = std::pair<std::shared_ptr<Job>, zSize>;
 
@@ -123,7 +119,7 @@ private:
         task = std::move(queue_.front());
         queue_.pop_front();
       }
-      RunAndReport(*task.first, task.second);
+      if (task.first->Claim(task.second)) RunAndReport(*task.first, task.second);
     }
   }
 
@@ -182,6 +178,7 @@ zStatus zParallel_Execute(zParallelFn fn, void* context, zSize count, zSize work
     job = std::make_shared<Job>();
     job->bounds.resize(shares + 1);
     job->statuses.assign(shares, zFAIL);
+    job->claimed = std::make_unique<std::atomic<bool>[]>(shares);
   } catch (...) {
     return zERROR_MEMORY;
   }
@@ -198,9 +195,12 @@ zStatus zParallel_Execute(zParallelFn fn, void* context, zSize count, zSize work
 
   Pool& pool = ThePool();
   const zSize posted = pool.Post(job, 1, shares);
-  for (zSize i = posted; i < shares; ++i) RunAndReport(*job, i); // what could not be queued
+  // Share 0 and the shares that could not be queued are the caller's alone: nobody else can claim them.
+  for (zSize i = posted; i < shares; ++i) RunAndReport(*job, i);
   RunAndReport(*job, 0);
-  for (zSize share = 0; pool.Reclaim(job.get(), share);) RunAndReport(*job, share);
+  for (zSize share = 1; share < posted; ++share) {
+    if (job->Claim(share)) RunAndReport(*job, share);
+  }
 
   std::unique_lock guard(job->lock);
   job->finished.wait(guard, [&] { return job->remaining == 0; });
