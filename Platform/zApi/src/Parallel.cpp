@@ -36,15 +36,19 @@ struct Job {
   zParallelFn fn = nullptr;
   void* context = nullptr;
   std::vector<zSize> bounds; // share i is [bounds[i], bounds[i + 1])
-  std::vector<zStatus> statuses;
-  std::unique_ptr<std::atomic<bool>[]> claimed; // per share: someone runs it
+  struct Slot {
+    zStatus status = zFAIL;
+    std::atomic<bool> claimed{false}; // someone runs the share
+  };
+  std::unique_ptr<Slot[]> slots; // per share; one allocation, as the statuses alone took
+  zSize shares = 0;
   std::mutex lock;
   std::condition_variable finished;
   zSize remaining = 0;
 
-  zSize Shares() const { return statuses.size(); }
+  zSize Shares() const { return shares; }
   // True for the one caller that gets to run `share`.
-  bool Claim(zSize share) noexcept { return !claimed[share].exchange(true, std::memory_order_acq_rel); }
+  bool Claim(zSize share) noexcept { return !slots[share].claimed.exchange(true, std::memory_order_acq_rel); }
 };
 
 zStatus RunShare(Job& job, zSize share) noexcept {
@@ -63,7 +67,7 @@ zStatus RunShare(Job& job, zSize share) noexcept {
 void RunAndReport(Job& job, zSize share) noexcept {
   const zStatus status = RunShare(job, share);
   std::lock_guard guard(job.lock);
-  job.statuses[share] = status;
+  job.slots[share].status = status;
   if (--job.remaining == 0) job.finished.notify_all();
 }
 
@@ -136,7 +140,8 @@ Pool& ThePool() {
 }
 
 zStatus FirstFailure(const Job& job) {
-  for (zStatus status : job.statuses) {
+  for (zSize share = 0; share < job.shares; ++share) {
+    const zStatus status = job.slots[share].status;
     if (status != zOK) return status;
   }
   return zOK;
@@ -177,8 +182,8 @@ zStatus zParallel_Execute(zParallelFn fn, void* context, zSize count, zSize work
   try {
     job = std::make_shared<Job>();
     job->bounds.resize(shares + 1);
-    job->statuses.assign(shares, zFAIL);
-    job->claimed = std::make_unique<std::atomic<bool>[]>(shares);
+    job->slots = std::make_unique<Job::Slot[]>(shares);
+    job->shares = shares;
   } catch (...) {
     return zERROR_MEMORY;
   }
@@ -189,7 +194,7 @@ zStatus zParallel_Execute(zParallelFn fn, void* context, zSize count, zSize work
   for (zSize i = 0; i < shares; ++i) job->bounds[i + 1] = job->bounds[i] + base + (i < extra ? 1 : 0);
 
   if (shares == 1 || tSharesRunning > 0) {
-    for (zSize i = 0; i < shares; ++i) job->statuses[i] = RunShare(*job, i);
+    for (zSize i = 0; i < shares; ++i) job->slots[i].status = RunShare(*job, i);
     return FirstFailure(*job);
   }
 
