@@ -173,6 +173,74 @@ bool FitsConstant(const Moments& m, int64_t level) noexcept {
   return true;
 }
 
+
+// The same moments about the next bin: x - 1 for x, (x - 1)^k expanded; top down, so each sum still
+// reads the old lower moments.
+template <size_t K> void StepToNext(int64_t (&m)[K]) noexcept {
+  static constexpr int64_t kSignedBinomial[7][7] = {{1},
+                                                    {-1, 1},
+                                                    {1, -2, 1},
+                                                    {-1, 3, -3, 1},
+                                                    {1, -4, 6, -4, 1},
+                                                    {-1, 5, -10, 10, -5, 1},
+                                                    {1, -6, 15, -20, 15, -6, 1}};
+  static_assert(K <= 7);
+  for (size_t k = K; k-- > 1;) {
+    int64_t sum = 0;
+    for (size_t j = 0; j <= k; ++j) sum += kSignedBinomial[k][j] * m[j];
+    m[k] = sum;
+  }
+}
+
+// The solves of a whole gap, one array per term over its bins, so that the factorisations run side by
+// side: the scaled Gram moments in, the weights of the cubic's value at each bin out.
+enum GapTerm : size_t {
+  kGram = 0,              // 7 scaled sums of x^k about the bin
+  kCount = kGram + 7,     // 4 unscaled sums of x^k (k <= 3), exact in doubles
+  kInverse = kCount + 4,  // 2^-scale of the bin's window
+  kWeight = kInverse + 1, // 4 weights: the value is their dot product with the sums of x^k z
+  kSolved = kWeight + 4,  // 1 where the factorisation was well conditioned
+  kGapTerms
+};
+constexpr size_t kGapBins = static_cast<size_t>(kMaxReach) + 1; // a gap the moments reach
+static_assert(kGapBins * kGapTerms < 4096, "the solves of a gap stay small");
+
+// The weights of every bin of a gap: the LDL^T factorisation of SolveAt0 without a branch, so that the
+// compiler runs several bins at once.
+void SolveGap(double* solve, size_t n) noexcept {
+  const auto term = [solve](size_t t) { return solve + t * kGapBins; };
+  const double *g0 = term(kGram), *g1 = term(kGram + 1), *g2 = term(kGram + 2), *g3 = term(kGram + 3),
+               *g4 = term(kGram + 4), *g5 = term(kGram + 5), *g6 = term(kGram + 6), *inverse = term(kInverse);
+  double *w0 = term(kWeight), *w1 = term(kWeight + 1), *w2 = term(kWeight + 2), *w3 = term(kWeight + 3),
+         *solved = term(kSolved);
+  for (size_t b = 0; b < n; ++b) {
+    const double d0 = g0[b];
+    const double i0 = 1.0 / d0;
+    const double l10 = g1[b] * i0, l20 = g2[b] * i0, l30 = g3[b] * i0;
+    const double d1 = g2[b] - l10 * l10 * d0;
+    const double i1 = 1.0 / d1;
+    const double l21 = (g3[b] - l20 * l10 * d0) * i1, l31 = (g4[b] - l30 * l10 * d0) * i1;
+    const double d2 = g4[b] - l20 * l20 * d0 - l21 * l21 * d1;
+    const double i2 = 1.0 / d2;
+    const double l32 = (g5[b] - l30 * l20 * d0 - l31 * l21 * d1) * i2;
+    const double d3 = g6[b] - l30 * l30 * d0 - l31 * l31 * d1 - l32 * l32 * d2;
+    const double i3 = 1.0 / d3;
+    const double y1 = -l10, y2 = -l20 - l21 * y1, y3 = -l30 - l31 * y1 - l32 * y2;
+    const double u3 = y3 * i3;
+    const double u2 = y2 * i2 - l32 * u3;
+    const double u1 = y1 * i1 - l21 * u2 - l31 * u3;
+    const double u0 = i0 - l10 * u1 - l20 * u2 - l30 * u3;
+    const double s1 = inverse[b], s2 = s1 * s1, s3 = s2 * s1;
+    w0[b] = u0;
+    w1[b] = u1 * s1;
+    w2[b] = u2 * s2;
+    w3[b] = u3 * s3;
+    const bool conditioned = (d0 > kPivotTolerance * g0[b]) & (d1 > kPivotTolerance * g2[b]) &
+                             (d2 > kPivotTolerance * g4[b]) & (d3 > kPivotTolerance * g6[b]);
+    solved[b] = conditioned ? 1.0 : 0.0;
+  }
+}
+
 } // namespace
 
 void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in) {
@@ -290,69 +358,170 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     }
     leftExact = rightExact = exact;
 
-    for (size_t g = start; g < end; ++g) {
-      if (left > static_cast<size_t>(halfFit)) {
-        double height = 0.0, intensity = 0.0;
-        bool solved = false;
-        int64_t span = 0;
-        Moments both;
-        if (exact) {
-          span = std::max(static_cast<int64_t>(g) - static_cast<int64_t>(leftAt(left - 1)),
-                          static_cast<int64_t>(rightAt(right - 1)) - static_cast<int64_t>(g));
-          const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
-          both = leftMoments;
-          both.Accumulate(rightMoments);
-          solved = scale < InversePowers::kScales &&
-                   SolveAt0(both.Shifted(static_cast<int64_t>(g) - origin), scale, withIntensity, height, intensity);
+    // The window in the order the fit has always taken it: the left side nearest first, then the right
+    // side from the gap on.
+    const auto collect = [&](std::vector<zPoint2d64f>& points, size_t g, auto valueAt) {
+      points.clear();
+      for (size_t n = 0; n < left; ++n) {
+        const size_t k = leftAt(n);
+        points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
+      }
+      for (size_t n = 0; n < right; ++n) {
+        const size_t k = rightAt(n);
+        points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
+      }
+    };
+    // Bin g from a solve of the moments (when `solved`), or from the Householder fit where that is
+    // missing or too close to call; `fitsConstant(n)` tells whether the intensities fit the constant n.
+    const auto place = [&](size_t g, bool solved, double height, double intensity, auto fitsConstant) {
+      double value = 0.0;
+      bool fitted = solved;
+      if (solved) {
+        value = height;
+      } else {
+        collect(fitPoints, g, [&](size_t k) { return h[k]; });
+        fitted = FitAt0(fitPoints, value);
+      }
+      if (fitted) {
+        const bool jittered = noiseAmplitudeCounts != 0.0;
+        const double jitterValue = jittered ? RandomJitter(jitter, noiseAmplitudeCounts) : 0.0;
+        double exactValue = value;
+        bool write = true;
+        if (solved && NearHalf(jittered ? value + jitterValue : value)) {
+          // Too close to call: the Householder fit decides, with the same jitter.
+          collect(fitPoints, g, [&](size_t k) { return h[k]; });
+          write = FitAt0(fitPoints, exactValue);
         }
-        // The window in the order the fit has always taken it: the left side nearest first, then the
-        // right side from the gap on.
-        const auto collect = [&](std::vector<zPoint2d64f>& points, auto valueAt) {
-          points.clear();
-          for (size_t n = 0; n < left; ++n) {
-            const size_t k = leftAt(n);
-            points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
+        if (write) FittedHeight(jittered ? exactValue + jitterValue : exactValue, h[g]);
+      }
+      if (withIntensity) {
+        double inValue = intensity;
+        bool inFitted = solved && !NearWhole(intensity);
+        if (solved && !inFitted && fitsConstant(static_cast<int64_t>(std::nearbyint(intensity)))) {
+          inValue = std::nearbyint(intensity);
+          inFitted = true;
+        }
+        if (!inFitted) {
+          collect(fitIntensityPoints, g, [&](size_t k) { return in[k]; });
+          inFitted = FitAt0(fitIntensityPoints, inValue);
+        }
+        if (inFitted) FittedIntensity(inValue, in[g]);
+      }
+    };
+    // One bin from the moments of its window as the rings hold it.
+    const auto fillBin = [&](size_t g) {
+      if (left <= static_cast<size_t>(halfFit)) return;
+      double height = 0.0, intensity = 0.0;
+      bool solved = false;
+      Moments both;
+      if (exact) {
+        const int64_t span = std::max(static_cast<int64_t>(g) - static_cast<int64_t>(leftAt(left - 1)),
+                                      static_cast<int64_t>(rightAt(right - 1)) - static_cast<int64_t>(g));
+        const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
+        both = leftMoments;
+        both.Accumulate(rightMoments);
+        solved = scale < InversePowers::kScales &&
+                 SolveAt0(both.Shifted(static_cast<int64_t>(g) - origin), scale, withIntensity, height, intensity);
+      }
+      place(g, solved, height, intensity, [&](int64_t level) { return FitsConstant(both, level); });
+    };
+
+    // Every bin of the gap is filled, as a rule, so each one's window is known before the first is
+    // filled: the bins filled before it nearest, then the left ring. Their Gram moments follow the gap
+    // exactly in integers and all the factorisations run at once; the values then follow bin by bin.
+    // A bin left null changes the windows after it: from there on the rings decide.
+    bool fast = exact && left > static_cast<size_t>(halfFit) && static_cast<size_t>(length) <= kGapBins;
+    int64_t zSums[kFitDegree + 1] = {}, inSums[kFitDegree + 1] = {}; // about the bin being filled
+    gapSolve.resize(kGapTerms * kGapBins);
+    double* const solve = gapSolve.data();
+    const auto term = [solve](size_t t) { return solve + t * kGapBins; };
+    if (fast) {
+      int64_t xSums[2 * kFitDegree + 1];
+      for (int k = 0; k <= 2 * kFitDegree; ++k) xSums[k] = leftMoments.x[k] + rightMoments.x[k];
+      const auto farRight = static_cast<int64_t>(rightAt(right - 1));
+      size_t count = left; // the left window's size at bin d
+      const auto n = static_cast<size_t>(length);
+      for (size_t d = 0; d < n && fast; ++d) {
+        const auto g = static_cast<int64_t>(start + d);
+        const int64_t farLeft = count - 1 < d ? g - static_cast<int64_t>(count)
+                                              : static_cast<int64_t>(leftAt(count - 1 - d));
+        const int64_t span = std::max(g - farLeft, farRight - g);
+        const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
+        if (scale >= InversePowers::kScales) {
+          fast = false;
+          break;
+        }
+        const double* inverse = kInversePowers.value[scale];
+        for (size_t k = 0; k <= 2 * kFitDegree; ++k) term(kGram + k)[d] = static_cast<double>(xSums[k]) * inverse[k];
+        for (size_t k = 0; k <= kFitDegree; ++k) term(kCount + k)[d] = static_cast<double>(xSums[k]);
+        term(kInverse)[d] = inverse[1];
+        // The bin enters at 0; the farthest leaves a full window.
+        xSums[0] += 1;
+        if (count == window) {
+          const int64_t leaving = window - 1 < d ? g - static_cast<int64_t>(window)
+                                                 : static_cast<int64_t>(leftAt(window - 1 - d));
+          int64_t power = 1;
+          for (int64_t& sum : xSums) {
+            sum -= power;
+            power *= leaving - g;
           }
-          for (size_t n = 0; n < right; ++n) {
-            const size_t k = rightAt(n);
-            points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
-          }
-        };
-        double value = 0.0;
-        bool fitted = solved;
-        if (solved) {
-          value = height;
         } else {
-          collect(fitPoints, [&](size_t k) { return h[k]; });
-          fitted = FitAt0(fitPoints, value);
+          ++count;
         }
-        if (fitted) {
-          const bool jittered = noiseAmplitudeCounts != 0.0;
-          const double jitterValue = jittered ? RandomJitter(jitter, noiseAmplitudeCounts) : 0.0;
-          double exactValue = value;
-          bool write = true;
-          if (solved && NearHalf(jittered ? value + jitterValue : value)) {
-            // Too close to call: the Householder fit decides, with the same jitter.
-            collect(fitPoints, [&](size_t k) { return h[k]; });
-            write = FitAt0(fitPoints, exactValue);
-          }
-          if (write) FittedHeight(jittered ? exactValue + jitterValue : exactValue, h[g]);
-        }
-        if (withIntensity) {
-          double inValue = intensity;
-          bool inFitted = solved && !NearWhole(intensity);
-          if (solved && !inFitted && FitsConstant(both, static_cast<int64_t>(std::nearbyint(intensity)))) {
-            inValue = std::nearbyint(intensity);
-            inFitted = true;
-          }
-          if (!inFitted) {
-            collect(fitIntensityPoints, [&](size_t k) { return in[k]; });
-            inFitted = FitAt0(fitIntensityPoints, inValue);
-          }
-          if (inFitted) FittedIntensity(inValue, in[g]);
+        StepToNext(xSums);
+      }
+      if (fast) {
+        SolveGap(solve, n);
+        for (int k = 0; k <= kFitDegree; ++k) {
+          zSums[k] = leftMoments.z[k] + rightMoments.z[k];
+          inSums[k] = leftMoments.i[k] + rightMoments.i[k];
         }
       }
-      if (h[g] != kNullHeight) enterLeft(g); // the bin just filled is the nearest height of the next bin
+    }
+
+    for (size_t g = start; g < end; ++g) {
+      if (!fast) {
+        fillBin(g);
+        if (h[g] != kNullHeight) enterLeft(g); // the bin just filled is the nearest height of the next bin
+        continue;
+      }
+      const size_t d = g - start;
+      const size_t leaving = left == window ? leftAt(left - 1) : SIZE_MAX;
+      bool done = false;
+      if (term(kSolved)[d] != 0.0) {
+        double height = 0.0, intensity = 0.0;
+        for (size_t r = 0; r <= kFitDegree; ++r) {
+          height += term(kWeight + r)[d] * static_cast<double>(zSums[r]);
+          intensity += term(kWeight + r)[d] * static_cast<double>(inSums[r]);
+        }
+        if (std::isfinite(height) && std::isfinite(intensity)) {
+          place(g, true, height, intensity, [&](int64_t level) {
+            for (size_t k = 0; k <= kFitDegree; ++k)
+              if (inSums[k] != level * static_cast<int64_t>(term(kCount + k)[d])) return false;
+            return true;
+          });
+          done = true;
+        }
+      }
+      if (!done) fillBin(g);
+      if (h[g] == kNullHeight) {
+        fast = false;
+        continue;
+      }
+      enterLeft(g);
+      zSums[0] += h[g];
+      inSums[0] += intensityAt(g);
+      if (leaving != SIZE_MAX) {
+        const int64_t x = static_cast<int64_t>(leaving) - static_cast<int64_t>(g);
+        int64_t power = 1;
+        for (size_t k = 0; k <= kFitDegree; ++k) {
+          zSums[k] -= power * h[leaving];
+          inSums[k] -= power * intensityAt(leaving);
+          power *= x;
+        }
+      }
+      StepToNext(zSums);
+      StepToNext(inSums);
     }
     leftCursor = end;
   }
