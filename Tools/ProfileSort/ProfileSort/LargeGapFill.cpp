@@ -62,7 +62,12 @@ bool FitAt0(const std::vector<zPoint2d64f>& points, double& value) noexcept {
 
 // Near the rounding boundary of a height (half-integers) or of an intensity (integers).
 bool NearHalf(double value) noexcept { return std::abs(value - std::floor(value) - 0.5) < kBoundaryMargin; }
-bool NearWhole(double value) noexcept { return std::abs(value - std::nearbyint(value)) < kBoundaryMargin; }
+// Near a whole number, and which: from floor, since a rounding call costs as much as the rest of a bin.
+bool NearWhole(double value, double& whole) noexcept {
+  const double below = std::floor(value), above = below + 1.0;
+  whole = value - below < above - value ? below : above;
+  return std::abs(value - whole) < kBoundaryMargin;
+}
 
 // Sums over a window's points of x^k (k <= 6), x^k z and x^k intensity (k <= 3), x counted from an
 // origin bin.
@@ -396,9 +401,11 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       }
       if (withIntensity) {
         double inValue = intensity;
-        bool inFitted = solved && !NearWhole(intensity);
-        if (solved && !inFitted && fitsConstant(static_cast<int64_t>(std::nearbyint(intensity)))) {
-          inValue = std::nearbyint(intensity);
+        double whole = 0.0;
+        bool inFitted = solved && !NearWhole(intensity, whole);
+        // Only a level an intensity can take can be the constant of a window (and be converted).
+        if (solved && !inFitted && whole >= 0.0 && whole <= 255.0 && fitsConstant(static_cast<int64_t>(whole))) {
+          inValue = whole;
           inFitted = true;
         }
         if (!inFitted) {
