@@ -41,8 +41,13 @@ constexpr double kPivotTolerance = 1e-6;
 // The fitted value as a height: finite and inside the estimate range, so it never becomes null.
 bool FittedHeight(double value, int16_t& height) noexcept {
   if (!std::isfinite(value)) return false;
-  const double rounded = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
-  height = static_cast<int16_t>(std::clamp(rounded, double{kEstimateMin}, double{kEstimateMax}));
+  const double halfAway = value > 0 ? value + 0.5 : value - 0.5;
+  // Within int32_t the conversion truncates as std::trunc does, and sooner: the next bin waits for it.
+  if (std::abs(halfAway) < 0x1p30) {
+    height = static_cast<int16_t>(std::clamp(static_cast<int32_t>(halfAway), int32_t{kEstimateMin}, int32_t{kEstimateMax}));
+    return true;
+  }
+  height = static_cast<int16_t>(std::clamp(std::trunc(halfAway), double{kEstimateMin}, double{kEstimateMax}));
   return true;
 }
 
