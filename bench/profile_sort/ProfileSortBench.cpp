@@ -275,11 +275,62 @@ void BM_MultiThreadIdentical(benchmark::State& state) {
   state.SetLabel(w.name);
 }
 
+// The lost-area fill of one row of the sparse scan (most of it the large-gap fill), on rows captured as
+// row processing hands them over (with the fills off), so that its share of a sparse frame shows alone.
+void BM_SparseRowFill(benchmark::State& state) {
+  const Workload& w = kWorkloads[2];
+  Rig rig(w, false);
+  rig.Run(60); // into the first part
+  ProfileSortAlgo& algo = rig.tool->Algo();
+  const int32_t lostMin = algo.lostBinXSizeMin, lostMax = algo.lostBinXSizeMax, smallGap = algo.gapFillBinXSize;
+  algo.lostBinXSizeMin = algo.lostBinXSizeMax = algo.gapFillBinXSize = 0;
+  const auto first = static_cast<size_t>(algo.currentRow);
+  constexpr size_t kRows = 64;
+  rig.Run(kRows);
+  algo.lostBinXSizeMin = lostMin;
+  algo.lostBinXSizeMax = lostMax;
+  algo.gapFillBinXSize = smallGap;
+  const bool withIntensity = algo.intensities.Rows() > first;
+  std::vector<std::vector<int16_t>> heights;
+  std::vector<std::vector<uint8_t>> intensities;
+  for (size_t r = first; r < first + kRows; ++r) {
+    const auto h = algo.heights.Row(r);
+    heights.emplace_back(h.begin(), h.end());
+    if (withIntensity) {
+      const auto in = algo.intensities.Row(r);
+      intensities.emplace_back(in.begin(), in.end());
+    }
+  }
+  const auto load = [&](size_t n) {
+    std::copy(heights[n].begin(), heights[n].end(), algo.heights.Row(first).begin());
+    if (withIntensity) std::copy(intensities[n].begin(), intensities[n].end(), algo.intensities.Row(first).begin());
+  };
+  double filled = 0;
+  for (size_t n = 0; n < kRows; ++n) {
+    load(n);
+    algo.FillLostAreas(static_cast<int32_t>(first));
+    const auto h = algo.heights.Row(first);
+    filled += static_cast<double>(std::count(heights[n].begin(), heights[n].end(), ProfileSortAlgo::kNullHeight) -
+                                  std::count(h.begin(), h.end(), ProfileSortAlgo::kNullHeight));
+  }
+  size_t n = 0;
+  for (auto _ : state) {
+    load(n++ % kRows);
+    algo.FillLostAreas(static_cast<int32_t>(first));
+    benchmark::ClobberMemory();
+  }
+  state.counters["filled_per_row"] = filled / kRows;
+  state.counters["ns_per_filled_bin"] =
+      benchmark::Counter(filled / kRows * static_cast<double>(n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(w.name);
+}
+
 } // namespace
 
 BENCHMARK(BM_Execute)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 // Sparse frames cost milliseconds each: a shorter replay, still over many part ends.
 BENCHMARK(BM_Execute)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SparseRowFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiThreadIdentical)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

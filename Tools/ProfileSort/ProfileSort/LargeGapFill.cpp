@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <NdVision/Polynomial.h>
 
 #include "ProfileSortAlgo.h"
@@ -163,15 +164,23 @@ void SolveGap(double* solve, size_t n) noexcept {
 constexpr size_t kSums = 2 * kFitDegree + 1 + 2 * (kFitDegree + 1);
 constexpr size_t kZ = 2 * kFitDegree + 1, kI = kZ + kFitDegree + 1;
 
-void SumsOf(size_t bin, int16_t height, uint8_t intensity, uint64_t* sums) noexcept {
+// The power sums of one bin into `sums`, and added to `total` when one is given, value by value: reading
+// back in wider pieces what was just stored would stall.
+void SumsOf(size_t bin, int16_t height, uint8_t intensity, uint64_t* sums, uint64_t* total) noexcept {
   const auto p = static_cast<uint64_t>(bin);
   const auto z = static_cast<uint64_t>(static_cast<int64_t>(height));
   uint64_t power = 1;
   for (size_t k = 0; k <= 2 * kFitDegree; ++k) {
     sums[k] = power;
+    if (total) total[k] += power;
     if (k <= kFitDegree) {
-      sums[kZ + k] = power * z;
-      sums[kI + k] = power * intensity;
+      const uint64_t zk = power * z, ik = power * intensity;
+      sums[kZ + k] = zk;
+      sums[kI + k] = ik;
+      if (total) {
+        total[kZ + k] += zk;
+        total[kI + k] += ik;
+      }
     }
     power *= p;
   }
@@ -260,11 +269,10 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     uint64_t* slot = gapLeftSums.data() + front * kSums;
     ++left;
     if (handed) {
-      std::copy_n(handed, kSums, slot);
+      std::memcpy(slot, handed, kSums * sizeof(uint64_t)); // a fixed size: no call
       return;
     }
-    SumsOf(k, h[k], intensityAt(k), slot);
-    if (counted) add(slot);
+    SumsOf(k, h[k], intensityAt(k), slot, counted ? sums : nullptr);
   };
 
   size_t b = 0;
@@ -288,7 +296,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       for (size_t k = start; k-- > 0 && left < window;) {
         if (h[k] == kNullHeight) continue;
         gapLeft[left] = static_cast<int32_t>(k);
-        SumsOf(k, h[k], intensityAt(k), gapLeftSums.data() + left * kSums);
+        SumsOf(k, h[k], intensityAt(k), gapLeftSums.data() + left * kSums, nullptr);
         ++left;
       }
     } else {
@@ -314,8 +322,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       const size_t slot = wrap(rightFront + right++);
       gapRight[slot] = static_cast<int32_t>(rightCursor);
       uint64_t* s = gapRightSums.data() + slot * kSums;
-      SumsOf(rightCursor, h[rightCursor], intensityAt(rightCursor), s);
-      if (counted) add(s);
+      SumsOf(rightCursor, h[rightCursor], intensityAt(rightCursor), s, counted ? sums : nullptr);
     }
     if (right <= half) continue; // no bin of the gap gets a fit
     if (!counted) {
