@@ -3,14 +3,16 @@
 // in the same gap counting among its left neighbours. The fit is the Householder fit of
 // Nd::Vision::FitPolynomial, whose rounding the output must keep.
 //
-// Fitting anew at every bin costs the whole window per bin. Instead the window's moments (sums of
-// x^k, x^k z and x^k intensity) are kept exactly in 64-bit integers and follow the window: the right
-// side is fixed for the whole gap, a filled bin enters on the left and the farthest left height
-// leaves. The 4 x 4 normal equations at each bin are then solved once in doubles for both the heights
-// and the intensities. That answer differs from the Householder fit's only in the last bits, so it
-// gives the same height or intensity whenever it lies clearly away from a rounding boundary; near one,
-// or when the equations are badly conditioned, the bin is fitted the old way. So every bin costs a
-// fixed handful of operations and the heights stay the same to the bit.
+// Fitting anew at every bin costs the whole window per bin. Instead both windows keep the power sums
+// of their bins (x^k, x^k z and x^k intensity about the row's start, modulo 2^64) as bins enter and
+// leave, and each gap takes them about its start once. Every bin of a gap is filled as a rule, so the
+// Gram moments of each bin's window are known before the first is filled: they are stepped through
+// the gap in integers and the 4 x 4 normal equations of all its bins are factorised side by side; the
+// values then follow bin by bin, for heights and intensities at once. That answer differs from the
+// Householder fit's only in the last bits, so it gives the same height or intensity whenever it lies
+// clearly away from a rounding boundary; near one, or when the equations are badly conditioned, the
+// bin is fitted the old way. So every bin costs a fixed handful of operations and the heights stay
+// the same to the bit.
 //
 // An intensity near a whole number n whose window's moments are exactly those of the constant n (a
 // flat stretch of intensity, the common case) is n itself: the fit reproduces a constant exactly,
