@@ -228,12 +228,14 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   const auto half = static_cast<size_t>(fit / 2);
   const bool fastWindow = fit <= kMaxFastFit;
   const auto intensityAt = [&](size_t bin) -> uint8_t { return withIntensity ? in[bin] : 0; };
-  // The left window, nearest first, as a ring of `window` bins: a filled bin enters at the front, the
-  // farthest leaves at the back. Beside every bin of both windows, its power sums.
-  gapLeft.resize(window);
-  gapRight.resize(window);
-  gapLeftSums.resize(window * kSums);
-  gapRightSums.resize(window * kSums);
+  // The left window, nearest first, as a ring: a filled bin enters at the front, the farthest leaves at
+  // the back. Beside every bin of both windows, its power sums. A window never holds the whole row, so
+  // a fit wider than the row takes no more room than the row.
+  const size_t ring = std::min(window, bins);
+  gapLeft.resize(ring);
+  gapRight.resize(ring);
+  gapLeftSums.resize(ring * kSums);
+  gapRightSums.resize(ring * kSums);
   gapSolve.resize(kGapTerms * kGapBins);
   double* const solve = gapSolve.data();
   const auto term = [solve](size_t t) { return solve + t * kGapBins; };
@@ -245,7 +247,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   size_t rightFront = 0, right = 0, rightCursor = 0; // the right ring: heights from the gap's end on,
                                                      // those before rightCursor looked at
   // Ring positions wrap by a compare: a division per look-up would cost more than the rest.
-  const auto wrap = [window](size_t i) { return i >= window ? i - window : i; };
+  const auto wrap = [ring](size_t i) { return i >= ring ? i - ring : i; };
   const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[wrap(front + n)]); };
   const auto rightAt = [&](size_t n) { return static_cast<size_t>(gapRight[wrap(rightFront + n)]); };
   const auto leftSums = [&](size_t n) { return gapLeftSums.data() + wrap(front + n) * kSums; };
@@ -266,7 +268,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       if (counted) subtract(leftSums(left - 1));
       --left;
     }
-    front = front == 0 ? window - 1 : front - 1;
+    front = front == 0 ? ring - 1 : front - 1;
     gapLeft[front] = static_cast<int32_t>(k);
     uint64_t* slot = gapLeftSums.data() + front * kSums;
     ++left;
@@ -292,7 +294,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     // Both windows as the first bin of the gap sees them; bins inside the gap are null until filled,
     // so the right window is the same for every bin of the gap. Far from the last gap, they are
     // gathered anew.
-    if (start - leftCursor > 4 * window) {
+    if (start - leftCursor > 4 * ring) {
       front = left = 0;
       counted = false;
       for (size_t k = start; k-- > 0 && left < window;) {

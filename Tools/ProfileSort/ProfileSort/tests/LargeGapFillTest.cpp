@@ -193,6 +193,7 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
       {"near the top", {15, 0, 50, 0.0}, 1500, 10, 6, 30000.0, 0.1},
       {"near the bottom", {15, 0, 50, 1.0}, 1500, 10, 6, -30000.0, 0.1},
       {"over the whole range", {25, 0, 60, 0.0}, 1500, 20, 8, 0.0, 10.0},
+      {"a window wider than the row", {5000, 0, 60, 0.0}, 700, 10, 4, 0.0, 1.0},
   };
   std::mt19937 random(77);
   for (const Case& c : cases) {
