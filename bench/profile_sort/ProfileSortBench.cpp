@@ -194,12 +194,14 @@ void BM_Execute(benchmark::State& state) {
   std::vector<double> seconds;
   seconds.reserve(static_cast<size_t>(state.max_iterations));
   const uint64_t allocationsBefore = ZykTest::Allocations();
+  const int64_t reusedBefore = rig.tool->Algo().reusedRows;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     rig.NextSet(frames);
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   const double allocations = static_cast<double>(ZykTest::Allocations() - allocationsBefore);
+  const double reused = static_cast<double>(rig.tool->Algo().reusedRows - reusedBefore);
   constexpr size_t kHostFrames = 1000;
   const uint64_t hostBefore = ZykTest::Allocations();
   for (size_t i = 0; i < kHostFrames; ++i) rig.Next(frames);
@@ -214,6 +216,8 @@ void BM_Execute(benchmark::State& state) {
   state.counters["kernel_us"] = kernel * 1e6;
   state.counters["mean_per_kernel"] = mean / kernel;
   state.counters["allocs_per_frame"] = allocations / static_cast<double>(seconds.size());
+  // Rows a forward re-run took as they stood instead of sorting them again.
+  state.counters["reused_rows_per_frame"] = reused / static_cast<double>(seconds.size());
   state.SetLabel(w.name);
 }
 
