@@ -146,7 +146,8 @@ struct ProfileSortScratch {
 
   // What the last pass over each row read and wrote, so that a forward re-run whose row would read
   // the same takes the row as it stands (Process). `version` changes whenever a pass changes the row's
-  // heights or intensities; `referenceVersion` is the row before's version when the pass read it.
+  // heights or intensities, and with its first pass since the rows were forgotten (0 until then);
+  // `referenceVersion` is the row before's version when the pass read it.
   struct RowMemo {
     uint64_t version = 0;
     uint64_t referenceVersion = 0;

@@ -315,7 +315,8 @@ uint8_t ProfileSortAlgo::ForwardInputs(int32_t row, int32_t direction, bool enou
 }
 
 void ProfileSortAlgo::KeepRowBefore(size_t row) {
-  if (row >= rowMemos.size()) return;
+  // A row's first pass since the rows were forgotten always changes its version: nothing to compare.
+  if (row >= rowMemos.size() || rowMemos[row].version == 0) return;
   const std::span<const int16_t> h = heights.Row(row);
   heightsBefore.assign(h.begin(), h.end());
   const bool withIntensity = intensities.Rows() > row && intensities.Cols() == h.size();
@@ -327,7 +328,7 @@ void ProfileSortAlgo::RememberRow(size_t row, uint8_t inputs) {
   if (row >= rowMemos.size()) return;
   RowMemo& memo = rowMemos[row];
   const std::span<const int16_t> h = heights.Row(row);
-  bool same = std::equal(h.begin(), h.end(), heightsBefore.begin(), heightsBefore.end());
+  bool same = memo.version != 0 && std::equal(h.begin(), h.end(), heightsBefore.begin(), heightsBefore.end());
   if (same && !intensitiesBefore.empty()) {
     const std::span<const uint8_t> in = intensities.Row(row);
     same = std::equal(in.begin(), in.end(), intensitiesBefore.begin(), intensitiesBefore.end());
@@ -338,7 +339,8 @@ void ProfileSortAlgo::RememberRow(size_t row, uint8_t inputs) {
 }
 
 void ProfileSortAlgo::ForgetRows() noexcept {
-  for (RowMemo& memo : rowMemos) memo.inputs = 0;
+  // Version 0: not passed over since; versions handed out later are all new.
+  for (RowMemo& memo : rowMemos) memo = RowMemo{};
 }
 
 void ProfileSortAlgo::ResetForReprocessing(int32_t row) {
