@@ -2,19 +2,22 @@
 // ends and surface completions (median, mean and p99 in counters, frames per second from the mean,
 // the mean as a multiple of the binning kernel measured in the same run), heap allocations per frame
 // once the buffers are sized, the rows re-runs took as they stood instead of sorting them again,
-// FinishSurface with and without worker threads, and the check that both give the same bytes.
+// FinishSurface with and without worker threads (also with busy threads competing for the cores), and
+// the check that both give the same bytes.
 //
 // Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows),
 // "wide" (two exposures of 4000 points, 2000 bins) and "sparse" (two exposures of 1100 points spread
 // over 4000 bins, so that most bins are gaps to fill). Frames cycle through a simulated scan of two
 // parts; the host is a stub that keeps only the last surface.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numeric>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <alloc/AllocationCounter.h>
 #include <benchmark/benchmark.h>
@@ -257,6 +260,32 @@ void BM_FinishSurface(benchmark::State& state) {
                  (multiThread ? ", " + std::to_string(zParallel_ThreadCount()) + " threads" : ", one thread"));
 }
 
+// FinishSurface on the worker threads while `spinners` busy threads compete for the same cores, as other
+// processes do on a loaded machine: run it pinned to as many cores as the pool has threads
+// (ZAPI_THREADS). A fixed slice per worker waits for whichever worker the scheduler preempts.
+void BM_FinishSurfaceUnderLoad(benchmark::State& state) {
+  const Workload& w = kWorkloads[0];
+  Rig rig(w, true);
+  rig.Run(kSurfaceRows - 1);
+  ProfileSortAlgo& algo = rig.tool->Algo();
+  if (algo.currentRow != kSurfaceRows - 1) {
+    state.SkipWithError("the surface is not one frame short of completion");
+    return;
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> spinners;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    spinners.emplace_back([&stop] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  for (auto _ : state) algo.FinishSurface(false);
+  stop = true;
+  for (std::thread& spinner : spinners) spinner.join();
+  state.SetLabel(std::string(w.name) + ", " + std::to_string(zParallel_ThreadCount()) + " threads, " +
+                 std::to_string(state.range(0)) + " busy");
+}
+
 // Surfaces with the worker threads on and off hold the same bytes; reported as a counter, and a
 // difference fails the benchmark.
 void BM_MultiThreadIdentical(benchmark::State& state) {
@@ -286,6 +315,7 @@ BENCHMARK(BM_Execute)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicro
 BENCHMARK(BM_Execute)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishSurfaceUnderLoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MultiThreadIdentical)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -143,6 +143,24 @@ void BM_Execute(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tool.Decode(sample.surface));
 }
 
+// "Any" on a code: zbar scans with every symbology first, so a DataMatrix code is read only after it.
+void BM_ExecuteAny(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+  const Sample sample = MakeSample(kind, size);
+  Tool tool(Params{{"CodeType", "Any"}});
+  const std::string read = tool.Decode(sample.surface);
+  if (read != sample.text) {
+    state.SkipWithError(("the tool read '" + read + "' instead of '" + sample.text + "'").c_str());
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(tool.Decode(sample.surface));
+}
+BENCHMARK(BM_ExecuteAny)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int kind : {kQR, kDatamatrix})
+    for (int size : {400, 1000}) b->Args({kind, size});
+  b->Unit(benchmark::kMillisecond);
+})->ArgNames({"kind", "size"});
+
 void BM_Zxing(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
   const Sample sample = MakeSample(kind, size);

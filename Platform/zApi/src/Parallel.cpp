@@ -1,11 +1,14 @@
 // zParallel_Execute over a fixed pool of threads created on first use.
 //
-// [0, count) is cut into contiguous shares; the caller's thread runs the first share and then takes
-// back any share that no pool thread has started, so a busy pool never stalls a caller. A share that
+// [0, count) is cut into contiguous shares; the caller's thread runs the first share and then claims
+// every share that no pool thread has started, so a busy pool never stalls a caller. A share goes to
+// whoever claims it first: a pool thread that takes a share from the queue but is preempted before it
+// claims it, holds up nothing, and drops the share when it runs again. A share that
 // throws answers zFAIL: an exception must not unwind through the pool thread (that would end the
 // process) and the C callers could not catch it anyway. A call made from inside a share runs all of
 // its shares inline on that thread, so nested calls cannot wait on a pool they occupy.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <condition_variable>
@@ -33,12 +36,19 @@ struct Job {
   zParallelFn fn = nullptr;
   void* context = nullptr;
   std::vector<zSize> bounds; // share i is [bounds[i], bounds[i + 1])
-  std::vector<zStatus> statuses;
+  struct Slot {
+    zStatus status = zFAIL;
+    std::atomic<bool> claimed{false}; // someone runs the share
+  };
+  std::unique_ptr<Slot[]> slots; // per share; one allocation, as the statuses alone took
+  zSize shares = 0;
   std::mutex lock;
   std::condition_variable finished;
   zSize remaining = 0;
 
-  zSize Shares() const { return statuses.size(); }
+  zSize Shares() const { return shares; }
+  // True for the one caller that gets to run `share`.
+  bool Claim(zSize share) noexcept { return !slots[share].claimed.exchange(true, std::memory_order_acq_rel); }
 };
 
 zStatus RunShare(Job& job, zSize share) noexcept {
@@ -57,7 +67,7 @@ zStatus RunShare(Job& job, zSize share) noexcept {
 void RunAndReport(Job& job, zSize share) noexcept {
   const zStatus status = RunShare(job, share);
   std::lock_guard guard(job.lock);
-  job.statuses[share] = status;
+  job.slots[share].status = status;
   if (--job.remaining == 0) job.finished.notify_all();
 }
 
@@ -95,18 +105,9 @@ public:
       } catch (...) {
       }
     }
-    wake_.notify_all();
+    // One sleeper per share: a pool thread woken for nothing would take a core from one with work.
+    for (zSize i = first; i < share; ++i) wake_.notify_one();
     return share;
-  }
-
-  // Takes a queued share of `job` back for the caller to run; false when none is left.
-  bool Reclaim(const Job* job, zSize& share) noexcept {
-    std::lock_guard guard(lock_);
-    auto it = std::find_if(queue_.begin(), queue_.end(), [job](const Task& t) { return t.first.get() == job; });
-    if (it == queue_.end()) return false;
-    share = it->second;
-    queue_.erase(it);
-    return true;
   }
 
 private:
@@ -122,7 +123,7 @@ private:
         task = std::move(queue_.front());
         queue_.pop_front();
       }
-      RunAndReport(*task.first, task.second);
+      if (task.first->Claim(task.second)) RunAndReport(*task.first, task.second);
     }
   }
 
@@ -139,7 +140,8 @@ Pool& ThePool() {
 }
 
 zStatus FirstFailure(const Job& job) {
-  for (zStatus status : job.statuses) {
+  for (zSize share = 0; share < job.shares; ++share) {
+    const zStatus status = job.slots[share].status;
     if (status != zOK) return status;
   }
   return zOK;
@@ -180,7 +182,8 @@ zStatus zParallel_Execute(zParallelFn fn, void* context, zSize count, zSize work
   try {
     job = std::make_shared<Job>();
     job->bounds.resize(shares + 1);
-    job->statuses.assign(shares, zFAIL);
+    job->slots = std::make_unique<Job::Slot[]>(shares);
+    job->shares = shares;
   } catch (...) {
     return zERROR_MEMORY;
   }
@@ -191,15 +194,18 @@ zStatus zParallel_Execute(zParallelFn fn, void* context, zSize count, zSize work
   for (zSize i = 0; i < shares; ++i) job->bounds[i + 1] = job->bounds[i] + base + (i < extra ? 1 : 0);
 
   if (shares == 1 || tSharesRunning > 0) {
-    for (zSize i = 0; i < shares; ++i) job->statuses[i] = RunShare(*job, i);
+    for (zSize i = 0; i < shares; ++i) job->slots[i].status = RunShare(*job, i);
     return FirstFailure(*job);
   }
 
   Pool& pool = ThePool();
   const zSize posted = pool.Post(job, 1, shares);
-  for (zSize i = posted; i < shares; ++i) RunAndReport(*job, i); // what could not be queued
+  // Share 0 and the shares that could not be queued are the caller's alone: nobody else can claim them.
+  for (zSize i = posted; i < shares; ++i) RunAndReport(*job, i);
   RunAndReport(*job, 0);
-  for (zSize share = 0; pool.Reclaim(job.get(), share);) RunAndReport(*job, share);
+  for (zSize share = 1; share < posted; ++share) {
+    if (job->Claim(share)) RunAndReport(*job, share);
+  }
 
   std::unique_lock guard(job->lock);
   job->finished.wait(guard, [&] { return job->remaining == 0; });

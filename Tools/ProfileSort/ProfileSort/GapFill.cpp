@@ -1,11 +1,12 @@
 // The gap fill along Y. One pass over the surface in memory order that compares each row with the
 // one above: where a column turns null, the row above is kept in the workspace; where it turns
 // non-null again, a short enough run is filled. Most cells are no transition and cost one compare.
-// Columns are independent, so workers take blocks of them.
+// Columns are independent, so workers take blocks of them, one at a time as they come free.
 #include <algorithm>
 #include <Tl/Exception.h>
 
 #include "ProfileSortAlgoUtils.h"
+#include "WorkBands.h"
 
 namespace Nd::Tools {
 
@@ -69,22 +70,6 @@ void FillColumns(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities,
   }
 }
 
-struct GapFillJob {
-  SurfaceView<int16_t> heights;
-  SurfaceView<uint8_t> intensities;
-  int32_t maxGap;
-  std::span<int64_t> lastRow;
-};
-
-// A share of blocks of kBlock columns.
-zStatus GapFillWorker(zParallelArgs args) noexcept {
-  const auto* job = static_cast<const GapFillJob*>(zParallelArgs_Context(args));
-  const size_t cols = job->heights.cols;
-  FillColumns(job->heights, job->intensities, job->maxGap, job->lastRow,
-              std::min(cols, zParallelArgs_Begin(args) * kBlock), std::min(cols, zParallelArgs_End(args) * kBlock));
-  return zOK;
-}
-
 } // namespace
 
 void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
@@ -97,8 +82,12 @@ void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, i
   const std::span<int64_t> lastRow = workspace.ColumnLastRows(); // the last height above a null run
   const size_t blocks = (heights.cols + kBlock - 1) / kBlock;
   if (workers > 1 && blocks > 1) {
-    GapFillJob job{heights, intensities, maxGap, lastRow};
-    TL_CHECK(zParallel_Execute(GapFillWorker, &job, blocks, workers), "Nd::Tools::FillGapsY");
+    const size_t cols = heights.cols;
+    const auto fill = [&](size_t first, size_t end, size_t) {
+      FillColumns(heights, intensities, maxGap, lastRow, first * kBlock, std::min(cols, end * kBlock));
+      return zOK;
+    };
+    TL_CHECK(ExecuteInBands(blocks, 1, workers, fill), "Nd::Tools::FillGapsY");
     return;
   }
   FillColumns(heights, intensities, maxGap, lastRow, 0, heights.cols);

@@ -141,13 +141,10 @@ public:
   std::span<int32_t> ColumnCounts(size_t worker = 0);
   std::span<int64_t> ColumnLastRows() noexcept { return {lastRows_.data(), cols_}; }
   // Per-worker scratch of SmoothSurface: prefix sums and counts along a row (Cols() + 1 items, with
-  // 15 more behind them), window sums and counts of a row, and the ring of X-smoothed rows (ringRows x
-  // Cols()). Throw Tl::Exception(-997) for a worker beyond Workers().
+  // 15 more behind them) and the ring of X-smoothed rows (ringRows x Cols()). Throw Tl::Exception(-997) for a worker beyond Workers().
   std::span<uint32_t> PrefixSums32(size_t worker);
   std::span<int64_t> PrefixSums64(size_t worker);
   std::span<int32_t> PrefixCounts(size_t worker);
-  std::span<int32_t> RowSums(size_t worker);
-  std::span<int32_t> RowCounts(size_t worker);
   std::span<int16_t> Ring(size_t worker);
 
 private:
@@ -161,8 +158,6 @@ private:
   std::vector<uint32_t> prefix32_;
   std::vector<int64_t> prefix64_;
   std::vector<int32_t> prefixCounts_;
-  std::vector<int32_t> rowSums_;
-  std::vector<int32_t> rowCounts_;
   std::vector<int16_t> ring_;
   size_t stride_ = 0; // items between two workers' column state
   size_t ringRows_ = 0;
@@ -171,8 +166,8 @@ private:
 // Fills, column by column, runs of 1 to `maxGap` null rows that have non-null heights above and below
 // by integer linear interpolation (truncating toward zero); runs at the top or bottom stay null.
 // `intensities` (empty view for none, else the shape of `heights`) get the same rows interpolated.
-// More than one worker splits the columns over the parallel executor. Throws Tl::Exception(-997) for
-// mismatched shapes or a workspace not prepared for the width.
+// More than one worker takes blocks of columns from the parallel executor as they come free. Throws
+// Tl::Exception(-997) for mismatched shapes or a workspace not prepared for the width.
 void FillGapsY(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
                FilterWorkspace& workspace, size_t workers = 1);
 
@@ -192,11 +187,12 @@ void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, s
 // The whole surface filter: X means of half `hx`, then Y means of half `hy`, each skipped when not
 // positive, the same cells as AverageX over all rows followed by AverageY over all columns. With
 // hy > 0 the result goes to `target` (the shape of `heights`, other cells) and `heights` is left
-// unspecified; otherwise `heights` is smoothed in place. More than one worker splits the rows over the
-// parallel executor; `workspace` is prepared here. Answers the executor's status (1 when all went
+// unspecified; otherwise `heights` is smoothed in place. More than one worker cuts the rows into bands
+// of `bandRows` (0: chosen from the width and the window) that the workers of the parallel executor
+// take as they come free; `workspace` is prepared here. Answers the executor's status (1 when all went
 // well). Throws Tl::Exception(-997) for mismatched shapes.
 zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target, int32_t hx, int32_t hy,
-                      size_t workers, FilterWorkspace& workspace);
+                      size_t workers, FilterWorkspace& workspace, size_t bandRows = 0);
 
 // What the smoothing workers get as the executor's context.
 struct SmoothingJob {

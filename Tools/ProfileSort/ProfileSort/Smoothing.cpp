@@ -4,10 +4,12 @@
 // data so that the compiler can vectorise them. A mean is the integer quotient of the sum by the count
 // (truncated toward zero); an integer division per cell would cost more than everything else together.
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 #include <Tl/Exception.h>
 
 #include "ProfileSortAlgoUtils.h"
+#include "WorkBands.h"
 
 namespace Nd::Tools {
 
@@ -23,18 +25,21 @@ bool NarrowSumFits(size_t windowValues) noexcept { return windowValues <= 65535;
 // unlike an integer division the loop vectorises.
 constexpr size_t kMaxFloatWindow = 512;
 
+// sum / count truncated, or null for a count of 0; count is at most kMaxFloatWindow. The divisor of a
+// count of 0 is 1 by arithmetic, not std::max: a select there keeps some loops from vectorising.
+inline int16_t FloatMean(int32_t sum, int32_t count) noexcept {
+  const int32_t mean = static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(count + (count == 0)));
+  const int32_t present = -static_cast<int32_t>(count > 0); // a blend, not a branch: loops vectorise
+  return static_cast<int16_t>((mean & present) | (int32_t{kHeightNull} & ~present));
+}
+
 // out[i] := sum[i] / count[i] truncated, or null where count[i] is 0, for i < n. `inFloat`: every count
 // is at most kMaxFloatWindow.
 template <class Sum>
 void WriteMeans(int16_t* out, size_t n, const Sum* sum, const int32_t* count, bool inFloat) noexcept {
   if constexpr (sizeof(Sum) == sizeof(int32_t)) {
     if (inFloat) {
-      for (size_t i = 0; i < n; ++i) {
-        const int32_t c = count[i];
-        const int32_t mean = static_cast<int32_t>(static_cast<float>(sum[i]) / static_cast<float>(std::max(c, 1)));
-        const int32_t present = -static_cast<int32_t>(c > 0); // a blend, not a branch: the loop vectorises
-        out[i] = static_cast<int16_t>((mean & present) | (int32_t{kHeightNull} & ~present));
-      }
+      for (size_t i = 0; i < n; ++i) out[i] = FloatMean(static_cast<int32_t>(sum[i]), count[i]);
       return;
     }
   }
@@ -95,6 +100,29 @@ template <class Sum> void LeaveRow(const int16_t* z, size_t first, size_t end, S
     sum[c] -= valid ? z[c] : 0;
     count[c] -= valid;
   }
+}
+
+// One step of the Y window in one pass: row `in` enters, row `out` leaves, and the window's means go to
+// `target`, where three passes would load and store the sums three times.
+template <class Sum> void SlideRow(const int16_t* in, const int16_t* out, size_t n, Sum* sum, int32_t* count,
+                                   int16_t* target, bool inFloat) noexcept {
+  if constexpr (std::is_same_v<Sum, int32_t>) {
+    if (inFloat) {
+      for (size_t c = 0; c < n; ++c) {
+        const int32_t enters = in[c] != kHeightNull, leaves = out[c] != kHeightNull;
+        // The change first: the new sum is a window's, so nothing on the way overflows.
+        const int32_t change = (int32_t{in[c]} & -enters) - (int32_t{out[c]} & -leaves);
+        const int32_t s = sum[c] + change, k = count[c] + enters - leaves;
+        sum[c] = s;
+        count[c] = k;
+        target[c] = FloatMean(s, k);
+      }
+      return;
+    }
+  }
+  LeaveRow(out, 0, n, sum, count);
+  EnterRow(in, 0, n, sum, count);
+  WriteMeans(target, n, sum, count, inFloat);
 }
 
 template <class Sum> void AverageColumns(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target,
@@ -159,44 +187,39 @@ template <class Prefix> void WindowMeans(int16_t* out, size_t n, const Prefix* l
 // nulls: one vectorised loop, no carried sum and no clipping at the ends.
 constexpr size_t kMaxDirectHalf = 7;
 
-template <size_t H> void DirectMeansX(const int16_t* z, size_t len, int16_t* out, uint32_t* padded,
-                                      int32_t* paddedCount, int32_t* sums, int32_t* counts) noexcept {
+// Each bin of the padded copy packs 16 times its height plus 1, or 0 for a null: a window of at most
+// 15 bins sums to 16 S + C, C its count (below 16) and S its heights' sum, which is less than 2^23 in
+// size, so the wrapped 32-bit sum is exact, S = sum >> 4 (rounding down) and C = sum & 15. One sum
+// per window instead of a sum and a count.
+template <size_t H> void DirectMeansX(const int16_t* z, size_t len, int16_t* out, uint32_t* padded) noexcept {
+  static_assert(2 * H + 1 < 16, "the count lives in the low 4 bits");
   std::fill(padded, padded + H, 0u);
-  std::fill(paddedCount, paddedCount + H, 0);
   std::fill(padded + H + len, padded + 2 * H + len, 0u);
-  std::fill(paddedCount + H + len, paddedCount + 2 * H + len, 0);
   for (size_t j = 0; j < len; ++j) {
-    const int32_t valid = z[j] != kHeightNull;
-    padded[H + j] = static_cast<uint32_t>(z[j]) & (0u - static_cast<uint32_t>(valid));
-    paddedCount[H + j] = valid;
+    const uint32_t valid = z[j] != kHeightNull;
+    padded[H + j] = ((static_cast<uint32_t>(z[j]) << 4) | 1u) & (0u - valid);
   }
   for (size_t j = 0; j < len; ++j) {
-    uint32_t s = 0; // wraps, but the window's sum is far inside 32 bits
-    int32_t c = 0;
-    for (size_t k = 0; k <= 2 * H; ++k) {
-      s += padded[j + k];
-      c += paddedCount[j + k];
-    }
-    sums[j] = static_cast<int32_t>(s);
-    counts[j] = c;
+    uint32_t s = 0;
+    for (size_t k = 0; k <= 2 * H; ++k) s += padded[j + k];
+    const int32_t packed = static_cast<int32_t>(s);
+    out[j] = FloatMean(packed >> 4, packed & 15);
   }
-  WriteMeans(out, len, sums, counts, true);
 }
 
 // out := the X means of the row z (len bins, window [j - half, j + half] clipped to the row). out may be z.
-// rowSums and rowCounts (len items) serve the direct sums.
 template <class Prefix> void RowMeansX(const int16_t* z, size_t len, size_t half, int16_t* out, Prefix* sum,
-                                       int32_t* count, int32_t* rowSums, int32_t* rowCounts, bool inFloat) noexcept {
+                                       int32_t* count, bool inFloat) noexcept {
   if constexpr (std::is_same_v<Prefix, uint32_t>) {
     static_assert(kMaxDirectHalf == 7, "a case per half-width");
     switch (half) {
-    case 1: return DirectMeansX<1>(z, len, out, sum, count, rowSums, rowCounts);
-    case 2: return DirectMeansX<2>(z, len, out, sum, count, rowSums, rowCounts);
-    case 3: return DirectMeansX<3>(z, len, out, sum, count, rowSums, rowCounts);
-    case 4: return DirectMeansX<4>(z, len, out, sum, count, rowSums, rowCounts);
-    case 5: return DirectMeansX<5>(z, len, out, sum, count, rowSums, rowCounts);
-    case 6: return DirectMeansX<6>(z, len, out, sum, count, rowSums, rowCounts);
-    case 7: return DirectMeansX<7>(z, len, out, sum, count, rowSums, rowCounts);
+    case 1: return DirectMeansX<1>(z, len, out, sum);
+    case 2: return DirectMeansX<2>(z, len, out, sum);
+    case 3: return DirectMeansX<3>(z, len, out, sum);
+    case 4: return DirectMeansX<4>(z, len, out, sum);
+    case 5: return DirectMeansX<5>(z, len, out, sum);
+    case 6: return DirectMeansX<6>(z, len, out, sum);
+    case 7: return DirectMeansX<7>(z, len, out, sum);
     default: break;
     }
   }
@@ -214,40 +237,49 @@ template <class Prefix> void RowMeansX(const int16_t* z, size_t len, size_t half
 }
 
 template <class Prefix, class Sum> struct BandScratch {
-  int16_t* ring;       // 2 hy + 1 rows, when hx > 0
+  int16_t* ring;       // 2 hy + 2 rows, when hx > 0
   Prefix* prefix;      // cols + 1, or cols + 2 kMaxDirectHalf
   int32_t* prefixCount; // as many
-  int32_t* rowSums;    // cols
-  int32_t* rowCounts;
   Sum* sum;            // the Y window's column sums and counts
   int32_t* count;
 };
 
 // Target rows [firstRow, endRow) := the Y means of the X means of the source. The rows that the Y
-// window holds are X-smoothed into a ring of 2 hy + 1 rows (hx = 0: read from the source as they
-// are); a band starts its column sums from the rows above it, so bands are independent.
+// window holds are X-smoothed into a ring of 2 hy + 2 rows, one more than the window so that the
+// entering row does not overwrite the leaving one (hx = 0: read from the source as they are); a band
+// starts its column sums from the rows above it, so bands are independent.
 template <class Prefix, class Sum>
 void SmoothBand(SurfaceView<const int16_t> source, SurfaceView<int16_t> target, size_t firstRow, size_t endRow,
                 size_t hx, size_t hy, BandScratch<Prefix, Sum> scratch, bool xInFloat, bool yInFloat) noexcept {
-  const size_t rows = source.rows, cols = source.cols, ring = 2 * hy + 1;
+  const size_t rows = source.rows, cols = source.cols, ring = 2 * hy + 2;
   const auto rowAt = [&](size_t r) -> const int16_t* {
     if (hx == 0) return source.data + r * cols;
     return scratch.ring + (r % ring) * cols;
   };
-  const auto enter = [&](size_t r) {
+  const auto smoothX = [&](size_t r) {
     if (hx != 0)
       RowMeansX(source.data + r * cols, cols, hx, scratch.ring + (r % ring) * cols, scratch.prefix,
-                scratch.prefixCount, scratch.rowSums, scratch.rowCounts, xInFloat);
+                scratch.prefixCount, xInFloat);
+  };
+  const auto enter = [&](size_t r) {
+    smoothX(r);
     EnterRow(rowAt(r), 0, cols, scratch.sum, scratch.count);
   };
   std::fill(scratch.sum, scratch.sum + cols, Sum{0});
   std::fill(scratch.count, scratch.count + cols, 0);
   for (size_t r = firstRow > hy ? firstRow - hy : 0, top = std::min(rows, firstRow + hy); r < top; ++r) enter(r);
   for (size_t r = firstRow; r < endRow; ++r) {
-    // Window of row r: [r - hy, r + hy]; row r - hy - 1 leaves (its ring slot is the entering row's).
-    if (r > hy && r > firstRow) LeaveRow(rowAt(r - hy - 1), 0, cols, scratch.sum, scratch.count);
-    if (rows - r > hy) enter(r + hy);
-    WriteMeans(target.data + r * cols, cols, scratch.sum, scratch.count, yInFloat);
+    // Window of row r: [r - hy, r + hy]; row r - hy - 1 leaves, row r + hy enters.
+    const bool leaves = r > hy && r > firstRow, enters = rows - r > hy;
+    int16_t* out = target.data + r * cols;
+    if (leaves && enters) {
+      smoothX(r + hy);
+      SlideRow(rowAt(r + hy), rowAt(r - hy - 1), cols, scratch.sum, scratch.count, out, yInFloat);
+      continue;
+    }
+    if (leaves) LeaveRow(rowAt(r - hy - 1), 0, cols, scratch.sum, scratch.count);
+    if (enters) enter(r + hy);
+    WriteMeans(out, cols, scratch.sum, scratch.count, yInFloat);
   }
 }
 
@@ -266,12 +298,10 @@ template <class Prefix, class Sum> void RunBand(const BandJob& job, size_t first
   if constexpr (std::is_same_v<Sum, int32_t>) scratch.sum = ws.ColumnSums32(worker).data();
   else scratch.sum = ws.ColumnSums64(worker).data();
   scratch.prefixCount = ws.PrefixCounts(worker).data();
-  scratch.rowSums = ws.RowSums(worker).data();
-  scratch.rowCounts = ws.RowCounts(worker).data();
   scratch.count = ws.ColumnCounts(worker).data();
   if (job.hx > 0) {
     const std::span<int16_t> ring = ws.Ring(worker);
-    if (ring.size() < (2 * job.hy + 1) * job.source.cols) TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
+    if (ring.size() < (2 * job.hy + 2) * job.source.cols) TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
     scratch.ring = ring.data();
   }
   const size_t windowX = std::min(job.source.cols, 2 * job.hx + 1);
@@ -294,6 +324,14 @@ constexpr size_t kMaxRingBytes = size_t{1} << 20;
 
 zStatus StatusOf(const Tl::Exception& e) noexcept { return e.Status() != zOK ? e.Status() : zFAIL; }
 
+// Rows per band of the parallel filter: enough cells that the 2 hy rows a band reads before its first
+// stay a small part of its work, few enough that a late worker holds up little of the surface.
+size_t BandRowsFor(size_t cols, size_t hy) noexcept {
+  constexpr size_t kBandCells = size_t{1} << 16;
+  const size_t lead = hy < SIZE_MAX / 16 ? 16 * hy : SIZE_MAX;
+  return std::max({size_t{1}, kBandCells / std::max<size_t>(cols, 1), lead});
+}
+
 } // namespace
 
 void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows) {
@@ -309,8 +347,6 @@ void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows) {
   prefix32_.resize(stride * workers);
   prefix64_.resize(stride * workers);
   prefixCounts_.resize(stride * workers);
-  rowSums_.resize(stride * workers);
-  rowCounts_.resize(stride * workers);
   // Rings only grow: a worker's ring starts a line after the previous one's end.
   ringRows_ = std::max(ringRows_, ringRows);
   if (ringRows_ > 0) ring_.resize((ringRows_ * cols + 32) * workers);
@@ -333,16 +369,6 @@ std::span<int64_t> FilterWorkspace::PrefixSums64(size_t worker) {
 std::span<int32_t> FilterWorkspace::PrefixCounts(size_t worker) {
   if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::PrefixCounts");
   return {prefixCounts_.data() + worker * stride_, cols_ + 1};
-}
-
-std::span<int32_t> FilterWorkspace::RowSums(size_t worker) {
-  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::RowSums");
-  return {rowSums_.data() + worker * stride_, cols_};
-}
-
-std::span<int32_t> FilterWorkspace::RowCounts(size_t worker) {
-  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::RowCounts");
-  return {rowCounts_.data() + worker * stride_, cols_};
 }
 
 std::span<int16_t> FilterWorkspace::Ring(size_t worker) {
@@ -434,24 +460,8 @@ zStatus AverageYWorker(zParallelArgs args) noexcept {
   }
 }
 
-namespace {
-
-zStatus BandWorker(zParallelArgs args) noexcept {
-  try {
-    const auto* job = static_cast<const BandJob*>(zParallelArgs_Context(args));
-    RunBand(*job, zParallelArgs_Begin(args), zParallelArgs_End(args), zParallelArgs_Worker(args));
-    return zOK;
-  } catch (const Tl::Exception& e) {
-    return StatusOf(e);
-  } catch (...) {
-    return zFAIL;
-  }
-}
-
-} // namespace
-
 zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target, int32_t hx, int32_t hy,
-                      size_t workers, FilterWorkspace& workspace) {
+                      size_t workers, FilterWorkspace& workspace, size_t bandRows) {
   if (hy > 0 && (target.rows != heights.rows || target.cols != heights.cols ||
                  (target.data == heights.data && heights.data != nullptr)))
     TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
@@ -460,22 +470,24 @@ zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target,
   workers = std::clamp<size_t>(workers, 1, rows);
   const size_t halfX = hx > 0 ? static_cast<size_t>(hx) : 0, halfY = hy > 0 ? static_cast<size_t>(hy) : 0;
   // X and Y in one pass over the surface while the ring stays small; else X in place first.
-  const size_t ringRows = 2 * halfY + 1;
-  const bool fused = halfX > 0 && halfY > 0 && ringRows <= kMaxRingBytes / sizeof(int16_t) / cols;
-  workspace.Prepare(cols, workers, fused ? ringRows : 0);
+  const size_t maxRingRows = kMaxRingBytes / sizeof(int16_t) / cols;
+  const bool fused = halfX > 0 && halfY > 0 && halfY < maxRingRows / 2; // so 2 hy + 2 rows fit
+  workspace.Prepare(cols, workers, fused ? 2 * halfY + 2 : 0);
+  // One worker takes the surface in one band: a band re-reads the 2 hy rows around its first.
+  const size_t band = workers == 1 ? rows : bandRows != 0 ? bandRows : BandRowsFor(cols, halfY);
   if (halfX > 0 && !fused) {
-    if (workers > 1) {
-      SmoothingJob job{heights, {}, hx, &workspace};
-      if (const zStatus status = zParallel_Execute(AverageXWorker, &job, rows, workers); status != zOK) return status;
-    } else {
-      AverageX(heights, 0, rows, hx, workspace.RowBuffer(0));
-    }
+    const auto smoothX = [&](size_t first, size_t end, size_t worker) {
+      AverageX(heights, first, end, hx, workspace.RowBuffer(worker));
+      return zOK;
+    };
+    if (const zStatus status = ExecuteInBands(rows, band, workers, smoothX); status != zOK) return status;
   }
   if (halfY == 0) return zOK;
-  BandJob job{{heights.data, rows, cols}, target, fused ? halfX : 0, halfY, &workspace};
-  if (workers > 1) return zParallel_Execute(BandWorker, &job, rows, workers);
-  RunBand(job, 0, rows, 0);
-  return zOK;
+  const BandJob job{{heights.data, rows, cols}, target, fused ? halfX : 0, halfY, &workspace};
+  return ExecuteInBands(rows, band, workers, [&job](size_t first, size_t end, size_t worker) {
+    RunBand(job, first, end, worker);
+    return zOK;
+  });
 }
 
 } // namespace Nd::Tools

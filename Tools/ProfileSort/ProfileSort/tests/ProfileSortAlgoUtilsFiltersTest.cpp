@@ -351,6 +351,40 @@ TEST(ProfileSort_SmoothSurface, EqualsTheXThenYFiltersOnEveryPath) {
   }
 }
 
+// Bands start their window sums afresh from the rows around their first: however the rows are cut
+// and however many workers take the bands, the cells are those of one pass on one thread.
+TEST(ProfileSort_SmoothSurface, AnyCutIntoBandsGivesTheCellsOfOnePass) {
+  const size_t pool = zParallel_ThreadCount();
+  struct Case {
+    const char* name;
+    size_t rows, cols;
+    int32_t hx, hy;
+    size_t bandRows, workers;
+  };
+  const Case cases[] = {
+      {"bands that do not divide the rows", 301, 57, 3, 3, 7, pool},
+      {"bands of one row", 40, 33, 3, 3, 1, pool},
+      {"bands shorter than the window", 60, 20, 2, 9, 4, pool},
+      {"one row", 1, 57, 3, 3, 1, pool},
+      {"more workers than bands", 10, 57, 3, 3, 4, pool + 3},
+      {"ring too large: X in place first, in bands", 30, 700, 2, 800, 7, pool},
+      {"X only, in bands", 50, 33, 3, 0, 6, pool},
+      {"automatic bands", 2000, 438, 3, 3, 0, pool},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Surface<int16_t> original = ExtremeSurface(c.rows, c.cols, c.rows * 7 + c.cols);
+    Surface<int16_t> single = original, singleTarget(c.rows, c.cols, 0);
+    FilterWorkspace one;
+    ASSERT_EQ(SmoothSurface(single.View(), singleTarget.View(), c.hx, c.hy, 1, one), zOK);
+    Surface<int16_t> banded = original, bandedTarget(c.rows, c.cols, 1234);
+    FilterWorkspace many;
+    ASSERT_EQ(SmoothSurface(banded.View(), bandedTarget.View(), c.hx, c.hy, c.workers, many, c.bandRows), zOK);
+    if (c.hy > 0) EXPECT_EQ(bandedTarget.cells, singleTarget.cells);
+    else EXPECT_EQ(banded.cells, single.cells);
+  }
+}
+
 TEST(ProfileSort_SmoothSurface, RefusesTheSourceAsTargetAndOtherShapes) {
   Surface<int16_t> s(5, 4, 0), narrow(5, 3, 0);
   FilterWorkspace workspace;
