@@ -1,8 +1,9 @@
 // The profile sort tool on its workloads: the real Execute per frame over a replay that includes part
 // ends and surface completions (median, mean and p99 in counters, frames per second from the mean,
 // the mean as a multiple of the binning kernel measured in the same run), heap allocations per frame
-// once the buffers are sized, FinishSurface with and without worker threads (also with busy threads
-// competing for the cores), and the check that both give the same bytes.
+// once the buffers are sized, the rows re-runs took as they stood instead of sorting them again,
+// FinishSurface with and without worker threads (also with busy threads competing for the cores), and
+// the check that both give the same bytes.
 //
 // Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows),
 // "wide" (two exposures of 4000 points, 2000 bins) and "sparse" (two exposures of 1100 points spread
@@ -196,12 +197,14 @@ void BM_Execute(benchmark::State& state) {
   std::vector<double> seconds;
   seconds.reserve(static_cast<size_t>(state.max_iterations));
   const uint64_t allocationsBefore = ZykTest::Allocations();
+  const int64_t reusedBefore = rig.tool->Algo().reusedRows;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     rig.NextSet(frames);
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   const double allocations = static_cast<double>(ZykTest::Allocations() - allocationsBefore);
+  const double reused = static_cast<double>(rig.tool->Algo().reusedRows - reusedBefore);
   constexpr size_t kHostFrames = 1000;
   const uint64_t hostBefore = ZykTest::Allocations();
   for (size_t i = 0; i < kHostFrames; ++i) rig.Next(frames);
@@ -216,6 +219,8 @@ void BM_Execute(benchmark::State& state) {
   state.counters["kernel_us"] = kernel * 1e6;
   state.counters["mean_per_kernel"] = mean / kernel;
   state.counters["allocs_per_frame"] = allocations / static_cast<double>(seconds.size());
+  // Rows a forward re-run took as they stood instead of sorting them again.
+  state.counters["reused_rows_per_frame"] = reused / static_cast<double>(seconds.size());
   state.SetLabel(w.name);
 }
 
