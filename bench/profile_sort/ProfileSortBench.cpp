@@ -1,8 +1,9 @@
 // The profile sort tool on its workloads: the real Execute per frame over a replay that includes part
 // ends and surface completions (median, mean and p99 in counters, frames per second from the mean,
 // the mean as a multiple of the binning kernel measured in the same run), heap allocations per frame
-// once the buffers are sized, FinishSurface with and without worker threads (also with busy threads
-// competing for the cores), and the check that both give the same bytes.
+// once the buffers are sized, the rows re-runs took as they stood instead of sorting them again,
+// FinishSurface with and without worker threads (also with busy threads competing for the cores), and
+// the check that both give the same bytes.
 //
 // Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows),
 // "wide" (two exposures of 4000 points, 2000 bins) and "sparse" (two exposures of 1100 points spread
@@ -196,12 +197,14 @@ void BM_Execute(benchmark::State& state) {
   std::vector<double> seconds;
   seconds.reserve(static_cast<size_t>(state.max_iterations));
   const uint64_t allocationsBefore = ZykTest::Allocations();
+  const int64_t reusedBefore = rig.tool->Algo().reusedRows;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     rig.NextSet(frames);
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   const double allocations = static_cast<double>(ZykTest::Allocations() - allocationsBefore);
+  const double reused = static_cast<double>(rig.tool->Algo().reusedRows - reusedBefore);
   constexpr size_t kHostFrames = 1000;
   const uint64_t hostBefore = ZykTest::Allocations();
   for (size_t i = 0; i < kHostFrames; ++i) rig.Next(frames);
@@ -216,6 +219,8 @@ void BM_Execute(benchmark::State& state) {
   state.counters["kernel_us"] = kernel * 1e6;
   state.counters["mean_per_kernel"] = mean / kernel;
   state.counters["allocs_per_frame"] = allocations / static_cast<double>(seconds.size());
+  // Rows a forward re-run took as they stood instead of sorting them again.
+  state.counters["reused_rows_per_frame"] = reused / static_cast<double>(seconds.size());
   state.SetLabel(w.name);
 }
 
@@ -303,11 +308,62 @@ void BM_MultiThreadIdentical(benchmark::State& state) {
   state.SetLabel(w.name);
 }
 
+// The lost-area fill of one row of the sparse scan (most of it the large-gap fill), on rows captured as
+// row processing hands them over (with the fills off), so that its share of a sparse frame shows alone.
+void BM_SparseRowFill(benchmark::State& state) {
+  const Workload& w = kWorkloads[2];
+  Rig rig(w, false);
+  rig.Run(60); // into the first part
+  ProfileSortAlgo& algo = rig.tool->Algo();
+  const int32_t lostMin = algo.lostBinXSizeMin, lostMax = algo.lostBinXSizeMax, smallGap = algo.gapFillBinXSize;
+  algo.lostBinXSizeMin = algo.lostBinXSizeMax = algo.gapFillBinXSize = 0;
+  const auto first = static_cast<size_t>(algo.currentRow);
+  constexpr size_t kRows = 64;
+  rig.Run(kRows);
+  algo.lostBinXSizeMin = lostMin;
+  algo.lostBinXSizeMax = lostMax;
+  algo.gapFillBinXSize = smallGap;
+  const bool withIntensity = algo.intensities.Rows() > first;
+  std::vector<std::vector<int16_t>> heights;
+  std::vector<std::vector<uint8_t>> intensities;
+  for (size_t r = first; r < first + kRows; ++r) {
+    const auto h = algo.heights.Row(r);
+    heights.emplace_back(h.begin(), h.end());
+    if (withIntensity) {
+      const auto in = algo.intensities.Row(r);
+      intensities.emplace_back(in.begin(), in.end());
+    }
+  }
+  const auto load = [&](size_t n) {
+    std::copy(heights[n].begin(), heights[n].end(), algo.heights.Row(first).begin());
+    if (withIntensity) std::copy(intensities[n].begin(), intensities[n].end(), algo.intensities.Row(first).begin());
+  };
+  double filled = 0;
+  for (size_t n = 0; n < kRows; ++n) {
+    load(n);
+    algo.FillLostAreas(static_cast<int32_t>(first));
+    const auto h = algo.heights.Row(first);
+    filled += static_cast<double>(std::count(heights[n].begin(), heights[n].end(), ProfileSortAlgo::kNullHeight) -
+                                  std::count(h.begin(), h.end(), ProfileSortAlgo::kNullHeight));
+  }
+  size_t n = 0;
+  for (auto _ : state) {
+    load(n++ % kRows);
+    algo.FillLostAreas(static_cast<int32_t>(first));
+    benchmark::ClobberMemory();
+  }
+  state.counters["filled_per_row"] = filled / kRows;
+  state.counters["ns_per_filled_bin"] =
+      benchmark::Counter(filled / kRows * static_cast<double>(n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(w.name);
+}
+
 } // namespace
 
 BENCHMARK(BM_Execute)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 // Sparse frames cost milliseconds each: a shorter replay, still over many part ends.
 BENCHMARK(BM_Execute)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SparseRowFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishSurfaceUnderLoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -122,6 +122,7 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
       // The frame that found the gate closed is not part of it.
       rowCapacity = resultRows = currentRow;
       FinishSurface(false);
+      ForgetRows();
       surfaceFinished = 1;
       currentRow = 0;
       reinitRequested = 1;
@@ -135,6 +136,7 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
     if (last) {
       resultRows = rowCapacity;
       FinishSurface(true);
+      ForgetRows();
       surfaceFinished = 1;
     }
     ++currentRow;
@@ -191,6 +193,7 @@ bool ProfileSortAlgo::IsGateActive(Frame frame) {
 void ProfileSortAlgo::ResetForNextSurface(uint8_t messageCount) {
   constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::ResetForNextSurface";
   RestoreSurfaceBuffers(true);
+  ForgetRows();
   ResetPartState();
   dropHandler.Reset();
   std::fill(rowValid.begin(), rowValid.end(), 0);
@@ -229,6 +232,7 @@ bool ProfileSortAlgo::NextBatteryComes(bool valid) {
   if (rows <= 0) return false; // no row to send
   rowCapacity = resultRows = rows;
   FinishSurface(false);
+  ForgetRows();
   surfaceFinished = 1;
   validSeen = 0;
   return true;

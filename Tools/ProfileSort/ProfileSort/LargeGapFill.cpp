@@ -3,14 +3,16 @@
 // in the same gap counting among its left neighbours. The fit is the Householder fit of
 // Nd::Vision::FitPolynomial, whose rounding the output must keep.
 //
-// Fitting anew at every bin costs the whole window per bin. Instead the window's moments (sums of
-// x^k, x^k z and x^k intensity) are kept exactly in 64-bit integers and follow the window: the right
-// side is fixed for the whole gap, a filled bin enters on the left and the farthest left height
-// leaves. The 4 x 4 normal equations at each bin are then solved once in doubles for both the heights
-// and the intensities. That answer differs from the Householder fit's only in the last bits, so it
-// gives the same height or intensity whenever it lies clearly away from a rounding boundary; near one,
-// or when the equations are badly conditioned, the bin is fitted the old way. So every bin costs a
-// fixed handful of operations and the heights stay the same to the bit.
+// Fitting anew at every bin costs the whole window per bin. Instead both windows keep the power sums
+// of their bins (x^k, x^k z and x^k intensity about the row's start, modulo 2^64) as bins enter and
+// leave, and each gap takes them about its start once. Every bin of a gap is filled as a rule, so the
+// Gram moments of each bin's window are known before the first is filled: they are stepped through
+// the gap in integers and the 4 x 4 normal equations of all its bins are factorised side by side; the
+// values then follow bin by bin, for heights and intensities at once. That answer differs from the
+// Householder fit's only in the last bits, so it gives the same height or intensity whenever it lies
+// clearly away from a rounding boundary; near one, or when the equations are badly conditioned, the
+// bin is fitted the old way. So every bin costs a fixed handful of operations and the heights stay
+// the same to the bit.
 //
 // An intensity near a whole number n whose window's moments are exactly those of the constant n (a
 // flat stretch of intensity, the common case) is n itself: the fit reproduces a constant exactly,
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <NdVision/Polynomial.h>
 
 #include "ProfileSortAlgo.h"
@@ -41,8 +44,13 @@ constexpr double kPivotTolerance = 1e-6;
 // The fitted value as a height: finite and inside the estimate range, so it never becomes null.
 bool FittedHeight(double value, int16_t& height) noexcept {
   if (!std::isfinite(value)) return false;
-  const double rounded = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
-  height = static_cast<int16_t>(std::clamp(rounded, double{kEstimateMin}, double{kEstimateMax}));
+  const double halfAway = value > 0 ? value + 0.5 : value - 0.5;
+  // Within int32_t the conversion truncates as std::trunc does, and sooner: the next bin waits for it.
+  if (std::abs(halfAway) < 0x1p30) {
+    height = static_cast<int16_t>(std::clamp(static_cast<int32_t>(halfAway), int32_t{kEstimateMin}, int32_t{kEstimateMax}));
+    return true;
+  }
+  height = static_cast<int16_t>(std::clamp(std::trunc(halfAway), double{kEstimateMin}, double{kEstimateMax}));
   return true;
 }
 
@@ -62,54 +70,12 @@ bool FitAt0(const std::vector<zPoint2d64f>& points, double& value) noexcept {
 
 // Near the rounding boundary of a height (half-integers) or of an intensity (integers).
 bool NearHalf(double value) noexcept { return std::abs(value - std::floor(value) - 0.5) < kBoundaryMargin; }
-bool NearWhole(double value) noexcept { return std::abs(value - std::nearbyint(value)) < kBoundaryMargin; }
-
-// Sums over a window's points of x^k (k <= 6), x^k z and x^k intensity (k <= 3), x counted from an
-// origin bin.
-struct Moments {
-  int64_t x[2 * kFitDegree + 1] = {};
-  int64_t z[kFitDegree + 1] = {};
-  int64_t i[kFitDegree + 1] = {};
-
-  void Add(int64_t at, int64_t height, int64_t intensity, int64_t sign) noexcept {
-    int64_t power = sign;
-    for (int k = 0; k <= 2 * kFitDegree; ++k) {
-      x[k] += power;
-      if (k <= kFitDegree) {
-        z[k] += power * height;
-        i[k] += power * intensity;
-      }
-      power *= at;
-    }
-  }
-  void Accumulate(const Moments& other) noexcept {
-    for (int k = 0; k <= 2 * kFitDegree; ++k) x[k] += other.x[k];
-    for (int k = 0; k <= kFitDegree; ++k) {
-      z[k] += other.z[k];
-      i[k] += other.i[k];
-    }
-  }
-  // The same sums with x counted from `shift` bins further on: (x - d)^k expanded, exactly.
-  Moments Shifted(int64_t shift) const noexcept {
-    static constexpr int64_t kBinomial[7][7] = {{1},          {1, 1},           {1, 2, 1},          {1, 3, 3, 1},
-                                                {1, 4, 6, 4, 1}, {1, 5, 10, 10, 5, 1}, {1, 6, 15, 20, 15, 6, 1}};
-    int64_t powers[2 * kFitDegree + 1];
-    powers[0] = 1;
-    for (int k = 1; k <= 2 * kFitDegree; ++k) powers[k] = powers[k - 1] * -shift;
-    Moments out;
-    for (int k = 0; k <= 2 * kFitDegree; ++k) {
-      for (int j = 0; j <= k; ++j) {
-        const int64_t factor = kBinomial[k][j] * powers[k - j];
-        out.x[k] += factor * x[j];
-        if (k <= kFitDegree) {
-          out.z[k] += factor * z[j];
-          out.i[k] += factor * i[j];
-        }
-      }
-    }
-    return out;
-  }
-};
+// Near a whole number, and which: from floor, since a rounding call costs as much as the rest of a bin.
+bool NearWhole(double value, double& whole) noexcept {
+  const double below = std::floor(value), above = below + 1.0;
+  whole = value - below < above - value ? below : above;
+  return std::abs(value - whole) < kBoundaryMargin;
+}
 
 // Powers 2^-k of every scale a window can need (spans up to 2^8 bins): exact, and so are the
 // products with them.
@@ -125,53 +91,131 @@ struct InversePowers {
 };
 const InversePowers kInversePowers;
 
-// The cubic's value at x = 0 from moments about 0, for heights and intensities, through the normal
-// equations G c = b in t = x / 2^scale: the value is c[0] = u . b with G u = e0 (G is symmetric), so one
-// LDL^T factorisation and one solve serve both. False when they are too badly conditioned to trust.
-bool SolveAt0(const Moments& m, int scale, bool withIntensity, double& height, double& intensity) noexcept {
-  static_assert(kFitDegree == 3, "the factorisation below is written out for a cubic");
-  const double* inverse = kInversePowers.value[scale];
-  double g[2 * kFitDegree + 1]; // G[r][c] = g[r + c]
-  for (int k = 0; k <= 2 * kFitDegree; ++k) g[k] = static_cast<double>(m.x[k]) * inverse[k];
-  // G = L D L^T with a unit lower L, written out: a loop with its branches costs more than the sums.
-  const auto conditioned = [](double pivot, double diagonal) { return pivot > kPivotTolerance * diagonal; };
-  const double d0 = g[0];
-  if (!conditioned(d0, g[0])) return false;
-  const double i0 = 1.0 / d0;
-  const double l10 = g[1] * i0, l20 = g[2] * i0, l30 = g[3] * i0;
-  const double d1 = g[2] - l10 * l10 * d0;
-  if (!conditioned(d1, g[2])) return false;
-  const double i1 = 1.0 / d1;
-  const double l21 = (g[3] - l20 * l10 * d0) * i1, l31 = (g[4] - l30 * l10 * d0) * i1;
-  const double d2 = g[4] - l20 * l20 * d0 - l21 * l21 * d1;
-  if (!conditioned(d2, g[4])) return false;
-  const double i2 = 1.0 / d2;
-  const double l32 = (g[5] - l30 * l20 * d0 - l31 * l21 * d1) * i2;
-  const double d3 = g[6] - l30 * l30 * d0 - l31 * l31 * d1 - l32 * l32 * d2;
-  if (!conditioned(d3, g[6])) return false;
-  const double i3 = 1.0 / d3;
-  // L y = e0, then L^T u = D^-1 y.
-  const double y1 = -l10, y2 = -l20 - l21 * y1, y3 = -l30 - l31 * y1 - l32 * y2;
-  const double u3 = y3 * i3;
-  const double u2 = y2 * i2 - l32 * u3;
-  const double u1 = y1 * i1 - l21 * u2 - l31 * u3;
-  const double u0 = i0 - l10 * u1 - l20 * u2 - l30 * u3;
-  const double u[kFitDegree + 1] = {u0, u1, u2, u3};
-  height = 0.0;
-  intensity = 0.0;
-  for (int r = 0; r <= kFitDegree; ++r) {
-    height += u[r] * (static_cast<double>(m.z[r]) * inverse[r]);
-    if (withIntensity) intensity += u[r] * (static_cast<double>(m.i[r]) * inverse[r]);
+// The same moments about the next bin: x - 1 for x, (x - 1)^k expanded; top down, so each sum still
+// reads the old lower moments.
+template <size_t K> void StepToNext(uint64_t (&m)[K]) noexcept {
+  static constexpr int64_t kSignedBinomial[7][7] = {{1},
+                                                    {-1, 1},
+                                                    {1, -2, 1},
+                                                    {-1, 3, -3, 1},
+                                                    {1, -4, 6, -4, 1},
+                                                    {-1, 5, -10, 10, -5, 1},
+                                                    {1, -6, 15, -20, 15, -6, 1}};
+  static_assert(K <= 7);
+  for (size_t k = K; k-- > 1;) {
+    uint64_t sum = 0;
+    for (size_t j = 0; j <= k; ++j) sum += static_cast<uint64_t>(kSignedBinomial[k][j]) * m[j];
+    m[k] = sum;
   }
-  return std::isfinite(height) && std::isfinite(intensity);
 }
 
-// The window's intensity moments are those of the constant `level`: the fit is exactly `level`.
-bool FitsConstant(const Moments& m, int64_t level) noexcept {
-  for (int k = 0; k <= kFitDegree; ++k)
-    if (m.i[k] != level * m.x[k]) return false;
-  return true;
+// The solves of a whole gap, one array per term over its bins, so that the factorisations run side by
+// side: the scaled Gram moments in, the weights of the cubic's value at each bin out.
+enum GapTerm : size_t {
+  kGram = 0,              // 7 scaled sums of x^k about the bin
+  kCount = kGram + 7,     // 4 unscaled sums of x^k (k <= 3), exact in doubles
+  kInverse = kCount + 4,  // 2^-scale of the bin's window
+  kWeight = kInverse + 1, // 4 weights: the value is their dot product with the sums of x^k z
+  kSolved = kWeight + 4,  // 1 where the factorisation was well conditioned
+  kGapTerms
+};
+constexpr size_t kGapBins = static_cast<size_t>(kMaxReach) + 1; // a gap the moments reach
+static_assert(kGapBins * kGapTerms < 4096, "the solves of a gap stay small");
+
+// The weights of every bin of a gap: the cubic's value at x = 0 is c[0] = u . b for the normal
+// equations G c = b in t = x / 2^scale, with G u = e0 (G is symmetric). One LDL^T factorisation per bin,
+// written out and without a branch, so that the compiler runs several bins at once.
+void SolveGap(double* solve, size_t n) noexcept {
+  const auto term = [solve](size_t t) { return solve + t * kGapBins; };
+  const double *g0 = term(kGram), *g1 = term(kGram + 1), *g2 = term(kGram + 2), *g3 = term(kGram + 3),
+               *g4 = term(kGram + 4), *g5 = term(kGram + 5), *g6 = term(kGram + 6), *inverse = term(kInverse);
+  double *w0 = term(kWeight), *w1 = term(kWeight + 1), *w2 = term(kWeight + 2), *w3 = term(kWeight + 3),
+         *solved = term(kSolved);
+  for (size_t b = 0; b < n; ++b) {
+    const double d0 = g0[b];
+    const double i0 = 1.0 / d0;
+    const double l10 = g1[b] * i0, l20 = g2[b] * i0, l30 = g3[b] * i0;
+    const double d1 = g2[b] - l10 * l10 * d0;
+    const double i1 = 1.0 / d1;
+    const double l21 = (g3[b] - l20 * l10 * d0) * i1, l31 = (g4[b] - l30 * l10 * d0) * i1;
+    const double d2 = g4[b] - l20 * l20 * d0 - l21 * l21 * d1;
+    const double i2 = 1.0 / d2;
+    const double l32 = (g5[b] - l30 * l20 * d0 - l31 * l21 * d1) * i2;
+    const double d3 = g6[b] - l30 * l30 * d0 - l31 * l31 * d1 - l32 * l32 * d2;
+    const double i3 = 1.0 / d3;
+    const double y1 = -l10, y2 = -l20 - l21 * y1, y3 = -l30 - l31 * y1 - l32 * y2;
+    const double u3 = y3 * i3;
+    const double u2 = y2 * i2 - l32 * u3;
+    const double u1 = y1 * i1 - l21 * u2 - l31 * u3;
+    const double u0 = i0 - l10 * u1 - l20 * u2 - l30 * u3;
+    const double s1 = inverse[b], s2 = s1 * s1, s3 = s2 * s1;
+    w0[b] = u0;
+    w1[b] = u1 * s1;
+    w2[b] = u2 * s2;
+    w3[b] = u3 * s3;
+    const bool conditioned = (d0 > kPivotTolerance * g0[b]) & (d1 > kPivotTolerance * g2[b]) &
+                             (d2 > kPivotTolerance * g4[b]) & (d3 > kPivotTolerance * g6[b]);
+    solved[b] = conditioned ? 1.0 : 0.0;
+  }
 }
+
+
+// Sums over a window's bins p of p^k (k <= 6), p^k z and p^k intensity (k <= 3), modulo 2^64: they never
+// move with the window, and the sums about a bin of the window, which are small, come out of them
+// exactly (arithmetic modulo 2^64 is exact on any result that fits).
+constexpr size_t kSums = 2 * kFitDegree + 1 + 2 * (kFitDegree + 1);
+constexpr size_t kZ = 2 * kFitDegree + 1, kI = kZ + kFitDegree + 1;
+
+// The power sums of one bin into `sums`, and added to `total` when one is given, value by value: reading
+// back in wider pieces what was just stored would stall.
+void SumsOf(size_t bin, int16_t height, uint8_t intensity, uint64_t* sums, uint64_t* total) noexcept {
+  const auto p = static_cast<uint64_t>(bin);
+  const auto z = static_cast<uint64_t>(static_cast<int64_t>(height));
+  uint64_t power = 1;
+  for (size_t k = 0; k <= 2 * kFitDegree; ++k) {
+    sums[k] = power;
+    if (total) total[k] += power;
+    if (k <= kFitDegree) {
+      const uint64_t zk = power * z, ik = power * intensity;
+      sums[kZ + k] = zk;
+      sums[kI + k] = ik;
+      if (total) {
+        total[kZ + k] += zk;
+        total[kI + k] += ik;
+      }
+    }
+    power *= p;
+  }
+}
+
+// The sums about `bin`: (p - bin)^k expanded.
+void SumsAbout(const uint64_t* sums, size_t bin, uint64_t (&x)[2 * kFitDegree + 1], uint64_t (&z)[kFitDegree + 1],
+               uint64_t (&in)[kFitDegree + 1]) noexcept {
+  static constexpr uint64_t kBinomial[7][7] = {{1},          {1, 1},           {1, 2, 1},          {1, 3, 3, 1},
+                                               {1, 4, 6, 4, 1}, {1, 5, 10, 10, 5, 1}, {1, 6, 15, 20, 15, 6, 1}};
+  uint64_t powers[2 * kFitDegree + 1];
+  powers[0] = 1;
+  for (size_t k = 1; k <= 2 * kFitDegree; ++k) powers[k] = powers[k - 1] * (0 - static_cast<uint64_t>(bin));
+  for (size_t k = 0; k <= 2 * kFitDegree; ++k) {
+    uint64_t sx = 0, sz = 0, si = 0;
+    for (size_t j = 0; j <= k; ++j) {
+      const uint64_t factor = kBinomial[k][j] * powers[k - j];
+      sx += factor * sums[j];
+      if (k <= kFitDegree) {
+        sz += factor * sums[kZ + j];
+        si += factor * sums[kI + j];
+      }
+    }
+    x[k] = sx;
+    if (k <= kFitDegree) {
+      z[k] = sz;
+      in[k] = si;
+    }
+  }
+}
+
+// A sum modulo 2^64 as the signed value it stands for.
+double Signed(uint64_t sum) noexcept { return static_cast<double>(static_cast<int64_t>(sum)); }
 
 } // namespace
 
@@ -179,49 +223,60 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   const bool withIntensity = !in.empty();
   const size_t bins = h.size();
   const int32_t fit = fitBinXSize;
-  const int32_t halfFit = fit / 2;
   if (fit <= 0) return; // no window holds more than half of none
   const size_t window = static_cast<size_t>(fit);
+  const auto half = static_cast<size_t>(fit / 2);
   const bool fastWindow = fit <= kMaxFastFit;
-  const auto intensityAt = [&](size_t bin) -> int64_t { return withIntensity ? in[bin] : 0; };
-  // The left window, nearest first, as a ring of `window` bins: a filled bin enters at the front, the
-  // farthest leaves at the back.
-  gapLeft.resize(window);
-  gapRight.resize(window);
+  const auto intensityAt = [&](size_t bin) -> uint8_t { return withIntensity ? in[bin] : 0; };
+  // The left window, nearest first, as a ring: a filled bin enters at the front, the farthest leaves at
+  // the back. Beside every bin of both windows, its power sums. A window never holds the whole row, so
+  // a fit wider than the row takes no more room than the row.
+  const size_t ring = std::min(window, bins);
+  gapLeft.resize(ring);
+  gapRight.resize(ring);
+  gapLeftSums.resize(ring * kSums);
+  gapRightSums.resize(ring * kSums);
+  gapSolve.resize(kGapTerms * kGapBins);
+  double* const solve = gapSolve.data();
+  const auto term = [solve](size_t t) { return solve + t * kGapBins; };
 
   // Both windows follow the row from gap to gap: the left one takes every height (found or filled)
-  // passed on the way, the right one drops the heights before the next gap's end and takes those after
-  // its far side. Their moments follow too, about the latest gap's start, while every bin they count
-  // stays within reach of it; the next gap moves them to its own start exactly.
+  // passed on the way, the right one hands the heights before the next gap's end to the left one and
+  // takes those after its far side.
   size_t front = 0, left = 0, leftCursor = 0;        // the left ring holds the heights before leftCursor
   size_t rightFront = 0, right = 0, rightCursor = 0; // the right ring: heights from the gap's end on,
                                                      // those before rightCursor looked at
   // Ring positions wrap by a compare: a division per look-up would cost more than the rest.
-  const auto wrap = [window](size_t i) { return i >= window ? i - window : i; };
+  const auto wrap = [ring](size_t i) { return i >= ring ? i - ring : i; };
   const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[wrap(front + n)]); };
   const auto rightAt = [&](size_t n) { return static_cast<size_t>(gapRight[wrap(rightFront + n)]); };
-  Moments rightMoments, leftMoments;
-  int64_t origin = 0;
-  bool leftExact = false, rightExact = false; // the moments match the rings, about origin
-  const auto reach = [&](size_t bin) { return std::abs(static_cast<int64_t>(bin) - origin) <= kMaxReach; };
-  const auto account = [&](Moments& m, bool& valid, size_t k, int64_t sign) {
-    if (!valid) return;
-    if (!reach(k)) {
-      valid = false;
-      return;
-    }
-    m.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), sign);
+  const auto leftSums = [&](size_t n) { return gapLeftSums.data() + wrap(front + n) * kSums; };
+  const auto rightSums = [&](size_t n) { return gapRightSums.data() + wrap(rightFront + n) * kSums; };
+  // The power sums of both windows together, kept while `counted`. A height handed from the right
+  // window to the left one stays counted.
+  uint64_t sums[kSums] = {};
+  bool counted = false;
+  const auto add = [&](const uint64_t* s) {
+    for (size_t k = 0; k < kSums; ++k) sums[k] += s[k];
   };
-  // The bin k, just found or filled, is the nearest height of the left window.
-  const auto enterLeft = [&](size_t k) {
+  const auto subtract = [&](const uint64_t* s) {
+    for (size_t k = 0; k < kSums; ++k) sums[k] -= s[k];
+  };
+  // Bin k is the nearest height of the left window; `handed`: its sums, from the right window.
+  const auto enterLeft = [&](size_t k, const uint64_t* handed) {
     if (left == window) {
-      account(leftMoments, leftExact, leftAt(left - 1), -1);
+      if (counted) subtract(leftSums(left - 1));
       --left;
     }
-    front = front == 0 ? window - 1 : front - 1;
+    front = front == 0 ? ring - 1 : front - 1;
     gapLeft[front] = static_cast<int32_t>(k);
+    uint64_t* slot = gapLeftSums.data() + front * kSums;
     ++left;
-    account(leftMoments, leftExact, k, 1);
+    if (handed) {
+      std::memcpy(slot, handed, kSums * sizeof(uint64_t)); // a fixed size: no call
+      return;
+    }
+    SumsOf(k, h[k], intensityAt(k), slot, counted ? sums : nullptr);
   };
 
   size_t b = 0;
@@ -239,120 +294,192 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     // Both windows as the first bin of the gap sees them; bins inside the gap are null until filled,
     // so the right window is the same for every bin of the gap. Far from the last gap, they are
     // gathered anew.
-    if (start - leftCursor > 4 * window) {
+    if (start - leftCursor > 4 * ring) {
       front = left = 0;
-      leftExact = false;
-      for (size_t k = start; k-- > 0 && left < window;)
-        if (h[k] != kNullHeight) gapLeft[left++] = static_cast<int32_t>(k);
+      counted = false;
+      for (size_t k = start; k-- > 0 && left < window;) {
+        if (h[k] == kNullHeight) continue;
+        gapLeft[left] = static_cast<int32_t>(k);
+        SumsOf(k, h[k], intensityAt(k), gapLeftSums.data() + left * kSums, nullptr);
+        ++left;
+      }
     } else {
-      for (size_t k = leftCursor; k < start; ++k)
-        if (h[k] != kNullHeight) enterLeft(k);
+      for (size_t k = leftCursor; k < start; ++k) {
+        if (h[k] == kNullHeight) continue;
+        if (right > 0 && rightAt(0) == k) {
+          enterLeft(k, rightSums(0));
+          rightFront = wrap(rightFront + 1);
+          --right;
+        } else {
+          enterLeft(k, nullptr);
+        }
+      }
     }
     leftCursor = start;
     while (right > 0 && rightAt(0) < end) {
-      account(rightMoments, rightExact, rightAt(0), -1);
+      if (counted) subtract(rightSums(0));
       rightFront = wrap(rightFront + 1);
       --right;
     }
     for (rightCursor = std::max(rightCursor, end); rightCursor < bins && right < window; ++rightCursor) {
       if (h[rightCursor] == kNullHeight) continue;
-      gapRight[wrap(rightFront + right++)] = static_cast<int32_t>(rightCursor);
-      account(rightMoments, rightExact, rightCursor, 1);
+      const size_t slot = wrap(rightFront + right++);
+      gapRight[slot] = static_cast<int32_t>(rightCursor);
+      uint64_t* s = gapRightSums.data() + slot * kSums;
+      SumsOf(rightCursor, h[rightCursor], intensityAt(rightCursor), s, counted ? sums : nullptr);
     }
-    if (right <= static_cast<size_t>(halfFit)) continue; // no bin of the gap gets a fit
+    if (right <= half) continue; // no bin of the gap gets a fit
+    if (!counted) {
+      std::fill(std::begin(sums), std::end(sums), uint64_t{0});
+      for (size_t n = 0; n < left; ++n) add(leftSums(n));
+      for (size_t n = 0; n < right; ++n) add(rightSums(n));
+      counted = true;
+    }
 
-    // Moments about the gap's start, exact while every bin they count stays within reach of it.
-    const int64_t shift = static_cast<int64_t>(start) - origin;
-    origin = static_cast<int64_t>(start);
-    bool exact = fastWindow && length <= kMaxReach && reach(rightAt(right - 1)) &&
-                 (left == 0 || reach(leftAt(left - 1)));
-    if (exact) {
-      // Moments moved by up to twice the reach stay far inside 64 bits on the way.
-      const bool moveable = shift <= 2 * kMaxReach;
-      if (leftExact && moveable) {
-        leftMoments = leftMoments.Shifted(shift);
-      } else {
-        leftMoments = Moments{};
-        for (size_t n = 0; n < left; ++n) {
-          const size_t k = leftAt(n);
-          leftMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
-        }
+    // The window in the order the fit has always taken it: the left side nearest first, then the right
+    // side from the gap on.
+    const auto collect = [&](std::vector<zPoint2d64f>& points, size_t g, auto valueAt) {
+      points.clear();
+      for (size_t n = 0; n < left; ++n) {
+        const size_t k = leftAt(n);
+        points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
       }
-      if (rightExact && moveable) {
-        rightMoments = rightMoments.Shifted(shift);
-      } else {
-        rightMoments = Moments{};
-        for (size_t n = 0; n < right; ++n) {
-          const size_t k = rightAt(n);
-          rightMoments.Add(static_cast<int64_t>(k) - origin, h[k], intensityAt(k), 1);
-        }
+      for (size_t n = 0; n < right; ++n) {
+        const size_t k = rightAt(n);
+        points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
       }
+    };
+    // Bin g from the moment solve (when `solved`), or from the Householder fit where that is missing
+    // or too close to call; `fitsConstant(n)` tells whether the window's intensities fit the constant n.
+    const auto place = [&](size_t g, bool solved, double height, double intensity, auto fitsConstant) {
+      double value = 0.0;
+      bool fitted = solved;
+      if (solved) {
+        value = height;
+      } else {
+        collect(fitPoints, g, [&](size_t k) { return h[k]; });
+        fitted = FitAt0(fitPoints, value);
+      }
+      if (fitted) {
+        const bool jittered = noiseAmplitudeCounts != 0.0;
+        const double jitterValue = jittered ? RandomJitter(jitter, noiseAmplitudeCounts) : 0.0;
+        double exactValue = value;
+        bool write = true;
+        if (solved && NearHalf(jittered ? value + jitterValue : value)) {
+          // Too close to call: the Householder fit decides, with the same jitter.
+          collect(fitPoints, g, [&](size_t k) { return h[k]; });
+          write = FitAt0(fitPoints, exactValue);
+        }
+        if (write) FittedHeight(jittered ? exactValue + jitterValue : exactValue, h[g]);
+      }
+      if (withIntensity) {
+        double inValue = intensity;
+        double whole = 0.0;
+        bool inFitted = solved && !NearWhole(intensity, whole);
+        // Only a level an intensity can take can be the constant of a window (and be converted).
+        if (solved && !inFitted && whole >= 0.0 && whole <= 255.0 && fitsConstant(static_cast<int64_t>(whole))) {
+          inValue = whole;
+          inFitted = true;
+        }
+        if (!inFitted) {
+          collect(fitIntensityPoints, g, [&](size_t k) { return in[k]; });
+          inFitted = FitAt0(fitIntensityPoints, inValue);
+        }
+        if (inFitted) FittedIntensity(inValue, in[g]);
+      }
+    };
+    const auto householder = [&](size_t g) { place(g, false, 0.0, 0.0, [](int64_t) { return false; }); };
+
+    // Every bin of the gap is filled, as a rule, so each one's window is known before the first is
+    // filled: the bins filled before it nearest, then the left ring. Their Gram moments follow the gap
+    // in integers and all the factorisations run at once; the values then follow bin by bin. A bin
+    // left null changes the windows after it: from there on each bin takes the Householder fit. The
+    // moments about a bin stay exact in 64 bits for windows of up to 2 x kMaxFastFit bins that lie
+    // within kMaxReach bins of the gap's start, and so does each step.
+    bool fast = fastWindow && left > half && length <= kMaxReach &&
+                start - leftAt(left - 1) <= static_cast<size_t>(kMaxReach) &&
+                rightAt(right - 1) - start <= static_cast<size_t>(kMaxReach);
+    uint64_t zSums[kFitDegree + 1] = {}, inSums[kFitDegree + 1] = {}; // about the bin being filled
+    if (fast) {
+      uint64_t xSums[2 * kFitDegree + 1];
+      SumsAbout(sums, start, xSums, zSums, inSums);
+      const auto farRight = static_cast<int64_t>(rightAt(right - 1));
+      size_t count = left; // the left window's size at bin d
+      const auto n = static_cast<size_t>(length);
+      for (size_t d = 0; d < n; ++d) {
+        const auto g = static_cast<int64_t>(start + d);
+        const int64_t farLeft = count - 1 < d ? g - static_cast<int64_t>(count)
+                                              : static_cast<int64_t>(leftAt(count - 1 - d));
+        const int64_t span = std::max(g - farLeft, farRight - g);
+        const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
+        const double* inverse = kInversePowers.value[std::min(scale, InversePowers::kScales - 1)];
+        for (size_t k = 0; k <= 2 * kFitDegree; ++k) term(kGram + k)[d] = Signed(xSums[k]) * inverse[k];
+        for (size_t k = 0; k <= kFitDegree; ++k) term(kCount + k)[d] = Signed(xSums[k]);
+        term(kInverse)[d] = inverse[1];
+        // The bin enters at 0; the farthest leaves a full window.
+        xSums[0] += 1;
+        if (count == window) {
+          const int64_t leaving = window - 1 < d ? g - static_cast<int64_t>(window)
+                                                 : static_cast<int64_t>(leftAt(window - 1 - d));
+          const auto x = static_cast<uint64_t>(leaving - g);
+          uint64_t power = 1;
+          for (uint64_t& sum : xSums) {
+            sum -= power;
+            power *= x;
+          }
+        } else {
+          ++count;
+        }
+        StepToNext(xSums);
+      }
+      SolveGap(solve, n);
     }
-    leftExact = rightExact = exact;
 
     for (size_t g = start; g < end; ++g) {
-      if (left > static_cast<size_t>(halfFit)) {
+      if (!fast) {
+        if (left > half) householder(g);
+        if (h[g] != kNullHeight) enterLeft(g, nullptr); // the nearest height of the next bin
+        continue;
+      }
+      const size_t d = g - start;
+      const size_t leaving = left == window ? leftAt(left - 1) : SIZE_MAX;
+      bool done = false;
+      if (term(kSolved)[d] != 0.0) {
         double height = 0.0, intensity = 0.0;
-        bool solved = false;
-        int64_t span = 0;
-        Moments both;
-        if (exact) {
-          span = std::max(static_cast<int64_t>(g) - static_cast<int64_t>(leftAt(left - 1)),
-                          static_cast<int64_t>(rightAt(right - 1)) - static_cast<int64_t>(g));
-          const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
-          both = leftMoments;
-          both.Accumulate(rightMoments);
-          solved = scale < InversePowers::kScales &&
-                   SolveAt0(both.Shifted(static_cast<int64_t>(g) - origin), scale, withIntensity, height, intensity);
+        for (size_t r = 0; r <= kFitDegree; ++r) {
+          height += term(kWeight + r)[d] * Signed(zSums[r]);
+          intensity += term(kWeight + r)[d] * Signed(inSums[r]);
         }
-        // The window in the order the fit has always taken it: the left side nearest first, then the
-        // right side from the gap on.
-        const auto collect = [&](std::vector<zPoint2d64f>& points, auto valueAt) {
-          points.clear();
-          for (size_t n = 0; n < left; ++n) {
-            const size_t k = leftAt(n);
-            points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
-          }
-          for (size_t n = 0; n < right; ++n) {
-            const size_t k = rightAt(n);
-            points.push_back({static_cast<double>(k) - static_cast<double>(g), static_cast<double>(valueAt(k))});
-          }
-        };
-        double value = 0.0;
-        bool fitted = solved;
-        if (solved) {
-          value = height;
-        } else {
-          collect(fitPoints, [&](size_t k) { return h[k]; });
-          fitted = FitAt0(fitPoints, value);
-        }
-        if (fitted) {
-          const bool jittered = noiseAmplitudeCounts != 0.0;
-          const double jitterValue = jittered ? RandomJitter(jitter, noiseAmplitudeCounts) : 0.0;
-          double exactValue = value;
-          bool write = true;
-          if (solved && NearHalf(jittered ? value + jitterValue : value)) {
-            // Too close to call: the Householder fit decides, with the same jitter.
-            collect(fitPoints, [&](size_t k) { return h[k]; });
-            write = FitAt0(fitPoints, exactValue);
-          }
-          if (write) FittedHeight(jittered ? exactValue + jitterValue : exactValue, h[g]);
-        }
-        if (withIntensity) {
-          double inValue = intensity;
-          bool inFitted = solved && !NearWhole(intensity);
-          if (solved && !inFitted && FitsConstant(both, static_cast<int64_t>(std::nearbyint(intensity)))) {
-            inValue = std::nearbyint(intensity);
-            inFitted = true;
-          }
-          if (!inFitted) {
-            collect(fitIntensityPoints, [&](size_t k) { return in[k]; });
-            inFitted = FitAt0(fitIntensityPoints, inValue);
-          }
-          if (inFitted) FittedIntensity(inValue, in[g]);
+        if (std::isfinite(height) && std::isfinite(intensity)) {
+          place(g, true, height, intensity, [&](int64_t level) {
+            for (size_t k = 0; k <= kFitDegree; ++k)
+              if (static_cast<int64_t>(inSums[k]) != level * static_cast<int64_t>(term(kCount + k)[d])) return false;
+            return true;
+          });
+          done = true;
         }
       }
-      if (h[g] != kNullHeight) enterLeft(g); // the bin just filled is the nearest height of the next bin
+      if (!done) householder(g);
+      if (h[g] == kNullHeight) {
+        fast = false;
+        continue;
+      }
+      enterLeft(g, nullptr);
+      zSums[0] += static_cast<uint64_t>(static_cast<int64_t>(h[g]));
+      inSums[0] += intensityAt(g);
+      if (leaving != SIZE_MAX) {
+        const auto x = static_cast<uint64_t>(static_cast<int64_t>(leaving) - static_cast<int64_t>(g));
+        const auto z = static_cast<uint64_t>(static_cast<int64_t>(h[leaving]));
+        const uint64_t i = intensityAt(leaving);
+        uint64_t power = 1;
+        for (size_t k = 0; k <= kFitDegree; ++k) {
+          zSums[k] -= power * z;
+          inSums[k] -= power * i;
+          power *= x;
+        }
+      }
+      StepToNext(zSums);
+      StepToNext(inSums);
     }
     leftCursor = end;
   }

@@ -71,6 +71,8 @@ void ProfileSortAlgo::SizeBuffers() {
 
   heights.Resize(rows, bins, kNullHeight);
   if (hasIntensity) intensities.Resize(rows, bins, 0);
+  rowMemos.resize(rows);
+  ForgetRows();
   cells.Resize(rows, bins);
   rowValid.resize(rows, 0);
   if (diagnostics || enableReprocessing) savedRows.Resize(rows, bins, kNullHeight);

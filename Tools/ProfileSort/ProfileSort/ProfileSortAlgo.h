@@ -123,6 +123,11 @@ public:
   TriggerDropHandler dropHandler;
   // Tests seed the jitter to repeat fills exactly.
   JitterGenerator jitter;
+  // A forward re-run takes a row as it stands when its pass would read what the row's last pass read
+  // (same reference row, same mask switches, no jitter drawn); off, every row is sorted again. The
+  // count of rows so taken is for tests and benchmarks.
+  bool reuseRows = true;
+  int64_t reusedRows = 0;
 
 private:
   // Puts the surface buffers that a surface with dropped-trigger rows set aside back in place; with
@@ -133,6 +138,15 @@ private:
   // The box of the result surface for the current resultRows.
   void UpdateSurfaceBox() noexcept;
   std::span<int16_t> Bins16(const Tl::Object& array) const noexcept;
+  // What a forward pass over `row` reads besides the row's points and the reference row, as flags
+  // (never 0), or 0 when the pass cannot be taken again (other directions, corners, diagnostics).
+  uint8_t ForwardInputs(int32_t row, int32_t direction, bool enough, bool reprocess,
+                        std::span<const int16_t> reference) const noexcept;
+  // Process's record of its pass over `row`: the row's version moves on when its bytes changed.
+  void KeepRowBefore(size_t row);
+  void RememberRow(size_t row, uint8_t inputs);
+  // Every row's record is dropped: rows were changed or moved outside Process.
+  void ForgetRows() noexcept;
   // The large-gap fill of one row (LargeGapFill.cpp); `in` empty without intensities.
   void FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in);
   // The small-gap estimate of one null bin, written when both windows hold a height.

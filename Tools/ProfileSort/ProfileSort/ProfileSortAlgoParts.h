@@ -141,8 +141,25 @@ struct ProfileSortScratch {
   std::vector<zPoint2d64f> fitIntensityPoints;
   std::vector<int32_t> gapLeft;  // the large-gap fill's windows: the left one a ring, nearest first
   std::vector<int32_t> gapRight;
+  std::vector<uint64_t> gapLeftSums; // beside every bin of the windows, its power sums
+  std::vector<uint64_t> gapRightSums;
+  std::vector<double> gapSolve; // the large-gap fill's solves for every bin of a gap, one array per term
   std::vector<int64_t> nearestAhead;
   FilterWorkspace filterWorkspace;
+
+  // What the last pass over each row read and wrote, so that a forward re-run whose row would read
+  // the same takes the row as it stands (Process). `version` changes whenever a pass changes the row's
+  // heights or intensities, and with its first pass since the rows were forgotten (0 until then);
+  // `referenceVersion` is the row before's version when the pass read it.
+  struct RowMemo {
+    uint64_t version = 0;
+    uint64_t referenceVersion = 0;
+    uint8_t inputs = 0; // ForwardInputs of the pass; 0: the pass cannot be taken again
+  };
+  std::vector<RowMemo> rowMemos;
+  uint64_t lastRowVersion = 0;
+  std::vector<int16_t> heightsBefore; // the row as it stood before the pass
+  std::vector<uint8_t> intensitiesBefore;
 };
 
 } // namespace Nd::Tools

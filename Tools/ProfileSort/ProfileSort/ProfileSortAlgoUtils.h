@@ -106,10 +106,16 @@ public:
   JitterGenerator();
   explicit JitterGenerator(uint32_t seed) : engine_(seed) {}
   void Seed(uint32_t seed) { engine_.seed(seed); }
-  std::mt19937& Engine() noexcept { return engine_; }
+  // Every hand-out of the engine is counted: a row whose fills drew jitter cannot be taken again.
+  std::mt19937& Engine() noexcept {
+    ++uses_;
+    return engine_;
+  }
+  uint64_t Uses() const noexcept { return uses_; }
 
 private:
   std::mt19937 engine_;
+  uint64_t uses_ = 0;
 };
 
 // A value in [-amplitude, amplitude); 0 for an amplitude that is not a positive finite number.

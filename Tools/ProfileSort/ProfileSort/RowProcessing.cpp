@@ -258,26 +258,89 @@ void ProfileSortAlgo::Process(int32_t row, int32_t direction) {
   else if (direction == 0 && row > 0) reference = heights.Row(static_cast<size_t>(row) - 1);
   else if (diagnostics && row == 0) reference = Bins16(previousRow);
 
-  if (showDynamicMask && maskUpperPoints && maskLowerPoints) {
-    TL_CHECK(zArrayList_Clear(maskUpperPoints.Get()), kOrigin);
-    TL_CHECK(zArrayList_Clear(maskLowerPoints.Get()), kOrigin);
-  }
-  ResetForReprocessing(row);
   const bool enough = HasEnoughValid(reference, derived.minValidBins);
   const bool reprocess = (direction == 1 && startPhase) || (direction == 0 && endPhase);
-  // The band of each bin; CreateBaseProfile drops the points outside it while it sums them.
-  if (enough || reprocess) SetMaskBands(reference, row, reprocess, direction);
-  KeepProfileToCompare(row, direction, 4);
-  CreateBaseProfile(row);
-  KeepProfileToCompare(row, direction, 0);
-  ResolveMultiEntries(enough, reference, row);
-  KeepProfileToCompare(row, direction, 1);
-  RemoveNoises(enough, reference, row);
-  KeepProfileToCompare(row, direction, 2);
-  RefineAreas(row, direction);
-  FillLostAreas(row);
-  KeepProfileToCompare(row, direction, 3);
-  UpdateMask(row, direction);
+  const size_t r = static_cast<size_t>(row);
+  const uint8_t inputs = ForwardInputs(row, direction, enough, reprocess, reference);
+  if (inputs != 0 && r < rowMemos.size() && rowMemos[r].inputs == inputs &&
+      (row == 0 || rowMemos[r].referenceVersion == rowMemos[r - 1].version)) {
+    // The row's last pass read the same: its heights and intensities stand, and so do the rows it saved
+    // for reprocessing. Only the part's last heights follow it.
+    ++reusedRows;
+    UpdateMask(row, direction);
+    return;
+  }
+  KeepRowBefore(r);
+  const uint64_t jitterBefore = jitter.Uses();
+  try {
+    if (showDynamicMask && maskUpperPoints && maskLowerPoints) {
+      TL_CHECK(zArrayList_Clear(maskUpperPoints.Get()), kOrigin);
+      TL_CHECK(zArrayList_Clear(maskLowerPoints.Get()), kOrigin);
+    }
+    ResetForReprocessing(row);
+    // The band of each bin; CreateBaseProfile drops the points outside it while it sums them.
+    if (enough || reprocess) SetMaskBands(reference, row, reprocess, direction);
+    KeepProfileToCompare(row, direction, 4);
+    CreateBaseProfile(row);
+    KeepProfileToCompare(row, direction, 0);
+    ResolveMultiEntries(enough, reference, row);
+    KeepProfileToCompare(row, direction, 1);
+    RemoveNoises(enough, reference, row);
+    KeepProfileToCompare(row, direction, 2);
+    RefineAreas(row, direction);
+    FillLostAreas(row);
+    KeepProfileToCompare(row, direction, 3);
+    UpdateMask(row, direction);
+  } catch (...) {
+    ForgetRows(); // a row left half done must never be taken again, nor the rows after it
+    throw;
+  }
+  RememberRow(r, jitter.Uses() == jitterBefore ? inputs : uint8_t{0});
+}
+
+uint8_t ProfileSortAlgo::ForwardInputs(int32_t row, int32_t direction, bool enough, bool reprocess,
+                                       std::span<const int16_t> reference) const noexcept {
+  // Backward passes read the row after and the part's last heights; corner bands read those too;
+  // diagnostics and the drawn mask are output of every pass.
+  if (!reuseRows || direction != 0 || diagnostics || showDynamicMask) return 0;
+  if (startCornerRange.Contains(row) || endCornerRange.Contains(row)) return 0;
+  const bool clearBeforeStartJump = startPhase && startJumpRow != IndexRange::InvalidIndex && row < startJumpRow;
+  const bool clearFromEndJump = endPhase && endJumpRow != IndexRange::InvalidIndex && row >= endJumpRow;
+  const bool clears = reprocess && (clearBeforeStartJump || clearFromEndJump);
+  const bool bands = enough || reprocess;
+  const size_t r = static_cast<size_t>(row);
+  const bool savesRow = !startPhase && reprocessArmed && savedRows.Rows() > r && savedRows.Cols() == heights.Cols();
+  return static_cast<uint8_t>(0x80u | (bands ? 1u : 0u) | (clears ? 2u : 0u) | (startPhase ? 4u : 0u) |
+                              (savesRow ? 8u : 0u) | (reference.empty() ? 16u : 0u));
+}
+
+void ProfileSortAlgo::KeepRowBefore(size_t row) {
+  // A row's first pass since the rows were forgotten always changes its version: nothing to compare.
+  if (row >= rowMemos.size() || rowMemos[row].version == 0) return;
+  const std::span<const int16_t> h = heights.Row(row);
+  heightsBefore.assign(h.begin(), h.end());
+  const bool withIntensity = intensities.Rows() > row && intensities.Cols() == h.size();
+  if (withIntensity) intensitiesBefore.assign(intensities.Row(row).begin(), intensities.Row(row).end());
+  else intensitiesBefore.clear();
+}
+
+void ProfileSortAlgo::RememberRow(size_t row, uint8_t inputs) {
+  if (row >= rowMemos.size()) return;
+  RowMemo& memo = rowMemos[row];
+  const std::span<const int16_t> h = heights.Row(row);
+  bool same = memo.version != 0 && std::equal(h.begin(), h.end(), heightsBefore.begin(), heightsBefore.end());
+  if (same && !intensitiesBefore.empty()) {
+    const std::span<const uint8_t> in = intensities.Row(row);
+    same = std::equal(in.begin(), in.end(), intensitiesBefore.begin(), intensitiesBefore.end());
+  }
+  if (!same) memo.version = ++lastRowVersion;
+  memo.inputs = inputs;
+  memo.referenceVersion = row > 0 ? rowMemos[row - 1].version : 0;
+}
+
+void ProfileSortAlgo::ForgetRows() noexcept {
+  // Version 0: not passed over since; versions handed out later are all new.
+  for (RowMemo& memo : rowMemos) memo = RowMemo{};
 }
 
 void ProfileSortAlgo::ResetForReprocessing(int32_t row) {

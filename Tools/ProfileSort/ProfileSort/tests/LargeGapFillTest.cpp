@@ -84,22 +84,25 @@ void ReferenceFill(std::vector<int16_t>& h, std::vector<uint8_t>& in, const Sett
   }
 }
 
-// A row of `bins` heights along a random cubic with noise, holes of random lengths cut into it.
+// A row of `bins` heights along a random cubic with noise, holes of random lengths cut into it between
+// solid runs of random lengths; `offset` and `swing` move and stretch the cubic (kept in the height range).
 struct Row {
   std::vector<int16_t> heights;
   std::vector<uint8_t> intensities;
 };
 
-Row RandomRow(std::mt19937& random, size_t bins, int32_t longestHole, bool withIntensity) {
+Row RandomRow(std::mt19937& random, size_t bins, int32_t longestHole, bool withIntensity, int32_t longestSolid = 25,
+              double offset = 0.0, double swing = 1.0) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   const double a = 2000 * unit(random), b = 3000 * unit(random), c = 1500 * unit(random), d = 800 * unit(random);
   Row row;
   for (size_t k = 0; k < bins; ++k) {
     const double t = 2.0 * static_cast<double>(k) / static_cast<double>(bins) - 1.0;
-    row.heights.push_back(static_cast<int16_t>(a + t * (b + t * (c + t * d)) + 20 * unit(random)));
+    const double z = offset + swing * (a + t * (b + t * (c + t * d))) + 20 * unit(random);
+    row.heights.push_back(static_cast<int16_t>(std::clamp(z, -32767.0, 32767.0)));
     if (withIntensity) row.intensities.push_back(static_cast<uint8_t>(128 + 100 * t * t * unit(random)));
   }
-  std::uniform_int_distribution<int32_t> hole(1, longestHole), solid(1, 25);
+  std::uniform_int_distribution<int32_t> hole(1, longestHole), solid(1, longestSolid);
   for (size_t k = static_cast<size_t>(solid(random)); k < bins;) {
     const auto length = static_cast<size_t>(hole(random));
     std::fill(row.heights.begin() + static_cast<ptrdiff_t>(k),
@@ -164,6 +167,42 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitAtEveryBin) {
       for (uint32_t n = 0; n < 12; ++n) {
         const Row row = RandomRow(random, 700, std::min(s.lostMax + 10, 160), withIntensity);
         ExpectSameAsReference(row, s, n);
+      }
+    }
+  }
+}
+
+// Rows as a sparse scan leaves them (short solid runs between short holes, so that each gap's right
+// window passes on to the next gap, and windows reach past where the running sums are exact), and rows
+// at the ends of the height range, where the windows' sums are largest and change sign.
+TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
+  struct Case {
+    const char* name;
+    Settings settings;
+    size_t bins;
+    int32_t longestHole;
+    int32_t longestSolid;
+    double offset;
+    double swing;
+  };
+  const Case cases[] = {
+      {"sparse", {15, 0, 50, 0.0}, 4000, 8, 3, 0.0, 1.0},
+      {"sparse, jitter", {15, 0, 50, 2.0}, 2000, 8, 3, 0.0, 1.0},
+      {"sparse, widest fast window", {64, 0, 100, 0.0}, 2000, 12, 4, 0.0, 1.0},
+      {"sparse, small window", {4, 1, 20, 0.0}, 2000, 6, 2, 0.0, 1.0},
+      {"near the top", {15, 0, 50, 0.0}, 1500, 10, 6, 30000.0, 0.1},
+      {"near the bottom", {15, 0, 50, 1.0}, 1500, 10, 6, -30000.0, 0.1},
+      {"over the whole range", {25, 0, 60, 0.0}, 1500, 20, 8, 0.0, 10.0},
+      {"a window wider than the row", {5000, 0, 60, 0.0}, 700, 10, 4, 0.0, 1.0},
+  };
+  std::mt19937 random(77);
+  for (const Case& c : cases) {
+    for (bool withIntensity : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (withIntensity ? ", intensities" : ""));
+      Prepare(static_cast<int32_t>(c.bins), withIntensity);
+      for (uint32_t n = 0; n < 4; ++n) {
+        const Row row = RandomRow(random, c.bins, c.longestHole, withIntensity, c.longestSolid, c.offset, c.swing);
+        ExpectSameAsReference(row, c.settings, n);
       }
     }
   }

@@ -176,7 +176,8 @@ ScanSim::ScanConfig ShortScan() {
   return ScanSim::WithArtefacts(c);
 }
 
-ScanRun RunCase(const Case& c) {
+// `reusedRows`, when given, gets the rows re-runs took as they stood.
+ScanRun RunCase(const Case& c, bool reuseRows = true, int64_t* reusedRows = nullptr) {
   ScanSim::ScanConfig config = ShortScan();
   c.scan(config);
   const ScanSim::ScanSimulator sim(config);
@@ -186,7 +187,10 @@ ScanRun RunCase(const Case& c) {
   algo.maxTimeIntervalEnabled = 0;
   algo.jitter.Seed(1);
   c.settings(algo);
-  return RunScan(algo, sim, c.rowsAtSetUp > 0 ? c.rowsAtSetUp : static_cast<int32_t>(sim.FrameCount()));
+  algo.reuseRows = reuseRows;
+  ScanRun run = RunScan(algo, sim, c.rowsAtSetUp > 0 ? c.rowsAtSetUp : static_cast<int32_t>(sim.FrameCount()));
+  if (reusedRows) *reusedRows = algo.reusedRows;
+  return run;
 }
 
 TEST(ProfileSort_SurfaceChecksum, SurfacesKeepTheirPinnedBytes) {
@@ -196,6 +200,64 @@ TEST(ProfileSort_SurfaceChecksum, SurfacesKeepTheirPinnedBytes) {
     EXPECT_FALSE(run.surfaces.empty());
     EXPECT_EQ(ChecksumOf(run), c.expected);
   }
+}
+
+// Re-runs take rows as they stand only where sorting them again gives the same bytes. Six parts of
+// 150 rows on surfaces of 420 rows: the first surface learns the object length, which sets the end
+// corner of the parts after it, whose ends are then sorted again forward. With and without taking
+// rows as they stand every surface and answer is the same, and rows were taken (where the start of a
+// part settles late, its end corner lies past the part and nothing is sorted again).
+TEST(ProfileSort_SurfaceChecksum, RowsTakenAsTheyStandChangeNoByte) {
+  struct Setting {
+    const char* name;
+    std::function<void(ProfileSortAlgo&)> settings;
+  };
+  const Setting settings[] = {
+      {"defaults", Defaults},
+      {"jittered large gaps",
+       [](ProfileSortAlgo& a) {
+         a.maxNoiseAmplitude = 0.01;
+         a.lostBinXSizeMax = 80;
+       }},
+      {"high exposure preferred, multi-entry",
+       [](ProfileSortAlgo& a) {
+         a.preferExposureMode = 2;
+         a.referenceZTol = 0.003;
+       }},
+      {"no intensities", [](ProfileSortAlgo& a) { a.hasIntensity = 0; }},
+  };
+  ScanSim::ScanConfig config;
+  config.seed = 7;
+  config.noise = 0.004;
+  config.outlierRate = 1.0 / 2000;
+  config.leadRows = 20;
+  config.parts = 6;
+  config.partRows = 150;
+  config.gapRows = 50;
+  const ScanSim::ScanSimulator sim(config);
+  int64_t reusedInAll = 0;
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.name);
+    std::string checksums[2];
+    int64_t reused[2] = {-1, -1};
+    for (int reuse = 0; reuse < 2; ++reuse) {
+      ProfileSortAlgo algo;
+      ScanGrid(algo, config);
+      algo.surfaceGenerationType = 0;
+      algo.maxTimeIntervalEnabled = 0;
+      algo.jitter.Seed(1);
+      setting.settings(algo);
+      algo.reuseRows = reuse != 0;
+      const ScanRun run = RunScan(algo, sim, 420);
+      EXPECT_GE(run.surfaces.size(), 2u);
+      checksums[reuse] = ChecksumOf(run);
+      reused[reuse] = algo.reusedRows;
+    }
+    EXPECT_EQ(checksums[0], checksums[1]);
+    EXPECT_EQ(reused[0], 0);
+    reusedInAll += reused[1];
+  }
+  EXPECT_GT(reusedInAll, 0);
 }
 
 } // namespace
