@@ -176,18 +176,24 @@ ScanSim::ScanConfig ShortScan() {
   return ScanSim::WithArtefacts(c);
 }
 
+// What every checksum run shares (the scan's grid, no time limit, a fixed jitter seed), then `settings`.
+void SetUpAlgo(ProfileSortAlgo& algo, const ScanSim::ScanConfig& config,
+               const std::function<void(ProfileSortAlgo&)>& settings, bool reuseRows) {
+  ScanGrid(algo, config);
+  algo.surfaceGenerationType = 0;
+  algo.maxTimeIntervalEnabled = 0;
+  algo.jitter.Seed(1);
+  settings(algo);
+  algo.reuseRows = reuseRows;
+}
+
 // `reusedRows`, when given, gets the rows re-runs took as they stood.
 ScanRun RunCase(const Case& c, bool reuseRows = true, int64_t* reusedRows = nullptr) {
   ScanSim::ScanConfig config = ShortScan();
   c.scan(config);
   const ScanSim::ScanSimulator sim(config);
   ProfileSortAlgo algo;
-  ScanGrid(algo, config);
-  algo.surfaceGenerationType = 0;
-  algo.maxTimeIntervalEnabled = 0;
-  algo.jitter.Seed(1);
-  c.settings(algo);
-  algo.reuseRows = reuseRows;
+  SetUpAlgo(algo, config, c.settings, reuseRows);
   ScanRun run = RunScan(algo, sim, c.rowsAtSetUp > 0 ? c.rowsAtSetUp : static_cast<int32_t>(sim.FrameCount()));
   if (reusedRows) *reusedRows = algo.reusedRows;
   return run;
@@ -242,12 +248,7 @@ TEST(ProfileSort_SurfaceChecksum, RowsTakenAsTheyStandChangeNoByte) {
     int64_t reused[2] = {-1, -1};
     for (int reuse = 0; reuse < 2; ++reuse) {
       ProfileSortAlgo algo;
-      ScanGrid(algo, config);
-      algo.surfaceGenerationType = 0;
-      algo.maxTimeIntervalEnabled = 0;
-      algo.jitter.Seed(1);
-      setting.settings(algo);
-      algo.reuseRows = reuse != 0;
+      SetUpAlgo(algo, config, setting.settings, reuse != 0);
       const ScanRun run = RunScan(algo, sim, 420);
       EXPECT_GE(run.surfaces.size(), 2u);
       checksums[reuse] = ChecksumOf(run);
