@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 #include <pipe/RecordingHost.h>
@@ -12,17 +13,9 @@
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
 
-#include "ProfileSort.h"
+#include "ToolFixtures.h"
 
 namespace {
-
-using Nd::Tools::ProfileSort;
-
-class Tool : public ProfileSort {
-public:
-  using ProfileSort::Params;
-  ProfileSortParams& Params() { return params; }
-};
 
 // What a host can see of a surface message.
 struct Seen {
@@ -66,18 +59,15 @@ Replayed Replay(size_t hold) {
   c.gapRows = 20;
   const ScanSim::ScanSimulator simulator(c);
   std::vector<TlPipe::Tools::MessageInput> inputs;
-  ScanSim::SimFrame frame;
-  for (size_t i = 0; i < simulator.FrameCount(); ++i) {
-    simulator.MakeFrame(i, frame);
-    inputs.push_back({"Input", simulator.Messages(frame)});
-  }
+  for (std::vector<Tl::Object>& messages : ProfileSortTesting::ScanFrames(simulator))
+    inputs.push_back({"Input", std::move(messages)});
 
   Replayed run;
   Pipe::Testing::RecordingHost host;
   host.only = {"Surface"};
   host.hold = hold;
   host.onOutput = [&](const Pipe::Testing::RecordedOutput& o) { run.arrived.push_back(Look(o.message.Get())); };
-  auto tool = std::make_shared<Tool>();
+  auto tool = std::make_shared<ProfileSortTesting::ProbeProfileSort>();
   tool->SetToolAllocator(nullptr);
   tool->Init(host);
   tool->BeginUpdateParams("test");
