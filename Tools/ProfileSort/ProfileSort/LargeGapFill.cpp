@@ -119,14 +119,15 @@ enum GapTerm : size_t {
   kSolved = kWeight + 4,  // 1 where the factorisation was well conditioned
   kGapTerms
 };
-constexpr size_t kGapBins = static_cast<size_t>(kMaxReach) + 1; // a gap the moments reach
-static_assert(kGapBins * kGapTerms < 4096, "the solves of a gap stay small");
+// Bins whose solves run at once: whole gaps, at least two of the longest the moments reach.
+constexpr size_t kPlanBins = 256;
+static_assert(kPlanBins >= 2 * static_cast<size_t>(kMaxReach), "a batch holds every gap the moments reach");
 
 // The weights of every bin of a gap: the cubic's value at x = 0 is c[0] = u . b for the normal
 // equations G c = b in t = x / 2^scale, with G u = e0 (G is symmetric). One LDL^T factorisation per bin,
 // written out and without a branch, so that the compiler runs several bins at once.
 void SolveGap(double* solve, size_t n) noexcept {
-  const auto term = [solve](size_t t) { return solve + t * kGapBins; };
+  const auto term = [solve](size_t t) { return solve + t * kPlanBins; };
   const double *g0 = term(kGram), *g1 = term(kGram + 1), *g2 = term(kGram + 2), *g3 = term(kGram + 3),
                *g4 = term(kGram + 4), *g5 = term(kGram + 5), *g6 = term(kGram + 6), *inverse = term(kInverse);
   double *w0 = term(kWeight), *w1 = term(kWeight + 1), *w2 = term(kWeight + 2), *w3 = term(kWeight + 3),
@@ -160,62 +161,272 @@ void SolveGap(double* solve, size_t n) noexcept {
 }
 
 
-// Sums over a window's bins p of p^k (k <= 6), p^k z and p^k intensity (k <= 3), modulo 2^64: they never
-// move with the window, and the sums about a bin of the window, which are small, come out of them
-// exactly (arithmetic modulo 2^64 is exact on any result that fits).
-constexpr size_t kSums = 2 * kFitDegree + 1 + 2 * (kFitDegree + 1);
-constexpr size_t kZ = 2 * kFitDegree + 1, kI = kZ + kFitDegree + 1;
+// Sums over a window's bins p of p^k z and p^k intensity (k <= 3), modulo 2^64: they never move with the
+// window, and the sums about a bin of the window, which are small, come out of them exactly (arithmetic
+// modulo 2^64 is exact on any result that fits). The sums of p^k alone are the planner's.
+constexpr size_t kZ = 0, kI = kFitDegree + 1, kSums = 2 * (kFitDegree + 1);
+constexpr size_t kMoments = 2 * kFitDegree + 1;
 
 // The power sums of one bin into `sums`, and added to `total` when one is given, value by value: reading
 // back in wider pieces what was just stored would stall.
 void SumsOf(size_t bin, int16_t height, uint8_t intensity, uint64_t* sums, uint64_t* total) noexcept {
   const auto p = static_cast<uint64_t>(bin);
-  const auto z = static_cast<uint64_t>(static_cast<int64_t>(height));
-  uint64_t power = 1;
-  for (size_t k = 0; k <= 2 * kFitDegree; ++k) {
-    sums[k] = power;
-    if (total) total[k] += power;
-    if (k <= kFitDegree) {
-      const uint64_t zk = power * z, ik = power * intensity;
-      sums[kZ + k] = zk;
-      sums[kI + k] = ik;
-      if (total) {
-        total[kZ + k] += zk;
-        total[kI + k] += ik;
-      }
+  uint64_t zk = static_cast<uint64_t>(static_cast<int64_t>(height)), ik = intensity;
+  for (size_t k = 0; k <= kFitDegree; ++k) {
+    sums[kZ + k] = zk;
+    sums[kI + k] = ik;
+    if (total) {
+      total[kZ + k] += zk;
+      total[kI + k] += ik;
     }
-    power *= p;
+    zk *= p;
+    ik *= p;
   }
 }
 
-// The sums about `bin`: (p - bin)^k expanded.
-void SumsAbout(const uint64_t* sums, size_t bin, uint64_t (&x)[2 * kFitDegree + 1], uint64_t (&z)[kFitDegree + 1],
-               uint64_t (&in)[kFitDegree + 1]) noexcept {
+// p^k for k < K added to (or taken from) sums, modulo 2^64.
+void AddPowers(uint64_t (&sums)[kMoments], size_t bin) noexcept {
+  uint64_t power = 1;
+  for (uint64_t& sum : sums) {
+    sum += power;
+    power *= static_cast<uint64_t>(bin);
+  }
+}
+void SubtractPowers(uint64_t (&sums)[kMoments], size_t bin) noexcept {
+  uint64_t power = 1;
+  for (uint64_t& sum : sums) {
+    sum -= power;
+    power *= static_cast<uint64_t>(bin);
+  }
+}
+
+// The sums of `count` terms about `bin`: (p - bin)^k expanded.
+template <size_t K> void SumsAbout(const uint64_t* sums, size_t bin, uint64_t (&about)[K]) noexcept {
   static constexpr uint64_t kBinomial[7][7] = {{1},          {1, 1},           {1, 2, 1},          {1, 3, 3, 1},
                                                {1, 4, 6, 4, 1}, {1, 5, 10, 10, 5, 1}, {1, 6, 15, 20, 15, 6, 1}};
-  uint64_t powers[2 * kFitDegree + 1];
+  static_assert(K <= 7);
+  uint64_t powers[K];
   powers[0] = 1;
-  for (size_t k = 1; k <= 2 * kFitDegree; ++k) powers[k] = powers[k - 1] * (0 - static_cast<uint64_t>(bin));
-  for (size_t k = 0; k <= 2 * kFitDegree; ++k) {
-    uint64_t sx = 0, sz = 0, si = 0;
-    for (size_t j = 0; j <= k; ++j) {
-      const uint64_t factor = kBinomial[k][j] * powers[k - j];
-      sx += factor * sums[j];
-      if (k <= kFitDegree) {
-        sz += factor * sums[kZ + j];
-        si += factor * sums[kI + j];
-      }
-    }
-    x[k] = sx;
-    if (k <= kFitDegree) {
-      z[k] = sz;
-      in[k] = si;
-    }
+  for (size_t k = 1; k < K; ++k) powers[k] = powers[k - 1] * (0 - static_cast<uint64_t>(bin));
+  for (size_t k = 0; k < K; ++k) {
+    uint64_t sum = 0;
+    for (size_t j = 0; j <= k; ++j) sum += kBinomial[k][j] * powers[k - j] * sums[j];
+    about[k] = sum;
   }
 }
 
 // A sum modulo 2^64 as the signed value it stands for.
 double Signed(uint64_t sum) noexcept { return static_cast<double>(static_cast<int64_t>(sum)); }
+
+// A gap of the row as the planner hands it to the fill: its weights from `offset` in the solve arrays
+// when `fast`, else each bin takes the Householder fit.
+struct PlannedGap {
+  size_t start = 0, end = 0, offset = 0;
+  bool fast = false;
+};
+constexpr size_t kPlanGaps = 128; // gaps planned at once, at most
+
+// Which gaps of a row the fill takes and the weights of every bin of each, planned a batch of gaps ahead
+// of the values. A window depends only on where the heights are, and every bin of a gap is filled as a
+// rule, so the planner follows the row as the fill will leave it, and the solves of a whole batch run
+// side by side, none waiting for the value before it. A bin the fill leaves null after all changes the
+// windows after it: the planner starts again from the row as it then stands.
+class GapPlanner {
+  static constexpr int16_t kNull = ProfileSortAlgo::kNullHeight;
+
+public:
+  GapPlanner(std::span<const int16_t> h, int32_t fit, int64_t lostMin, int64_t lostMax, std::span<int32_t> workspace,
+             double* solve) noexcept
+      : h_(h), bins_(h.size()), window_(static_cast<size_t>(fit)), half_(static_cast<size_t>(fit / 2)),
+        ring_(std::min(window_, bins_)), lostMin_(lostMin), lostMax_(lostMax), fastWindow_(fit <= kMaxFastFit),
+        left_(workspace.data()), right_(workspace.data() + ring_), records_(workspace.data() + 2 * ring_),
+        solve_(solve) {
+    Restart(0);
+  }
+  static size_t Workspace(size_t ring) noexcept { return 2 * ring + 4 * kPlanGaps; }
+
+  // The next gap the fill takes; false past the row's last.
+  bool Next(PlannedGap& gap) noexcept {
+    if (next_ == planned_) {
+      if (done_) return false;
+      PlanBatch();
+      if (planned_ == 0) return false;
+    }
+    const int32_t* r = records_ + 4 * next_++;
+    gap.start = static_cast<size_t>(r[0]);
+    gap.end = static_cast<size_t>(r[1]);
+    gap.offset = static_cast<size_t>(r[2]);
+    gap.fast = r[3] != 0;
+    return true;
+  }
+
+  // Plans again from the row as it stands, the gaps after bin `from` on (the row before it is final).
+  void Restart(size_t from) noexcept {
+    b_ = from;
+    if (from == 0)
+      while (b_ < bins_ && h_[b_] == kNull) ++b_;
+    while (b_ < bins_ && h_[b_] != kNull) ++b_;
+    next_ = planned_ = 0;
+    done_ = false;
+    fresh_ = true;
+    counted_ = false;
+    front_ = left_n_ = rightFront_ = right_n_ = rightCursor_ = 0;
+    leftCursor_ = from;
+  }
+
+private:
+  size_t Wrap(size_t i) const noexcept { return i >= ring_ ? i - ring_ : i; }
+  size_t LeftAt(size_t n) const noexcept { return static_cast<size_t>(left_[Wrap(front_ + n)]); }
+  size_t RightAt(size_t n) const noexcept { return static_cast<size_t>(right_[Wrap(rightFront_ + n)]); }
+  double* Term(size_t t) const noexcept { return solve_ + t * kPlanBins; }
+
+  // Bin k becomes the nearest height of the left window (`counted`: its powers already in the sums).
+  void EnterLeft(size_t k, bool counted) noexcept {
+    if (left_n_ == window_) {
+      if (counted_) SubtractPowers(sums_, LeftAt(left_n_ - 1));
+      --left_n_;
+    }
+    front_ = front_ == 0 ? ring_ - 1 : front_ - 1;
+    left_[front_] = static_cast<int32_t>(k);
+    ++left_n_;
+    if (counted_ && !counted) AddPowers(sums_, k);
+  }
+
+  // The left window as bin `start` sees it: gathered from the row where that is cheaper and the row
+  // there holds what the fill leaves, else followed from the last gap.
+  void LeftTo(size_t start) noexcept {
+    if (fresh_ || start - leftCursor_ > 4 * ring_) {
+      // From the row back to the last gap planned, which is not filled yet.
+      const size_t floor = fresh_ ? 0 : leftCursor_;
+      size_t found = 0, k = start;
+      while (k > floor && found < window_)
+        if (h_[--k] != kNull) ++found;
+      if (fresh_ || found == window_) {
+        front_ = left_n_ = 0;
+        counted_ = false;
+        for (size_t j = start; j-- > k;)
+          if (h_[j] != kNull) left_[left_n_++] = static_cast<int32_t>(j);
+        fresh_ = false;
+        leftCursor_ = start;
+        return;
+      }
+    }
+    for (size_t k = leftCursor_; k < start; ++k) {
+      if (h_[k] == kNull) continue;
+      const bool handed = right_n_ > 0 && RightAt(0) == k;
+      if (handed) {
+        rightFront_ = Wrap(rightFront_ + 1);
+        --right_n_;
+      }
+      EnterLeft(k, handed);
+    }
+    leftCursor_ = start;
+  }
+
+  // The Gram moments of every bin of a gap of n bins into the solve arrays from `offset`: stepped through
+  // the gap in integers, the bins before each one filled.
+  void GramOfGap(size_t start, size_t n, size_t offset) noexcept {
+    uint64_t x[kMoments];
+    SumsAbout(sums_, start, x);
+    const auto farRight = static_cast<int64_t>(RightAt(right_n_ - 1));
+    size_t count = left_n_; // the left window's size at bin d
+    for (size_t d = 0; d < n; ++d) {
+      const auto g = static_cast<int64_t>(start + d);
+      const int64_t farLeft =
+          count - 1 < d ? g - static_cast<int64_t>(count) : static_cast<int64_t>(LeftAt(count - 1 - d));
+      const int64_t span = std::max(g - farLeft, farRight - g);
+      const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
+      const double* inverse = kInversePowers.value[std::min(scale, InversePowers::kScales - 1)];
+      for (size_t k = 0; k < kMoments; ++k) Term(kGram + k)[offset + d] = Signed(x[k]) * inverse[k];
+      for (size_t k = 0; k <= kFitDegree; ++k) Term(kCount + k)[offset + d] = Signed(x[k]);
+      Term(kInverse)[offset + d] = inverse[1];
+      // The bin enters at 0; the farthest leaves a full window.
+      x[0] += 1;
+      if (count == window_) {
+        const int64_t leaving =
+            window_ - 1 < d ? g - static_cast<int64_t>(window_) : static_cast<int64_t>(LeftAt(window_ - 1 - d));
+        const auto dx = static_cast<uint64_t>(leaving - g);
+        uint64_t power = 1;
+        for (uint64_t& sum : x) {
+          sum -= power;
+          power *= dx;
+        }
+      } else {
+        ++count;
+      }
+      StepToNext(x);
+    }
+  }
+
+  void PlanBatch() noexcept {
+    next_ = planned_ = 0;
+    size_t used = 0;
+    while (planned_ < kPlanGaps && b_ < bins_) {
+      const size_t start = b_;
+      while (b_ < bins_ && h_[b_] == kNull) ++b_;
+      if (b_ >= bins_) break; // a run reaching the row's end is no gap
+      const size_t end = b_;
+      while (b_ < bins_ && h_[b_] != kNull) ++b_;
+      const auto length = static_cast<int64_t>(end - start);
+      if (length <= lostMin_ || length >= lostMax_) continue;
+      const auto n = static_cast<size_t>(length);
+      if (length <= kMaxReach && used + n > kPlanBins) { // the next batch's
+        b_ = start;
+        break;
+      }
+      LeftTo(start);
+      while (right_n_ > 0 && RightAt(0) < end) {
+        if (counted_) SubtractPowers(sums_, RightAt(0));
+        rightFront_ = Wrap(rightFront_ + 1);
+        --right_n_;
+      }
+      for (rightCursor_ = std::max(rightCursor_, end); rightCursor_ < bins_ && right_n_ < window_; ++rightCursor_) {
+        if (h_[rightCursor_] == kNull) continue;
+        right_[Wrap(rightFront_ + right_n_++)] = static_cast<int32_t>(rightCursor_);
+        if (counted_) AddPowers(sums_, rightCursor_);
+      }
+      if (right_n_ <= half_) continue; // no bin of the gap gets a fit
+      if (!counted_) {
+        std::fill(std::begin(sums_), std::end(sums_), uint64_t{0});
+        for (size_t k = 0; k < left_n_; ++k) AddPowers(sums_, LeftAt(k));
+        for (size_t k = 0; k < right_n_; ++k) AddPowers(sums_, RightAt(k));
+        counted_ = true;
+      }
+      // The moments about a bin stay exact in 64 bits for windows of up to 2 x kMaxFastFit bins that lie
+      // within kMaxReach bins of the gap's start, and so does each step.
+      const bool fast = fastWindow_ && left_n_ > half_ && length <= kMaxReach &&
+                        start - LeftAt(left_n_ - 1) <= static_cast<size_t>(kMaxReach) &&
+                        RightAt(right_n_ - 1) - start <= static_cast<size_t>(kMaxReach);
+      int32_t* r = records_ + 4 * planned_++;
+      r[0] = static_cast<int32_t>(start);
+      r[1] = static_cast<int32_t>(end);
+      r[2] = static_cast<int32_t>(used);
+      r[3] = fast ? 1 : 0;
+      if (fast) {
+        GramOfGap(start, n, used);
+        used += n;
+      }
+      // Each bin the fill fills becomes the nearest height of the next: all of a planned gap, else those
+      // whose left window holds more than half.
+      for (size_t g = start; g < end; ++g)
+        if (fast || left_n_ > half_) EnterLeft(g, false);
+      leftCursor_ = end;
+    }
+    if (b_ >= bins_) done_ = true;
+    SolveGap(solve_, used);
+  }
+
+  std::span<const int16_t> h_;
+  size_t bins_, window_, half_, ring_;
+  int64_t lostMin_, lostMax_;
+  bool fastWindow_;
+  int32_t *left_, *right_, *records_;
+  double* solve_;
+  uint64_t sums_[kMoments] = {};
+  size_t b_ = 0, next_ = 0, planned_ = 0;
+  size_t front_ = 0, left_n_ = 0, leftCursor_ = 0, rightFront_ = 0, right_n_ = 0, rightCursor_ = 0;
+  bool done_ = false, fresh_ = true, counted_ = false;
+};
 
 } // namespace
 
@@ -226,7 +437,6 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   if (fit <= 0) return; // no window holds more than half of none
   const size_t window = static_cast<size_t>(fit);
   const auto half = static_cast<size_t>(fit / 2);
-  const bool fastWindow = fit <= kMaxFastFit;
   const auto intensityAt = [&](size_t bin) -> uint8_t { return withIntensity ? in[bin] : 0; };
   // The left window, nearest first, as a ring: a filled bin enters at the front, the farthest leaves at
   // the back. Beside every bin of both windows, its power sums. A window never holds the whole row, so
@@ -236,9 +446,11 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   gapRight.resize(ring);
   gapLeftSums.resize(ring * kSums);
   gapRightSums.resize(ring * kSums);
-  gapSolve.resize(kGapTerms * kGapBins);
+  gapSolve.resize(kGapTerms * kPlanBins);
+  gapPlan.resize(GapPlanner::Workspace(ring));
   double* const solve = gapSolve.data();
-  const auto term = [solve](size_t t) { return solve + t * kGapBins; };
+  const auto term = [solve](size_t t) { return solve + t * kPlanBins; };
+  GapPlanner planner(h, fit, lostBinXSizeMin, lostBinXSizeMax, gapPlan, solve);
 
   // Both windows follow the row from gap to gap: the left one takes every height (found or filled)
   // passed on the way, the right one hands the heights before the next gap's end to the left one and
@@ -279,18 +491,9 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     SumsOf(k, h[k], intensityAt(k), slot, counted ? sums : nullptr);
   };
 
-  size_t b = 0;
-  while (b < bins && h[b] == kNullHeight) ++b;
-  while (b < bins && h[b] != kNullHeight) ++b;
-  while (b < bins) {
-    const size_t start = b;
-    while (b < bins && h[b] == kNullHeight) ++b;
-    if (b >= bins) break; // a run reaching the row's end is no gap
-    const size_t end = b;
-    while (b < bins && h[b] != kNullHeight) ++b;
-    const int64_t length = static_cast<int64_t>(end - start);
-    if (length <= lostBinXSizeMin || length >= lostBinXSizeMax) continue;
-
+  PlannedGap gap;
+  while (planner.Next(gap)) {
+    const size_t start = gap.start, end = gap.end;
     // Both windows as the first bin of the gap sees them; bins inside the gap are null until filled,
     // so the right window is the same for every bin of the gap. Far from the last gap, they are
     // gathered anew.
@@ -328,7 +531,6 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       uint64_t* s = gapRightSums.data() + slot * kSums;
       SumsOf(rightCursor, h[rightCursor], intensityAt(rightCursor), s, counted ? sums : nullptr);
     }
-    if (right <= half) continue; // no bin of the gap gets a fit
     if (!counted) {
       std::fill(std::begin(sums), std::end(sums), uint64_t{0});
       for (size_t n = 0; n < left; ++n) add(leftSums(n));
@@ -390,58 +592,26 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
     };
     const auto householder = [&](size_t g) { place(g, false, 0.0, 0.0, [](int64_t) { return false; }); };
 
-    // Every bin of the gap is filled, as a rule, so each one's window is known before the first is
-    // filled: the bins filled before it nearest, then the left ring. Their Gram moments follow the gap
-    // in integers and all the factorisations run at once; the values then follow bin by bin. A bin
-    // left null changes the windows after it: from there on each bin takes the Householder fit. The
-    // moments about a bin stay exact in 64 bits for windows of up to 2 x kMaxFastFit bins that lie
-    // within kMaxReach bins of the gap's start, and so does each step.
-    bool fast = fastWindow && left > half && length <= kMaxReach &&
-                start - leftAt(left - 1) <= static_cast<size_t>(kMaxReach) &&
-                rightAt(right - 1) - start <= static_cast<size_t>(kMaxReach);
+    // A bin the plan counted on that stays null: the planner starts again after this gap.
+    bool planHolds = true;
+    bool fast = gap.fast;
     uint64_t zSums[kFitDegree + 1] = {}, inSums[kFitDegree + 1] = {}; // about the bin being filled
     if (fast) {
-      uint64_t xSums[2 * kFitDegree + 1];
-      SumsAbout(sums, start, xSums, zSums, inSums);
-      const auto farRight = static_cast<int64_t>(rightAt(right - 1));
-      size_t count = left; // the left window's size at bin d
-      const auto n = static_cast<size_t>(length);
-      for (size_t d = 0; d < n; ++d) {
-        const auto g = static_cast<int64_t>(start + d);
-        const int64_t farLeft = count - 1 < d ? g - static_cast<int64_t>(count)
-                                              : static_cast<int64_t>(leftAt(count - 1 - d));
-        const int64_t span = std::max(g - farLeft, farRight - g);
-        const int scale = span <= 1 ? 0 : static_cast<int>(std::bit_width(static_cast<uint64_t>(span - 1)));
-        const double* inverse = kInversePowers.value[std::min(scale, InversePowers::kScales - 1)];
-        for (size_t k = 0; k <= 2 * kFitDegree; ++k) term(kGram + k)[d] = Signed(xSums[k]) * inverse[k];
-        for (size_t k = 0; k <= kFitDegree; ++k) term(kCount + k)[d] = Signed(xSums[k]);
-        term(kInverse)[d] = inverse[1];
-        // The bin enters at 0; the farthest leaves a full window.
-        xSums[0] += 1;
-        if (count == window) {
-          const int64_t leaving = window - 1 < d ? g - static_cast<int64_t>(window)
-                                                 : static_cast<int64_t>(leftAt(window - 1 - d));
-          const auto x = static_cast<uint64_t>(leaving - g);
-          uint64_t power = 1;
-          for (uint64_t& sum : xSums) {
-            sum -= power;
-            power *= x;
-          }
-        } else {
-          ++count;
-        }
-        StepToNext(xSums);
-      }
-      SolveGap(solve, n);
+      SumsAbout(sums + kZ, start, zSums);
+      SumsAbout(sums + kI, start, inSums);
     }
-
     for (size_t g = start; g < end; ++g) {
       if (!fast) {
+        const bool planned = gap.fast || left > half;
         if (left > half) householder(g);
-        if (h[g] != kNullHeight) enterLeft(g, nullptr); // the nearest height of the next bin
+        if (h[g] != kNullHeight) {
+          enterLeft(g, nullptr); // the nearest height of the next bin
+        } else if (planned) {
+          planHolds = false;
+        }
         continue;
       }
-      const size_t d = g - start;
+      const size_t d = gap.offset + g - start;
       const size_t leaving = left == window ? leftAt(left - 1) : SIZE_MAX;
       bool done = false;
       if (term(kSolved)[d] != 0.0) {
@@ -462,6 +632,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       if (!done) householder(g);
       if (h[g] == kNullHeight) {
         fast = false;
+        planHolds = false;
         continue;
       }
       enterLeft(g, nullptr);
@@ -482,6 +653,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       StepToNext(inSums);
     }
     leftCursor = end;
+    if (!planHolds) planner.Restart(end);
   }
 }
 
