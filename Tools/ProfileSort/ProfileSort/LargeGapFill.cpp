@@ -68,10 +68,24 @@ bool FitAt0(const std::vector<zPoint2d64f>& points, double& value) noexcept {
   return true;
 }
 
-// Near the rounding boundary of a height (half-integers) or of an intensity (integers).
-bool NearHalf(double value) noexcept { return std::abs(value - std::floor(value) - 0.5) < kBoundaryMargin; }
-// Near a whole number, and which: from floor, since a rounding call costs as much as the rest of a bin.
+// Near the rounding boundary of a height (half-integers) or of an intensity (integers). The distance
+// comes from the value less its truncation, exact as the value less its floor is, and far cheaper to
+// make than a floor where the processor has no rounding instruction.
+bool NearHalf(double value) noexcept {
+  if (std::abs(value) < 0x1p30) {
+    const double fraction = std::abs(value - static_cast<double>(static_cast<int32_t>(value)));
+    return std::abs(fraction - 0.5) < kBoundaryMargin;
+  }
+  return std::abs(value - std::floor(value) - 0.5) < kBoundaryMargin;
+}
+// Near a whole number, and which (only then is `whole` that number).
 bool NearWhole(double value, double& whole) noexcept {
+  if (std::abs(value) < 0x1p30) {
+    const double truncated = static_cast<double>(static_cast<int32_t>(value));
+    const double fraction = value - truncated;
+    whole = fraction >= 0.5 ? truncated + 1.0 : fraction <= -0.5 ? truncated - 1.0 : truncated;
+    return std::abs(value - whole) < kBoundaryMargin;
+  }
   const double below = std::floor(value), above = below + 1.0;
   whole = value - below < above - value ? below : above;
   return std::abs(value - whole) < kBoundaryMargin;
@@ -200,19 +214,17 @@ void SubtractPowers(uint64_t (&sums)[kMoments], size_t bin) noexcept {
   }
 }
 
-// The sums of `count` terms about `bin`: (p - bin)^k expanded.
+// Sums of p^k v (k < K) turned into sums of (p + a)^k v: the binomial expansion as K(K - 1)/2 steps of
+// one product each, the way a polynomial's coefficients are shifted, all modulo 2^64.
+template <size_t K> void ShiftBy(uint64_t (&m)[K], uint64_t a) noexcept {
+  for (size_t i = 0; i + 1 < K; ++i)
+    for (size_t k = K - 1; k > i; --k) m[k] += a * m[k - 1];
+}
+
+// The sums about `bin`: of (p - bin)^k v.
 template <size_t K> void SumsAbout(const uint64_t* sums, size_t bin, uint64_t (&about)[K]) noexcept {
-  static constexpr uint64_t kBinomial[7][7] = {{1},          {1, 1},           {1, 2, 1},          {1, 3, 3, 1},
-                                               {1, 4, 6, 4, 1}, {1, 5, 10, 10, 5, 1}, {1, 6, 15, 20, 15, 6, 1}};
-  static_assert(K <= 7);
-  uint64_t powers[K];
-  powers[0] = 1;
-  for (size_t k = 1; k < K; ++k) powers[k] = powers[k - 1] * (0 - static_cast<uint64_t>(bin));
-  for (size_t k = 0; k < K; ++k) {
-    uint64_t sum = 0;
-    for (size_t j = 0; j <= k; ++j) sum += kBinomial[k][j] * powers[k - j] * sums[j];
-    about[k] = sum;
-  }
+  std::copy(sums, sums + K, about);
+  ShiftBy(about, 0 - static_cast<uint64_t>(bin));
 }
 
 // A sum modulo 2^64 as the signed value it stands for.
