@@ -4,15 +4,16 @@
 // Nd::Vision::FitPolynomial, whose rounding the output must keep.
 //
 // Fitting anew at every bin costs the whole window per bin. Instead both windows keep the power sums
-// of their bins (x^k, x^k z and x^k intensity about the row's start, modulo 2^64) as bins enter and
-// leave, and each gap takes them about its start once. Every bin of a gap is filled as a rule, so the
-// Gram moments of each bin's window are known before the first is filled: they are stepped through
-// the gap in integers and the 4 x 4 normal equations of all its bins are factorised side by side; the
-// values then follow bin by bin, for heights and intensities at once. That answer differs from the
-// Householder fit's only in the last bits, so it gives the same height or intensity whenever it lies
-// clearly away from a rounding boundary; near one, or when the equations are badly conditioned, the
-// bin is fitted the old way. So every bin costs a fixed handful of operations and the heights stay
-// the same to the bit.
+// of their bins (x^k z and x^k intensity about the row's start, modulo 2^64) as bins enter and leave,
+// and each gap takes them about its start once. Every bin of a gap is filled as a rule, so where the
+// heights will be, and with it the Gram moments of every bin's window, is known before any value: a
+// planner runs a batch of gaps ahead of the fill, steps each gap's moments through it in integers and
+// factorises the 4 x 4 normal equations of all the batch's bins side by side; the values then follow
+// bin by bin, for heights and intensities at once. That answer differs from the Householder fit's only
+// in the last bits, so it gives the same height or intensity whenever it lies clearly away from a
+// rounding boundary; near one, or when the equations are badly conditioned, the bin is fitted the old
+// way. A bin the fill leaves null after all sends the planner back to the row as it then stands. So
+// every bin costs a fixed handful of operations and the heights stay the same to the bit.
 //
 // An intensity near a whole number n whose window's moments are exactly those of the constant n (a
 // flat stretch of intensity, the common case) is n itself: the fit reproduces a constant exactly,

@@ -173,7 +173,8 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitAtEveryBin) {
 }
 
 // Rows as a sparse scan leaves them (short solid runs between short holes, so that each gap's right
-// window passes on to the next gap, and windows reach past where the running sums are exact), and rows
+// window passes on to the next gap, and windows reach past where the running sums are exact; a row holds
+// many batches of planned gaps, and holes too long to fill leave few heights for the next window), and rows
 // at the ends of the height range, where the windows' sums are largest and change sign.
 TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
   struct Case {
@@ -190,6 +191,7 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
       {"sparse, jitter", {15, 0, 50, 2.0}, 2000, 8, 3, 0.0, 1.0},
       {"sparse, widest fast window", {64, 0, 100, 0.0}, 2000, 12, 4, 0.0, 1.0},
       {"sparse, small window", {4, 1, 20, 0.0}, 2000, 6, 2, 0.0, 1.0},
+      {"sparse, between holes too long to fill", {15, 0, 20, 0.0}, 3000, 70, 3, 0.0, 1.0},
       {"near the top", {15, 0, 50, 0.0}, 1500, 10, 6, 30000.0, 0.1},
       {"near the bottom", {15, 0, 50, 1.0}, 1500, 10, 6, -30000.0, 0.1},
       {"over the whole range", {25, 0, 60, 0.0}, 1500, 20, 8, 0.0, 10.0},
