@@ -30,8 +30,14 @@ void ProfileSortAlgo::FillLostAreas(int32_t row) {
     if (withIntensity) in[b] = static_cast<uint8_t>((in[b - 1] + in[b + 1]) / 2.0 + 0.5);
   }
 
-  // Large gaps: null runs between two stretches of surface, strictly between the two sizes.
-  if (lostBinXSizeMin < lostBinXSizeMax) FillLargeGaps(h, in);
+  // Large gaps: null runs between two stretches of surface, strictly between the two sizes. Where they
+  // leave no hole, as in most sparse rows, the small-gap pass has nothing to fill.
+  if (lostBinXSizeMin < lostBinXSizeMax) {
+    FillLargeGaps(h, in);
+    holes = 0;
+    for (size_t b = first; b < last; ++b) holes |= static_cast<uint32_t>(h[b] == kNullHeight);
+    if (holes == 0) return;
+  }
 
   // Small gaps: a line through up to gapFillBinXSize bins on each side; the last bin is never filled.
   // A bin is estimated only when both windows hold a height: the nearest height ahead is known before
