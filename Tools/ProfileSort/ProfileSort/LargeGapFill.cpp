@@ -176,28 +176,66 @@ void SolveGap(double* solve, size_t n) noexcept {
 }
 
 
-// Sums over a window's bins p of p^k z and p^k intensity (k <= 3), modulo 2^64: they never move with the
+// The planner's sums over a window's bins p of p^k (k <= 6), modulo 2^64: they never move with the
 // window, and the sums about a bin of the window, which are small, come out of them exactly (arithmetic
-// modulo 2^64 is exact on any result that fits). The sums of p^k alone are the planner's.
-constexpr size_t kZ = 0, kI = kFitDegree + 1, kSums = 2 * (kFitDegree + 1);
+// modulo 2^64 is exact on any result that fits).
 constexpr size_t kMoments = 2 * kFitDegree + 1;
 
-// The power sums of one bin into `sums`, and added to `total` when one is given, value by value: reading
-// back in wider pieces what was just stored would stall.
-void SumsOf(size_t bin, int16_t height, uint8_t intensity, uint64_t* sums, uint64_t* total) noexcept {
-  const auto p = static_cast<uint64_t>(bin);
-  uint64_t zk = static_cast<uint64_t>(static_cast<int64_t>(height)), ik = intensity;
-  for (size_t k = 0; k <= kFitDegree; ++k) {
-    sums[kZ + k] = zk;
-    sums[kI + k] = ik;
-    if (total) {
-      total[kZ + k] += zk;
-      total[kI + k] += ik;
+// Sums over a window of x^k z and x^k intensity (k <= 3), x about a centre, kept as the centre moves. They
+// are whole numbers, held exactly in doubles while the window holds at most 2 x kMaxFastFit bins within
+// kMaxSpan bins of the centre (128 x 1000^3 x 2^15 < 2^53, the products of a shift included), so the
+// value of a fit is the dot product of its weights with them, without a conversion.
+constexpr int64_t kMaxSpan = 1000;
+// A window carried from one gap to the next moves its centre at most this far: every bin either side then
+// lies within 2 x kMaxReach + kMaxCarry of both centres, and a shift's terms stay within kMaxSpan.
+constexpr size_t kMaxCarry = 256;
+static_assert(2 * kMaxReach + 2 * static_cast<int64_t>(kMaxCarry) <= kMaxSpan);
+static_assert(2.0 * kMaxFastFit * 32768.0 * kMaxSpan * kMaxSpan * kMaxSpan < 0x1p53);
+struct WindowMoments {
+  double z[kFitDegree + 1] = {}, in[kFitDegree + 1] = {};
+
+  void Add(double x, double height, double intensity) noexcept {
+    double power = 1.0;
+    for (size_t k = 0; k <= kFitDegree; ++k) {
+      z[k] += power * height;
+      in[k] += power * intensity;
+      power *= x;
     }
-    zk *= p;
-    ik *= p;
   }
-}
+  void Subtract(double x, double height, double intensity) noexcept {
+    double power = 1.0;
+    for (size_t k = 0; k <= kFitDegree; ++k) {
+      z[k] -= power * height;
+      in[k] -= power * intensity;
+      power *= x;
+    }
+  }
+  // The centre moves to centre - a: (x + a)^k expanded, read whole before anything is written.
+  void Shift(double a) noexcept {
+    const double a2 = a * a, a3 = a2 * a;
+    ShiftOne(z, a, a2, a3);
+    ShiftOne(in, a, a2, a3);
+  }
+  // The centre moves on one bin: the shift by -1, without a product.
+  void StepToNext() noexcept {
+    StepOne(z);
+    StepOne(in);
+  }
+
+private:
+  static void ShiftOne(double (&s)[kFitDegree + 1], double a, double a2, double a3) noexcept {
+    const double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+    s[1] = s1 + a * s0;
+    s[2] = s2 + 2.0 * a * s1 + a2 * s0;
+    s[3] = s3 + 3.0 * a * s2 + 3.0 * a2 * s1 + a3 * s0;
+  }
+  static void StepOne(double (&s)[kFitDegree + 1]) noexcept {
+    const double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+    s[1] = s1 - s0;
+    s[2] = (s2 + s0) - 2.0 * s1;
+    s[3] = (s3 - s0) - 3.0 * (s2 - s1);
+  }
+};
 
 // p^k for k < K added to (or taken from) sums, modulo 2^64.
 void AddPowers(uint64_t (&sums)[kMoments], size_t bin) noexcept {
@@ -450,15 +488,13 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   if (fit <= 0) return; // no window holds more than half of none
   const size_t window = static_cast<size_t>(fit);
   const auto half = static_cast<size_t>(fit / 2);
-  const auto intensityAt = [&](size_t bin) -> uint8_t { return withIntensity ? in[bin] : 0; };
+  const auto intensityAt = [&](size_t bin) -> double { return withIntensity ? in[bin] : 0.0; };
   // The left window, nearest first, as a ring: a filled bin enters at the front, the farthest leaves at
-  // the back. Beside every bin of both windows, its power sums. A window never holds the whole row, so
-  // a fit wider than the row takes no more room than the row.
+  // the back. A window never holds the whole row, so a fit wider than the row takes no more room than
+  // the row.
   const size_t ring = std::min(window, bins);
   gapLeft.resize(ring);
   gapRight.resize(ring);
-  gapLeftSums.resize(ring * kSums);
-  gapRightSums.resize(ring * kSums);
   gapSolve.resize(kGapTerms * kPlanBins);
   gapPlan.resize(GapPlanner::Workspace(ring));
   double* const solve = gapSolve.data();
@@ -475,80 +511,70 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   const auto wrap = [ring](size_t i) { return i >= ring ? i - ring : i; };
   const auto leftAt = [&](size_t n) { return static_cast<size_t>(gapLeft[wrap(front + n)]); };
   const auto rightAt = [&](size_t n) { return static_cast<size_t>(gapRight[wrap(rightFront + n)]); };
-  const auto leftSums = [&](size_t n) { return gapLeftSums.data() + wrap(front + n) * kSums; };
-  const auto rightSums = [&](size_t n) { return gapRightSums.data() + wrap(rightFront + n) * kSums; };
-  // The power sums of both windows together, kept while `counted`. A height handed from the right
-  // window to the left one stays counted.
-  uint64_t sums[kSums] = {};
-  bool counted = false;
-  const auto add = [&](const uint64_t* s) {
-    for (size_t k = 0; k < kSums; ++k) sums[k] += s[k];
-  };
-  const auto subtract = [&](const uint64_t* s) {
-    for (size_t k = 0; k < kSums; ++k) sums[k] -= s[k];
-  };
-  // Bin k is the nearest height of the left window; `handed`: its sums, from the right window.
-  const auto enterLeft = [&](size_t k, const uint64_t* handed) {
+  // The moments of both windows about `centre` (SIZE_MAX: none kept); a fast gap leaves them about its
+  // end, and the next one takes them on when it is near enough.
+  WindowMoments m;
+  size_t centre = SIZE_MAX;
+  const auto offset = [&](size_t k) { return static_cast<double>(static_cast<int64_t>(k) - static_cast<int64_t>(centre)); };
+  const auto add = [&](size_t k) { m.Add(offset(k), h[k], intensityAt(k)); };
+  const auto subtract = [&](size_t k) { m.Subtract(offset(k), h[k], intensityAt(k)); };
+  // Bin k is the nearest height of the left window; `counted`: its moments already kept.
+  const auto enterLeft = [&](size_t k, bool counted) {
     if (left == window) {
-      if (counted) subtract(leftSums(left - 1));
+      if (centre != SIZE_MAX) subtract(leftAt(left - 1));
       --left;
     }
     front = front == 0 ? ring - 1 : front - 1;
     gapLeft[front] = static_cast<int32_t>(k);
-    uint64_t* slot = gapLeftSums.data() + front * kSums;
     ++left;
-    if (handed) {
-      std::memcpy(slot, handed, kSums * sizeof(uint64_t)); // a fixed size: no call
-      return;
-    }
-    SumsOf(k, h[k], intensityAt(k), slot, counted ? sums : nullptr);
+    if (centre != SIZE_MAX && !counted) add(k);
   };
 
   PlannedGap gap;
   while (planner.Next(gap)) {
     const size_t start = gap.start, end = gap.end;
+    // The moments carry over from the last gap when it was a fast one and this one is near.
+    if (centre != leftCursor || !gap.fast || start - leftCursor > std::min(4 * ring, kMaxCarry)) centre = SIZE_MAX;
     // Both windows as the first bin of the gap sees them; bins inside the gap are null until filled,
     // so the right window is the same for every bin of the gap. Far from the last gap, they are
     // gathered anew.
     if (start - leftCursor > 4 * ring) {
       front = left = 0;
-      counted = false;
-      for (size_t k = start; k-- > 0 && left < window;) {
-        if (h[k] == kNullHeight) continue;
-        gapLeft[left] = static_cast<int32_t>(k);
-        SumsOf(k, h[k], intensityAt(k), gapLeftSums.data() + left * kSums, nullptr);
-        ++left;
-      }
+      for (size_t k = start; k-- > 0 && left < window;)
+        if (h[k] != kNullHeight) gapLeft[left++] = static_cast<int32_t>(k);
     } else {
       for (size_t k = leftCursor; k < start; ++k) {
         if (h[k] == kNullHeight) continue;
-        if (right > 0 && rightAt(0) == k) {
-          enterLeft(k, rightSums(0));
+        const bool handed = right > 0 && rightAt(0) == k;
+        if (handed) {
           rightFront = wrap(rightFront + 1);
           --right;
-        } else {
-          enterLeft(k, nullptr);
         }
+        enterLeft(k, handed);
       }
     }
     leftCursor = start;
     while (right > 0 && rightAt(0) < end) {
-      if (counted) subtract(rightSums(0));
+      if (centre != SIZE_MAX) subtract(rightAt(0));
       rightFront = wrap(rightFront + 1);
       --right;
     }
     for (rightCursor = std::max(rightCursor, end); rightCursor < bins && right < window; ++rightCursor) {
       if (h[rightCursor] == kNullHeight) continue;
-      const size_t slot = wrap(rightFront + right++);
-      gapRight[slot] = static_cast<int32_t>(rightCursor);
-      uint64_t* s = gapRightSums.data() + slot * kSums;
-      SumsOf(rightCursor, h[rightCursor], intensityAt(rightCursor), s, counted ? sums : nullptr);
+      gapRight[wrap(rightFront + right++)] = static_cast<int32_t>(rightCursor);
+      if (centre != SIZE_MAX) add(rightCursor);
     }
-    if (!counted) {
-      std::fill(std::begin(sums), std::end(sums), uint64_t{0});
-      for (size_t n = 0; n < left; ++n) add(leftSums(n));
-      for (size_t n = 0; n < right; ++n) add(rightSums(n));
-      counted = true;
+    bool fast = gap.fast;
+    if (fast) {
+      if (centre != SIZE_MAX) {
+        m.Shift(static_cast<double>(centre) - static_cast<double>(start));
+        centre = start;
+      } else {
+        centre = start;
+        m = WindowMoments();
+        for (size_t n = 0; n < left; ++n) add(leftAt(n));
+        for (size_t n = 0; n < right; ++n) add(rightAt(n));
+      }
     }
 
     // The window in the order the fit has always taken it: the left side nearest first, then the right
@@ -592,7 +618,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         double whole = 0.0;
         bool inFitted = solved && !NearWhole(intensity, whole);
         // Only a level an intensity can take can be the constant of a window (and be converted).
-        if (solved && !inFitted && whole >= 0.0 && whole <= 255.0 && fitsConstant(static_cast<int64_t>(whole))) {
+        if (solved && !inFitted && whole >= 0.0 && whole <= 255.0 && fitsConstant(whole)) {
           inValue = whole;
           inFitted = true;
         }
@@ -603,40 +629,34 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         if (inFitted) FittedIntensity(inValue, in[g]);
       }
     };
-    const auto householder = [&](size_t g) { place(g, false, 0.0, 0.0, [](int64_t) { return false; }); };
+    const auto householder = [&](size_t g) { place(g, false, 0.0, 0.0, [](double) { return false; }); };
 
     // A bin the plan counted on that stays null: the planner starts again after this gap.
     bool planHolds = true;
-    bool fast = gap.fast;
-    uint64_t zSums[kFitDegree + 1] = {}, inSums[kFitDegree + 1] = {}; // about the bin being filled
-    if (fast) {
-      SumsAbout(sums + kZ, start, zSums);
-      SumsAbout(sums + kI, start, inSums);
-    }
     for (size_t g = start; g < end; ++g) {
       if (!fast) {
         const bool planned = gap.fast || left > half;
         if (left > half) householder(g);
         if (h[g] != kNullHeight) {
-          enterLeft(g, nullptr); // the nearest height of the next bin
+          enterLeft(g, false); // the nearest height of the next bin
         } else if (planned) {
           planHolds = false;
         }
         continue;
       }
       const size_t d = gap.offset + g - start;
-      const size_t leaving = left == window ? leftAt(left - 1) : SIZE_MAX;
       bool done = false;
       if (term(kSolved)[d] != 0.0) {
         double height = 0.0, intensity = 0.0;
         for (size_t r = 0; r <= kFitDegree; ++r) {
-          height += term(kWeight + r)[d] * Signed(zSums[r]);
-          intensity += term(kWeight + r)[d] * Signed(inSums[r]);
+          height += term(kWeight + r)[d] * m.z[r];
+          intensity += term(kWeight + r)[d] * m.in[r];
         }
         if (std::isfinite(height) && std::isfinite(intensity)) {
-          place(g, true, height, intensity, [&](int64_t level) {
+          // Whole numbers below 2^53 all: the products and the comparison are exact.
+          place(g, true, height, intensity, [&](double level) {
             for (size_t k = 0; k <= kFitDegree; ++k)
-              if (static_cast<int64_t>(inSums[k]) != level * static_cast<int64_t>(term(kCount + k)[d])) return false;
+              if (m.in[k] != level * term(kCount + k)[d]) return false;
             return true;
           });
           done = true;
@@ -646,26 +666,16 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       if (h[g] == kNullHeight) {
         fast = false;
         planHolds = false;
+        centre = SIZE_MAX;
         continue;
       }
-      enterLeft(g, nullptr);
-      zSums[0] += static_cast<uint64_t>(static_cast<int64_t>(h[g]));
-      inSums[0] += intensityAt(g);
-      if (leaving != SIZE_MAX) {
-        const auto x = static_cast<uint64_t>(static_cast<int64_t>(leaving) - static_cast<int64_t>(g));
-        const auto z = static_cast<uint64_t>(static_cast<int64_t>(h[leaving]));
-        const uint64_t i = intensityAt(leaving);
-        uint64_t power = 1;
-        for (size_t k = 0; k <= kFitDegree; ++k) {
-          zSums[k] -= power * z;
-          inSums[k] -= power * i;
-          power *= x;
-        }
-      }
-      StepToNext(zSums);
-      StepToNext(inSums);
+      // The bin enters the window at 0 (the farthest leaving a full one), and the centre moves on.
+      enterLeft(g, false);
+      m.StepToNext();
+      ++centre;
     }
     leftCursor = end;
+    if (!fast) centre = SIZE_MAX;
     if (!planHolds) planner.Restart(end);
   }
 }
