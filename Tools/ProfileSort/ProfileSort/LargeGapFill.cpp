@@ -3,17 +3,18 @@
 // in the same gap counting among its left neighbours. The fit is the Householder fit of
 // Nd::Vision::FitPolynomial, whose rounding the output must keep.
 //
-// Fitting anew at every bin costs the whole window per bin. Instead both windows keep the power sums
-// of their bins (x^k z and x^k intensity about the row's start, modulo 2^64) as bins enter and leave,
-// and each gap takes them about its start once. Every bin of a gap is filled as a rule, so where the
-// heights will be, and with it the Gram moments of every bin's window, is known before any value: a
-// planner runs a batch of gaps ahead of the fill, steps each gap's moments through it in integers and
-// factorises the 4 x 4 normal equations of all the batch's bins side by side; the values then follow
-// bin by bin, for heights and intensities at once. That answer differs from the Householder fit's only
-// in the last bits, so it gives the same height or intensity whenever it lies clearly away from a
-// rounding boundary; near one, or when the equations are badly conditioned, the bin is fitted the old
-// way. A bin the fill leaves null after all sends the planner back to the row as it then stands. So
-// every bin costs a fixed handful of operations and the heights stay the same to the bit.
+// Fitting anew at every bin costs the whole window per bin. Instead every bin is filled as a rule, so
+// where the heights will be, and with it the Gram moments of every bin's window, is known before any
+// value: a planner runs a batch of gaps ahead of the fill, keeping the sums of x^k of its windows about
+// the row's start (modulo 2^64, exact on any result that fits), steps each gap's moments through it in
+// integers and factorises the 4 x 4 normal equations of all the batch's bins side by side. The fill then
+// keeps the sums of x^k z and x^k intensity of its windows about the bin being filled, whole numbers
+// held exactly in doubles, carried from gap to gap, and each value is the dot product of the bin's
+// weights with them, for heights and intensities at once. That answer differs from the Householder
+// fit's only in the last bits, so it gives the same height or intensity whenever it lies clearly away
+// from a rounding boundary; near one, or when the equations are badly conditioned, the bin is fitted
+// the old way. A bin the fill leaves null after all sends the planner back to the row as it then
+// stands. So every bin costs a fixed handful of operations and the heights stay the same to the bit.
 //
 // An intensity near a whole number n whose window's moments are exactly those of the constant n (a
 // flat stretch of intensity, the common case) is n itself: the fit reproduces a constant exactly,
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <NdVision/Polynomial.h>
 
 #include "ProfileSortAlgo.h"
@@ -237,7 +237,7 @@ private:
   }
 };
 
-// p^k for k < K added to (or taken from) sums, modulo 2^64.
+// p^k (k <= 6) added to (or taken from) the planner's sums.
 void AddPowers(uint64_t (&sums)[kMoments], size_t bin) noexcept {
   uint64_t power = 1;
   for (uint64_t& sum : sums) {

@@ -141,8 +141,6 @@ struct ProfileSortScratch {
   std::vector<zPoint2d64f> fitIntensityPoints;
   std::vector<int32_t> gapLeft;  // the large-gap fill's windows: the left one a ring, nearest first
   std::vector<int32_t> gapRight;
-  std::vector<uint64_t> gapLeftSums; // beside every bin of the windows, its power sums
-  std::vector<uint64_t> gapRightSums;
   std::vector<double> gapSolve; // the large-gap fill's solves for every bin of a gap, one array per term
   std::vector<int32_t> gapPlan; // the large-gap fill's planner: its windows and the gaps it planned
   std::vector<int64_t> nearestAhead;
