@@ -175,7 +175,8 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitAtEveryBin) {
 // Rows as a sparse scan leaves them (short solid runs between short holes, so that each gap's right
 // window passes on to the next gap, and windows reach past where the running sums are exact; a row holds
 // many batches of planned gaps, and holes too long to fill leave few heights for the next window), and rows
-// at the ends of the height range, where the windows' sums are largest and change sign.
+// at the ends of the height range, where the windows' sums are largest and change sign, also when the
+// widest window's sums are carried far from one gap to the next.
 TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
   struct Case {
     const char* name;
@@ -195,6 +196,7 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
       {"near the top", {15, 0, 50, 0.0}, 1500, 10, 6, 30000.0, 0.1},
       {"near the bottom", {15, 0, 50, 1.0}, 1500, 10, 6, -30000.0, 0.1},
       {"over the whole range", {25, 0, 60, 0.0}, 1500, 20, 8, 0.0, 10.0},
+      {"widest fast window near the top, gaps far apart", {64, 0, 100, 0.0}, 3000, 30, 60, 30000.0, 0.1},
       {"a window wider than the row", {5000, 0, 60, 0.0}, 700, 10, 4, 0.0, 1.0},
   };
   std::mt19937 random(77);
