@@ -137,12 +137,14 @@ enum GapTerm : size_t {
 // Bins whose solves run at once: whole gaps, at least two of the longest the moments reach.
 constexpr size_t kPlanBins = 256;
 static_assert(kPlanBins >= 2 * static_cast<size_t>(kMaxReach), "a batch holds every gap the moments reach");
+// Each term's array: the bins solved, then as many taken from the cache.
+constexpr size_t kStride = 2 * kPlanBins;
 
 // The weights of every bin of a gap: the cubic's value at x = 0 is c[0] = u . b for the normal
 // equations G c = b in t = x / 2^scale, with G u = e0 (G is symmetric). One LDL^T factorisation per bin,
 // written out and without a branch, so that the compiler runs several bins at once.
 void SolveGap(double* solve, size_t n) noexcept {
-  const auto term = [solve](size_t t) { return solve + t * kPlanBins; };
+  const auto term = [solve](size_t t) { return solve + t * kStride; };
   const double *g0 = term(kGram), *g1 = term(kGram + 1), *g2 = term(kGram + 2), *g3 = term(kGram + 3),
                *g4 = term(kGram + 4), *g5 = term(kGram + 5), *g6 = term(kGram + 6), *inverse = term(kInverse);
   double *w0 = term(kWeight), *w1 = term(kWeight + 1), *w2 = term(kWeight + 2), *w3 = term(kWeight + 3),
@@ -276,6 +278,19 @@ struct PlannedGap {
   bool fast = false;
 };
 constexpr size_t kPlanGaps = 128; // gaps planned at once, at most
+constexpr size_t kRecord = 7;     // a planned gap: start, end, offset, fast, cache slot, key (2 halves)
+
+// Gaps of a few bins in windows of one shape recur all along a sparse row and from row to row: their
+// weights are kept, by the shape, in a small cache that outlives the row.
+constexpr size_t kCacheBits = 7;
+constexpr size_t kCachedBins = 4;
+constexpr size_t kCachedTerms[] = {kCount, kCount + 1, kCount + 2, kCount + 3, kWeight,
+                                   kWeight + 1, kWeight + 2, kWeight + 3, kSolved};
+constexpr size_t kCachedValues = kCachedBins * std::size(kCachedTerms);
+struct GapCache {
+  uint64_t* keys;  // per slot: the right window's bins from the gap's end, as bits; window and length
+  double* values; // per slot: the cached terms of each bin
+};
 
 // Which gaps of a row the fill takes and the weights of every bin of each, planned a batch of gaps ahead
 // of the values. A window depends only on where the heights are, and every bin of a gap is filled as a
@@ -287,14 +302,14 @@ class GapPlanner {
 
 public:
   GapPlanner(std::span<const int16_t> h, int32_t fit, int64_t lostMin, int64_t lostMax, std::span<int32_t> workspace,
-             double* solve) noexcept
+             double* solve, GapCache cache) noexcept
       : h_(h), bins_(h.size()), window_(static_cast<size_t>(fit)), half_(static_cast<size_t>(fit / 2)),
         ring_(std::min(window_, bins_)), lostMin_(lostMin), lostMax_(lostMax), fastWindow_(fit <= kMaxFastFit),
         left_(workspace.data()), right_(workspace.data() + ring_), records_(workspace.data() + 2 * ring_),
-        solve_(solve) {
+        solve_(solve), cache_(cache) {
     Restart(0);
   }
-  static size_t Workspace(size_t ring) noexcept { return 2 * ring + 4 * kPlanGaps; }
+  static size_t Workspace(size_t ring) noexcept { return 2 * ring + kRecord * kPlanGaps; }
 
   // The next gap the fill takes; false past the row's last.
   bool Next(PlannedGap& gap) noexcept {
@@ -303,7 +318,7 @@ public:
       PlanBatch();
       if (planned_ == 0) return false;
     }
-    const int32_t* r = records_ + 4 * next_++;
+    const int32_t* r = records_ + kRecord * next_++;
     gap.start = static_cast<size_t>(r[0]);
     gap.end = static_cast<size_t>(r[1]);
     gap.offset = static_cast<size_t>(r[2]);
@@ -329,7 +344,7 @@ private:
   size_t Wrap(size_t i) const noexcept { return i >= ring_ ? i - ring_ : i; }
   size_t LeftAt(size_t n) const noexcept { return static_cast<size_t>(left_[Wrap(front_ + n)]); }
   size_t RightAt(size_t n) const noexcept { return static_cast<size_t>(right_[Wrap(rightFront_ + n)]); }
-  double* Term(size_t t) const noexcept { return solve_ + t * kPlanBins; }
+  double* Term(size_t t) const noexcept { return solve_ + t * kStride; }
 
   // Bin k becomes the nearest height of the left window (`counted`: its powers already in the sums).
   void EnterLeft(size_t k, bool counted) noexcept {
@@ -409,9 +424,25 @@ private:
     }
   }
 
+  // The cache slot of a gap whose windows have a shape the cache keeps, its key in key_: the left window
+  // the whole window of bins right before the gap, the right one within 64 bins of its end, the gap at
+  // most kCachedBins long. Such a gap's weights depend on nothing else. SIZE_MAX for any other gap.
+  size_t CacheSlot(size_t start, size_t end) noexcept {
+    const size_t n = end - start;
+    if (n > kCachedBins || left_n_ != window_ || LeftAt(left_n_ - 1) != start - window_ || right_n_ == 0 ||
+        RightAt(right_n_ - 1) - end >= 64)
+      return SIZE_MAX;
+    uint64_t mask = 0;
+    for (size_t k = 0; k < right_n_; ++k) mask |= uint64_t{1} << (RightAt(k) - end);
+    key_[0] = mask;
+    key_[1] = Tag(n);
+    return static_cast<size_t>(((mask ^ key_[1]) * 0x9E3779B97F4A7C15u) >> (64 - kCacheBits));
+  }
+  uint64_t Tag(size_t n) const noexcept { return static_cast<uint64_t>(window_) << 8 | n; }
+
   void PlanBatch() noexcept {
     next_ = planned_ = 0;
-    size_t used = 0;
+    size_t used = 0, taken = 0;
     while (planned_ < kPlanGaps && b_ < bins_) {
       const size_t start = b_;
       while (b_ < bins_ && h_[b_] == kNull) ++b_;
@@ -421,7 +452,7 @@ private:
       const auto length = static_cast<int64_t>(end - start);
       if (length <= lostMin_ || length >= lostMax_) continue;
       const auto n = static_cast<size_t>(length);
-      if (length <= kMaxReach && used + n > kPlanBins) { // the next batch's
+      if (length <= kMaxReach && (used + n > kPlanBins || taken + n > kPlanBins)) { // the next batch's
         b_ = start;
         break;
       }
@@ -448,14 +479,30 @@ private:
       const bool fast = fastWindow_ && left_n_ > half_ && length <= kMaxReach &&
                         start - LeftAt(left_n_ - 1) <= static_cast<size_t>(kMaxReach) &&
                         RightAt(right_n_ - 1) - start <= static_cast<size_t>(kMaxReach);
-      int32_t* r = records_ + 4 * planned_++;
+      int32_t* r = records_ + kRecord * planned_++;
       r[0] = static_cast<int32_t>(start);
       r[1] = static_cast<int32_t>(end);
       r[2] = static_cast<int32_t>(used);
       r[3] = fast ? 1 : 0;
+      r[4] = -1;
       if (fast) {
-        GramOfGap(start, n, used);
-        used += n;
+        const size_t slot = CacheSlot(start, end);
+        if (slot != SIZE_MAX && cache_.keys[2 * slot] == key_[0] && cache_.keys[2 * slot + 1] == key_[1]) {
+          const double* values = cache_.values + slot * kCachedValues;
+          for (size_t d = 0; d < n; ++d)
+            for (size_t t = 0; t < std::size(kCachedTerms); ++t)
+              Term(kCachedTerms[t])[kPlanBins + taken + d] = values[d * std::size(kCachedTerms) + t];
+          r[2] = static_cast<int32_t>(kPlanBins + taken);
+          taken += n;
+        } else {
+          GramOfGap(start, n, used);
+          if (slot != SIZE_MAX) { // kept once solved
+            r[4] = static_cast<int32_t>(slot);
+            r[5] = static_cast<int32_t>(key_[0] & 0xffffffffu);
+            r[6] = static_cast<int32_t>(key_[0] >> 32);
+          }
+          used += n;
+        }
       }
       // Each bin the fill fills becomes the nearest height of the next: all of a planned gap, else those
       // whose left window holds more than half.
@@ -465,6 +512,19 @@ private:
     }
     if (b_ >= bins_) done_ = true;
     SolveGap(solve_, used);
+    // The weights just solved for gaps of a cached shape, for the next gaps of that shape.
+    for (size_t g = 0; g < planned_; ++g) {
+      const int32_t* r = records_ + kRecord * g;
+      if (r[4] < 0) continue;
+      const auto slot = static_cast<size_t>(r[4]);
+      const auto n = static_cast<size_t>(r[1] - r[0]);
+      double* values = cache_.values + slot * kCachedValues;
+      for (size_t d = 0; d < n; ++d)
+        for (size_t t = 0; t < std::size(kCachedTerms); ++t)
+          values[d * std::size(kCachedTerms) + t] = Term(kCachedTerms[t])[static_cast<size_t>(r[2]) + d];
+      cache_.keys[2 * slot] = static_cast<uint32_t>(r[5]) | uint64_t{static_cast<uint32_t>(r[6])} << 32;
+      cache_.keys[2 * slot + 1] = Tag(n);
+    }
   }
 
   std::span<const int16_t> h_;
@@ -473,6 +533,8 @@ private:
   bool fastWindow_;
   int32_t *left_, *right_, *records_;
   double* solve_;
+  GapCache cache_;
+  uint64_t key_[2] = {};
   uint64_t sums_[kMoments] = {};
   size_t b_ = 0, next_ = 0, planned_ = 0;
   size_t front_ = 0, left_n_ = 0, leftCursor_ = 0, rightFront_ = 0, right_n_ = 0, rightCursor_ = 0;
@@ -495,11 +557,14 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   const size_t ring = std::min(window, bins);
   gapLeft.resize(ring);
   gapRight.resize(ring);
-  gapSolve.resize(kGapTerms * kPlanBins);
+  gapSolve.resize(kGapTerms * kStride);
+  gapCacheKeys.resize(2 << kCacheBits); // what the cache held stays true
+  gapCacheValues.resize(kCachedValues << kCacheBits);
   gapPlan.resize(GapPlanner::Workspace(ring));
   double* const solve = gapSolve.data();
-  const auto term = [solve](size_t t) { return solve + t * kPlanBins; };
-  GapPlanner planner(h, fit, lostBinXSizeMin, lostBinXSizeMax, gapPlan, solve);
+  const auto term = [solve](size_t t) { return solve + t * kStride; };
+  GapPlanner planner(h, fit, lostBinXSizeMin, lostBinXSizeMax, gapPlan, solve,
+                     {gapCacheKeys.data(), gapCacheValues.data()});
 
   // Both windows follow the row from gap to gap: the left one takes every height (found or filled)
   // passed on the way, the right one hands the heights before the next gap's end to the left one and

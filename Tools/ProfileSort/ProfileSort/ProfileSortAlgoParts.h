@@ -143,6 +143,8 @@ struct ProfileSortScratch {
   std::vector<int32_t> gapRight;
   std::vector<double> gapSolve; // the large-gap fill's solves for every bin of a gap, one array per term
   std::vector<int32_t> gapPlan; // the large-gap fill's planner: its windows and the gaps it planned
+  std::vector<uint64_t> gapCacheKeys; // the large-gap fill's weights of recurring gap shapes
+  std::vector<double> gapCacheValues;
   std::vector<int64_t> nearestAhead;
   FilterWorkspace filterWorkspace;
 
