@@ -468,12 +468,6 @@ private:
         if (counted_) AddPowers(sums_, rightCursor_);
       }
       if (right_n_ <= half_) continue; // no bin of the gap gets a fit
-      if (!counted_) {
-        std::fill(std::begin(sums_), std::end(sums_), uint64_t{0});
-        for (size_t k = 0; k < left_n_; ++k) AddPowers(sums_, LeftAt(k));
-        for (size_t k = 0; k < right_n_; ++k) AddPowers(sums_, RightAt(k));
-        counted_ = true;
-      }
       // The moments about a bin stay exact in 64 bits for windows of up to 2 x kMaxFastFit bins that lie
       // within kMaxReach bins of the gap's start, and so does each step.
       const bool fast = fastWindow_ && left_n_ > half_ && length <= kMaxReach &&
@@ -494,7 +488,14 @@ private:
               Term(kCachedTerms[t])[kPlanBins + taken + d] = values[d * std::size(kCachedTerms) + t];
           r[2] = static_cast<int32_t>(kPlanBins + taken);
           taken += n;
+          counted_ = false; // the sums are made again when a gap needs them
         } else {
+          if (!counted_) {
+            std::fill(std::begin(sums_), std::end(sums_), uint64_t{0});
+            for (size_t k = 0; k < left_n_; ++k) AddPowers(sums_, LeftAt(k));
+            for (size_t k = 0; k < right_n_; ++k) AddPowers(sums_, RightAt(k));
+            counted_ = true;
+          }
           GramOfGap(start, n, used);
           if (slot != SIZE_MAX) { // kept once solved
             r[4] = static_cast<int32_t>(slot);
