@@ -214,6 +214,8 @@ TEST(TlPryx_PreviewPng, ScalesHeightsToGreyAndShowsNullsBlack) {
   EXPECT_THAT(PreviewGrey(surface), ElementsAre(128, 128, 0, 128));
   surface.heights.assign(4, kNullHeight);
   EXPECT_THAT(PreviewGrey(surface), ElementsAre(0, 0, 0, 0));
+  surface.heights = {32767, kNullHeight, -32767, 0}; // the whole range, beside the null height
+  EXPECT_THAT(PreviewGrey(surface), ElementsAre(255, 0, 0, 128));
 
   // More points than levels (each level is worked out once): 0..510 spread to 0..255, halves rounded up.
   surface.width = 512;
