@@ -72,16 +72,17 @@ std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface) {
   if (surface.heights.size() != surface.PointCount())
     throw HostError("surface data holds " + std::to_string(surface.heights.size()) + " points, its size says " +
                     std::to_string(surface.PointCount()));
-  // Without branches, so that the compiler does it many heights at a time: the null height is the
+  // Without branches, so that the compiler does many heights at a time: the null height is the
   // lowest 16-bit value, so it can only be the highest when every height is null.
-  int16_t low = std::numeric_limits<int16_t>::max();
-  int16_t high = std::numeric_limits<int16_t>::min();
-  for (const int16_t h : surface.heights) {
-    low = std::min(low, h == kNullHeight ? std::numeric_limits<int16_t>::max() : h);
-    high = std::max(high, h);
+  const int16_t* heights = surface.heights.data();
+  int lowest = std::numeric_limits<int16_t>::max();
+  int highest = std::numeric_limits<int16_t>::min();
+  for (size_t i = 0; i < surface.heights.size(); ++i) {
+    const int h = heights[i];
+    lowest = std::min(lowest, h == kNullHeight ? std::numeric_limits<int16_t>::max() : h);
+    highest = std::max(highest, h);
   }
-  const int lowest = low;
-  const int highest = high == kNullHeight ? std::numeric_limits<int>::min() : high;
+  if (highest == kNullHeight) highest = std::numeric_limits<int>::min();
   std::vector<uint8_t> grey(surface.heights.size(), 0);
   if (lowest > highest) return grey; // nothing but nulls
   // A flat surface has no range to spread: it shows mid grey.
