@@ -1,6 +1,8 @@
 #include "SotCodec.h"
 
 #include <bit>
+#include <cstddef>
+#include <limits>
 #include <Tl/Exception.h>
 
 namespace Nd::Tools::Sot {
@@ -21,6 +23,11 @@ uint64_t U64At(const uint8_t* p) {
 }
 
 int16_t I16At(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+
+// A little-endian machine holds points as the file stores them (x, then y, 16 bits each): they are
+// read straight into place, without a pass of their own.
+constexpr bool kPointsAsStored = std::endian::native == std::endian::little && sizeof(zPoint16s) == 4 &&
+                                 offsetof(zPoint16s, x) == 0 && offsetof(zPoint16s, y) == 2;
 
 } // namespace
 
@@ -104,8 +111,18 @@ void Reader::ReadRecord(size_t index, RecordData& record) {
   // Checked against what is left before anything is allocated for it.
   if (count > (size_ - offset_) / 4)
     Fail(start + 48, "point count " + std::to_string(count) + " of " + where() + " runs past the end of the file");
-  buffer_.resize(static_cast<size_t>(count) * 4);
-  Read(buffer_.data(), buffer_.size(), {"points", index});
+  // A 32-bit machine cannot hold every count a large file can carry.
+  if (count > std::numeric_limits<size_t>::max() / 4)
+    Fail(start + 48, "point count " + std::to_string(count) + " of " + where() + " is too large to hold");
+  record.points.resize(static_cast<size_t>(count));
+  if constexpr (kPointsAsStored) {
+    Read(record.points.data(), uint64_t{record.points.size()} * 4, {"points", index});
+  } else {
+    buffer_.resize(static_cast<size_t>(count) * 4);
+    Read(buffer_.data(), buffer_.size(), {"points", index});
+    for (size_t i = 0; i < record.points.size(); ++i)
+      record.points[i] = {I16At(&buffer_[i * 4]), I16At(&buffer_[i * 4 + 2])};
+  }
   const uint64_t intensityOffset = offset_;
   uint8_t countBytes[8];
   Read(countBytes, sizeof countBytes, {"intensity count", index});
@@ -122,9 +139,6 @@ void Reader::ReadRecord(size_t index, RecordData& record) {
   record.scaleX = std::bit_cast<double>(U64At(&fixed[24]));
   record.offsetZ = std::bit_cast<double>(U64At(&fixed[32]));
   record.scaleZ = std::bit_cast<double>(U64At(&fixed[40]));
-  record.points.resize(static_cast<size_t>(count));
-  for (size_t i = 0; i < record.points.size(); ++i)
-    record.points[i] = {I16At(&buffer_[i * 4]), I16At(&buffer_[i * 4 + 2])};
 }
 
 } // namespace Nd::Tools::Sot
