@@ -70,7 +70,7 @@ TEST(TlPryx_StepOutputWriter, MeasurementLinesAreWhatTheJsonLibraryWrites) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {1.0, true, 0, false},           {-0.0, true, 7, false},        {0.1, false, 12345678901234, false},
+      {1.0, true, 0, false},           {-0.0, true, 7, false},        {0.1, false, 4000000000u, false},
       {1e15, true, 1, false},          {1e16, true, 1, false},         {1.5e-5, true, 2, false},
       {0.0001, true, 3, false},        {-123.456, true, 4, true},      {5e-324, true, 5, true},
       {1.7976931348623157e308, false, kOutsideInputSet, true},         {std::nan(""), false, 6, true},
