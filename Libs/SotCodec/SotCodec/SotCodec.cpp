@@ -22,7 +22,10 @@ uint64_t U64At(const uint8_t* p) {
   return v;
 }
 
-int16_t I16At(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+// Only where points are not read straight into place.
+[[maybe_unused]] int16_t I16At(const uint8_t* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
 
 // A little-endian machine holds points as the file stores them (x, then y, 16 bits each): they are
 // read straight into place, without a pass of their own.
