@@ -79,7 +79,8 @@ TEST(TlPryx_StepOutputWriter, MeasurementLinesAreWhatTheJsonLibraryWrites) {
   for (const Case& c : cases) {
     Tl::Object msg;
     ASSERT_EQ(TvMeasurementMsg_Construct(msg.Out(), c.value, c.valid, nullptr), zOK);
-    Json expected{{"set", c.set == kOutsideInputSet ? Json(nullptr) : Json(c.set)}, {"value", c.value}, {"valid", c.valid}};
+    Json expected{
+        {"set", c.set == kOutsideInputSet ? Json(nullptr) : Json(c.set)}, {"value", c.value}, {"valid", c.valid}};
     if (c.withPosition) {
       const zPoint3d64f position{c.value, -2.5, 1e-7};
       ASSERT_EQ(TvMeasurementMsg_SetPosition(msg.Get(), &position), zOK);
