@@ -57,7 +57,7 @@ TEST(TlPryx_SurfaceTiff, TagsAndSamplesReadBackByLibtiff) {
   TIFF* tif = TIFFOpen(file.c_str(), "r");
   ASSERT_NE(tif, nullptr);
   uint32_t width = 0, length = 0, rowsPerStrip = 0;
-  uint16_t bits = 0, format = 0, samples = 0, compression = 0;
+  uint16_t bits = 0, format = 0, samples = 0, compression = 0, predictor = 0;
   const char* description = nullptr;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
@@ -66,13 +66,15 @@ TEST(TlPryx_SurfaceTiff, TagsAndSamplesReadBackByLibtiff) {
   TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
   TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor);
   TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &description);
   EXPECT_EQ(width, 5u);
   EXPECT_EQ(length, 3u);
   EXPECT_EQ(bits, 16);
   EXPECT_EQ(format, SAMPLEFORMAT_INT);
   EXPECT_EQ(samples, 1);
-  EXPECT_EQ(compression, COMPRESSION_NONE);
+  EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
+  EXPECT_EQ(predictor, PREDICTOR_HORIZONTAL);
   EXPECT_GE(rowsPerStrip, 3u); // one strip
   ASSERT_NE(description, nullptr);
   EXPECT_STREQ(description, "NullValue=-32768");
@@ -113,7 +115,7 @@ TEST(TlPryx_SurfaceTiff, RoundTripWithIntensityBeside) {
   TIFFClose(tif);
 }
 
-// Strips of several rows read back exactly: a row wider than a strip, a last strip
+// Strips of several rows, differenced, read back exactly: a row wider than a strip, a last strip
 // that is not full, odd widths, and the extremes of the height range beside each other.
 TEST(TlPryx_SurfaceTiff, StripLayoutsReadBackExactly) {
   struct Case {
