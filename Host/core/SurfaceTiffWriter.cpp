@@ -1,10 +1,7 @@
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
-
-#include <libdeflate.h>
 
 #include "HostError.h"
 #include "SurfaceTiff.h"
@@ -72,53 +69,6 @@ uint32_t RowsPerStrip(uint32_t width, uint16_t bitsPerSample) {
   return static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{32} << 10) / std::max<uint64_t>(rowBytes, 1)));
 }
 
-// The fastest level, with horizontal differencing: neighbouring heights differ little, so the
-// differences pack smaller than the default level packs the heights, in a fraction of its time.
-constexpr int kDeflateLevel = 1;
-
-struct CompressorFree {
-  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
-
-// One per encoding thread, kept from file to file.
-libdeflate_compressor& Compressor() {
-  thread_local const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel));
-  if (!compressor) throw HostError("cannot start a deflate compressor: out of memory");
-  return *compressor;
-}
-
-// TIFF's horizontal predictor: each sample less the one before it in its row, in the samples' own
-// width and wrapping as unsigned numbers do (signed heights included).
-void DifferenceRows(uint8_t* rows, uint32_t width, uint32_t count, uint16_t bitsPerSample) {
-  if (width < 2) return;
-  for (uint32_t r = 0; r < count; ++r) {
-    if (bitsPerSample == 8) {
-      uint8_t* row = rows + static_cast<size_t>(r) * width;
-      for (uint32_t x = width - 1; x > 0; --x) row[x] = static_cast<uint8_t>(row[x] - row[x - 1]);
-    } else {
-      uint8_t* row = rows + static_cast<size_t>(r) * width * 2;
-      uint16_t previous;
-      std::memcpy(&previous, row, 2);
-      for (uint32_t x = 1; x < width; ++x) {
-        uint16_t sample;
-        std::memcpy(&sample, row + size_t{2} * x, 2);
-        const uint16_t difference = static_cast<uint16_t>(sample - previous);
-        std::memcpy(row + size_t{2} * x, &difference, 2);
-        previous = sample;
-      }
-    }
-  }
-}
-
-void DeflateStrip(const uint8_t* data, size_t bytes, std::vector<uint8_t>& packed) {
-  libdeflate_compressor& compressor = Compressor();
-  packed.resize(libdeflate_zlib_compress_bound(&compressor, bytes));
-  const size_t size = libdeflate_zlib_compress(&compressor, data, bytes, packed.data(), packed.size());
-  if (size == 0) throw HostError("cannot deflate a TIFF strip");
-  packed.resize(size);
-}
-
 std::vector<uint8_t> Encode(const SurfaceImage& surface, const Layout& layout) {
   MemoryFile file;
   TiffDiagnostics diagnostics;
@@ -136,10 +86,12 @@ std::vector<uint8_t> Encode(const SurfaceImage& surface, const Layout& layout) {
               TIFFSetField(tif.get(), TIFFTAG_SAMPLEFORMAT, layout.sampleFormat) &&
               TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
               TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              // Strips of about 32 KiB: one deflate stream per row costs more to start than to run.
-              // Every TIFF reader knows deflate, the predictor and strips.
               TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-              TIFFSetField(tif.get(), TIFFTAG_ZIPQUALITY, kDeflateLevel) &&
+              // The fastest level, with horizontal differencing: neighbouring heights differ little,
+              // so the differences pack smaller than the default level packs the heights, in a
+              // fraction of its time. Strips of about 32 KiB: one deflate stream per row costs more
+              // to start than to run. Every TIFF reader knows all three.
+              TIFFSetField(tif.get(), TIFFTAG_ZIPQUALITY, 1) &&
               TIFFSetField(tif.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
               TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, RowsPerStrip(surface.width, layout.bitsPerSample)) &&
               SetDoubleTag(tif.get(), kTagModelPixelScale, scale) &&
@@ -147,22 +99,16 @@ std::vector<uint8_t> Encode(const SurfaceImage& surface, const Layout& layout) {
     if (ok && layout.withNullValue) ok = TIFFSetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, "NullValue=-32768");
     if (!ok) throw HostError("cannot set the TIFF fields: " + diagnostics.Reason("libtiff refused a field"));
 
-    // Strips are differenced and deflated here and handed to libtiff whole: the bytes are those
-    // libtiff's own encoder writes (the same libdeflate level on the same differences), but libtiff
-    // would make and page in a new compressor for every file, which costs more than deflating a
-    // surface's few strips.
+    // Whole strips: libtiff then hands each one to libdeflate in one call, which deflates several
+    // times faster than zlib's stream does row by row.
     const size_t rowBytes = static_cast<size_t>(surface.width) * layout.bitsPerSample / 8;
     const uint32_t rowsPerStrip = RowsPerStrip(surface.width, layout.bitsPerSample);
-    std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> strip(rowBytes * rowsPerStrip); // libtiff may encode in place
     for (uint32_t first = 0, index = 0; first < surface.length; first += rowsPerStrip, ++index) {
-      const uint32_t rows = std::min(rowsPerStrip, surface.length - first);
-      const size_t bytes = rowBytes * rows;
+      const size_t bytes = rowBytes * std::min(rowsPerStrip, surface.length - first);
       std::memcpy(strip.data(), layout.rows + first * rowBytes, bytes);
-      DifferenceRows(strip.data(), surface.width, rows, layout.bitsPerSample);
-      DeflateStrip(strip.data(), bytes, packed);
-      if (TIFFWriteRawStrip(tif.get(), index, packed.data(), static_cast<tmsize_t>(packed.size())) < 0)
-        throw HostError("cannot write TIFF strip " + std::to_string(index) + ": " + diagnostics.Reason("write failed"));
+      if (TIFFWriteEncodedStrip(tif.get(), index, strip.data(), static_cast<tmsize_t>(bytes)) < 0)
+        throw HostError("cannot encode TIFF strip " + std::to_string(index) + ": " + diagnostics.Reason("write failed"));
     }
     if (TIFFFlush(tif.get()) != 1) throw HostError("cannot finish the TIFF: " + diagnostics.Reason("flush failed"));
   }
