@@ -22,12 +22,26 @@ void ProfileSortAlgo::FillLostAreas(int32_t row) {
   for (size_t b = first; b < last; ++b) holes |= static_cast<uint32_t>(h[b] == kNullHeight);
   if (holes == 0) return;
 
-  // Single missing bins take the mean of their two neighbours.
-  for (size_t b = 1; b + 1 < bins; ++b) {
-    if (h[b] != kNullHeight || h[b - 1] == kNullHeight || h[b + 1] == kNullHeight) continue;
-    const double mean = (static_cast<double>(h[b - 1]) + h[b + 1]) / 2.0;
-    h[b] = static_cast<int16_t>(mean > 0 ? mean + 0.5 : mean - 0.5);
-    if (withIntensity) in[b] = static_cast<uint8_t>((in[b - 1] + in[b + 1]) / 2.0 + 0.5);
+  // Single missing bins take the mean of their two neighbours. Filling one makes no other: its
+  // neighbours hold heights. Blocks without one, most of them, are passed over after one vectorised test.
+  constexpr size_t kBlock = 32;
+  for (size_t b = 1; b + 1 < bins;) {
+    if (b + kBlock < bins) {
+      uint32_t single = 0;
+      for (size_t k = b; k < b + kBlock; ++k)
+        single |= static_cast<uint32_t>(h[k] == kNullHeight) & static_cast<uint32_t>(h[k - 1] != kNullHeight) &
+                  static_cast<uint32_t>(h[k + 1] != kNullHeight);
+      if (single == 0) {
+        b += kBlock;
+        continue;
+      }
+    }
+    for (const size_t stop = std::min(b + kBlock, bins - 1); b < stop; ++b) {
+      if (h[b] != kNullHeight || h[b - 1] == kNullHeight || h[b + 1] == kNullHeight) continue;
+      const double mean = (static_cast<double>(h[b - 1]) + h[b + 1]) / 2.0;
+      h[b] = static_cast<int16_t>(mean > 0 ? mean + 0.5 : mean - 0.5);
+      if (withIntensity) in[b] = static_cast<uint8_t>((in[b - 1] + in[b + 1]) / 2.0 + 0.5);
+    }
   }
 
   // Large gaps: null runs between two stretches of surface, strictly between the two sizes. Where they
