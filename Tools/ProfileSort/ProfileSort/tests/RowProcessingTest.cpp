@@ -589,6 +589,53 @@ TEST(ProfileSort_UpdateMask, JumpsBeyondTwiceTheMaskToleranceMarkTheirRows) {
   EXPECT_EQ(last[1], N);         // null heights leave the memory alone
 }
 
+// Jumps anywhere in a wide row, at the extremes of heights and limits: the loop's lanes and its tail
+// must test what one bin at a time would.
+TEST(ProfileSort_UpdateMask, JumpTestHoldsAtEveryBinAndAtTheExtremes) {
+  struct Case {
+    int32_t maskTol; // the limit is twice this
+    int16_t before, now;
+    bool jump;
+  };
+  const Case cases[] = {
+      {400, 1000, 1800, false},      // exactly the limit
+      {400, 1000, 1801, true},       // one past it
+      {400, 1000, 199, true},        // downwards
+      {400, 1000, N, false},         // nothing measured now
+      {400, N, 5000, false},         // nothing kept before
+      {-1, 7, 7, true},              // a negative limit: every measured pair jumps
+      {0, 7, 7, false},              // a limit of 0: only a difference does
+      {0, 7, 8, true},
+      {32767, -32767, 32767, false}, // the widest difference, limit 65534
+      {32766, -32767, 32767, true},  // limit 65532
+      {32766, 32767, -32766, true},
+      {40000, -32767, 32767, false}, // limits past any difference never hold
+  };
+  constexpr int32_t kBins = 53; // several vector widths and a tail
+  for (const Case& c : cases) {
+    for (const int32_t bin : {0, 17, 40, kBins - 1}) {
+      SCOPED_TRACE(::testing::Message() << "maskTol " << c.maskTol << ", " << c.before << " -> " << c.now
+                                        << " at bin " << bin);
+      ProfileSortAlgo algo;
+      Ready(algo, kBins, 4);
+      algo.ResetPartState();
+      algo.derived.maskTol = c.maskTol;
+      int16_t* last = Items16(algo.lastValid);
+      std::vector<int16_t> row(kBins, N);
+      for (int32_t b = 0; b < kBins; ++b) {
+        if (b % 3 == 0 && b != bin) row[static_cast<size_t>(b)] = 500; // agreeing heights around it
+        last[b] = b != bin ? 500 : c.before;
+      }
+      row[static_cast<size_t>(bin)] = c.now;
+      SetRow(algo, 2, row);
+      algo.UpdateMask(2, 0);
+      EXPECT_EQ(algo.startJumpRow, c.jump ? 2 : IndexRange::InvalidIndex);
+      EXPECT_EQ(last[bin], c.now != N ? c.now : c.before);
+      EXPECT_EQ(last[(bin + 1) % kBins], 500);
+    }
+  }
+}
+
 TEST(ProfileSort_Diagnostics, StagesOfTheRowAndTheMaskBandAreKept) {
   ProfileSortAlgo algo;
   SmallGrid(algo, 10, 3);
