@@ -106,8 +106,14 @@ struct LabelObject final : zObjectStruct {
 // dynamic_cast walks the class hierarchy.
 template <class T> T* As(zObject obj) noexcept {
   if (!obj) return nullptr;
-  if constexpr (std::is_final_v<T>) return typeid(*obj) == typeid(T) ? static_cast<T*>(obj) : nullptr;
-  else return dynamic_cast<T*>(obj);
+  if constexpr (std::is_final_v<T>) {
+    return typeid(*obj) == typeid(T) ? static_cast<T*>(obj) : nullptr;
+  } else {
+    // Profiles are the messages read most often (every frame), through their base's fields too.
+    if constexpr (std::is_base_of_v<T, ProfileObject>)
+      if (typeid(*obj) == typeid(ProfileObject)) return static_cast<ProfileObject*>(obj);
+    return dynamic_cast<T*>(obj);
+  }
 }
 
 // zOK with `out` set, zFAIL for a null handle, zERROR_TYPE for another kind (for setters).

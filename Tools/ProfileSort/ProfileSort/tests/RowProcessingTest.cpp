@@ -147,6 +147,38 @@ TEST(ProfileSort_BaseProfile, IntensitiesAreBlendedAcrossExposuresWhenPreferring
   EXPECT_EQ(algo.intensities.At(1, 0), 50); // a low-exposure point takes the row before's intensity
 }
 
+// One algorithm through factors one after another: each blend must use its own factor, clamped into
+// 0..255, whatever the factor before it.
+TEST(ProfileSort_BaseProfile, BlendFollowsTheFactorOfEachPass) {
+  struct Case {
+    double factor;
+    uint8_t low, high, blended;
+  };
+  const Case cases[] = {
+      {0.5, 100, 200, 150},  // 50 + 100 + 0.5
+      {0.25, 100, 200, 175}, // 25 + 150 + 0.5
+      {0.5, 100, 200, 150},  // back to a factor seen before
+      {1.5, 200, 100, 250},  // 300 - 50 + 0.5
+      {1.5, 250, 10, 255},   // past the top
+      {-1.0, 100, 50, 0},    // 0.5, truncated
+      {-1.0, 10, 200, 255},
+      {-2.0, 200, 0, 0},     // below 0
+      {std::nan(""), 100, 200, 0},
+      {1.0, 0, 255, 0},      // 0 + 0 x 255 + 0.5
+  };
+  ProfileSortAlgo algo;
+  algo.lowIntensityFactor = 0.5;
+  Ready(algo, 4, 4, 2, true, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.factor << ": " << int{c.low} << ", " << int{c.high});
+    algo.lowIntensityFactor = c.factor;
+    Put(algo, 0, {{2, 10, c.low, 1}, {2, 10, c.high, 0}});
+    algo.CreateBaseProfile(0);
+    EXPECT_EQ(algo.intensities.At(0, 2), c.blended);
+    EXPECT_EQ(algo.heights.At(0, 2), 10);
+  }
+}
+
 TEST(ProfileSort_BaseProfile, IntensitiesWithoutBlendingAreTheMeanOfTheKeptPoints) {
   ProfileSortAlgo algo;
   Ready(algo, 3, 4, 2, true);
