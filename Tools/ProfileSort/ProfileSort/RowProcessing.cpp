@@ -32,10 +32,12 @@ void CopyInto(std::span<const int16_t> from, std::span<int16_t> to) noexcept {
   std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
 }
 
-// The integer mean of `points` > 0 values summing to `sum` >= 0.
+// The integer mean of `points` > 0 intensities (0..255) summing to `sum`: below 2^16 for as many
+// points as the reciprocals cover.
 int64_t IntegerMean(int64_t sum, int64_t points) noexcept {
-  return static_cast<size_t>(points) <= kReciprocals.Count() ? kReciprocals.Quotient(sum, static_cast<size_t>(points))
-                                                              : sum / points;
+  return static_cast<size_t>(points) <= kReciprocals.Count()
+             ? kReciprocals.SmallQuotient(static_cast<uint32_t>(sum), static_cast<size_t>(points))
+             : sum / points;
 }
 
 // What the base profile of one row works on.
