@@ -26,20 +26,22 @@ zRect3d64f SurfaceBox(size_t rows, size_t cols, const zPoint3d64f& offset, const
 namespace {
 
 // The least and greatest non-null height of a row (32767 and null when there is none), copied to
-// `to` when kCopy. Without a branch, so that the loop vectorises: a null is the least value, so it
-// never raises the greatest, and it counts as the greatest for the least.
+// `to` when kCopy. Without a branch and in 16 bits, so that the loop vectorises with eight heights a
+// lane set: a null is the least value, so it never raises the greatest, and it counts as the greatest
+// for the least.
 template <bool kCopy>
-std::pair<int16_t, int16_t> RowRange(const int16_t* row, size_t bins, int16_t* to) noexcept {
+std::pair<int16_t, int16_t> RowRange(const int16_t* __restrict row, size_t bins, int16_t* __restrict to) noexcept {
   constexpr int16_t kNull = -32768;
-  int32_t low = 32767, high = kNull;
+  int16_t low = 32767, high = kNull;
   for (size_t b = 0; b < bins; ++b) {
-    const int32_t h = row[b];
-    if constexpr (kCopy) to[b] = row[b];
-    const int32_t measured = h == kNull ? 32767 : h;
-    low = measured < low ? measured : low;
-    high = h > high ? h : high;
+    const int16_t h = row[b];
+    if constexpr (kCopy) to[b] = h;
+    // A null (0x8000) flipped to 0x7fff, by a mask rather than a select, which kept GCC from vectorising.
+    const auto measured = static_cast<int16_t>(h ^ -static_cast<int16_t>(h == kNull));
+    low = std::min(low, measured);
+    high = std::max(high, h);
   }
-  return {static_cast<int16_t>(low), static_cast<int16_t>(high)};
+  return {low, high};
 }
 
 } // namespace

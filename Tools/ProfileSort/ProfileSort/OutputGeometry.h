@@ -19,7 +19,8 @@ zRect3d64f SurfaceBox(size_t rows, size_t cols, const zPoint3d64f& offset, const
 
 // Narrows the Z extent of `region` to the non-null heights of rows [0, rows) and bins [0, bins);
 // unchanged when there are none. With `copyTo`, the heights read are also copied there on the way,
-// rows x bins one after the other (one pass over a surface too large for the cache).
+// rows x bins one after the other (one pass over a surface too large for the cache); it must not
+// overlap the heights.
 void RefineZExtent(zRect3d64f& region, const Grid<int16_t>& heights, size_t rows, size_t bins, double offsetZ,
                    double scaleZ, int16_t* copyTo = nullptr) noexcept;
 
