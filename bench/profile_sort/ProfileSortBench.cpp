@@ -2,8 +2,8 @@
 // ends and surface completions (median, mean and p99 in counters, frames per second from the mean,
 // the mean as a multiple of the binning kernel measured in the same run), heap allocations per frame
 // once the buffers are sized, the rows re-runs took as they stood instead of sorting them again,
-// FinishSurface with and without worker threads (also with busy threads competing for the cores), and
-// the check that both give the same bytes.
+// FinishSurface with and without worker threads (also with busy threads competing for the cores), the
+// "Surface" output of a completed surface, and the check that both give the same bytes.
 //
 // Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows),
 // "wide" (two exposures of 4000 points, 2000 bins) and "sparse" (two exposures of 1100 points spread
