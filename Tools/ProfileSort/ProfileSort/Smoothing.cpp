@@ -471,10 +471,12 @@ void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows, size
   prefix32_.resize(stride * workers);
   prefix64_.resize(stride * workers);
   prefixCounts_.resize(stride * workers);
-  // Rings only grow: a worker's ring starts a line after the previous one's end.
-  ringRows_ = std::max(ringRows_, ringRows);
+  // Rings of the rows asked for, not the most ever asked: many rows of a narrow surface times the
+  // width of a later wide one would be far more than either needs. A worker's ring starts a line
+  // after the previous one's end.
+  ringRows_ = ringRows;
   if (ringRows_ > 0) ring_.resize((ringRows_ * cols + 32) * workers);
-  gapRows_ = std::max(gapRows_, gapRows);
+  gapRows_ = gapRows;
   if (gapRows_ > 0) {
     gapRing_.resize((gapRows_ * cols + 32) * workers);
     gapLastRows_.resize(stride * workers);

@@ -477,6 +477,22 @@ TEST(ProfileSort_FillAndSmoothSurface, RefusesIntensitiesOfAnotherShape) {
                   zERROR_PARAMETER, "");
 }
 
+// The rings are sized for the call at hand: the rows a narrow surface took, at a later surface's width,
+// would hold far more than it needs (tens of megabytes here).
+TEST(ProfileSort_FilterWorkspace, RingsFollowTheRowsAskedForAtTheCurrentWidth) {
+  FilterWorkspace workspace;
+  workspace.Prepare(10, 2, 5000, 3000);
+  EXPECT_EQ(workspace.Ring(1).size(), 5000u * 10);
+  EXPECT_EQ(workspace.GapRing(1).size(), 3000u * 10);
+  workspace.Prepare(4000, 2, 8, 4);
+  EXPECT_EQ(workspace.Ring(1).size(), 8u * 4000);
+  EXPECT_EQ(workspace.GapRing(1).size(), 4u * 4000);
+  EXPECT_EQ(workspace.GapLastRows(1).size(), 4000u);
+  workspace.Prepare(4000, 2);
+  EXPECT_TRUE(workspace.Ring(0).empty());
+  EXPECT_TRUE(workspace.GapRing(0).empty());
+}
+
 TEST(ProfileSort_SmoothSurface, RefusesTheSourceAsTargetAndOtherShapes) {
   Surface<int16_t> s(5, 4, 0), narrow(5, 3, 0);
   FilterWorkspace workspace;
