@@ -1,6 +1,8 @@
 #include "OutputWriter.h"
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -28,16 +30,47 @@ Json Points(const zPoint3d64f* points, zSize count) {
 
 Json SetIndex(size_t set) { return set == kOutsideInputSet ? Json(nullptr) : Json(set); }
 
-Json MeasurementLine(const RecordedOutput& record) {
-  zObject msg = record.message.Get();
-  Json line{{"set", SetIndex(record.inputSet)},
-            {"value", TvMeasurementMsg_Value(msg)},
-            {"valid", TvMeasurementMsg_IsValid(msg) != 0}};
-  zPoint3d64f position{};
-  if (TvMeasurementMsg_HasPosition(msg) && TvMeasurementMsg_Position(msg, &position) == zOK)
-    line["position"] = Point(position);
-  return line;
+// As the JSON library writes a double (shortest form that reads back exactly, "null" for NaN and
+// infinities), without making a JSON value for it.
+void AppendJsonNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char text[64];
+  const char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
+  out.append(text, static_cast<size_t>(end - text));
 }
+
+} // namespace
+
+// A line of a measurement's .jsonl file, written directly: a replay writes one for every input set,
+// and a JSON object per line costs more than the rest of the line's way to the disk.
+void AppendMeasurementLine(std::string& out, zObject msg, size_t inputSet) {
+  out += "{\"set\":";
+  if (inputSet == kOutsideInputSet) {
+    out += "null";
+  } else {
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, inputSet).ptr);
+  }
+  out += ",\"value\":";
+  AppendJsonNumber(out, TvMeasurementMsg_Value(msg));
+  out += TvMeasurementMsg_IsValid(msg) != 0 ? ",\"valid\":true" : ",\"valid\":false";
+  zPoint3d64f position{};
+  if (TvMeasurementMsg_HasPosition(msg) && TvMeasurementMsg_Position(msg, &position) == zOK) {
+    out += ",\"position\":[";
+    AppendJsonNumber(out, position.x);
+    out += ',';
+    AppendJsonNumber(out, position.y);
+    out += ',';
+    AppendJsonNumber(out, position.z);
+    out += ']';
+  }
+  out += "}\n";
+}
+
+namespace {
 
 Json StringLine(const RecordedOutput& record) {
   zObject msg = record.message.Get();
@@ -145,6 +178,11 @@ public:
   }
   void Append(std::string_view text) {
     buffer_ += text;
+    Appended();
+  }
+  // For a writer that appends to the buffer itself, then calls Appended.
+  std::string& Buffer() { return buffer_; }
+  void Appended() {
     ++pieces_;
     if (buffer_.size() >= kBlock) Flush();
   }
@@ -228,7 +266,9 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     });
     ++counts_["ply"];
   } else if (TvMeasurementMsg_Is(msg)) {
-    Text(record.outputId, false).Append(Dump(MeasurementLine(record)) + "\n");
+    TextFile& file = Text(record.outputId, false);
+    AppendMeasurementLine(file.Buffer(), msg, record.inputSet);
+    file.Appended();
     ++counts_["measurement"];
   } else if (TvStringMsg_Is(msg)) {
     Text(record.outputId, false).Append(Dump(StringLine(record)) + "\n");

@@ -79,6 +79,9 @@ private:
   std::unique_ptr<WorkerPool> encoders_; // last: its jobs end before anything above goes
 };
 
+// The line a measurement message gets in its .jsonl file, '\n' included, appended to `out`.
+void AppendMeasurementLine(std::string& out, zObject msg, size_t inputSet);
+
 // A whole step's messages at once, through a StepOutputWriter.
 WrittenOutputs WriteStepOutputs(const std::filesystem::path& folder, const std::vector<RecordedOutput>& recorded);
 

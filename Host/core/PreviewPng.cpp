@@ -72,13 +72,17 @@ std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface) {
   if (surface.heights.size() != surface.PointCount())
     throw HostError("surface data holds " + std::to_string(surface.heights.size()) + " points, its size says " +
                     std::to_string(surface.PointCount()));
-  int lowest = std::numeric_limits<int>::max();
-  int highest = std::numeric_limits<int>::min();
-  for (int16_t h : surface.heights) {
-    if (h == kNullHeight) continue;
-    lowest = std::min<int>(lowest, h);
-    highest = std::max<int>(highest, h);
+  // Without branches, so that the compiler does many heights at a time: the null height is the
+  // lowest 16-bit value, so it can only be the highest when every height is null.
+  const int16_t* heights = surface.heights.data();
+  int lowest = std::numeric_limits<int16_t>::max();
+  int highest = std::numeric_limits<int16_t>::min();
+  for (size_t i = 0; i < surface.heights.size(); ++i) {
+    const int h = heights[i];
+    lowest = std::min(lowest, h == kNullHeight ? std::numeric_limits<int16_t>::max() : h);
+    highest = std::max(highest, h);
   }
+  if (highest == kNullHeight) highest = std::numeric_limits<int>::min();
   std::vector<uint8_t> grey(surface.heights.size(), 0);
   if (lowest > highest) return grey; // nothing but nulls
   // A flat surface has no range to spread: it shows mid grey.
@@ -89,15 +93,16 @@ std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface) {
   // Each height's level once, when the surface has more points than levels: a division and a
   // rounding per point cost more than the rest of the preview.
   const size_t levels = static_cast<size_t>(highest - lowest) + 1;
-  std::vector<uint8_t> table;
-  if (levels <= grey.size()) {
-    table.resize(levels);
-    for (size_t i = 0; i < levels; ++i) table[i] = level(lowest + static_cast<int>(i));
+  if (levels > grey.size()) {
+    for (size_t i = 0; i < grey.size(); ++i)
+      if (surface.heights[i] != kNullHeight) grey[i] = level(surface.heights[i]);
+    return grey;
   }
+  std::vector<uint8_t> table(levels + 1, 0); // the last for null heights, which stay black
+  for (size_t i = 0; i < levels; ++i) table[i] = level(lowest + static_cast<int>(i));
   for (size_t i = 0; i < grey.size(); ++i) {
     const int16_t h = surface.heights[i];
-    if (h == kNullHeight) continue;
-    grey[i] = table.empty() ? level(h) : table[static_cast<size_t>(h - lowest)];
+    grey[i] = table[h == kNullHeight ? levels : static_cast<size_t>(h - lowest)];
   }
   return grey;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 #include <Tl/Object.h>
@@ -56,6 +58,39 @@ RecordedOutput Surface(const std::string& output, size_t set, int16_t base) {
 }
 
 } // namespace
+
+// A measurement's line is written without a JSON value, and must read as the JSON library writes it:
+// shortest exact doubles, integral ones with ".0", exponents, NaN and infinities as null.
+TEST(TlPryx_StepOutputWriter, MeasurementLinesAreWhatTheJsonLibraryWrites) {
+  struct Case {
+    double value;
+    bool valid;
+    size_t set;
+    bool withPosition;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {1.0, true, 0, false},           {-0.0, true, 7, false},        {0.1, false, 4000000000u, false},
+      {1e15, true, 1, false},          {1e16, true, 1, false},         {1.5e-5, true, 2, false},
+      {0.0001, true, 3, false},        {-123.456, true, 4, true},      {5e-324, true, 5, true},
+      {1.7976931348623157e308, false, kOutsideInputSet, true},         {std::nan(""), false, 6, true},
+      {inf, true, 8, false},           {-inf, true, 9, true},
+  };
+  for (const Case& c : cases) {
+    Tl::Object msg;
+    ASSERT_EQ(TvMeasurementMsg_Construct(msg.Out(), c.value, c.valid, nullptr), zOK);
+    Json expected{
+        {"set", c.set == kOutsideInputSet ? Json(nullptr) : Json(c.set)}, {"value", c.value}, {"valid", c.valid}};
+    if (c.withPosition) {
+      const zPoint3d64f position{c.value, -2.5, 1e-7};
+      ASSERT_EQ(TvMeasurementMsg_SetPosition(msg.Get(), &position), zOK);
+      expected["position"] = Json::array({position.x, position.y, position.z});
+    }
+    std::string line = "kept:";
+    AppendMeasurementLine(line, msg.Get(), c.set);
+    EXPECT_EQ(line, "kept:" + expected.dump() + "\n");
+  }
+}
 
 TEST(TlPryx_StepOutputWriter, TextFilesGrowPieceByPieceIntoTheirWholeForm) {
   const std::pair<FileMode, int> writers[] = {{FileMode::Atomic, 0}, {FileMode::Staged, 0}, {FileMode::Staged, 2}};

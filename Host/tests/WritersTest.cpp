@@ -2,8 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <png.h>
 #include <tiffio.h>
+#include <surfacefiles/SurfaceFiles.h>
 
 #include "AtomicFile.h"
 #include "HostError.h"
@@ -146,6 +149,34 @@ TEST(TlPryx_SurfaceTiff, StripLayoutsReadBackExactly) {
   }
 }
 
+// Another program reads the files as written (GDAL, a test-only tool): every sample of both TIFFs in
+// its place, over several strips, and each pixel placed by the GeoTIFF tags.
+TEST(TlPryx_SurfaceTiff, ReadBackByGdal) {
+  if (!SurfaceFiles::HaveGdal()) GTEST_SKIP() << "gdal_translate is not installed (scripts/setup installs gdal-bin)";
+  TempDir dir;
+  const SurfaceImage surface = SampleSurface(600, 60, true); // about 27 rows a strip
+  WriteSurfaceFiles(dir.Path(), "S_0", surface);
+  struct Case {
+    const char* file;
+    bool intensity;
+  };
+  for (const Case& c : {Case{"S_0.tif", false}, Case{"S_0.intensity.tif", true}}) {
+    SCOPED_TRACE(c.file);
+    const std::vector<SurfaceFiles::GdalPixel> pixels = SurfaceFiles::GdalPixels(dir / c.file);
+    ASSERT_EQ(pixels.size(), surface.PointCount());
+    size_t wrong = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const double row = static_cast<double>(i / surface.width) + 0.5;
+      const double column = static_cast<double>(i % surface.width) + 0.5;
+      const double value = c.intensity ? surface.intensities[i] : surface.heights[i];
+      if (pixels[i].value != value || std::abs(pixels[i].x - (surface.offset[0] + column * surface.scale[0])) > 1e-3 ||
+          std::abs(pixels[i].y - (surface.offset[1] - row * surface.scale[1])) > 1e-3)
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 TEST(TlPryx_SurfaceTiff, ForeignNullValueBecomesTheNullHeight) {
   // A file written by someone else with its own null marker.
   TempDir dir;
@@ -216,6 +247,8 @@ TEST(TlPryx_PreviewPng, ScalesHeightsToGreyAndShowsNullsBlack) {
   EXPECT_THAT(PreviewGrey(surface), ElementsAre(128, 128, 0, 128));
   surface.heights.assign(4, kNullHeight);
   EXPECT_THAT(PreviewGrey(surface), ElementsAre(0, 0, 0, 0));
+  surface.heights = {32767, kNullHeight, -32767, 0}; // the whole range, beside the null height
+  EXPECT_THAT(PreviewGrey(surface), ElementsAre(255, 0, 0, 128));
 
   // More points than levels (each level is worked out once): 0..510 spread to 0..255, halves rounded up.
   surface.width = 512;

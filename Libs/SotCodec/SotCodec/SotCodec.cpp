@@ -1,6 +1,8 @@
 #include "SotCodec.h"
 
 #include <bit>
+#include <cstddef>
+#include <limits>
 #include <Tl/Exception.h>
 
 namespace Nd::Tools::Sot {
@@ -20,7 +22,15 @@ uint64_t U64At(const uint8_t* p) {
   return v;
 }
 
-int16_t I16At(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+// Only where points are not read straight into place.
+[[maybe_unused]] int16_t I16At(const uint8_t* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// A little-endian machine holds points as the file stores them (x, then y, 16 bits each): they are
+// read straight into place, without a pass of their own.
+constexpr bool kPointsAsStored = std::endian::native == std::endian::little && sizeof(zPoint16s) == 4 &&
+                                 offsetof(zPoint16s, x) == 0 && offsetof(zPoint16s, y) == 2;
 
 } // namespace
 
@@ -55,7 +65,7 @@ FormatError::FormatError(uint64_t offset, const std::string& what)
 
 Reader::Reader(std::istream& in, uint64_t size) : in_(in), size_(size) {
   uint8_t header[kHeaderSize];
-  Read(header, sizeof header, "sot header");
+  Read(header, sizeof header, {"sot header", kNoMessage});
   header_.version = header[0];
   if (header_.version != kFormatVersion)
     Fail(0, "unsupported sot format version " + std::to_string(header_.version) + " (expected " +
@@ -68,16 +78,22 @@ Reader::Reader(std::istream& in, uint64_t size) : in_(in), size_(size) {
 
 void Reader::Fail(uint64_t offset, const std::string& what) const { throw FormatError(offset, what); }
 
-void Reader::Require(uint64_t size, const std::string& what) const {
+std::string Reader::Describe(const Part& part) const {
+  if (part.message == kNoMessage) return part.name;
+  return std::string(part.name) + " (frame " + std::to_string(frame_) + ", message " + std::to_string(part.message) +
+         ")";
+}
+
+void Reader::Require(uint64_t size, const Part& part) const {
   if (size > size_ - offset_)
-    Fail(offset_, "truncated " + what + " (" + std::to_string(size) + " bytes needed, " +
+    Fail(offset_, "truncated " + Describe(part) + " (" + std::to_string(size) + " bytes needed, " +
                       std::to_string(size_ - offset_) + " left)");
 }
 
-void Reader::Read(void* target, uint64_t size, const std::string& what) {
-  Require(size, what);
+void Reader::Read(void* target, uint64_t size, const Part& part) {
+  Require(size, part);
   if (size != 0 && !in_.read(static_cast<char*>(target), static_cast<std::streamsize>(size)))
-    Fail(offset_, "cannot read " + what);
+    Fail(offset_, "cannot read " + Describe(part));
   offset_ += size;
 }
 
@@ -90,25 +106,35 @@ bool Reader::NextFrame(std::vector<RecordData>& frame) {
 }
 
 void Reader::ReadRecord(size_t index, RecordData& record) {
-  const std::string where = "frame " + std::to_string(frame_) + ", message " + std::to_string(index);
+  const auto where = [&] { return "frame " + std::to_string(frame_) + ", message " + std::to_string(index); };
   const uint64_t start = offset_;
   uint8_t fixed[kRecordFixedSize];
-  Read(fixed, sizeof fixed, "record (" + where + ")");
+  Read(fixed, sizeof fixed, {"record", index});
   const uint64_t count = U64At(&fixed[48]);
   // Checked against what is left before anything is allocated for it.
   if (count > (size_ - offset_) / 4)
-    Fail(start + 48, "point count " + std::to_string(count) + " of " + where + " runs past the end of the file");
-  buffer_.resize(static_cast<size_t>(count) * 4);
-  Read(buffer_.data(), buffer_.size(), "points (" + where + ")");
+    Fail(start + 48, "point count " + std::to_string(count) + " of " + where() + " runs past the end of the file");
+  // A 32-bit machine cannot hold every count a large file can carry.
+  if (count > std::numeric_limits<size_t>::max() / 4)
+    Fail(start + 48, "point count " + std::to_string(count) + " of " + where() + " is too large to hold");
+  record.points.resize(static_cast<size_t>(count));
+  if constexpr (kPointsAsStored) {
+    Read(record.points.data(), uint64_t{record.points.size()} * 4, {"points", index});
+  } else {
+    buffer_.resize(static_cast<size_t>(count) * 4);
+    Read(buffer_.data(), buffer_.size(), {"points", index});
+    for (size_t i = 0; i < record.points.size(); ++i)
+      record.points[i] = {I16At(&buffer_[i * 4]), I16At(&buffer_[i * 4 + 2])};
+  }
   const uint64_t intensityOffset = offset_;
   uint8_t countBytes[8];
-  Read(countBytes, sizeof countBytes, "intensity count (" + where + ")");
+  Read(countBytes, sizeof countBytes, {"intensity count", index});
   const uint64_t intensityCount = U64At(countBytes);
   if (intensityCount != 0 && intensityCount != count)
-    Fail(intensityOffset, "intensity count " + std::to_string(intensityCount) + " of " + where +
+    Fail(intensityOffset, "intensity count " + std::to_string(intensityCount) + " of " + where() +
                               " is neither 0 nor the point count " + std::to_string(count));
   record.intensities.resize(static_cast<size_t>(intensityCount));
-  Read(record.intensities.data(), intensityCount, "intensities (" + where + ")");
+  Read(record.intensities.data(), intensityCount, {"intensities", index});
 
   record.time = U64At(&fixed[0]);
   record.encoder = static_cast<int64_t>(U64At(&fixed[8]));
@@ -116,9 +142,6 @@ void Reader::ReadRecord(size_t index, RecordData& record) {
   record.scaleX = std::bit_cast<double>(U64At(&fixed[24]));
   record.offsetZ = std::bit_cast<double>(U64At(&fixed[32]));
   record.scaleZ = std::bit_cast<double>(U64At(&fixed[40]));
-  record.points.resize(static_cast<size_t>(count));
-  for (size_t i = 0; i < record.points.size(); ++i)
-    record.points[i] = {I16At(&buffer_[i * 4]), I16At(&buffer_[i * 4 + 2])};
 }
 
 } // namespace Nd::Tools::Sot

@@ -82,9 +82,16 @@ public:
   bool NextFrame(std::vector<RecordData>& frame);
 
 private:
+  // What is read, named in a failure only: a recording has millions of records.
+  struct Part {
+    const char* name;
+    size_t message; // within the current frame; kNoMessage for the header
+  };
+  static constexpr size_t kNoMessage = static_cast<size_t>(-1);
+  std::string Describe(const Part& part) const;
   [[noreturn]] void Fail(uint64_t offset, const std::string& what) const;
-  void Require(uint64_t size, const std::string& what) const;
-  void Read(void* target, uint64_t size, const std::string& what);
+  void Require(uint64_t size, const Part& part) const;
+  void Read(void* target, uint64_t size, const Part& part);
   void ReadRecord(size_t index, RecordData& record);
 
   std::istream& in_;

@@ -84,15 +84,18 @@ TEST(SotCodec, DamagedBytesAreRefusedAtTheirOffset) {
     size_t keep;
     size_t patchAt;
     uint8_t patch;
-    uint64_t offset; // of the refusal
+    uint64_t offset;  // of the refusal
+    const char* says; // where in the recording
   };
   const Case cases[] = {
-      {"empty", 0, SIZE_MAX, 0, 0},
-      {"version 2", whole.size(), 0, 2, 0},
-      {"no messages per frame", whole.size(), 1, 0, 1},
-      {"record cut", kHeaderSize + 10, SIZE_MAX, 0, kHeaderSize},
-      {"point count past the end", whole.size(), kHeaderSize + 48 + 7, 0x40, kHeaderSize + 48},
-      {"intensity count 1 of 2", whole.size(), kHeaderSize + 56 + 8, 1, kHeaderSize + 56 + 8},
+      {"empty", 0, SIZE_MAX, 0, 0, "truncated sot header"},
+      {"version 2", whole.size(), 0, 2, 0, "version 2"},
+      {"no messages per frame", whole.size(), 1, 0, 1, "messages per frame is 0"},
+      {"record cut", kHeaderSize + 10, SIZE_MAX, 0, kHeaderSize, "truncated record (frame 0, message 0)"},
+      {"point count past the end", whole.size(), kHeaderSize + 48 + 7, 0x40, kHeaderSize + 48,
+       "of frame 0, message 0 runs past"},
+      {"intensity count 1 of 2", whole.size(), kHeaderSize + 56 + 8, 1, kHeaderSize + 56 + 8,
+       "of frame 0, message 0 is neither"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +111,7 @@ TEST(SotCodec, DamagedBytesAreRefusedAtTheirOffset) {
     } catch (const FormatError& e) {
       EXPECT_EQ(e.Offset(), c.offset) << e.what();
       EXPECT_NE(std::string(e.what()).find("at byte offset " + std::to_string(c.offset)), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
 }

@@ -67,4 +67,17 @@ void GdalGeoTiff(const std::filesystem::path& file, uint32_t width, uint32_t hei
   if (rc != 0) throw std::runtime_error("gdal_translate failed (" + std::to_string(rc) + ") for " + file.string());
 }
 
+std::vector<GdalPixel> GdalPixels(const std::filesystem::path& file) {
+  const std::filesystem::path xyz = file.string() + ".xyz";
+  const int rc = Run({"gdal_translate", "-q", "-of", "XYZ", file.string(), xyz.string()});
+  std::vector<GdalPixel> pixels;
+  {
+    std::ifstream in(xyz);
+    for (GdalPixel p{}; in >> p.x >> p.y >> p.value;) pixels.push_back(p);
+  }
+  std::filesystem::remove(xyz);
+  if (rc != 0) throw std::runtime_error("gdal_translate failed (" + std::to_string(rc) + ") for " + file.string());
+  return pixels;
+}
+
 } // namespace SurfaceFiles

@@ -57,6 +57,13 @@ void GdalGeoTiff(const std::filesystem::path& file, uint32_t width, uint32_t hei
                  double cellSize, double xllCorner, double yllCorner, const std::string& outputType,
                  const std::vector<std::string>& creationOptions, std::optional<double> noData = std::nullopt);
 
+// The pixels of a raster file as gdal_translate reads them: the centre of each pixel (x, y) and its
+// value, rows from the top. Throws on failure.
+struct GdalPixel {
+  double x, y, value;
+};
+std::vector<GdalPixel> GdalPixels(const std::filesystem::path& file);
+
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 
 } // namespace SurfaceFiles
