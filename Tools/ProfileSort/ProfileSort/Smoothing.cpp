@@ -431,8 +431,9 @@ bool HasWideVectors() noexcept {
 }
 
 void RunBand(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) {
-  if (HasWideVectors() && !gBaselineVectors.load(std::memory_order_relaxed) &&
-      NarrowSumFits(std::min(job.source.cols, 2 * job.hx + 1)) && NarrowSumFits(std::min(job.source.rows, 2 * job.hy + 1)))
+  const bool narrow = NarrowSumFits(std::min(job.source.cols, 2 * job.hx + 1)) &&
+                      NarrowSumFits(std::min(job.source.rows, 2 * job.hy + 1));
+  if (narrow && HasWideVectors() && !gBaselineVectors.load(std::memory_order_relaxed))
     RunBandWide(job, firstRow, endRow, worker);
   else
     RunBandBaseline(job, firstRow, endRow, worker);
