@@ -2,8 +2,8 @@
 // ends and surface completions (median, mean and p99 in counters, frames per second from the mean,
 // the mean as a multiple of the binning kernel measured in the same run), heap allocations per frame
 // once the buffers are sized, the rows re-runs took as they stood instead of sorting them again,
-// FinishSurface with and without worker threads (also with busy threads competing for the cores), and
-// the check that both give the same bytes.
+// FinishSurface with and without worker threads (also with busy threads competing for the cores), the
+// "Surface" output of a completed surface, and the check that both give the same bytes.
 //
 // Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows),
 // "wide" (two exposures of 4000 points, 2000 bins) and "sparse" (two exposures of 1100 points spread
@@ -44,6 +44,7 @@ public:
   ProfileSortAlgo& Algo() { return algorithm; }
   // What the host's base does with a complete input set once it has checked and copied it.
   void RunInputSet(TlPipe::Tools::InputSet& inputs) { OnAllInputsReady(inputs); }
+  using ProfileSort::OutputPerSurface;
 };
 
 struct Workload {
@@ -286,6 +287,20 @@ void BM_FinishSurfaceUnderLoad(benchmark::State& state) {
                  std::to_string(state.range(0)) + " busy");
 }
 
+// The "Surface" output of a completed 13000-row surface: its Z extent and the copy into a kept message
+// (the host holds only the last one, so the tool fills the other again).
+void BM_OutputSurface(benchmark::State& state) {
+  const Workload& w = kWorkloads[state.range(0)];
+  Rig rig(w, state.range(1) != 0);
+  rig.Run(kSurfaceRows);
+  if (rig.host.CountOf("Surface") != 1) {
+    state.SkipWithError("no surface completed");
+    return;
+  }
+  for (auto _ : state) rig.tool->OutputPerSurface(nullptr);
+  state.SetLabel(std::string(w.name) + (state.range(1) != 0 ? ", worker threads on" : ", one thread"));
+}
+
 // Surfaces with the worker threads on and off hold the same bytes; reported as a counter, and a
 // difference fails the benchmark.
 void BM_MultiThreadIdentical(benchmark::State& state) {
@@ -367,6 +382,7 @@ BENCHMARK(BM_SparseRowFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishSurfaceUnderLoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutputSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiThreadIdentical)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 #include <Tl/Object.h>
 #include <TlVision/PipeDataType.h>
@@ -99,8 +101,20 @@ struct LabelObject final : zObjectStruct {
   zPoint3d64f position{};
 };
 
-// The object of kind T, or null for a null handle or another kind.
-template <class T> T* As(zObject obj) noexcept { return obj ? dynamic_cast<T*>(obj) : nullptr; }
+// The object of kind T, or null for a null handle or another kind. A final kind is its object's exact
+// type, so one type comparison answers: every accessor runs this, many times per frame, and a
+// dynamic_cast walks the class hierarchy.
+template <class T> T* As(zObject obj) noexcept {
+  if (!obj) return nullptr;
+  if constexpr (std::is_final_v<T>) {
+    return typeid(*obj) == typeid(T) ? static_cast<T*>(obj) : nullptr;
+  } else {
+    // Profiles are the messages read most often (every frame), through their base's fields too.
+    if constexpr (std::is_base_of_v<T, ProfileObject>)
+      if (typeid(*obj) == typeid(ProfileObject)) return static_cast<ProfileObject*>(obj);
+    return dynamic_cast<T*>(obj);
+  }
+}
 
 // zOK with `out` set, zFAIL for a null handle, zERROR_TYPE for another kind (for setters).
 template <class T> zStatus Resolve(zObject obj, T*& out) noexcept {

@@ -189,6 +189,43 @@ TEST(TlVision_Messages, AccessorsAreNullAndTypeSafe) {
   EXPECT_STREQ(TvStringMsg_Text(measurement.Get()), "");
 }
 
+// Every kind answers to its own test and no other, and its data-message fields (kept in the common
+// base) are read and written through the base's accessors; an object of another library that claims
+// the data-message kind is none of them.
+TEST(TlVision_Messages, EachKindIsItselfAndADataMessage) {
+  using KindTest = zBool (*)(zObject);
+  const KindTest kinds[] = {TvProfileMsg_Is,    TvUniformProfileMsg_Is, TvSurfaceMsg_Is, TvPointCloudMsg_Is,
+                        TvMeshMsg_Is,       TvMeasurementMsg_Is,    TvStringMsg_Is};
+  std::vector<Tl::Object> messages(std::size(kinds));
+  ASSERT_EQ(TvProfileMsg_Construct(messages[0].Out(), 3, true, nullptr), zOK);
+  ASSERT_EQ(TvUniformProfileMsg_Construct(messages[1].Out(), 3, false, nullptr), zOK);
+  ASSERT_EQ(TvSurfaceMsg_Construct(messages[2].Out(), z16s_Type(), 2, 2, false, nullptr), zOK);
+  ASSERT_EQ(TvPointCloudMsg_Construct(messages[3].Out(), 2, 2, false, nullptr), zOK);
+  ASSERT_EQ(TvMeshMsg_Construct(messages[4].Out(), 3, 1, nullptr), zOK);
+  ASSERT_EQ(TvMeasurementMsg_Construct(messages[5].Out(), 1.0, true, nullptr), zOK);
+  ASSERT_EQ(TvStringMsg_Construct(messages[6].Out(), "x", 1, nullptr), zOK);
+  for (size_t m = 0; m < messages.size(); ++m) {
+    SCOPED_TRACE(m);
+    const zObject msg = messages[m].Get();
+    for (size_t k = 0; k < std::size(kinds); ++k) EXPECT_EQ(kinds[k](msg) != 0, k == m) << "test " << k;
+    EXPECT_TRUE(TvDataMsg_Is(msg));
+    EXPECT_EQ(TvDataMsg_SetTime(msg, 40 + m), zOK);
+    EXPECT_EQ(TvDataMsg_Time(msg), 40 + m);
+    ASSERT_NE(TvDataMsg_Stamp(msg), nullptr);
+    EXPECT_EQ(TvDataMsg_Stamp(msg)->time, 40 + m);
+  }
+  EXPECT_EQ(TvProfileMsg_PointCount(messages[0].Get()), 3u);
+  EXPECT_EQ(TvProfileMsg_PointCount(messages[1].Get()), 0u); // a uniform profile is no raw profile
+
+  struct Foreign final : zObjectStruct {
+    Foreign() : zObjectStruct(zKIND_DATAMSG) {}
+  };
+  Foreign foreign;
+  EXPECT_FALSE(TvDataMsg_Is(&foreign));
+  EXPECT_EQ(TvDataMsg_Stamp(&foreign), nullptr);
+  for (const KindTest kind : kinds) EXPECT_FALSE(kind(&foreign));
+}
+
 } // namespace
 
 TEST(TlVision_Messages, PointCloudsStartNullAndMeshesZero) {

@@ -69,6 +69,9 @@ void ClusterProfile(std::span<int16_t> row, int32_t dx, int32_t dz, int32_t minS
   // nothing can join, and the first link found decides: on a surface that is the first bin tested.
   size_t runStart = 0;
   uint32_t runLabel = 0;
+  // The bins of the current label not yet added to its size: kept in a register, so that bin after
+  // bin of one label does not wait on the store of the one before.
+  uint32_t pending = 0;
   for (size_t j = 0; j < len; ++j) {
     const int32_t zj = row[j];
     if (zj == kHeightNull) continue;
@@ -96,17 +99,19 @@ void ClusterProfile(std::span<int16_t> row, int32_t dx, int32_t dz, int32_t minS
     }
     if (label == 0) {
       label = ++next;
-      sizes.push_back(1);
+      sizes.push_back(0);
       parent.push_back(next);
-    } else {
-      ++sizes[label];
     }
     labels[j] = label;
     if (label != runLabel) {
+      if (runLabel != 0) sizes[runLabel] += pending;
+      pending = 0;
       runLabel = label;
       runStart = j;
     }
+    ++pending;
   }
+  if (runLabel != 0) sizes[runLabel] += pending;
 
   if (joined) {
     for (uint32_t l = 1; l <= next; ++l) {

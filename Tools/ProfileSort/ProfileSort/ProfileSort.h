@@ -47,7 +47,6 @@ private:
   // Outputs.
   void OutputPerFrame(int64_t frameIndex);
   void SendFrameCount(int64_t count);
-  void OutputPerSurface(const TvStamp* stamp);
   // Parameter refresh steps.
   void RefreshDynamicInputs();
   void RefreshUsedFlags();
@@ -55,7 +54,8 @@ private:
   void RefreshDiagnosticOutputs();
 
 protected:
-  // Reachable by tests through a derived probe.
+  // Reachable by tests and benchmarks through a derived probe.
+  void OutputPerSurface(const TvStamp* stamp);
   ProfileSortParams params;
   ProfileSortAlgo algorithm;
   bool reinitPending = true;

@@ -94,6 +94,8 @@ public:
   void SetMaskBands(std::span<const int16_t> reference, int32_t row, bool reprocess, int32_t direction);
   void KeepProfileToCompare(int32_t row, int32_t direction, int32_t kind);
   void CreateBaseProfile(int32_t row);
+  // Fills the blend tables for `factor` unless they hold it already.
+  void BlendTables(double factor) noexcept;
   void ResolveMultiEntries(bool enough, std::span<const int16_t> reference, int32_t row);
   void RemoveNoises(bool enough, std::span<const int16_t> reference, int32_t row);
   void RefineAreas(int32_t row, int32_t direction);

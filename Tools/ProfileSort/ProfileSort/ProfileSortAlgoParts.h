@@ -1,6 +1,7 @@
 // The parts of the profile sort algorithm's data as named groups; ProfileSortAlgo is made of them and
 // keeps their member names. Its settings are ProfileSortSettings.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -134,6 +135,11 @@ struct ProfileSortScratch {
 
   std::vector<PointRecord> framePoints;
   std::vector<uint32_t> frameBins;
+  // The two products of an intensity blend for every level (BlendTables), and the factor they hold.
+  std::array<double, 256> blendFirst{};
+  std::array<double, 256> blendOther{};
+  double blendFactor = 0.0;
+  bool blendReady = false;
   Clusters clusters;
   std::vector<uint32_t> clusterFirst;
   std::vector<uint32_t> clusterLast;

@@ -127,8 +127,9 @@ double RandomJitter(JitterGenerator& generator, double amplitude) noexcept;
 class FilterWorkspace {
 public:
   // Room for `workers` concurrent X smoothing calls (at least one) over rows of `cols` bins, for the
-  // per-column state of the Y filters, and for `ringRows` X-smoothed rows per worker.
-  void Prepare(size_t cols, size_t workers, size_t ringRows = 0);
+  // per-column state of the Y filters, for `ringRows` X-smoothed rows per worker and for `gapRows`
+  // gap-filled rows per worker.
+  void Prepare(size_t cols, size_t workers, size_t ringRows = 0, size_t gapRows = 0);
   size_t Cols() const noexcept { return cols_; }
   size_t Workers() const noexcept { return workers_; }
   // Throws Tl::Exception(-997) for a worker beyond Workers().
@@ -146,6 +147,10 @@ public:
   std::span<int64_t> PrefixSums64(size_t worker);
   std::span<int32_t> PrefixCounts(size_t worker);
   std::span<int16_t> Ring(size_t worker);
+  // Per-worker scratch of the gap fill run inside the smoothing bands: gapRows x Cols() rows and, per
+  // column, the last row above a null run.
+  std::span<int16_t> GapRing(size_t worker);
+  std::span<int64_t> GapLastRows(size_t worker);
 
 private:
   size_t cols_ = 0;
@@ -159,8 +164,11 @@ private:
   std::vector<int64_t> prefix64_;
   std::vector<int32_t> prefixCounts_;
   std::vector<int16_t> ring_;
+  std::vector<int16_t> gapRing_;
+  std::vector<int64_t> gapLastRows_;
   size_t stride_ = 0; // items between two workers' column state
   size_t ringRows_ = 0;
+  size_t gapRows_ = 0;
 };
 
 // Fills, column by column, runs of 1 to `maxGap` null rows that have non-null heights above and below
@@ -193,6 +201,18 @@ void AverageY(SurfaceView<const int16_t> heights, SurfaceView<int16_t> target, s
 // well). Throws Tl::Exception(-997) for mismatched shapes.
 zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target, int32_t hx, int32_t hy,
                       size_t workers, FilterWorkspace& workspace, size_t bandRows = 0);
+
+// FillGapsY(heights, intensities, maxGap) followed by SmoothSurface(heights, target, hx, hy), the same
+// cells, in one round of the executor where the windows allow: each band then fills the gaps of the
+// rows it reads in its own scratch (heights are left unspecified, as SmoothSurface leaves them for
+// hy > 0) and the intensities of the rows it writes in place. Throws as the two do.
+zStatus FillAndSmoothSurface(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
+                             SurfaceView<int16_t> target, int32_t hx, int32_t hy, size_t workers,
+                             FilterWorkspace& workspace, size_t bandRows = 0);
+
+// Where the processor has wider vectors than its baseline, the smoothing bands use them, with the
+// same results; true makes them keep to the baseline (for tests that compare the two).
+void UseBaselineVectors(bool baseline) noexcept;
 
 // What the smoothing workers get as the executor's context.
 struct SmoothingJob {

@@ -6,6 +6,7 @@
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
 #include <zApi/zObject.h>
+#include <zApi/zParallel.h>
 
 #include "ArrayView.h"
 #include "Conversions.h"
@@ -109,14 +110,14 @@ void ProfileSort::OutputPerSurface(const TvStamp* stamp) {
       // Filled into a kept message the host has let go of (see SurfaceMessagePool); the rows the Z
       // extent reads are copied in the same pass (rows <= sent).
       const zObject msg = surfaceMessages.Take(sent, bins, withIntensity, allocator, kOrigin);
-      const size_t cells = sent * bins;
       auto* const to = static_cast<int16_t*>(zArray2_Data(TvSurfaceMsg_PointsArray(msg, 0)));
       const size_t read = HasRegion(region) ? std::min(rows, sent) : 0;
-      if (read > 0) RefineZExtent(region, a.heights, read, bins, offset.z, scale.z, to);
-      std::copy_n(a.heights.Data() + read * bins, cells - read * bins, to + read * bins);
-      if (withIntensity)
-        std::copy_n(a.intensities.Data(), cells,
-                    static_cast<uint8_t*>(zArray2_Data(TvSurfaceMsg_IntensityArray(msg, 0))));
+      const size_t workers = a.useMultiThread ? static_cast<size_t>(zParallel_ThreadCount()) : 1;
+      const HeightRange range = CopySurfaceCells(
+          a.heights.Data(), withIntensity ? a.intensities.Data() : nullptr, sent, read, bins, to,
+          withIntensity ? static_cast<uint8_t*>(zArray2_Data(TvSurfaceMsg_IntensityArray(msg, 0))) : nullptr,
+          workers);
+      if (read > 0) NarrowZExtent(region, range, offset.z, scale.z);
       const TvStamp none{};
       TL_CHECK(TvSurfaceMsg_SetOffset(msg, offset), kOrigin);
       TL_CHECK(TvSurfaceMsg_SetScale(msg, scale), kOrigin);

@@ -25,6 +25,7 @@ public:
       double r = 1.0 / divisor;
       if (std::fma(r, divisor, -1.0) < 0.0) r = std::nextafter(r, 1.0); // rounded below 1 / k: one step up
       r_[k] = r;
+      small_[k] = ((uint64_t{1} << 32) / k) + 1;
     }
   }
 
@@ -34,9 +35,18 @@ public:
     return static_cast<int64_t>(static_cast<double>(s) * r_[n]);
   }
 
+  // s / n truncated, for 1 <= n <= Count() and 0 <= s < 2^16 (a sum of up to Count() intensities), by
+  // a multiplication and a shift. small[n] = floor(2^32 / n) + 1 exceeds 2^32 / n by less than 1, so
+  // s * small[n] / 2^32 exceeds s / n by less than 2^16 / 2^32, under the 1 / n that separates a
+  // quotient that is not an integer from the next integer.
+  uint32_t SmallQuotient(uint32_t s, size_t n) const noexcept {
+    return static_cast<uint32_t>((uint64_t{s} * small_[n]) >> 32);
+  }
+
 private:
   size_t count_;
   double r_[kMaxCount + 1];
+  uint64_t small_[kMaxCount + 1] = {};
 };
 
 } // namespace Nd::Tools

@@ -7,7 +7,8 @@ namespace Nd::Tools {
 
 namespace {
 
-constexpr size_t kRowBlock = size_t{1} << 20;
+// Blocks short enough for 16-bit counts, which fill twice the vector lanes of 32-bit ones.
+constexpr size_t kRowBlock = size_t{1} << 15;
 
 } // namespace
 
@@ -17,12 +18,12 @@ bool IsRowEmpty(std::span<const int16_t> row) noexcept {
 
 bool HasEnoughValid(std::span<const int16_t> row, int64_t threshold) noexcept {
   if (row.empty()) return false;
-  // Counted in blocks of 32-bit counts, which the compiler vectorises.
+  // Counted in blocks of 16-bit counts, which the compiler vectorises.
   int64_t count = 0;
   for (size_t start = 0; start < row.size(); start += kRowBlock) {
     const size_t end = std::min(row.size(), start + kRowBlock);
-    uint32_t block = 0;
-    for (size_t b = start; b < end; ++b) block += static_cast<uint32_t>(row[b] != kHeightNull);
+    uint16_t block = 0;
+    for (size_t b = start; b < end; ++b) block = static_cast<uint16_t>(block + (row[b] != kHeightNull));
     count += block;
   }
   return count > threshold;

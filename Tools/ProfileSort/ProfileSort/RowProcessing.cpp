@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <Tl/Exception.h>
 #include <zApi/zArray.h>
@@ -15,10 +16,11 @@ namespace Nd::Tools {
 
 namespace {
 
-// An intensity mixed from two exposures, plus 0.5 and truncated; kept inside 0..255 whatever the
-// factor.
-uint8_t Blend(double factor, double a, double b) noexcept {
-  const double value = factor * a + (1.0 - factor) * b + 0.5;
+// An intensity mixed from two exposures at levels a and b: factor * a + (1 - factor) * b, plus 0.5 and
+// truncated, kept inside 0..255 whatever the factor. The two products come from tables of every level
+// (see BlendTables), the very doubles the expression multiplies out.
+uint8_t BlendLevels(const double* firstPart, const double* otherPart, uint32_t a, uint32_t b) noexcept {
+  const double value = firstPart[a] + otherPart[b] + 0.5;
   if (!(value > 0.0)) return 0;
   return value >= 255.0 ? uint8_t{255} : static_cast<uint8_t>(value);
 }
@@ -30,10 +32,12 @@ void CopyInto(std::span<const int16_t> from, std::span<int16_t> to) noexcept {
   std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
 }
 
-// The integer mean of `points` > 0 values summing to `sum` >= 0.
+// The integer mean of `points` > 0 intensities (0..255) summing to `sum`: below 2^16 for as many
+// points as the reciprocals cover.
 int64_t IntegerMean(int64_t sum, int64_t points) noexcept {
-  return static_cast<size_t>(points) <= kReciprocals.Count() ? kReciprocals.Quotient(sum, static_cast<size_t>(points))
-                                                              : sum / points;
+  return static_cast<size_t>(points) <= kReciprocals.Count()
+             ? kReciprocals.SmallQuotient(static_cast<uint32_t>(sum), static_cast<size_t>(points))
+             : sum / points;
 }
 
 // What the base profile of one row works on.
@@ -45,7 +49,8 @@ struct BaseRow {
   const uint8_t* above; // the row before's intensities, when there is one
   int8_t* marks;        // bins seen only by the exposure not preferred
   size_t markCount;
-  double factor;        // low intensity factor, when blending
+  const double* firstPart; // when blending: the low intensity factor times each level 0..255
+  const double* otherPart; // and 1 less the factor times each level
   int32_t tolerance;
   const int32_t* bandLow; // the dynamic mask's band of each bin
   const int32_t* bandHigh;
@@ -133,7 +138,8 @@ template <bool kIntensity, bool kBlending, int kMode> std::pair<size_t, size_t> 
   const uint8_t* const above = row.above;
   int8_t* const marks = row.marks;
   const size_t markCount = row.markCount;
-  const double f = row.factor;
+  const double* const firstPart = row.firstPart;
+  const double* const otherPart = row.otherPart;
   const int64_t tolerance = row.tolerance;
   const int32_t* const bandLow = row.bandLow;
   const int32_t* const bandHigh = row.bandHigh;
@@ -154,10 +160,10 @@ template <bool kIntensity, bool kBlending, int kMode> std::pair<size_t, size_t> 
       if constexpr (kBlending) {
         if (p.firstMessage) {
           lastFirst = p.intensity;
-          in[b] = above ? above[b] : Blend(f, p.intensity, lastOther);
+          in[b] = above ? above[b] : BlendLevels(firstPart, otherPart, p.intensity, lastOther);
         } else {
           lastOther = p.intensity;
-          in[b] = Blend(f, lastFirst, p.intensity);
+          in[b] = BlendLevels(firstPart, otherPart, lastFirst, p.intensity);
         }
       }
     }
@@ -203,7 +209,8 @@ template <bool kIntensity, bool kBlending, int kMode> std::pair<size_t, size_t> 
       if (s.firstIntensitySum > 0) lastFirst = static_cast<uint8_t>(avgFirst);
       if (s.otherIntensitySum > 0) lastOther = static_cast<uint8_t>(avgOther);
       in[b] = above && s.firstCount == count ? above[b]
-                                             : Blend(f, static_cast<double>(avgFirst), static_cast<double>(avgOther));
+                                             : BlendLevels(firstPart, otherPart, static_cast<uint32_t>(avgFirst),
+                                                           static_cast<uint32_t>(avgOther));
     }
     if (static_cast<int64_t>(s.highest) - s.lowest > tolerance) continue; // left for the multi-entry step
 
@@ -442,12 +449,25 @@ void ProfileSortAlgo::KeepProfileToCompare(int32_t row, int32_t direction, int32
   CopyInto(source, Bins16(direction == 1 ? compareBackward : compareForward));
 }
 
+void ProfileSortAlgo::BlendTables(double factor) noexcept {
+  // Built again only for another factor (compared bit for bit, so that a NaN factor is no new one).
+  if (blendReady && std::memcmp(&blendFactor, &factor, sizeof factor) == 0) return;
+  const double other = 1.0 - factor;
+  for (size_t level = 0; level < blendFirst.size(); ++level) {
+    blendFirst[level] = factor * static_cast<double>(level);
+    blendOther[level] = other * static_cast<double>(level);
+  }
+  blendFactor = factor;
+  blendReady = true;
+}
+
 void ProfileSortAlgo::CreateBaseProfile(int32_t row) {
   constexpr const char* kOrigin = "Nd::Tools::ProfileSortAlgo::CreateBaseProfile";
   const size_t r = static_cast<size_t>(row);
   const std::span<int16_t> hRow = heights.Row(r);
   const bool withIntensity = hasIntensity && intensities.Rows() > r && intensities.Cols() == hRow.size();
   const bool blending = lowIntensityFactor != -DBL_MAX;
+  if (blending) BlendTables(lowIntensityFactor);
   const int32_t mode = preferExposureMode;
   int8_t* marks = nullptr;
   if (exposureMarks) {
@@ -464,7 +484,8 @@ void ProfileSortAlgo::CreateBaseProfile(int32_t row) {
                      withIntensity && r > 0 ? intensities.Row(r - 1).data() : nullptr,
                      marks,
                      markCount,
-                     lowIntensityFactor,
+                     blendFirst.data(),
+                     blendOther.data(),
                      derived.referenceTol,
                      bandLow.data(),
                      bandHigh.data()};

@@ -146,18 +146,22 @@ void ProfileSortAlgo::RefineAreas(int32_t row, int32_t direction) {
 void ProfileSortAlgo::UpdateMask(int32_t row, int32_t direction) {
   const std::span<int16_t> h = heights.Row(static_cast<size_t>(row));
   const std::span<int16_t> last = Bins16(lastValid);
-  // Two heights differ by at most 65534, so a limit beyond that (or below 0) behaves as 65535 (or -1);
-  // with the limit in 32 bits the loop vectorises.
-  const int32_t limit = static_cast<int32_t>(std::clamp<int64_t>(2 * static_cast<int64_t>(derived.maskTol), -1, 65535));
+  // Two heights differ by at most 65534: a limit beyond that never holds, one below 0 always does.
+  // With the difference taken as 16 bits unsigned (the larger less the smaller) the loop works on
+  // 16-bit lanes when vectorised.
+  const int64_t limit = 2 * static_cast<int64_t>(derived.maskTol);
+  const uint16_t below = static_cast<uint16_t>(std::clamp<int64_t>(limit, 0, 65535));
+  const uint16_t always = limit < 0 ? 1 : 0;
   const size_t bins = std::min(h.size(), last.size());
-  int16_t* const z = h.data();
+  const int16_t* const z = h.data();
   int16_t* const kept = last.data();
-  uint32_t jumps = 0;
+  uint16_t jumps = 0;
   for (size_t b = 0; b < bins; ++b) {
-    const int32_t now = z[b], before = kept[b];
-    const bool present = now != kNullHeight;
-    jumps |= static_cast<uint32_t>(present & (before != kNullHeight) & (std::abs(before - now) > limit));
-    kept[b] = present ? z[b] : kept[b];
+    const int16_t now = z[b], before = kept[b];
+    const uint16_t diff = static_cast<uint16_t>(std::max(now, before) - std::min(now, before));
+    const uint16_t present = now != kNullHeight, known = before != kNullHeight;
+    jumps |= static_cast<uint16_t>(present & known & ((diff > below) | always));
+    kept[b] = present ? now : before;
   }
   // A jump against the part's last heights marks the row, once whatever the number of bins.
   if (direction == 0 && jumps != 0) {

@@ -4,7 +4,9 @@
 // data so that the compiler can vectorise them. A mean is the integer quotient of the sum by the count
 // (truncated toward zero); an integer division per cell would cost more than everything else together.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <Tl/Exception.h>
 
@@ -236,12 +238,93 @@ template <class Prefix> void RowMeansX(const int16_t* z, size_t len, size_t half
   for (size_t j = std::max(first, end); j < len; ++j) clipped(j);
 }
 
+// The gap fill along Y (FillGapsY's cells) of the rows a band reads, in the band's own ring of
+// maxGap + 1 rows: a row is final once the maxGap rows below it are scanned, since a longer run stays
+// null. Transitions are found on the source as it stands, as the in-place fill finds them (a fill
+// only changes rows above the one that ends the run). The scan starts maxGap - 1 rows above the first
+// row asked for: a run that began before that is too long to fill anything asked for. Intensities are
+// filled in place, in the band's own rows only, so bands write disjoint rows and read only cells that
+// nobody writes (the ends of runs).
+class GapStream {
+public:
+  GapStream(SurfaceView<const int16_t> source, SurfaceView<uint8_t> intensities, size_t maxGap, size_t firstAsked,
+            size_t ownFirst, size_t ownEnd, int16_t* ring, int64_t* lastRow) noexcept
+      : source_(source), intensities_(intensities), maxGap_(maxGap), ringRows_(maxGap + 1), ownFirst_(ownFirst),
+        ownEnd_(ownEnd), ring_(ring), lastRow_(lastRow),
+        next_(firstAsked + 1 > maxGap ? firstAsked + 1 - maxGap : 0) {
+    std::fill(lastRow_, lastRow_ + source_.cols, -1); // nulls above the first height of a column stay
+  }
+
+  // Row r filled; rows are asked for in increasing order.
+  const int16_t* Row(size_t r) noexcept {
+    const size_t need = std::min(source_.rows - 1, r + maxGap_);
+    for (; next_ <= need; ++next_) Scan(next_);
+    return ring_ + (r % ringRows_) * source_.cols;
+  }
+
+private:
+  static constexpr size_t kBlock = 32; // columns tested at once
+
+  void Scan(size_t s) noexcept {
+    const size_t cols = source_.cols;
+    const int16_t* z = source_.data + s * cols;
+    std::copy(z, z + cols, ring_ + (s % ringRows_) * cols);
+    if (s == 0) return;
+    const int16_t* above = z - cols;
+    size_t c = 0;
+    // Blocks without a transition, most of them, are passed over after one vectorised test.
+    for (; c + kBlock <= cols; c += kBlock) {
+      uint32_t changes = 0;
+      for (size_t k = c; k < c + kBlock; ++k)
+        changes |= static_cast<uint32_t>((z[k] == kHeightNull) != (above[k] == kHeightNull));
+      if (changes == 0) continue;
+      for (size_t k = c; k < c + kBlock; ++k)
+        if ((z[k] == kHeightNull) != (above[k] == kHeightNull)) Transition(s, k);
+    }
+    for (; c < cols; ++c)
+      if ((z[c] == kHeightNull) != (above[c] == kHeightNull)) Transition(s, c);
+  }
+
+  void Transition(size_t s, size_t c) noexcept {
+    const size_t cols = source_.cols;
+    if (source_.data[s * cols + c] == kHeightNull) {
+      lastRow_[c] = static_cast<int64_t>(s) - 1;
+      return;
+    }
+    const int64_t previous = lastRow_[c];
+    if (previous < 0) return;
+    const int64_t run = static_cast<int64_t>(s) - previous - 1;
+    if (run > static_cast<int64_t>(maxGap_)) return;
+    const size_t top = static_cast<size_t>(previous);
+    const int64_t zTop = source_.data[top * cols + c], zBottom = source_.data[s * cols + c];
+    for (int64_t t = 1; t <= run; ++t) {
+      const size_t row = top + static_cast<size_t>(t);
+      ring_[(row % ringRows_) * cols + c] = static_cast<int16_t>(zTop + (zBottom - zTop) * t / (run + 1));
+    }
+    if (intensities_.Empty()) return;
+    const int64_t iTop = intensities_.data[top * cols + c], iBottom = intensities_.data[s * cols + c];
+    for (int64_t t = 1; t <= run; ++t) {
+      const size_t row = top + static_cast<size_t>(t);
+      if (row >= ownFirst_ && row < ownEnd_)
+        intensities_.data[row * cols + c] = static_cast<uint8_t>(iTop + (iBottom - iTop) * t / (run + 1));
+    }
+  }
+
+  SurfaceView<const int16_t> source_;
+  SurfaceView<uint8_t> intensities_;
+  size_t maxGap_, ringRows_, ownFirst_, ownEnd_;
+  int16_t* ring_;
+  int64_t* lastRow_;
+  size_t next_; // the next row to scan
+};
+
 template <class Prefix, class Sum> struct BandScratch {
   int16_t* ring;       // 2 hy + 2 rows, when hx > 0
   Prefix* prefix;      // cols + 1, or cols + 2 kMaxDirectHalf
   int32_t* prefixCount; // as many
   Sum* sum;            // the Y window's column sums and counts
   int32_t* count;
+  GapStream* gaps;     // the rows as the gap fill leaves them, or null to read the source
 };
 
 // Target rows [firstRow, endRow) := the Y means of the X means of the source. The rows that the Y
@@ -258,8 +341,8 @@ void SmoothBand(SurfaceView<const int16_t> source, SurfaceView<int16_t> target, 
   };
   const auto smoothX = [&](size_t r) {
     if (hx != 0)
-      RowMeansX(source.data + r * cols, cols, hx, scratch.ring + (r % ring) * cols, scratch.prefix,
-                scratch.prefixCount, xInFloat);
+      RowMeansX(scratch.gaps ? scratch.gaps->Row(r) : source.data + r * cols, cols, hx,
+                scratch.ring + (r % ring) * cols, scratch.prefix, scratch.prefixCount, xInFloat);
   };
   const auto enter = [&](size_t r) {
     smoothX(r);
@@ -288,6 +371,8 @@ struct BandJob {
   SurfaceView<int16_t> target;
   size_t hx = 0, hy = 0;
   FilterWorkspace* workspace = nullptr;
+  size_t maxGap = 0; // > 0: the gap fill runs in the band (hx > 0 only)
+  SurfaceView<uint8_t> intensities;
 };
 
 template <class Prefix, class Sum> void RunBand(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) {
@@ -304,13 +389,22 @@ template <class Prefix, class Sum> void RunBand(const BandJob& job, size_t first
     if (ring.size() < (2 * job.hy + 2) * job.source.cols) TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
     scratch.ring = ring.data();
   }
+  std::optional<GapStream> gaps;
+  if (job.maxGap > 0) {
+    const std::span<int16_t> gapRing = ws.GapRing(worker);
+    if (job.hx == 0 || gapRing.size() < (job.maxGap + 1) * job.source.cols)
+      TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
+    gaps.emplace(job.source, job.intensities, job.maxGap, firstRow > job.hy ? firstRow - job.hy : 0, firstRow,
+                 endRow, gapRing.data(), ws.GapLastRows(worker).data());
+    scratch.gaps = &*gaps;
+  }
   const size_t windowX = std::min(job.source.cols, 2 * job.hx + 1);
   const size_t windowY = std::min(job.source.rows, 2 * job.hy + 1);
   SmoothBand(job.source, job.target, firstRow, endRow, job.hx, job.hy, scratch, windowX <= kMaxFloatWindow,
              windowY <= kMaxFloatWindow);
 }
 
-void RunBand(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) {
+void RunBandBaseline(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) {
   const bool narrowX = NarrowSumFits(std::min(job.source.cols, 2 * job.hx + 1));
   const bool narrowY = NarrowSumFits(std::min(job.source.rows, 2 * job.hy + 1));
   if (narrowX && narrowY) RunBand<uint32_t, int32_t>(job, firstRow, endRow, worker);
@@ -318,6 +412,37 @@ void RunBand(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) 
   else if (narrowY) RunBand<int64_t, int32_t>(job, firstRow, endRow, worker);
   else RunBand<int64_t, int64_t>(job, firstRow, endRow, worker);
 }
+
+std::atomic<bool> gBaselineVectors{false}; // tests compare the two builds of the band code
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The band code again, built for 256-bit vectors and taken where the processor has them: its loops
+// over 16-bit heights then take twice as many a step. Only integer operations and correctly rounded
+// float conversions and divisions (no fused multiply-add), so both builds give the same bytes.
+// Only the 32-bit sums of windows up to 65535 heights: the wider sums are rare and stay on the baseline.
+__attribute__((target("avx2"), flatten)) void RunBandWide(const BandJob& job, size_t firstRow, size_t endRow,
+                                                         size_t worker) {
+  RunBand<uint32_t, int32_t>(job, firstRow, endRow, worker);
+}
+
+bool HasWideVectors() noexcept {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+void RunBand(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) {
+  const bool narrow = NarrowSumFits(std::min(job.source.cols, 2 * job.hx + 1)) &&
+                      NarrowSumFits(std::min(job.source.rows, 2 * job.hy + 1));
+  if (narrow && HasWideVectors() && !gBaselineVectors.load(std::memory_order_relaxed))
+    RunBandWide(job, firstRow, endRow, worker);
+  else
+    RunBandBaseline(job, firstRow, endRow, worker);
+}
+#else
+void RunBand(const BandJob& job, size_t firstRow, size_t endRow, size_t worker) {
+  RunBandBaseline(job, firstRow, endRow, worker);
+}
+#endif
 
 // A ring of X-smoothed rows larger than this per worker: X runs in place over the whole surface first.
 constexpr size_t kMaxRingBytes = size_t{1} << 20;
@@ -334,7 +459,7 @@ size_t BandRowsFor(size_t cols, size_t hy) noexcept {
 
 } // namespace
 
-void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows) {
+void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows, size_t gapRows) {
   workers = std::max<size_t>(workers, 1);
   // 16 items of 4 or 8 bytes between workers: at least one 64-byte line.
   constexpr size_t kApart = 16;
@@ -347,9 +472,16 @@ void FilterWorkspace::Prepare(size_t cols, size_t workers, size_t ringRows) {
   prefix32_.resize(stride * workers);
   prefix64_.resize(stride * workers);
   prefixCounts_.resize(stride * workers);
-  // Rings only grow: a worker's ring starts a line after the previous one's end.
-  ringRows_ = std::max(ringRows_, ringRows);
+  // Rings of the rows asked for, not the most ever asked: many rows of a narrow surface times the
+  // width of a later wide one would be far more than either needs. A worker's ring starts a line
+  // after the previous one's end.
+  ringRows_ = ringRows;
   if (ringRows_ > 0) ring_.resize((ringRows_ * cols + 32) * workers);
+  gapRows_ = gapRows;
+  if (gapRows_ > 0) {
+    gapRing_.resize((gapRows_ * cols + 32) * workers);
+    gapLastRows_.resize(stride * workers);
+  }
   lastRows_.resize(cols);
   cols_ = cols;
   workers_ = workers;
@@ -375,6 +507,18 @@ std::span<int16_t> FilterWorkspace::Ring(size_t worker) {
   if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::Ring");
   if (ringRows_ == 0) return {};
   return {ring_.data() + worker * (ringRows_ * cols_ + 32), ringRows_ * cols_};
+}
+
+std::span<int16_t> FilterWorkspace::GapRing(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::GapRing");
+  if (gapRows_ == 0) return {};
+  return {gapRing_.data() + worker * (gapRows_ * cols_ + 32), gapRows_ * cols_};
+}
+
+std::span<int64_t> FilterWorkspace::GapLastRows(size_t worker) {
+  if (worker >= workers_) TL_THROW(zERROR_PARAMETER, "Nd::Tools::FilterWorkspace::GapLastRows");
+  if (gapRows_ == 0) return {};
+  return {gapLastRows_.data() + worker * stride_, cols_};
 }
 
 std::span<int32_t> FilterWorkspace::ColumnSums32(size_t worker) {
@@ -460,8 +604,12 @@ zStatus AverageYWorker(zParallelArgs args) noexcept {
   }
 }
 
-zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target, int32_t hx, int32_t hy,
-                      size_t workers, FilterWorkspace& workspace, size_t bandRows) {
+namespace {
+
+// SmoothSurface, with the gap fill of `maxGap` (> 0) run in its bands when `fill`.
+zStatus Smooth(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, size_t maxGap, bool fill,
+               SurfaceView<int16_t> target, int32_t hx, int32_t hy, size_t workers, FilterWorkspace& workspace,
+               size_t bandRows) {
   if (hy > 0 && (target.rows != heights.rows || target.cols != heights.cols ||
                  (target.data == heights.data && heights.data != nullptr)))
     TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
@@ -472,7 +620,8 @@ zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target,
   // X and Y in one pass over the surface while the ring stays small; else X in place first.
   const size_t maxRingRows = kMaxRingBytes / sizeof(int16_t) / cols;
   const bool fused = halfX > 0 && halfY > 0 && halfY < maxRingRows / 2; // so 2 hy + 2 rows fit
-  workspace.Prepare(cols, workers, fused ? 2 * halfY + 2 : 0);
+  if (fill && !fused) TL_THROW(zERROR_PARAMETER, "Nd::Tools::SmoothSurface");
+  workspace.Prepare(cols, workers, fused ? 2 * halfY + 2 : 0, fill ? maxGap + 1 : 0);
   // One worker takes the surface in one band: a band re-reads the 2 hy rows around its first.
   const size_t band = workers == 1 ? rows : bandRows != 0 ? bandRows : BandRowsFor(cols, halfY);
   if (halfX > 0 && !fused) {
@@ -483,11 +632,38 @@ zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target,
     if (const zStatus status = ExecuteInBands(rows, band, workers, smoothX); status != zOK) return status;
   }
   if (halfY == 0) return zOK;
-  const BandJob job{{heights.data, rows, cols}, target, fused ? halfX : 0, halfY, &workspace};
+  const BandJob job{{heights.data, rows, cols}, target, fused ? halfX : 0, halfY, &workspace, fill ? maxGap : 0,
+                    fill ? intensities : SurfaceView<uint8_t>{}};
   return ExecuteInBands(rows, band, workers, [&job](size_t first, size_t end, size_t worker) {
     RunBand(job, first, end, worker);
     return zOK;
   });
+}
+
+} // namespace
+
+void UseBaselineVectors(bool baseline) noexcept { gBaselineVectors.store(baseline, std::memory_order_relaxed); }
+
+zStatus SmoothSurface(SurfaceView<int16_t> heights, SurfaceView<int16_t> target, int32_t hx, int32_t hy,
+                      size_t workers, FilterWorkspace& workspace, size_t bandRows) {
+  return Smooth(heights, {}, 0, false, target, hx, hy, workers, workspace, bandRows);
+}
+
+zStatus FillAndSmoothSurface(SurfaceView<int16_t> heights, SurfaceView<uint8_t> intensities, int32_t maxGap,
+                             SurfaceView<int16_t> target, int32_t hx, int32_t hy, size_t workers,
+                             FilterWorkspace& workspace, size_t bandRows) {
+  const size_t rows = heights.rows, cols = heights.cols;
+  if (maxGap <= 0 || heights.Empty()) return SmoothSurface(heights, target, hx, hy, workers, workspace, bandRows);
+  if (!intensities.Empty() && (intensities.rows != rows || intensities.cols != cols))
+    TL_THROW(zERROR_PARAMETER, "Nd::Tools::FillGapsY");
+  // A run longer than the surface fills nothing; a ring of that many rows would not be small.
+  const size_t gap = std::min(static_cast<size_t>(maxGap), rows);
+  const size_t maxRingRows = kMaxRingBytes / sizeof(int16_t) / cols;
+  const bool inBands = hx > 0 && hy > 0 && static_cast<size_t>(hy) < maxRingRows / 2 && gap + 1 <= maxRingRows;
+  if (inBands) return Smooth(heights, intensities, gap, true, target, hx, hy, workers, workspace, bandRows);
+  workspace.Prepare(cols, std::max<size_t>(workers, 1));
+  FillGapsY(heights, intensities, maxGap, workspace, workers);
+  return SmoothSurface(heights, target, hx, hy, workers, workspace, bandRows);
 }
 
 } // namespace Nd::Tools

@@ -76,16 +76,16 @@ void ProfileSortAlgo::FilterSurface() {
   filterWorkspace.Prepare(cols, workers);
   const SurfaceView<int16_t> surface{heights.Data(), rows, cols};
 
-  if (gapFillBinYSize != 0) {
-    const bool withIntensity = hasIntensity && intensities.Rows() >= rows && intensities.Cols() == cols;
-    const SurfaceView<uint8_t> in = withIntensity ? SurfaceView<uint8_t>{intensities.Data(), rows, cols}
-                                                  : SurfaceView<uint8_t>{};
-    FillGapsY(surface, in, gapFillBinYSize, filterWorkspace, workers);
-  }
+  const bool withIntensity = hasIntensity && intensities.Rows() >= rows && intensities.Cols() == cols;
+  const SurfaceView<uint8_t> in = withIntensity ? SurfaceView<uint8_t>{intensities.Data(), rows, cols}
+                                                : SurfaceView<uint8_t>{};
   if (averageBinYSize >= 1) smoothBuffer.Resize(heights.Rows(), cols, kNullHeight);
   const SurfaceView<int16_t> target = averageBinYSize >= 1 ? SurfaceView<int16_t>{smoothBuffer.Data(), rows, cols}
                                                            : SurfaceView<int16_t>{};
-  TL_CHECK(SmoothSurface(surface, target, averageBinXSize, averageBinYSize, workers, filterWorkspace), kOrigin);
+  // The gap fill and the smoothing in one round of the workers where the windows allow.
+  TL_CHECK(FillAndSmoothSurface(surface, in, gapFillBinYSize, target, averageBinXSize, averageBinYSize, workers,
+                                filterWorkspace),
+           kOrigin);
   if (averageBinYSize < 1) return; // a window of no rows leaves the heights as they are
   swap(heights, smoothBuffer);
   // The exchanged buffer's rows beyond the surface hold an older surface.

@@ -1,9 +1,11 @@
 // The geometry and the difference surface that the tool sends with its surfaces.
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <vector>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zApi/zParallel.h>
 
 #include "DifferenceSurface.h"
 #include "OutputGeometry.h"
@@ -98,6 +100,73 @@ TEST(ProfileSort_OutputGeometry, ZExtentFollowsTheNonNullHeightsOfTheSurfaceRows
   Nd::Tools::RefineZExtent(unchanged, empty, 2, 2, 0.5, 0.01);
   EXPECT_DOUBLE_EQ(unchanged.z, 3);
   EXPECT_DOUBLE_EQ(unchanged.height, 6);
+}
+
+// The range of one row is taken in vector lanes with a scalar tail: extremes and nulls in every
+// position of a row longer than a few lanes, copied as they are.
+TEST(ProfileSort_OutputGeometry, RowRangeFindsExtremesInEveryPosition) {
+  constexpr size_t kBins = 37;
+  for (size_t at = 0; at < kBins; ++at) {
+    SCOPED_TRACE(at);
+    std::vector<int16_t> row(kBins, 5), copy(kBins, 0);
+    row[at] = -32767;
+    row[(at + 11) % kBins] = 32767;
+    row[(at + 5) % kBins] = N;
+    const Nd::Tools::HeightRange range = Nd::Tools::RangeOfRow(row.data(), kBins, copy.data());
+    EXPECT_EQ(range.low, -32767);
+    EXPECT_EQ(range.high, 32767);
+    EXPECT_EQ(copy, row);
+  }
+  const std::vector<int16_t> nulls(kBins, N);
+  const Nd::Tools::HeightRange none = Nd::Tools::RangeOfRow(nulls.data(), kBins, nullptr);
+  EXPECT_EQ(none.low, 32767);
+  EXPECT_EQ(none.high, N);
+}
+
+// However the rows are cut into bands and however many workers copy them, every cell arrives and the
+// range is that of the first `read` rows only.
+TEST(ProfileSort_OutputGeometry, SurfaceCellsCopiedInBandsGiveTheWholeCopyAndRange) {
+  const size_t pool = zParallel_ThreadCount();
+  struct Case {
+    const char* name;
+    size_t sent, read, bins, workers, bandRows;
+    bool intensity;
+  };
+  const Case cases[] = {
+      {"one worker", 50, 50, 19, 1, 0, true},
+      {"bands that do not divide the rows", 50, 50, 19, pool, 7, true},
+      {"range of the first rows only, cut inside a band", 50, 23, 19, pool, 4, true},
+      {"no range", 50, 0, 19, pool, 3, false},
+      {"more workers than bands", 5, 5, 19, pool + 3, 2, true},
+      {"automatic bands", 700, 690, 600, pool, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int16_t> heights(c.sent * c.bins);
+    std::vector<uint8_t> intensities(heights.size());
+    uint32_t seed = 17;
+    for (size_t i = 0; i < heights.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      heights[i] = seed % 7 == 0 ? N : static_cast<int16_t>(static_cast<int32_t>(seed >> 8) % 20000 - 10000);
+      intensities[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    // The extremes lie in the last row read and the first row not read.
+    if (c.read > 0) heights[(c.read - 1) * c.bins] = 12345;
+    if (c.read < c.sent) heights[c.read * c.bins + 1] = 30000;
+    int16_t low = 32767, high = N;
+    for (size_t i = 0; i < c.read * c.bins; ++i)
+      if (heights[i] != N) low = std::min(low, heights[i]), high = std::max(high, heights[i]);
+    std::vector<int16_t> heightsTo(heights.size(), 1);
+    std::vector<uint8_t> intensitiesTo(heights.size(), 1);
+    const Nd::Tools::HeightRange range =
+        Nd::Tools::CopySurfaceCells(heights.data(), c.intensity ? intensities.data() : nullptr, c.sent, c.read,
+                                    c.bins, heightsTo.data(), intensitiesTo.data(), c.workers, c.bandRows);
+    EXPECT_EQ(heightsTo, heights);
+    if (c.intensity) EXPECT_EQ(intensitiesTo, intensities);
+    else EXPECT_THAT(intensitiesTo, ::testing::Each(1));
+    EXPECT_EQ(range.low, low);
+    EXPECT_EQ(range.high, high);
+  }
 }
 
 TEST(ProfileSort_OutputGeometry, RegionsWithAnUnmeasuredValueAreNotSent) {

@@ -194,6 +194,14 @@ TEST(ProfileSort_RowChecks, EmptyAndEnoughValid) {
   EXPECT_FALSE(HasEnoughValid(three, 3)); // more than the threshold, not as many
   EXPECT_FALSE(HasEnoughValid(empty, 0));
   EXPECT_FALSE(HasEnoughValid({}, -1)); // no row
+  // Rows longer than the blocks the heights are counted in, one null at the very end.
+  for (const size_t bins : {size_t{32767}, size_t{32768}, size_t{65536}, size_t{100001}}) {
+    std::vector<int16_t> row(bins, 7);
+    row.back() = N;
+    const auto valid = static_cast<int64_t>(bins) - 1;
+    EXPECT_TRUE(HasEnoughValid(row, valid - 1)) << bins;
+    EXPECT_FALSE(HasEnoughValid(row, valid)) << bins;
+  }
 }
 
 } // namespace

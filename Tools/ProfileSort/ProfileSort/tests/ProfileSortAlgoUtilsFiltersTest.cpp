@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include <gtest/gtest.h>
@@ -383,6 +384,113 @@ TEST(ProfileSort_SmoothSurface, AnyCutIntoBandsGivesTheCellsOfOnePass) {
     if (c.hy > 0) EXPECT_EQ(bandedTarget.cells, singleTarget.cells);
     else EXPECT_EQ(banded.cells, single.cells);
   }
+}
+
+// Heights with null runs down the columns of 1 to 9 rows (some at the top and bottom, some longer
+// than the gap fill takes) and intensities that differ from cell to cell.
+struct GappySurface {
+  Surface<int16_t> heights;
+  Surface<uint8_t> intensities;
+};
+GappySurface GappyOf(size_t rows, size_t cols, uint64_t seed) {
+  GappySurface g{ExtremeSurface(rows, cols, seed), Surface<uint8_t>(rows, cols, 0)};
+  for (size_t c = 0; c < cols; ++c) {
+    for (size_t r = 0; r < rows;) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      const uint32_t x = static_cast<uint32_t>(seed >> 33);
+      const size_t run = x % 4 == 0 ? 1 + (x >> 4) % 9 : 0;
+      for (size_t k = r; k < std::min(rows, r + run); ++k) g.heights.At(k, c) = N;
+      r += run + 1 + (x >> 12) % 4;
+    }
+  }
+  for (size_t k = 0; k < g.intensities.cells.size(); ++k) g.intensities.cells[k] = static_cast<uint8_t>(k * 37 + 11);
+  return g;
+}
+
+// Vectors as wide as the processor has, or the baseline, for the life of the object.
+struct BaselineVectors {
+  explicit BaselineVectors(bool baseline) { UseBaselineVectors(baseline); }
+  ~BaselineVectors() { UseBaselineVectors(false); }
+};
+
+// The gap fill run inside the smoothing bands (on each band's own copy of the rows it reads) gives
+// the cells of the gap fill over the whole surface followed by the smoothing, on the baseline
+// vectors, however the rows are cut: runs that cross band edges, that start above the rows a band
+// reads, longer than the fill takes; intensities filled by the band that writes their rows.
+TEST(ProfileSort_FillAndSmoothSurface, GivesTheCellsOfTheFillThenTheSmoothing) {
+  const size_t pool = zParallel_ThreadCount();
+  struct Case {
+    const char* name;
+    size_t rows, cols;
+    int32_t maxGap, hx, hy;
+    size_t bandRows, workers;
+    bool intensity;
+  };
+  const Case cases[] = {
+      {"one band", 301, 57, 3, 3, 3, 0, 1, true},
+      {"bands that do not divide the rows", 301, 57, 3, 3, 3, 7, pool, true},
+      {"bands of one row, runs across many", 90, 33, 5, 2, 1, 1, pool, true},
+      {"bands shorter than the gap", 120, 40, 8, 1, 2, 3, pool, true},
+      {"no intensities", 200, 35, 2, 3, 3, 11, pool, false},
+      {"a gap as long as the surface", 60, 20, 1000000, 2, 2, 9, pool, true},
+      {"one row", 1, 57, 3, 3, 3, 1, pool, true},
+      {"more workers than bands", 12, 57, 3, 3, 3, 4, pool + 3, true},
+      {"automatic bands", 2000, 438, 3, 3, 3, 0, pool, true},
+      {"X in place first: the fill runs on its own", 30, 700, 2, 2, 800, 7, pool, true},
+      {"no Y window: the fill runs on its own", 40, 33, 3, 2, 0, 5, pool, true},
+      {"no gap fill", 40, 33, 0, 2, 2, 5, pool, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GappySurface original = GappyOf(c.rows, c.cols, c.rows * 13 + c.cols);
+    GappySurface expected = original;
+    Surface<int16_t> expectedTarget(c.rows, c.cols, 0);
+    {
+      const BaselineVectors baseline(true);
+      FilterWorkspace one;
+      one.Prepare(c.cols, 1);
+      FillGapsY(expected.heights.View(), c.intensity ? expected.intensities.View() : SurfaceView<uint8_t>{},
+                c.maxGap, one);
+      ASSERT_EQ(SmoothSurface(expected.heights.View(), expectedTarget.View(), c.hx, c.hy, 1, one), zOK);
+    }
+    GappySurface result = original;
+    Surface<int16_t> target(c.rows, c.cols, 1234);
+    FilterWorkspace many;
+    ASSERT_EQ(FillAndSmoothSurface(result.heights.View(),
+                                   c.intensity ? result.intensities.View() : SurfaceView<uint8_t>{}, c.maxGap,
+                                   target.View(), c.hx, c.hy, c.workers, many, c.bandRows),
+              zOK);
+    if (c.hy > 0) EXPECT_EQ(target.cells, expectedTarget.cells);
+    else EXPECT_EQ(result.heights.cells, expected.heights.cells);
+    EXPECT_EQ(result.intensities.cells, expected.intensities.cells);
+    if (c.intensity && c.maxGap > 0 && c.rows > 2) {
+      EXPECT_NE(expected.intensities.cells, original.intensities.cells); // runs were filled
+    }
+  }
+}
+
+TEST(ProfileSort_FillAndSmoothSurface, RefusesIntensitiesOfAnotherShape) {
+  Surface<int16_t> heights(6, 4, 0), target(6, 4, 0);
+  Surface<uint8_t> intensities(6, 3, 0);
+  FilterWorkspace workspace;
+  EXPECT_TL_THROW(FillAndSmoothSurface(heights.View(), intensities.View(), 2, target.View(), 1, 1, 1, workspace),
+                  zERROR_PARAMETER, "");
+}
+
+// The rings are sized for the call at hand: the rows a narrow surface took, at a later surface's width,
+// would hold far more than it needs (tens of megabytes here).
+TEST(ProfileSort_FilterWorkspace, RingsFollowTheRowsAskedForAtTheCurrentWidth) {
+  FilterWorkspace workspace;
+  workspace.Prepare(10, 2, 5000, 3000);
+  EXPECT_EQ(workspace.Ring(1).size(), 5000u * 10);
+  EXPECT_EQ(workspace.GapRing(1).size(), 3000u * 10);
+  workspace.Prepare(4000, 2, 8, 4);
+  EXPECT_EQ(workspace.Ring(1).size(), 8u * 4000);
+  EXPECT_EQ(workspace.GapRing(1).size(), 4u * 4000);
+  EXPECT_EQ(workspace.GapLastRows(1).size(), 4000u);
+  workspace.Prepare(4000, 2);
+  EXPECT_TRUE(workspace.Ring(0).empty());
+  EXPECT_TRUE(workspace.GapRing(0).empty());
 }
 
 TEST(ProfileSort_SmoothSurface, RefusesTheSourceAsTargetAndOtherShapes) {

@@ -21,6 +21,19 @@ TEST(ProfileSort_Reciprocals, QuotientsEqualIntegerDivision) {
   }
 }
 
+// Every sum below 2^16 by every divisor covered: a multiplier one short (floor(2^32 / n)) already
+// fails for some of them.
+TEST(ProfileSort_Reciprocals, SmallQuotientsEqualIntegerDivision) {
+  const Reciprocals reciprocals(Reciprocals::kMaxCount);
+  size_t wrong = 0;
+  for (uint32_t n = 1; n <= reciprocals.Count(); ++n)
+    for (uint32_t s = 0; s < (1u << 16); ++s) wrong += reciprocals.SmallQuotient(s, n) != s / n;
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(reciprocals.SmallQuotient(65535, 1), 65535u);
+  EXPECT_EQ(reciprocals.SmallQuotient(65025, 255), 255u);
+  EXPECT_EQ(reciprocals.SmallQuotient(65024, 255), 254u);
+}
+
 TEST(ProfileSort_Reciprocals, CoverTheDivisorsAskedUpToTheMost) {
   EXPECT_EQ(Reciprocals(7).Count(), 7u);
   EXPECT_EQ(Reciprocals(100000).Count(), Reciprocals::kMaxCount);

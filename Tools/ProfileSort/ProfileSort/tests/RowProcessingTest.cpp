@@ -147,6 +147,38 @@ TEST(ProfileSort_BaseProfile, IntensitiesAreBlendedAcrossExposuresWhenPreferring
   EXPECT_EQ(algo.intensities.At(1, 0), 50); // a low-exposure point takes the row before's intensity
 }
 
+// One algorithm through factors one after another: each blend must use its own factor, clamped into
+// 0..255, whatever the factor before it.
+TEST(ProfileSort_BaseProfile, BlendFollowsTheFactorOfEachPass) {
+  struct Case {
+    double factor;
+    uint8_t low, high, blended;
+  };
+  const Case cases[] = {
+      {0.5, 100, 200, 150},  // 50 + 100 + 0.5
+      {0.25, 100, 200, 175}, // 25 + 150 + 0.5
+      {0.5, 100, 200, 150},  // back to a factor seen before
+      {1.5, 200, 100, 250},  // 300 - 50 + 0.5
+      {1.5, 250, 10, 255},   // past the top
+      {-1.0, 100, 50, 0},    // 0.5, truncated
+      {-1.0, 10, 200, 255},
+      {-2.0, 200, 0, 0},     // below 0
+      {std::nan(""), 100, 200, 0},
+      {1.0, 0, 255, 0},      // 0 + 0 x 255 + 0.5
+  };
+  ProfileSortAlgo algo;
+  algo.lowIntensityFactor = 0.5;
+  Ready(algo, 4, 4, 2, true, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.factor << ": " << int{c.low} << ", " << int{c.high});
+    algo.lowIntensityFactor = c.factor;
+    Put(algo, 0, {{2, 10, c.low, 1}, {2, 10, c.high, 0}});
+    algo.CreateBaseProfile(0);
+    EXPECT_EQ(algo.intensities.At(0, 2), c.blended);
+    EXPECT_EQ(algo.heights.At(0, 2), 10);
+  }
+}
+
 TEST(ProfileSort_BaseProfile, IntensitiesWithoutBlendingAreTheMeanOfTheKeptPoints) {
   ProfileSortAlgo algo;
   Ready(algo, 3, 4, 2, true);
@@ -587,6 +619,53 @@ TEST(ProfileSort_UpdateMask, JumpsBeyondTwiceTheMaskToleranceMarkTheirRows) {
   algo.UpdateMask(9, 0);
   EXPECT_EQ(algo.endJumpRow, 7); // the first one of the end phase
   EXPECT_EQ(last[1], N);         // null heights leave the memory alone
+}
+
+// Jumps anywhere in a wide row, at the extremes of heights and limits: the loop's lanes and its tail
+// must test what one bin at a time would.
+TEST(ProfileSort_UpdateMask, JumpTestHoldsAtEveryBinAndAtTheExtremes) {
+  struct Case {
+    int32_t maskTol; // the limit is twice this
+    int16_t before, now;
+    bool jump;
+  };
+  const Case cases[] = {
+      {400, 1000, 1800, false},      // exactly the limit
+      {400, 1000, 1801, true},       // one past it
+      {400, 1000, 199, true},        // downwards
+      {400, 1000, N, false},         // nothing measured now
+      {400, N, 5000, false},         // nothing kept before
+      {-1, 7, 7, true},              // a negative limit: every measured pair jumps
+      {0, 7, 7, false},              // a limit of 0: only a difference does
+      {0, 7, 8, true},
+      {32767, -32767, 32767, false}, // the widest difference, limit 65534
+      {32766, -32767, 32767, true},  // limit 65532
+      {32766, 32767, -32766, true},
+      {40000, -32767, 32767, false}, // limits past any difference never hold
+  };
+  constexpr int32_t kBins = 53; // several vector widths and a tail
+  for (const Case& c : cases) {
+    for (const int32_t bin : {0, 17, 40, kBins - 1}) {
+      SCOPED_TRACE(::testing::Message() << "maskTol " << c.maskTol << ", " << c.before << " -> " << c.now
+                                        << " at bin " << bin);
+      ProfileSortAlgo algo;
+      Ready(algo, kBins, 4);
+      algo.ResetPartState();
+      algo.derived.maskTol = c.maskTol;
+      int16_t* last = Items16(algo.lastValid);
+      std::vector<int16_t> row(kBins, N);
+      for (int32_t b = 0; b < kBins; ++b) {
+        if (b % 3 == 0 && b != bin) row[static_cast<size_t>(b)] = 500; // agreeing heights around it
+        last[b] = b != bin ? 500 : c.before;
+      }
+      row[static_cast<size_t>(bin)] = c.now;
+      SetRow(algo, 2, row);
+      algo.UpdateMask(2, 0);
+      EXPECT_EQ(algo.startJumpRow, c.jump ? 2 : IndexRange::InvalidIndex);
+      EXPECT_EQ(last[bin], c.now != N ? c.now : c.before);
+      EXPECT_EQ(last[(bin + 1) % kBins], 500);
+    }
+  }
 }
 
 TEST(ProfileSort_Diagnostics, StagesOfTheRowAndTheMaskBandAreKept) {
