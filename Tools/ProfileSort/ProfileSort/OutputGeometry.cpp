@@ -48,6 +48,11 @@ std::pair<int16_t, int16_t> RowRange(const int16_t* __restrict row, size_t bins,
 
 } // namespace
 
+void Widen(HeightRange& range, HeightRange other) noexcept {
+  range.low = std::min(range.low, other.low);
+  range.high = std::max(range.high, other.high);
+}
+
 HeightRange RangeOfRow(const int16_t* heights, size_t bins, int16_t* copyTo) noexcept {
   const auto [low, high] = copyTo ? RowRange<true>(heights, bins, copyTo) : RowRange<false>(heights, bins, nullptr);
   return {low, high};
@@ -65,9 +70,7 @@ void RefineZExtent(zRect3d64f& region, const Grid<int16_t>& heights, size_t rows
   bins = std::min(bins, heights.Cols());
   HeightRange range;
   for (size_t r = 0; r < rows; ++r) {
-    const HeightRange row = RangeOfRow(heights.Row(r).data(), bins, copyTo ? copyTo + r * bins : nullptr);
-    range.low = std::min(range.low, row.low);
-    range.high = std::max(range.high, row.high);
+    Widen(range, RangeOfRow(heights.Row(r).data(), bins, copyTo ? copyTo + r * bins : nullptr));
   }
   NarrowZExtent(region, range, offsetZ, scaleZ);
 }
@@ -81,9 +84,7 @@ HeightRange CopySurfaceCells(const int16_t* heights, const uint8_t* intensities,
   const auto copy = [&](size_t first, size_t end, size_t worker) {
     HeightRange& range = ranges[worker];
     for (size_t r = first; r < std::min(end, read); ++r) {
-      const HeightRange row = RangeOfRow(heights + r * bins, bins, heightsTo + r * bins);
-      range.low = std::min(range.low, row.low);
-      range.high = std::max(range.high, row.high);
+      Widen(range, RangeOfRow(heights + r * bins, bins, heightsTo + r * bins));
     }
     const size_t from = std::max(first, std::min(end, read));
     std::copy_n(heights + from * bins, (end - from) * bins, heightsTo + from * bins);
@@ -99,13 +100,9 @@ HeightRange CopySurfaceCells(const int16_t* heights, const uint8_t* intensities,
   const size_t band = bandRows != 0 ? bandRows : std::max<size_t>(1, kBandCells / std::max<size_t>(bins, 1));
   TL_CHECK(ExecuteInBands(sent, band, workers, copy), "Nd::Tools::CopySurfaceCells");
   HeightRange all;
-  for (const HeightRange& range : ranges) {
-    all.low = std::min(all.low, range.low);
-    all.high = std::max(all.high, range.high);
-  }
+  for (const HeightRange& range : ranges) Widen(all, range);
   return all;
 }
-
 
 int64_t RoundedIndex(double value, double offset, double scale) noexcept {
   return RoundSaturate<int64_t>((value - offset) / scale);

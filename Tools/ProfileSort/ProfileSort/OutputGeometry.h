@@ -31,6 +31,8 @@ struct HeightRange {
   int16_t high = -32768;
 };
 HeightRange RangeOfRow(const int16_t* heights, size_t bins, int16_t* copyTo) noexcept;
+// `range` widened to hold `other` too.
+void Widen(HeightRange& range, HeightRange other) noexcept;
 // The Z extent of `region` narrowed to `range`; unchanged when the range holds no height.
 void NarrowZExtent(zRect3d64f& region, HeightRange range, double offsetZ, double scaleZ) noexcept;
 
