@@ -2,6 +2,8 @@
 #pragma once
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 
 #include "ItemStore.h"
 
@@ -24,20 +26,22 @@ struct ListObject final : zObjectStruct {
   ItemStore items;
 };
 
+// The object of kind T, or null for a null handle or another kind (for getters). Every kind here is
+// final, so one type comparison answers: the tools read their arrays many times per frame, and a
+// dynamic_cast walks the class hierarchy.
+template <class T>
+T* As(zObject obj) noexcept {
+  static_assert(std::is_final_v<T>);
+  return obj && typeid(*obj) == typeid(T) ? static_cast<T*>(obj) : nullptr;
+}
+
 // Status of looking up an object of kind T: zOK with `out` set, 0 for a null handle, zERROR_TYPE for
 // another kind.
 template <class T>
 zStatus Resolve(zObject obj, T*& out) noexcept {
-  out = nullptr;
-  if (!obj) return zFAIL;
-  out = dynamic_cast<T*>(obj);
-  return out ? zOK : zERROR_TYPE;
-}
-
-// The object of kind T, or null for a null handle or another kind (for getters).
-template <class T>
-T* As(zObject obj) noexcept {
-  return obj ? dynamic_cast<T*>(obj) : nullptr;
+  out = As<T>(obj);
+  if (out) return zOK;
+  return obj ? zERROR_TYPE : zFAIL;
 }
 
 inline bool ValidItemType(zType type) noexcept {
