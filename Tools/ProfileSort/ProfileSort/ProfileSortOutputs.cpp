@@ -51,6 +51,10 @@ void ProfileSort::SendFrameCount(int64_t count) {
     message = std::move(made);
   }
   Send(*output, Tl::Object::Share(message.Get()), 0);
+  // The next frame reads the next count's message, last touched a whole surface ago: fetched now, it
+  // is in cache by then.
+  if (index + 1 < frameCountMessages.size())
+    if (const zObject next = frameCountMessages[index + 1].Get()) __builtin_prefetch(next);
 }
 
 void ProfileSort::OutputPerFrame(int64_t frameIndex) {
