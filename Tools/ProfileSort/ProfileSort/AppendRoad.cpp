@@ -101,6 +101,8 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
       static_cast<size_t>(currentRow) >= cells.Rows() || static_cast<size_t>(currentRow) >= rowValid.size())
     TL_THROW(zFAIL, kAppendOrigin);
 
+  ReachRow(currentRow);
+
   const int64_t dropRows = surfaceGenerationType == 0 ? rowCapacity : std::max(rowCapacity, maxProfiles);
   dropHandler.DetectDrops(currentRow, TvDataMsg_Encoder(frame[0].Get()), dropRows);
   if (runningMode == 1) writer.Write(frame);
@@ -121,6 +123,7 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
       if (currentRow == 0) return 0; // the surface restarted at this very frame: nothing to send
       // The frame that found the gate closed is not part of it.
       rowCapacity = resultRows = currentRow;
+      ClearUnreachedRows();
       FinishSurface(false);
       ForgetRows();
       surfaceFinished = 1;
@@ -135,6 +138,7 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
     const bool last = currentRow + 1 >= rowCapacity;
     if (last) {
       resultRows = rowCapacity;
+      ClearUnreachedRows();
       FinishSurface(true);
       ForgetRows();
       surfaceFinished = 1;
@@ -197,9 +201,12 @@ void ProfileSortAlgo::ResetForNextSurface(uint8_t messageCount) {
   ResetPartState();
   dropHandler.Reset();
   std::fill(rowValid.begin(), rowValid.end(), 0);
-  heights.Fill(kNullHeight);
+  // Heights and intensities are cleared row by row as the surface reaches them (ReachRow), when the
+  // row is about to be written anyway, and the rest when it completes: a sweep over them here costs
+  // milliseconds on a wide grid. The saved rows are still swept: most rows never write theirs, and
+  // clearing each one as it is reached costs more than the sweep.
   savedRows.Fill(kNullHeight);
-  intensities.Fill(0);
+  reachedRows = 0;
   if (runningMode == 1)
     writer.CreateNewFile(recordFolder.c_str(), static_cast<uint64_t>(std::max(rowCapacity, 0)), messageCount);
   if (diagnostics) {
@@ -209,6 +216,21 @@ void ProfileSortAlgo::ResetForNextSurface(uint8_t messageCount) {
   emptyRun = 0;
   validSeen = 0;
   emptyStart = 0;
+}
+
+void ProfileSortAlgo::ClearSurfaceRow(size_t row) noexcept {
+  if (row < heights.Rows()) std::ranges::fill(heights.Row(row), kNullHeight);
+  if (row < intensities.Rows()) std::ranges::fill(intensities.Row(row), uint8_t{0});
+}
+
+void ProfileSortAlgo::ReachRow(int32_t row) noexcept {
+  for (; reachedRows <= row; ++reachedRows) ClearSurfaceRow(static_cast<size_t>(reachedRows));
+}
+
+void ProfileSortAlgo::ClearUnreachedRows() noexcept {
+  const size_t rows = std::max(heights.Rows(), intensities.Rows());
+  for (size_t r = static_cast<size_t>(std::max(reachedRows, 0)); r < rows; ++r) ClearSurfaceRow(r);
+  reachedRows = static_cast<int32_t>(std::min<size_t>(rows, INT32_MAX));
 }
 
 bool ProfileSortAlgo::NextBatteryComes(bool valid) {
@@ -231,6 +253,7 @@ bool ProfileSortAlgo::NextBatteryComes(bool valid) {
   if (rows <= 0) rows = currentRow;
   if (rows <= 0) return false; // no row to send
   rowCapacity = resultRows = rows;
+  ClearUnreachedRows();
   FinishSurface(false);
   ForgetRows();
   surfaceFinished = 1;

@@ -69,6 +69,11 @@ public:
   // The first message's stamp has a gate bit set; opens the gate for a new surface.
   bool IsGateActive(Frame frame);
   void ResetForNextSurface(uint8_t messageCount);
+  // Clears the rows up to `row` that this surface has not reached yet (heights null, intensities 0):
+  // rows are reached in order, each before its first frame.
+  void ReachRow(int32_t row) noexcept;
+  // Clears every row this surface has not reached, before it completes: they still hold an older one.
+  void ClearUnreachedRows() noexcept;
   // Counts empty profiles; answers true when a run of them completed a variable-length surface. A run
   // before any valid profile of a surface of type 1 sets emptyStart instead.
   bool NextBatteryComes(bool valid);
@@ -154,6 +159,9 @@ private:
   // The small-gap estimate of one null bin, written when both windows hold a height.
   void FillSmallGap(std::span<int16_t> h, std::span<uint8_t> in, int64_t bin);
 
+  void ClearSurfaceRow(size_t row) noexcept;
+
+  int32_t reachedRows = 0; // rows of heights and intensities cleared since the surface started
   int32_t intensitiesAside = 0; // the intensities of a surface with dropped-trigger rows are swapped in
 };
 

@@ -275,6 +275,39 @@ TEST_F(ProfileSort_AppendRoad, ValidProfilesSurfaceEndsAfterTheEmptyRun) {
   EXPECT_EQ(algo.currentRow, 9);
 }
 
+// The buffers of a surface are cleared row by row as it reaches them: nothing of an older surface shows
+// through, neither in the bins a row leaves empty nor in the rows after a surface that ends early.
+TEST_F(ProfileSort_AppendRoad, NothingOfAnOlderSurfaceShowsThrough) {
+  SetUpAlgo(6, 1);
+  algo.emptyProfileCount = 1;
+  const auto profile = [](int16_t z, int32_t bins, uint8_t intensity) {
+    SmallProfile p;
+    p.points = Flat(z, 0, bins);
+    p.intensities.assign(p.points.size(), intensity);
+    return p;
+  };
+  SmallProfile empty = EmptyProfile();
+  empty.intensities = {0};
+  for (int f = 0; f < 5; ++f) AppendProfile(algo, profile(7, kBins, 200));
+  for (int f = 0; f < 2; ++f) AppendProfile(algo, empty);
+  ASSERT_EQ(algo.surfaceComplete, 1);
+
+  constexpr int32_t kHalf = kBins / 2;
+  for (int f = 0; f < 2; ++f) AppendProfile(algo, profile(5, kHalf, 100));
+  for (int f = 0; f < 2; ++f) AppendProfile(algo, empty);
+  ASSERT_EQ(algo.surfaceComplete, 1);
+  ASSERT_TRUE(algo.hasIntensity);
+  ASSERT_EQ(algo.intensities.Rows(), algo.heights.Rows());
+  for (size_t r = 0; r < algo.heights.Rows(); ++r) {
+    for (int32_t b = 0; b < kBins; ++b) {
+      const bool inSurface = r < 2 && b < kHalf; // the rows of its two valid profiles
+      const auto bin = static_cast<size_t>(b);
+      EXPECT_EQ(algo.heights.Row(r)[bin], inSurface ? 5 : kNullZ) << r << ", " << b;
+      EXPECT_EQ(algo.intensities.Row(r)[bin], inSurface ? 100 : 0) << r << ", " << b;
+    }
+  }
+}
+
 // Frames given as a string: 'v' a valid profile (height: its index in the string), '.' an empty one.
 // Answers the surfaces completed.
 std::vector<CompletedSurface> RunParts(ProfileSortAlgo& algo, const std::string& frames,
