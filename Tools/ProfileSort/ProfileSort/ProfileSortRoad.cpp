@@ -66,6 +66,8 @@ void ProfileSort::ExtractInputMsgs(TlPipe::Tools::InputSet& inputs, std::vector<
   } else if (inputs.Count() > 0) {
     const auto& item = inputs.At(0);
     if (item.MessageCount() >= 2) {
+      // The messages come from another thread, each a cache miss: asked for together, they overlap.
+      for (size_t i = 0; i < item.MessageCount(); ++i) __builtin_prefetch(item.MessageAt(i, true));
       for (size_t i = 0; i < item.MessageCount(); ++i) take(item.MessageAt(i, true));
     } else if (zObject msg = item.Message(true); zMsg_Is(msg)) {
       zArrayList list = zMsg_Data(msg);
