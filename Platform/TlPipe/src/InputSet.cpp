@@ -25,6 +25,10 @@ InputSet::InputSet(const MessageInput* inputs, size_t count) { Assign(inputs, co
 void InputSet::Assign(const MessageInput* inputs, size_t count) {
   if (!inputs && count > 0) TL_THROW(zERROR_PARAMETER, "TlPipe::Tools::InputSet::Assign");
   Release();
+  // The messages usually come from another thread, and taking a share writes each one: asked for
+  // together, their cache misses overlap instead of following one another.
+  for (size_t i = 0; i < count; ++i)
+    for (const Tl::Object& msg : inputs[i].messages) __builtin_prefetch(msg.Get(), 1);
   if (items_.size() < count) items_.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     if (i < items_.size()) items_[i].Assign(inputs[i].name, inputs[i].messages);
