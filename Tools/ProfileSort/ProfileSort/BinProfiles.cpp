@@ -1,6 +1,7 @@
 // Sorting the points of a frame into the bins of its row.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <TlVision/TlVision.h>
 
 #include "ProfileSortAlgo.h"
@@ -55,8 +56,16 @@ PointRecord Record(int16_t height, uint8_t intensity, uint8_t first) noexcept {
   }
 }
 
-// A point with either coordinate null was not measured.
-bool Measured(const zPoint16s& p) noexcept { return p.x != kNull && p.y != kNull; }
+// A point with either coordinate null was not measured. Tested on the point as one 32-bit word, both
+// halves alike (so whatever the byte order): the compiler then vectorises the count without first
+// pulling the coordinates apart.
+uint32_t Unmeasured(const zPoint16s* p) noexcept {
+  static_assert(sizeof(zPoint16s) == sizeof(uint32_t));
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr uint32_t kNullHalf = static_cast<uint16_t>(kNull);
+  return static_cast<uint32_t>(((word & 0xFFFFu) == kNullHalf) | ((word >> 16) == kNullHalf));
+}
 
 } // namespace
 
@@ -71,9 +80,9 @@ bool ProfileSortAlgo::HasEnoughPoints(Frame frame) const noexcept {
     const size_t n = TvProfileMsg_PointCount(msg.Get());
     for (size_t i = 0; i < n && count <= minPointCount; i += kBlock) {
       const size_t end = std::min(n, i + kBlock);
-      uint32_t measured = 0;
-      for (size_t k = i; k < end; ++k) measured += Measured(points[k]) ? 1u : 0u;
-      count += measured;
+      uint32_t unmeasured = 0;
+      for (size_t k = i; k < end; ++k) unmeasured += Unmeasured(points + k);
+      count += static_cast<int64_t>(end - i) - unmeasured;
     }
   }
   return count > minPointCount;
@@ -151,13 +160,10 @@ public:
   MessageCursor(zObject msg, uint8_t first, const int32_t* binOf) noexcept
       : points_(TvProfileMsg_Points(msg)), intensity_(kIntensity ? TvProfileMsg_Intensity(msg) : nullptr),
         n_(TvProfileMsg_PointCount(msg)), firstBits_(first), binOf_(binOf) {
-    bin_ = 0; // the first kept point ascends from here
     Advance();
   }
 
   int32_t Bin() const noexcept { return bin_; }
-  // False once a kept point's bin fell below the one before it.
-  bool Ascending() const noexcept { return ascending_; }
   PointRecord Take() noexcept {
     const PointRecord record = Record(points_[i_].y, kIntensity ? intensity_[i_] : uint8_t{0}, firstBits_);
     ++i_;
@@ -171,7 +177,6 @@ private:
       const zPoint16s p = points_[i_];
       const int32_t bin = binOf_[p.x];
       if (bin < 0 || p.y == kNull) continue;
-      ascending_ &= bin >= bin_;
       bin_ = bin;
       return;
     }
@@ -185,29 +190,36 @@ private:
   const int32_t* binOf_;
   size_t i_ = 0;
   int32_t bin_ = kEnd;
-  bool ascending_ = true;
 };
 
 // Merges the kept points of `a` (the first message) and `b` into `out`, the first message's points
 // first inside a bin; each point leaves the end of its bin in `ends`. Answers the points placed, or
-// -1 for points out of X order.
+// -1 for points out of X order. The merge of two runs in bin order comes out in bin order, and a point
+// out of order in either comes out below the one placed before it: one test of what is placed checks
+// both messages.
 template <bool kIntensityA, bool kIntensityB>
 int64_t MergeMessages(MessageCursor<kIntensityA> a, MessageCursor<kIntensityB> b, PointRecord* out,
                       uint32_t* ends) noexcept {
   uint32_t n = 0;
+  int32_t placed = 0;
+  bool ordered = true;
   for (;;) {
     const int32_t binA = a.Bin(), binB = b.Bin();
     if (binB < binA) {
+      ordered &= binB >= placed;
+      placed = binB;
       out[n] = b.Take();
       ends[binB + 1] = ++n;
     } else if (binA != MessageCursor<kIntensityA>::kEnd) {
+      ordered &= binA >= placed;
+      placed = binA;
       out[n] = a.Take();
       ends[binA + 1] = ++n;
     } else {
       break;
     }
   }
-  return a.Ascending() && b.Ascending() ? static_cast<int64_t>(n) : -1;
+  return ordered ? static_cast<int64_t>(n) : -1;
 }
 
 template <bool kIntensityA>
