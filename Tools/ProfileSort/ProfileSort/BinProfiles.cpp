@@ -160,10 +160,13 @@ public:
   MessageCursor(zObject msg, uint8_t first, const int32_t* binOf) noexcept
       : points_(TvProfileMsg_Points(msg)), intensity_(kIntensity ? TvProfileMsg_Intensity(msg) : nullptr),
         n_(TvProfileMsg_PointCount(msg)), firstBits_(first), binOf_(binOf) {
+    bin_ = 0; // the first kept point ascends from here
     Advance();
   }
 
   int32_t Bin() const noexcept { return bin_; }
+  // False once a kept point's bin fell below the one before it.
+  bool Ascending() const noexcept { return ascending_; }
   PointRecord Take() noexcept {
     const PointRecord record = Record(points_[i_].y, kIntensity ? intensity_[i_] : uint8_t{0}, firstBits_);
     ++i_;
@@ -177,6 +180,7 @@ private:
       const zPoint16s p = points_[i_];
       const int32_t bin = binOf_[p.x];
       if (bin < 0 || p.y == kNull) continue;
+      ascending_ &= bin >= bin_;
       bin_ = bin;
       return;
     }
@@ -190,36 +194,29 @@ private:
   const int32_t* binOf_;
   size_t i_ = 0;
   int32_t bin_ = kEnd;
+  bool ascending_ = true;
 };
 
 // Merges the kept points of `a` (the first message) and `b` into `out`, the first message's points
 // first inside a bin; each point leaves the end of its bin in `ends`. Answers the points placed, or
-// -1 for points out of X order. The merge of two runs in bin order comes out in bin order, and a point
-// out of order in either comes out below the one placed before it: one test of what is placed checks
-// both messages.
+// -1 for points out of X order.
 template <bool kIntensityA, bool kIntensityB>
 int64_t MergeMessages(MessageCursor<kIntensityA> a, MessageCursor<kIntensityB> b, PointRecord* out,
                       uint32_t* ends) noexcept {
   uint32_t n = 0;
-  int32_t placed = 0;
-  bool ordered = true;
   for (;;) {
     const int32_t binA = a.Bin(), binB = b.Bin();
     if (binB < binA) {
-      ordered &= binB >= placed;
-      placed = binB;
       out[n] = b.Take();
       ends[binB + 1] = ++n;
     } else if (binA != MessageCursor<kIntensityA>::kEnd) {
-      ordered &= binA >= placed;
-      placed = binA;
       out[n] = a.Take();
       ends[binA + 1] = ++n;
     } else {
       break;
     }
   }
-  return ordered ? static_cast<int64_t>(n) : -1;
+  return a.Ascending() && b.Ascending() ? static_cast<int64_t>(n) : -1;
 }
 
 template <bool kIntensityA>
