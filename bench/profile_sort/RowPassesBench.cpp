@@ -1,8 +1,8 @@
 // One pass of the row pipeline alone, on rows shaped like the base profiles of the per-frame workloads,
-// where a whole frame's timing would hide a change of a few per cent (a program of its own, so that the
-// per-frame program's code is laid out as before): the noise-cluster labelling of a
+// where a whole frame's timing would hide a change of a few per cent: the noise-cluster labelling of a
 // row ("default": 438 bins, about 6 in 10 holding a height, in a fixed pattern as the sensor's points
 // fall; "sparse": 4000 bins, every 4th holding one), with rare outliers that become clusters of their own.
+// A program of its own, so that the per-frame program's code is laid out as before.
 #include <cmath>
 #include <cstdint>
 #include <random>
