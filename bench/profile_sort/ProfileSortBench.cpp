@@ -3,7 +3,8 @@
 // the mean as a multiple of the binning kernel measured in the same run), heap allocations per frame
 // once the buffers are sized, the rows re-runs took as they stood instead of sorting them again,
 // FinishSurface with and without worker threads (also with busy threads competing for the cores), the
-// "Surface" output of a completed surface, and the check that both give the same bytes.
+// "Surface" output of a completed surface, and the check that both give the same bytes; and the base
+// profile of one row alone.
 //
 // Workloads: "default" (two exposures of 1100 points, 438 bins, fixed-length surfaces of 13000 rows),
 // "wide" (two exposures of 4000 points, 2000 bins) and "sparse" (two exposures of 1100 points spread
@@ -244,6 +245,32 @@ void BM_Append(benchmark::State& state) {
   state.SetLabel(w.name);
 }
 
+// The base profile of one row alone, row after row of the parts of a surface one frame short of
+// completion: the row's points loaded, the mask's bands set around the row before, and the bins settled.
+// A change to this pass shows in a whole frame's timing only as a few per cent of it.
+void BM_BaseProfileRow(benchmark::State& state) {
+  const Workload& w = kWorkloads[state.range(0)];
+  Rig rig(w, false);
+  rig.Run(kSurfaceRows - 1);
+  ProfileSortAlgo& algo = rig.tool->Algo();
+  std::vector<int32_t> rows;
+  for (int32_t r = 1; r + 1 < kSurfaceRows; ++r)
+    if (algo.rowValid[static_cast<size_t>(r)] && algo.rowValid[static_cast<size_t>(r) - 1]) rows.push_back(r);
+  if (rows.empty()) {
+    state.SkipWithError("no row with points");
+    return;
+  }
+  size_t next = 0;
+  for (auto _ : state) {
+    const int32_t r = rows[next++ % rows.size()];
+    algo.ResetForReprocessing(r);
+    algo.SetMaskBands(algo.heights.Row(static_cast<size_t>(r) - 1), r, false, 0);
+    algo.CreateBaseProfile(r);
+    benchmark::DoNotOptimize(algo.heights.Row(static_cast<size_t>(r)).data());
+  }
+  state.SetLabel(w.name);
+}
+
 // FinishSurface of a full 13000-row surface; the filters rewrite the same rows each time.
 void BM_FinishSurface(benchmark::State& state) {
   const Workload& w = kWorkloads[state.range(0)];
@@ -380,6 +407,7 @@ BENCHMARK(BM_Execute)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicro
 BENCHMARK(BM_Execute)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseRowFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Iterations(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaseProfileRow)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishSurfaceUnderLoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutputSurface)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);

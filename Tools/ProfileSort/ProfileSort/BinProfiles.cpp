@@ -1,6 +1,7 @@
 // Sorting the points of a frame into the bins of its row.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <TlVision/TlVision.h>
 
 #include "ProfileSortAlgo.h"
@@ -55,8 +56,16 @@ PointRecord Record(int16_t height, uint8_t intensity, uint8_t first) noexcept {
   }
 }
 
-// A point with either coordinate null was not measured.
-bool Measured(const zPoint16s& p) noexcept { return p.x != kNull && p.y != kNull; }
+// A point with either coordinate null was not measured. Tested on the point as one 32-bit word, both
+// halves alike (so whatever the byte order): the compiler then vectorises the count without first
+// pulling the coordinates apart.
+uint32_t Unmeasured(const zPoint16s* p) noexcept {
+  static_assert(sizeof(zPoint16s) == sizeof(uint32_t));
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr uint32_t kNullHalf = static_cast<uint16_t>(kNull);
+  return static_cast<uint32_t>(((word & 0xFFFFu) == kNullHalf) | ((word >> 16) == kNullHalf));
+}
 
 } // namespace
 
@@ -71,9 +80,9 @@ bool ProfileSortAlgo::HasEnoughPoints(Frame frame) const noexcept {
     const size_t n = TvProfileMsg_PointCount(msg.Get());
     for (size_t i = 0; i < n && count <= minPointCount; i += kBlock) {
       const size_t end = std::min(n, i + kBlock);
-      uint32_t measured = 0;
-      for (size_t k = i; k < end; ++k) measured += Measured(points[k]) ? 1u : 0u;
-      count += measured;
+      uint32_t unmeasured = 0;
+      for (size_t k = i; k < end; ++k) unmeasured += Unmeasured(points + k);
+      count += static_cast<int64_t>(end - i) - unmeasured;
     }
   }
   return count > minPointCount;

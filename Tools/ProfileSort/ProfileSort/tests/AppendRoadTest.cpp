@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <gtest/gtest.h>
 #include <tl/TlTestSupport.h>
@@ -153,6 +154,107 @@ TEST_F(ProfileSort_AppendRoad, EnoughMeasuredPointsMakeAValidProfile) {
   AppendProfile(algo, p);
   EXPECT_EQ(algo.rowValid[0], 0);
   EXPECT_EQ(algo.rowValid[1], 1);
+}
+
+// Frames of more points than one block of the count, with points unmeasured in X, in Z or in both, at
+// the edges of the blocks: the frame is valid exactly when it holds more measured points than the
+// minimum.
+TEST_F(ProfileSort_AppendRoad, MeasuredPointsAreCountedWhereverTheNullsFall) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> nullX, nullZ; // positions in the first message (70 points)
+  };
+  const std::vector<Case> cases = {
+      {"no null", {}, {}},
+      {"null X at the blocks' edges", {0, 63, 64, 69}, {}},
+      {"null Z at the blocks' edges", {}, {0, 3, 4, 63, 64, 69}},
+      {"both null in one point", {5, 66}, {5, 66}},
+      {"X and Z null in neighbours", {10, 12}, {11, 13}},
+      {"all but one null", {}, [] {
+         std::vector<size_t> all;
+         for (size_t i = 1; i < 70; ++i) all.push_back(i);
+         return all;
+       }()},
+  };
+  SmallGrid(algo, kBins, 5);
+  algo.SetUpRun();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallProfile first;
+    // Coordinates one count from null, and 0, are measured.
+    for (size_t i = 0; i < 70; ++i)
+      first.points.push_back({static_cast<int16_t>(i % 3 == 0 ? -32767 : i % 3 == 1 ? 0 : 32767),
+                              static_cast<int16_t>(i % 2 == 0 ? -32767 : 0)});
+    for (const size_t i : c.nullX) first.points[i].x = kNullZ;
+    for (const size_t i : c.nullZ) first.points[i].y = kNullZ;
+    SmallProfile second;
+    second.points = {{1, 5}, {kNullZ, 5}, {2, kNullZ}};
+    int32_t measured = 1; // the second message's first point
+    for (const zPoint16s& p : first.points) measured += p.x != kNullZ && p.y != kNullZ;
+    const FrameMessages frame = Pair(first, second);
+    algo.minPointCount = measured - 1;
+    EXPECT_TRUE(algo.HasEnoughPoints(frame.View()));
+    algo.minPointCount = measured;
+    EXPECT_FALSE(algo.HasEnoughPoints(frame.View()));
+  }
+}
+
+// Each bin's cell holds the kept points of the first message in message order, then those of the
+// second, whether the frame's points come in X order (merged as they come) or not (sorted).
+TEST_F(ProfileSort_AppendRoad, PointsReachTheirCellsInMessageOrderWhateverTheirXOrder) {
+  struct Case {
+    const char* name;
+    std::vector<zPoint16s> first, second; // no second message when empty
+    bool firstIntensities, secondIntensities;
+  };
+  const std::vector<Case> cases = {
+      {"in X order, nulls between", {{0, 10}, {0, 11}, {2, 12}, {kNullZ, kNullZ}, {5, 13}, {9, 14}},
+       {{0, 20}, {1, 21}, {2, 22}, {2, kNullZ}, {2, 23}, {9, 24}}, true, true},
+      {"the first message falls back at its start", {{3, 10}, {1, 11}, {4, 12}}, {{1, 20}, {4, 21}}, false, false},
+      {"the first message falls back at its end", {{1, 10}, {4, 11}, {2, 12}}, {{1, 20}, {4, 21}}, true, false},
+      {"the second message falls back in its middle", {{1, 10}, {6, 11}}, {{1, 20}, {6, 21}, {5, 22}, {7, 23}},
+       false, true},
+      {"the second message ends below the first's points", {{2, 10}, {6, 11}}, {{1, 20}, {7, 21}, {0, 22}}, true,
+       true},
+      {"a fall back past a point outside the bins", {{3, 10}, {12, 11}, {2, 12}}, {{5, 20}}, false, false},
+      {"one message out of order", {{5, 1}, {5, 2}, {4, 3}, {5, 4}}, {}, true, false},
+      {"one message in order", {{0, 1}, {4, 2}, {4, 3}, {9, 4}}, {}, false, false},
+      {"points outside the bins and null Z kept out", {{-1, 5}, {3, kNullZ}, {3, 7}, {10, 5}}, {{3, 8}, {12, 1}},
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileSortAlgo fresh;
+    SmallGrid(fresh, kBins, 5);
+    fresh.SetUpRun();
+    SmallProfile first, second;
+    first.points = c.first;
+    second.points = c.second;
+    // Intensities that tell every point apart: 100 x message + index + 1.
+    for (size_t i = 0; c.firstIntensities && i < c.first.size(); ++i) first.intensities.push_back(static_cast<uint8_t>(1 + i));
+    for (size_t i = 0; c.secondIntensities && i < c.second.size(); ++i)
+      second.intensities.push_back(static_cast<uint8_t>(101 + i));
+    const FrameMessages frame = c.second.empty() ? Single(first) : Pair(first, second);
+    fresh.minPointCount = 0;
+    fresh.Append(frame.View());
+
+    // What each cell should hold, point by point: height, intensity, first message or not.
+    std::vector<std::vector<std::tuple<int16_t, uint8_t, uint8_t>>> want(kBins);
+    for (const SmallProfile* m : {&first, &second}) {
+      for (size_t i = 0; i < m->points.size(); ++i) {
+        const zPoint16s p = m->points[i];
+        if (p.x < 0 || p.x >= kBins || p.y == kNullZ) continue;
+        want[static_cast<size_t>(p.x)].emplace_back(p.y, m->intensities.empty() ? 0 : m->intensities[i],
+                                                    m == &first ? 1 : 0);
+      }
+    }
+    for (size_t b = 0; b < kBins; ++b) {
+      std::vector<std::tuple<int16_t, uint8_t, uint8_t>> got;
+      for (const Nd::Tools::PointRecord& p : fresh.cells.Cell(0, b))
+        got.emplace_back(p.height, p.intensity, p.firstMessage);
+      EXPECT_EQ(got, want[b]) << "bin " << b;
+    }
+  }
 }
 
 TEST_F(ProfileSort_AppendRoad, BinPositionIsTestedAsADoubleBeforeItIsConverted) {
