@@ -193,35 +193,54 @@ constexpr int64_t kMaxSpan = 1000;
 constexpr size_t kMaxCarry = 256;
 static_assert(2 * kMaxReach + 2 * static_cast<int64_t>(kMaxCarry) <= kMaxSpan);
 static_assert(2.0 * kMaxFastFit * 32768.0 * kMaxSpan * kMaxSpan * kMaxSpan < 0x1p53);
+// Intensities are kept as their differences from a level, the window's sums of x^k intensity being
+// `level` times its sums of x^k plus those: on a flat stretch of intensity, the common case, every
+// difference is 0 and the intensity sums cost nothing to follow.
 struct WindowMoments {
   double z[kFitDegree + 1] = {}, in[kFitDegree + 1] = {};
+  double level = 0.0;
+  size_t offLevel = 0; // heights of the window whose intensity differs from `level`; else `in` is 0
 
   void Add(double x, double height, double intensity) noexcept {
     double power = 1.0;
     for (size_t k = 0; k <= kFitDegree; ++k) {
       z[k] += power * height;
-      in[k] += power * intensity;
       power *= x;
+    }
+    if (intensity != level) [[unlikely]] {
+      ++offLevel;
+      power = 1.0;
+      for (size_t k = 0; k <= kFitDegree; ++k) {
+        in[k] += power * (intensity - level);
+        power *= x;
+      }
     }
   }
   void Subtract(double x, double height, double intensity) noexcept {
     double power = 1.0;
     for (size_t k = 0; k <= kFitDegree; ++k) {
       z[k] -= power * height;
-      in[k] -= power * intensity;
       power *= x;
+    }
+    if (intensity != level) [[unlikely]] {
+      --offLevel;
+      power = 1.0;
+      for (size_t k = 0; k <= kFitDegree; ++k) {
+        in[k] -= power * (intensity - level);
+        power *= x;
+      }
     }
   }
   // The centre moves to centre - a: (x + a)^k expanded, read whole before anything is written.
   void Shift(double a) noexcept {
     const double a2 = a * a, a3 = a2 * a;
     ShiftOne(z, a, a2, a3);
-    ShiftOne(in, a, a2, a3);
+    if (offLevel != 0) ShiftOne(in, a, a2, a3);
   }
   // The centre moves on one bin: the shift by -1, without a product.
   void StepToNext() noexcept {
     StepOne(z);
-    StepOne(in);
+    if (offLevel != 0) StepOne(in);
   }
 
 private:
@@ -638,6 +657,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       } else {
         centre = start;
         m = WindowMoments();
+        m.level = intensityAt(leftAt(0)); // that of the nearest height, as likely as any
         for (size_t n = 0; n < left; ++n) add(leftAt(n));
         for (size_t n = 0; n < right; ++n) add(rightAt(n));
       }
@@ -713,16 +733,18 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       const size_t d = gap.offset + g - start;
       bool done = false;
       if (term(kSolved)[d] != 0.0) {
-        double height = 0.0, intensity = 0.0;
+        double height = 0.0, intensity = 0.0, offLevel = 0.0;
         for (size_t r = 0; r <= kFitDegree; ++r) {
           height += term(kWeight + r)[d] * m.z[r];
-          intensity += term(kWeight + r)[d] * m.in[r];
+          intensity += term(kWeight + r)[d] * term(kCount + r)[d];
+          offLevel += term(kWeight + r)[d] * m.in[r];
         }
+        intensity = m.level * intensity + offLevel;
         if (std::isfinite(height) && std::isfinite(intensity)) {
           // Whole numbers below 2^53 all: the products and the comparison are exact.
           place(g, true, height, intensity, [&](double level) {
             for (size_t k = 0; k <= kFitDegree; ++k)
-              if (m.in[k] != level * term(kCount + k)[d]) return false;
+              if (m.in[k] != (level - m.level) * term(kCount + k)[d]) return false;
             return true;
           });
           done = true;
