@@ -356,7 +356,8 @@ public:
     fresh_ = true;
     counted_ = false;
     front_ = left_n_ = rightFront_ = right_n_ = rightCursor_ = 0;
-    leftCursor_ = from;
+    leftCursor_ = maskEnd_ = from;
+    rightMask_ = 0;
   }
 
 private:
@@ -451,8 +452,13 @@ private:
     if (n > kCachedBins || left_n_ != window_ || LeftAt(left_n_ - 1) != start - window_ || right_n_ == 0 ||
         RightAt(right_n_ - 1) - end >= 64)
       return SIZE_MAX;
-    uint64_t mask = 0;
-    for (size_t k = 0; k < right_n_; ++k) mask |= uint64_t{1} << (RightAt(k) - end);
+    // The mask followed from gap to gap holds every height of the window unless one entered it farther
+    // than 64 bins from an earlier gap's end: then it is made again.
+    if (static_cast<size_t>(std::popcount(rightMask_)) != right_n_) {
+      rightMask_ = 0;
+      for (size_t k = 0; k < right_n_; ++k) rightMask_ |= uint64_t{1} << (RightAt(k) - end);
+    }
+    const uint64_t mask = rightMask_;
     key_[0] = mask;
     key_[1] = Tag(n);
     return static_cast<size_t>(((mask ^ key_[1]) * 0x9E3779B97F4A7C15u) >> (64 - kCacheBits));
@@ -481,9 +487,13 @@ private:
         rightFront_ = Wrap(rightFront_ + 1);
         --right_n_;
       }
+      // The right window's heights as bits from the gap's end on: those before it leave with the shift.
+      rightMask_ = end - maskEnd_ >= 64 ? 0 : rightMask_ >> (end - maskEnd_);
+      maskEnd_ = end;
       for (rightCursor_ = std::max(rightCursor_, end); rightCursor_ < bins_ && right_n_ < window_; ++rightCursor_) {
         if (h_[rightCursor_] == kNull) continue;
         right_[Wrap(rightFront_ + right_n_++)] = static_cast<int32_t>(rightCursor_);
+        if (rightCursor_ - end < 64) rightMask_ |= uint64_t{1} << (rightCursor_ - end);
         if (counted_) AddPowers(sums_, rightCursor_);
       }
       if (right_n_ <= half_) continue; // no bin of the gap gets a fit
@@ -555,6 +565,8 @@ private:
   double* solve_;
   GapCache cache_;
   uint64_t key_[2] = {};
+  uint64_t rightMask_ = 0; // the right window's heights within 64 bins of maskEnd_, as bits
+  size_t maskEnd_ = 0;
   uint64_t sums_[kMoments] = {};
   size_t b_ = 0, next_ = 0, planned_ = 0;
   size_t front_ = 0, left_n_ = 0, leftCursor_ = 0, rightFront_ = 0, right_n_ = 0, rightCursor_ = 0;
