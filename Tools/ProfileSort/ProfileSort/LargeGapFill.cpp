@@ -358,6 +358,7 @@ public:
     front_ = left_n_ = rightFront_ = right_n_ = rightCursor_ = 0;
     leftCursor_ = maskEnd_ = from;
     rightMask_ = 0;
+    maskMissing_ = false;
   }
 
 private:
@@ -454,9 +455,10 @@ private:
       return SIZE_MAX;
     // The mask followed from gap to gap holds every height of the window unless one entered it farther
     // than 64 bins from an earlier gap's end: then it is made again.
-    if (static_cast<size_t>(std::popcount(rightMask_)) != right_n_) {
+    if (maskMissing_) {
       rightMask_ = 0;
       for (size_t k = 0; k < right_n_; ++k) rightMask_ |= uint64_t{1} << (RightAt(k) - end);
+      maskMissing_ = false;
     }
     const uint64_t mask = rightMask_;
     key_[0] = mask;
@@ -493,7 +495,10 @@ private:
       for (rightCursor_ = std::max(rightCursor_, end); rightCursor_ < bins_ && right_n_ < window_; ++rightCursor_) {
         if (h_[rightCursor_] == kNull) continue;
         right_[Wrap(rightFront_ + right_n_++)] = static_cast<int32_t>(rightCursor_);
-        if (rightCursor_ - end < 64) rightMask_ |= uint64_t{1} << (rightCursor_ - end);
+        if (rightCursor_ - end < 64)
+          rightMask_ |= uint64_t{1} << (rightCursor_ - end);
+        else
+          maskMissing_ = true;
         if (counted_) AddPowers(sums_, rightCursor_);
       }
       if (right_n_ <= half_) continue; // no bin of the gap gets a fit
@@ -567,6 +572,7 @@ private:
   uint64_t key_[2] = {};
   uint64_t rightMask_ = 0; // the right window's heights within 64 bins of maskEnd_, as bits
   size_t maskEnd_ = 0;
+  bool maskMissing_ = false; // a height of the right window is not in the mask
   uint64_t sums_[kMoments] = {};
   size_t b_ = 0, next_ = 0, planned_ = 0;
   size_t front_ = 0, left_n_ = 0, leftCursor_ = 0, rightFront_ = 0, right_n_ = 0, rightCursor_ = 0;
@@ -749,12 +755,14 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         for (size_t r = 0; r <= kFitDegree; ++r) {
           height += term(kWeight + r)[d] * m.z[r];
           intensity += term(kWeight + r)[d] * term(kCount + r)[d];
-          offLevel += term(kWeight + r)[d] * m.in[r];
         }
+        if (m.offLevel != 0)
+          for (size_t r = 0; r <= kFitDegree; ++r) offLevel += term(kWeight + r)[d] * m.in[r];
         intensity = m.level * intensity + offLevel;
         if (std::isfinite(height) && std::isfinite(intensity)) {
           // Whole numbers below 2^53 all: the products and the comparison are exact.
           place(g, true, height, intensity, [&](double level) {
+            if (m.offLevel == 0) return level == m.level; // the sums of intensity are those of m.level
             for (size_t k = 0; k <= kFitDegree; ++k)
               if (m.in[k] != (level - m.level) * term(kCount + k)[d]) return false;
             return true;
