@@ -128,17 +128,18 @@ template <size_t K> void StepToNext(uint64_t (&m)[K]) noexcept {
 // side: the scaled Gram moments in, the weights of the cubic's value at each bin out.
 enum GapTerm : size_t {
   kGram = 0,              // 7 scaled sums of x^k about the bin
-  kCount = kGram + 7,     // 4 unscaled sums of x^k (k <= 3), exact in doubles
-  kInverse = kCount + 4,  // 2^-scale of the bin's window
-  kWeight = kInverse + 1, // 4 weights: the value is their dot product with the sums of x^k z
+  kInverse = kGram + 7,   // 2^-scale of the bin's window
+  kCount = kInverse + 1,  // 4 unscaled sums of x^k (k <= 3), exact in doubles
+  kWeight = kCount + 4,   // 4 weights: the value is their dot product with the sums of x^k z
   kSolved = kWeight + 4,  // 1 where the factorisation was well conditioned
   kGapTerms
 };
+// What the fill reads of a bin, the terms from kCount on, and what a gap's cached weights keep.
+constexpr size_t kFillTerms = kGapTerms - kCount;
 // Bins whose solves run at once: whole gaps, at least two of the longest the moments reach.
 constexpr size_t kPlanBins = 256;
 static_assert(kPlanBins >= 2 * static_cast<size_t>(kMaxReach), "a batch holds every gap the moments reach");
-// Each term's array: the bins solved, then as many taken from the cache.
-constexpr size_t kStride = 2 * kPlanBins;
+constexpr size_t kStride = kPlanBins; // each term's array
 
 // The weights of every bin of a gap: the cubic's value at x = 0 is c[0] = u . b for the normal
 // equations G c = b in t = x / 2^scale, with G u = e0 (G is symmetric). One LDL^T factorisation per bin,
@@ -290,25 +291,29 @@ template <size_t K> void SumsAbout(const uint64_t* sums, size_t bin, uint64_t (&
 // A sum modulo 2^64 as the signed value it stands for.
 double Signed(uint64_t sum) noexcept { return static_cast<double>(static_cast<int64_t>(sum)); }
 
-// A gap of the row as the planner hands it to the fill: its weights from `offset` in the solve arrays
-// when `fast`, else each bin takes the Householder fit.
+// A gap of the row as the planner hands it to the fill: when `fast`, term t of its bin d at
+// terms[(t - kCount) * stride + d], in the solve arrays or the cache; else each bin takes the
+// Householder fit.
 struct PlannedGap {
-  size_t start = 0, end = 0, offset = 0;
+  size_t start = 0, end = 0;
+  const double* terms = nullptr;
+  size_t stride = 0;
   bool fast = false;
+  double Term(size_t t, size_t d) const noexcept { return terms[(t - kCount) * stride + d]; }
 };
 constexpr size_t kPlanGaps = 128; // gaps planned at once, at most
-constexpr size_t kRecord = 7;     // a planned gap: start, end, offset, fast, cache slot, key (2 halves)
+// A planned gap: start, end, offset in the solve arrays, fast, cache slot to keep its weights in, key
+// (2 halves), cache slot its weights come from.
+constexpr size_t kRecord = 8;
 
 // Gaps of a few bins in windows of one shape recur all along a sparse row and from row to row: their
 // weights are kept, by the shape, in a small cache that outlives the row.
 constexpr size_t kCacheBits = 7;
 constexpr size_t kCachedBins = 4;
-constexpr size_t kCachedTerms[] = {kCount, kCount + 1, kCount + 2, kCount + 3, kWeight,
-                                   kWeight + 1, kWeight + 2, kWeight + 3, kSolved};
-constexpr size_t kCachedValues = kCachedBins * std::size(kCachedTerms);
+constexpr size_t kCachedValues = kCachedBins * kFillTerms;
 struct GapCache {
   uint64_t* keys;  // per slot: the right window's bins from the gap's end, as bits; window and length
-  double* values; // per slot: the cached terms of each bin
+  double* values; // per slot: the fill's terms, one array of kCachedBins per term
 };
 
 // Which gaps of a row the fill takes and the weights of every bin of each, planned a batch of gaps ahead
@@ -340,8 +345,14 @@ public:
     const int32_t* r = records_ + kRecord * next_++;
     gap.start = static_cast<size_t>(r[0]);
     gap.end = static_cast<size_t>(r[1]);
-    gap.offset = static_cast<size_t>(r[2]);
     gap.fast = r[3] != 0;
+    if (r[7] >= 0) {
+      gap.terms = cache_.values + static_cast<size_t>(r[7]) * kCachedValues;
+      gap.stride = kCachedBins;
+    } else {
+      gap.terms = Term(kCount) + r[2];
+      gap.stride = kStride;
+    }
     return true;
   }
 
@@ -469,7 +480,8 @@ private:
 
   void PlanBatch() noexcept {
     next_ = planned_ = 0;
-    size_t used = 0, taken = 0;
+    size_t used = 0;
+    hit_[0] = hit_[1] = 0;
     while (planned_ < kPlanGaps && b_ < bins_) {
       const size_t start = b_;
       while (b_ < bins_ && h_[b_] == kNull) ++b_;
@@ -479,7 +491,7 @@ private:
       const auto length = static_cast<int64_t>(end - start);
       if (length <= lostMin_ || length >= lostMax_) continue;
       const auto n = static_cast<size_t>(length);
-      if (length <= kMaxReach && (used + n > kPlanBins || taken + n > kPlanBins)) { // the next batch's
+      if (length <= kMaxReach && used + n > kPlanBins) { // the next batch's
         b_ = start;
         break;
       }
@@ -512,16 +524,12 @@ private:
       r[1] = static_cast<int32_t>(end);
       r[2] = static_cast<int32_t>(used);
       r[3] = fast ? 1 : 0;
-      r[4] = -1;
+      r[4] = r[7] = -1;
       if (fast) {
         const size_t slot = CacheSlot(start, end);
         if (slot != SIZE_MAX && cache_.keys[2 * slot] == key_[0] && cache_.keys[2 * slot + 1] == key_[1]) {
-          const double* values = cache_.values + slot * kCachedValues;
-          for (size_t d = 0; d < n; ++d)
-            for (size_t t = 0; t < std::size(kCachedTerms); ++t)
-              Term(kCachedTerms[t])[kPlanBins + taken + d] = values[d * std::size(kCachedTerms) + t];
-          r[2] = static_cast<int32_t>(kPlanBins + taken);
-          taken += n;
+          r[7] = static_cast<int32_t>(slot);
+          hit_[slot / 64] |= uint64_t{1} << (slot % 64); // the fill reads the slot after the batch is solved
           counted_ = false; // the sums are made again when a gap needs them
         } else {
           if (!counted_) {
@@ -547,16 +555,17 @@ private:
     }
     if (b_ >= bins_) done_ = true;
     SolveGap(solve_, used);
-    // The weights just solved for gaps of a cached shape, for the next gaps of that shape.
+    // The weights just solved for gaps of a cached shape, for the next gaps of that shape; a slot the
+    // batch's own gaps read keeps what it holds.
     for (size_t g = 0; g < planned_; ++g) {
       const int32_t* r = records_ + kRecord * g;
       if (r[4] < 0) continue;
       const auto slot = static_cast<size_t>(r[4]);
+      if ((hit_[slot / 64] >> (slot % 64) & 1) != 0) continue;
       const auto n = static_cast<size_t>(r[1] - r[0]);
       double* values = cache_.values + slot * kCachedValues;
-      for (size_t d = 0; d < n; ++d)
-        for (size_t t = 0; t < std::size(kCachedTerms); ++t)
-          values[d * std::size(kCachedTerms) + t] = Term(kCachedTerms[t])[static_cast<size_t>(r[2]) + d];
+      for (size_t t = 0; t < kFillTerms; ++t)
+        for (size_t d = 0; d < n; ++d) values[t * kCachedBins + d] = Term(kCount + t)[static_cast<size_t>(r[2]) + d];
       cache_.keys[2 * slot] = static_cast<uint32_t>(r[5]) | uint64_t{static_cast<uint32_t>(r[6])} << 32;
       cache_.keys[2 * slot + 1] = Tag(n);
     }
@@ -570,6 +579,8 @@ private:
   double* solve_;
   GapCache cache_;
   uint64_t key_[2] = {};
+  uint64_t hit_[2] = {}; // the cache slots this batch's gaps read
+  static_assert(sizeof(hit_) * 8 >= size_t{1} << kCacheBits);
   uint64_t rightMask_ = 0; // the right window's heights within 64 bins of maskEnd_, as bits
   size_t maskEnd_ = 0;
   bool maskMissing_ = false; // a height of the right window is not in the mask
@@ -599,9 +610,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   gapCacheKeys.resize(2 << kCacheBits); // what the cache held stays true
   gapCacheValues.resize(kCachedValues << kCacheBits);
   gapPlan.resize(GapPlanner::Workspace(ring));
-  double* const solve = gapSolve.data();
-  const auto term = [solve](size_t t) { return solve + t * kStride; };
-  GapPlanner planner(h, fit, lostBinXSizeMin, lostBinXSizeMax, gapPlan, solve,
+  GapPlanner planner(h, fit, lostBinXSizeMin, lostBinXSizeMax, gapPlan, gapSolve.data(),
                      {gapCacheKeys.data(), gapCacheValues.data()});
 
   // Both windows follow the row from gap to gap: the left one takes every height (found or filled)
@@ -748,23 +757,23 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         }
         continue;
       }
-      const size_t d = gap.offset + g - start;
+      const size_t d = g - start;
       bool done = false;
-      if (term(kSolved)[d] != 0.0) {
+      if (gap.Term(kSolved, d) != 0.0) {
         double height = 0.0, intensity = 0.0, offLevel = 0.0;
         for (size_t r = 0; r <= kFitDegree; ++r) {
-          height += term(kWeight + r)[d] * m.z[r];
-          intensity += term(kWeight + r)[d] * term(kCount + r)[d];
+          height += gap.Term(kWeight + r, d) * m.z[r];
+          intensity += gap.Term(kWeight + r, d) * gap.Term(kCount + r, d);
         }
         if (m.offLevel != 0)
-          for (size_t r = 0; r <= kFitDegree; ++r) offLevel += term(kWeight + r)[d] * m.in[r];
+          for (size_t r = 0; r <= kFitDegree; ++r) offLevel += gap.Term(kWeight + r, d) * m.in[r];
         intensity = m.level * intensity + offLevel;
         if (std::isfinite(height) && std::isfinite(intensity)) {
           // Whole numbers below 2^53 all: the products and the comparison are exact.
           place(g, true, height, intensity, [&](double level) {
             if (m.offLevel == 0) return level == m.level; // the sums of intensity are those of m.level
             for (size_t k = 0; k <= kFitDegree; ++k)
-              if (m.in[k] != (level - m.level) * term(kCount + k)[d]) return false;
+              if (m.in[k] != (level - m.level) * gap.Term(kCount + k, d)) return false;
             return true;
           });
           done = true;
