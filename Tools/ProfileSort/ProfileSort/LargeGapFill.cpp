@@ -200,34 +200,37 @@ static_assert(2.0 * kMaxFastFit * 32768.0 * kMaxSpan * kMaxSpan * kMaxSpan < 0x1
 struct WindowMoments {
   double z[kFitDegree + 1] = {}, in[kFitDegree + 1] = {};
   double level = 0.0;
+  int32_t levelCount = 0; // `level` as the intensity it is
   size_t offLevel = 0; // heights of the window whose intensity differs from `level`; else `in` is 0
 
-  void Add(double x, double height, double intensity) noexcept {
+  void Add(double x, double height, int32_t intensity) noexcept {
     double power = 1.0;
     for (size_t k = 0; k <= kFitDegree; ++k) {
       z[k] += power * height;
       power *= x;
     }
-    if (intensity != level) [[unlikely]] {
+    if (intensity != levelCount) [[unlikely]] {
       ++offLevel;
       power = 1.0;
+      const auto difference = static_cast<double>(intensity - levelCount);
       for (size_t k = 0; k <= kFitDegree; ++k) {
-        in[k] += power * (intensity - level);
+        in[k] += power * difference;
         power *= x;
       }
     }
   }
-  void Subtract(double x, double height, double intensity) noexcept {
+  void Subtract(double x, double height, int32_t intensity) noexcept {
     double power = 1.0;
     for (size_t k = 0; k <= kFitDegree; ++k) {
       z[k] -= power * height;
       power *= x;
     }
-    if (intensity != level) [[unlikely]] {
+    if (intensity != levelCount) [[unlikely]] {
       --offLevel;
       power = 1.0;
+      const auto difference = static_cast<double>(intensity - levelCount);
       for (size_t k = 0; k <= kFitDegree; ++k) {
-        in[k] -= power * (intensity - level);
+        in[k] -= power * difference;
         power *= x;
       }
     }
@@ -599,7 +602,11 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   if (fit <= 0) return; // no window holds more than half of none
   const size_t window = static_cast<size_t>(fit);
   const auto half = static_cast<size_t>(fit / 2);
-  const auto intensityAt = [&](size_t bin) -> double { return withIntensity ? in[bin] : 0.0; };
+  // Without intensities, every bin reads the one 0: no test where the sums are followed.
+  static constexpr uint8_t kNoIntensity = 0;
+  const uint8_t* const inRow = withIntensity ? in.data() : &kNoIntensity;
+  const size_t intensityStep = withIntensity ? 1 : 0;
+  const auto intensityAt = [&](size_t bin) -> int32_t { return inRow[bin * intensityStep]; };
   // The left window, nearest first, as a ring: a filled bin enters at the front, the farthest leaves at
   // the back. A window never holds the whole row, so a fit wider than the row takes no more room than
   // the row.
@@ -684,7 +691,8 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       } else {
         centre = start;
         m = WindowMoments();
-        m.level = intensityAt(leftAt(0)); // that of the nearest height, as likely as any
+        m.levelCount = intensityAt(leftAt(0)); // that of the nearest height, as likely as any
+        m.level = m.levelCount;
         for (size_t n = 0; n < left; ++n) add(leftAt(n));
         for (size_t n = 0; n < right; ++n) add(rightAt(n));
       }
