@@ -128,17 +128,18 @@ template <size_t K> void StepToNext(uint64_t (&m)[K]) noexcept {
 // side: the scaled Gram moments in, the weights of the cubic's value at each bin out.
 enum GapTerm : size_t {
   kGram = 0,              // 7 scaled sums of x^k about the bin
-  kCount = kGram + 7,     // 4 unscaled sums of x^k (k <= 3), exact in doubles
-  kInverse = kCount + 4,  // 2^-scale of the bin's window
-  kWeight = kInverse + 1, // 4 weights: the value is their dot product with the sums of x^k z
+  kInverse = kGram + 7,   // 2^-scale of the bin's window
+  kCount = kInverse + 1,  // 4 unscaled sums of x^k (k <= 3), exact in doubles
+  kWeight = kCount + 4,   // 4 weights: the value is their dot product with the sums of x^k z
   kSolved = kWeight + 4,  // 1 where the factorisation was well conditioned
   kGapTerms
 };
+// What the fill reads of a bin, the terms from kCount on, and what a gap's cached weights keep.
+constexpr size_t kFillTerms = kGapTerms - kCount;
 // Bins whose solves run at once: whole gaps, at least two of the longest the moments reach.
 constexpr size_t kPlanBins = 256;
 static_assert(kPlanBins >= 2 * static_cast<size_t>(kMaxReach), "a batch holds every gap the moments reach");
-// Each term's array: the bins solved, then as many taken from the cache.
-constexpr size_t kStride = 2 * kPlanBins;
+constexpr size_t kStride = kPlanBins; // each term's array
 
 // The weights of every bin of a gap: the cubic's value at x = 0 is c[0] = u . b for the normal
 // equations G c = b in t = x / 2^scale, with G u = e0 (G is symmetric). One LDL^T factorisation per bin,
@@ -193,35 +194,57 @@ constexpr int64_t kMaxSpan = 1000;
 constexpr size_t kMaxCarry = 256;
 static_assert(2 * kMaxReach + 2 * static_cast<int64_t>(kMaxCarry) <= kMaxSpan);
 static_assert(2.0 * kMaxFastFit * 32768.0 * kMaxSpan * kMaxSpan * kMaxSpan < 0x1p53);
+// Intensities are kept as their differences from a level, the window's sums of x^k intensity being
+// `level` times its sums of x^k plus those: on a flat stretch of intensity, the common case, every
+// difference is 0 and the intensity sums cost nothing to follow.
 struct WindowMoments {
   double z[kFitDegree + 1] = {}, in[kFitDegree + 1] = {};
+  double level = 0.0;
+  int32_t levelCount = 0; // `level` as the intensity it is
+  size_t offLevel = 0; // heights of the window whose intensity differs from `level`; else `in` is 0
 
-  void Add(double x, double height, double intensity) noexcept {
+  void Add(double x, double height, int32_t intensity) noexcept {
     double power = 1.0;
     for (size_t k = 0; k <= kFitDegree; ++k) {
       z[k] += power * height;
-      in[k] += power * intensity;
       power *= x;
     }
+    if (intensity != levelCount) [[unlikely]] {
+      ++offLevel;
+      power = 1.0;
+      const auto difference = static_cast<double>(intensity - levelCount);
+      for (size_t k = 0; k <= kFitDegree; ++k) {
+        in[k] += power * difference;
+        power *= x;
+      }
+    }
   }
-  void Subtract(double x, double height, double intensity) noexcept {
+  void Subtract(double x, double height, int32_t intensity) noexcept {
     double power = 1.0;
     for (size_t k = 0; k <= kFitDegree; ++k) {
       z[k] -= power * height;
-      in[k] -= power * intensity;
       power *= x;
+    }
+    if (intensity != levelCount) [[unlikely]] {
+      --offLevel;
+      power = 1.0;
+      const auto difference = static_cast<double>(intensity - levelCount);
+      for (size_t k = 0; k <= kFitDegree; ++k) {
+        in[k] -= power * difference;
+        power *= x;
+      }
     }
   }
   // The centre moves to centre - a: (x + a)^k expanded, read whole before anything is written.
   void Shift(double a) noexcept {
     const double a2 = a * a, a3 = a2 * a;
     ShiftOne(z, a, a2, a3);
-    ShiftOne(in, a, a2, a3);
+    if (offLevel != 0) ShiftOne(in, a, a2, a3);
   }
   // The centre moves on one bin: the shift by -1, without a product.
   void StepToNext() noexcept {
     StepOne(z);
-    StepOne(in);
+    if (offLevel != 0) StepOne(in);
   }
 
 private:
@@ -271,25 +294,29 @@ template <size_t K> void SumsAbout(const uint64_t* sums, size_t bin, uint64_t (&
 // A sum modulo 2^64 as the signed value it stands for.
 double Signed(uint64_t sum) noexcept { return static_cast<double>(static_cast<int64_t>(sum)); }
 
-// A gap of the row as the planner hands it to the fill: its weights from `offset` in the solve arrays
-// when `fast`, else each bin takes the Householder fit.
+// A gap of the row as the planner hands it to the fill: when `fast`, term t of its bin d at
+// terms[(t - kCount) * stride + d], in the solve arrays or the cache; else each bin takes the
+// Householder fit.
 struct PlannedGap {
-  size_t start = 0, end = 0, offset = 0;
+  size_t start = 0, end = 0;
+  const double* terms = nullptr;
+  size_t stride = 0;
   bool fast = false;
+  double Term(size_t t, size_t d) const noexcept { return terms[(t - kCount) * stride + d]; }
 };
 constexpr size_t kPlanGaps = 128; // gaps planned at once, at most
-constexpr size_t kRecord = 7;     // a planned gap: start, end, offset, fast, cache slot, key (2 halves)
+// A planned gap: start, end, offset in the solve arrays, fast, cache slot to keep its weights in, key
+// (2 halves), cache slot its weights come from.
+constexpr size_t kRecord = 8;
 
 // Gaps of a few bins in windows of one shape recur all along a sparse row and from row to row: their
 // weights are kept, by the shape, in a small cache that outlives the row.
 constexpr size_t kCacheBits = 7;
 constexpr size_t kCachedBins = 4;
-constexpr size_t kCachedTerms[] = {kCount, kCount + 1, kCount + 2, kCount + 3, kWeight,
-                                   kWeight + 1, kWeight + 2, kWeight + 3, kSolved};
-constexpr size_t kCachedValues = kCachedBins * std::size(kCachedTerms);
+constexpr size_t kCachedValues = kCachedBins * kFillTerms;
 struct GapCache {
   uint64_t* keys;  // per slot: the right window's bins from the gap's end, as bits; window and length
-  double* values; // per slot: the cached terms of each bin
+  double* values; // per slot: the fill's terms, one array of kCachedBins per term
 };
 
 // Which gaps of a row the fill takes and the weights of every bin of each, planned a batch of gaps ahead
@@ -321,8 +348,14 @@ public:
     const int32_t* r = records_ + kRecord * next_++;
     gap.start = static_cast<size_t>(r[0]);
     gap.end = static_cast<size_t>(r[1]);
-    gap.offset = static_cast<size_t>(r[2]);
     gap.fast = r[3] != 0;
+    if (r[7] >= 0) {
+      gap.terms = cache_.values + static_cast<size_t>(r[7]) * kCachedValues;
+      gap.stride = kCachedBins;
+    } else {
+      gap.terms = Term(kCount) + r[2];
+      gap.stride = kStride;
+    }
     return true;
   }
 
@@ -337,7 +370,9 @@ public:
     fresh_ = true;
     counted_ = false;
     front_ = left_n_ = rightFront_ = right_n_ = rightCursor_ = 0;
-    leftCursor_ = from;
+    leftCursor_ = maskEnd_ = from;
+    rightMask_ = 0;
+    maskMissing_ = false;
   }
 
 private:
@@ -432,8 +467,14 @@ private:
     if (n > kCachedBins || left_n_ != window_ || LeftAt(left_n_ - 1) != start - window_ || right_n_ == 0 ||
         RightAt(right_n_ - 1) - end >= 64)
       return SIZE_MAX;
-    uint64_t mask = 0;
-    for (size_t k = 0; k < right_n_; ++k) mask |= uint64_t{1} << (RightAt(k) - end);
+    // The mask followed from gap to gap holds every height of the window unless one entered it farther
+    // than 64 bins from an earlier gap's end: then it is made again.
+    if (maskMissing_) {
+      rightMask_ = 0;
+      for (size_t k = 0; k < right_n_; ++k) rightMask_ |= uint64_t{1} << (RightAt(k) - end);
+      maskMissing_ = false;
+    }
+    const uint64_t mask = rightMask_;
     key_[0] = mask;
     key_[1] = Tag(n);
     return static_cast<size_t>(((mask ^ key_[1]) * 0x9E3779B97F4A7C15u) >> (64 - kCacheBits));
@@ -442,7 +483,8 @@ private:
 
   void PlanBatch() noexcept {
     next_ = planned_ = 0;
-    size_t used = 0, taken = 0;
+    size_t used = 0;
+    hit_[0] = hit_[1] = 0;
     while (planned_ < kPlanGaps && b_ < bins_) {
       const size_t start = b_;
       while (b_ < bins_ && h_[b_] == kNull) ++b_;
@@ -452,7 +494,7 @@ private:
       const auto length = static_cast<int64_t>(end - start);
       if (length <= lostMin_ || length >= lostMax_) continue;
       const auto n = static_cast<size_t>(length);
-      if (length <= kMaxReach && (used + n > kPlanBins || taken + n > kPlanBins)) { // the next batch's
+      if (length <= kMaxReach && used + n > kPlanBins) { // the next batch's
         b_ = start;
         break;
       }
@@ -462,9 +504,16 @@ private:
         rightFront_ = Wrap(rightFront_ + 1);
         --right_n_;
       }
+      // The right window's heights as bits from the gap's end on: those before it leave with the shift.
+      rightMask_ = end - maskEnd_ >= 64 ? 0 : rightMask_ >> (end - maskEnd_);
+      maskEnd_ = end;
       for (rightCursor_ = std::max(rightCursor_, end); rightCursor_ < bins_ && right_n_ < window_; ++rightCursor_) {
         if (h_[rightCursor_] == kNull) continue;
         right_[Wrap(rightFront_ + right_n_++)] = static_cast<int32_t>(rightCursor_);
+        if (rightCursor_ - end < 64)
+          rightMask_ |= uint64_t{1} << (rightCursor_ - end);
+        else
+          maskMissing_ = true;
         if (counted_) AddPowers(sums_, rightCursor_);
       }
       if (right_n_ <= half_) continue; // no bin of the gap gets a fit
@@ -478,16 +527,12 @@ private:
       r[1] = static_cast<int32_t>(end);
       r[2] = static_cast<int32_t>(used);
       r[3] = fast ? 1 : 0;
-      r[4] = -1;
+      r[4] = r[7] = -1;
       if (fast) {
         const size_t slot = CacheSlot(start, end);
         if (slot != SIZE_MAX && cache_.keys[2 * slot] == key_[0] && cache_.keys[2 * slot + 1] == key_[1]) {
-          const double* values = cache_.values + slot * kCachedValues;
-          for (size_t d = 0; d < n; ++d)
-            for (size_t t = 0; t < std::size(kCachedTerms); ++t)
-              Term(kCachedTerms[t])[kPlanBins + taken + d] = values[d * std::size(kCachedTerms) + t];
-          r[2] = static_cast<int32_t>(kPlanBins + taken);
-          taken += n;
+          r[7] = static_cast<int32_t>(slot);
+          hit_[slot / 64] |= uint64_t{1} << (slot % 64); // the fill reads the slot after the batch is solved
           counted_ = false; // the sums are made again when a gap needs them
         } else {
           if (!counted_) {
@@ -513,16 +558,17 @@ private:
     }
     if (b_ >= bins_) done_ = true;
     SolveGap(solve_, used);
-    // The weights just solved for gaps of a cached shape, for the next gaps of that shape.
+    // The weights just solved for gaps of a cached shape, for the next gaps of that shape; a slot the
+    // batch's own gaps read keeps what it holds.
     for (size_t g = 0; g < planned_; ++g) {
       const int32_t* r = records_ + kRecord * g;
       if (r[4] < 0) continue;
       const auto slot = static_cast<size_t>(r[4]);
+      if ((hit_[slot / 64] >> (slot % 64) & 1) != 0) continue;
       const auto n = static_cast<size_t>(r[1] - r[0]);
       double* values = cache_.values + slot * kCachedValues;
-      for (size_t d = 0; d < n; ++d)
-        for (size_t t = 0; t < std::size(kCachedTerms); ++t)
-          values[d * std::size(kCachedTerms) + t] = Term(kCachedTerms[t])[static_cast<size_t>(r[2]) + d];
+      for (size_t t = 0; t < kFillTerms; ++t)
+        for (size_t d = 0; d < n; ++d) values[t * kCachedBins + d] = Term(kCount + t)[static_cast<size_t>(r[2]) + d];
       cache_.keys[2 * slot] = static_cast<uint32_t>(r[5]) | uint64_t{static_cast<uint32_t>(r[6])} << 32;
       cache_.keys[2 * slot + 1] = Tag(n);
     }
@@ -536,6 +582,11 @@ private:
   double* solve_;
   GapCache cache_;
   uint64_t key_[2] = {};
+  uint64_t hit_[2] = {}; // the cache slots this batch's gaps read
+  static_assert(sizeof(hit_) * 8 >= size_t{1} << kCacheBits);
+  uint64_t rightMask_ = 0; // the right window's heights within 64 bins of maskEnd_, as bits
+  size_t maskEnd_ = 0;
+  bool maskMissing_ = false; // a height of the right window is not in the mask
   uint64_t sums_[kMoments] = {};
   size_t b_ = 0, next_ = 0, planned_ = 0;
   size_t front_ = 0, left_n_ = 0, leftCursor_ = 0, rightFront_ = 0, right_n_ = 0, rightCursor_ = 0;
@@ -551,7 +602,11 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   if (fit <= 0) return; // no window holds more than half of none
   const size_t window = static_cast<size_t>(fit);
   const auto half = static_cast<size_t>(fit / 2);
-  const auto intensityAt = [&](size_t bin) -> double { return withIntensity ? in[bin] : 0.0; };
+  // Without intensities, every bin reads the one 0: no test where the sums are followed.
+  static constexpr uint8_t kNoIntensity = 0;
+  const uint8_t* const inRow = withIntensity ? in.data() : &kNoIntensity;
+  const size_t intensityStep = withIntensity ? 1 : 0;
+  const auto intensityAt = [&](size_t bin) -> int32_t { return inRow[bin * intensityStep]; };
   // The left window, nearest first, as a ring: a filled bin enters at the front, the farthest leaves at
   // the back. A window never holds the whole row, so a fit wider than the row takes no more room than
   // the row.
@@ -562,9 +617,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
   gapCacheKeys.resize(2 << kCacheBits); // what the cache held stays true
   gapCacheValues.resize(kCachedValues << kCacheBits);
   gapPlan.resize(GapPlanner::Workspace(ring));
-  double* const solve = gapSolve.data();
-  const auto term = [solve](size_t t) { return solve + t * kStride; };
-  GapPlanner planner(h, fit, lostBinXSizeMin, lostBinXSizeMax, gapPlan, solve,
+  GapPlanner planner(h, fit, lostBinXSizeMin, lostBinXSizeMax, gapPlan, gapSolve.data(),
                      {gapCacheKeys.data(), gapCacheValues.data()});
 
   // Both windows follow the row from gap to gap: the left one takes every height (found or filled)
@@ -638,6 +691,8 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       } else {
         centre = start;
         m = WindowMoments();
+        m.levelCount = intensityAt(leftAt(0)); // that of the nearest height, as likely as any
+        m.level = m.levelCount;
         for (size_t n = 0; n < left; ++n) add(leftAt(n));
         for (size_t n = 0; n < right; ++n) add(rightAt(n));
       }
@@ -710,19 +765,23 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         }
         continue;
       }
-      const size_t d = gap.offset + g - start;
+      const size_t d = g - start;
       bool done = false;
-      if (term(kSolved)[d] != 0.0) {
-        double height = 0.0, intensity = 0.0;
+      if (gap.Term(kSolved, d) != 0.0) {
+        double height = 0.0, intensity = 0.0, offLevel = 0.0;
         for (size_t r = 0; r <= kFitDegree; ++r) {
-          height += term(kWeight + r)[d] * m.z[r];
-          intensity += term(kWeight + r)[d] * m.in[r];
+          height += gap.Term(kWeight + r, d) * m.z[r];
+          intensity += gap.Term(kWeight + r, d) * gap.Term(kCount + r, d);
         }
+        if (m.offLevel != 0)
+          for (size_t r = 0; r <= kFitDegree; ++r) offLevel += gap.Term(kWeight + r, d) * m.in[r];
+        intensity = m.level * intensity + offLevel;
         if (std::isfinite(height) && std::isfinite(intensity)) {
           // Whole numbers below 2^53 all: the products and the comparison are exact.
           place(g, true, height, intensity, [&](double level) {
+            if (m.offLevel == 0) return level == m.level; // the sums of intensity are those of m.level
             for (size_t k = 0; k <= kFitDegree; ++k)
-              if (m.in[k] != level * term(kCount + k)[d]) return false;
+              if (m.in[k] != (level - m.level) * gap.Term(kCount + k, d)) return false;
             return true;
           });
           done = true;

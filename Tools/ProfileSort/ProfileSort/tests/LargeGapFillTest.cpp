@@ -86,13 +86,14 @@ void ReferenceFill(std::vector<int16_t>& h, std::vector<uint8_t>& in, const Sett
 
 // A row of `bins` heights along a random cubic with noise, holes of random lengths cut into it between
 // solid runs of random lengths; `offset` and `swing` move and stretch the cubic (kept in the height range).
+// `flatIntensity`: intensities in flat stretches of random levels and lengths up to that many bins.
 struct Row {
   std::vector<int16_t> heights;
   std::vector<uint8_t> intensities;
 };
 
 Row RandomRow(std::mt19937& random, size_t bins, int32_t longestHole, bool withIntensity, int32_t longestSolid = 25,
-              double offset = 0.0, double swing = 1.0) {
+              double offset = 0.0, double swing = 1.0, int32_t flatIntensity = 0) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   const double a = 2000 * unit(random), b = 3000 * unit(random), c = 1500 * unit(random), d = 800 * unit(random);
   Row row;
@@ -101,6 +102,15 @@ Row RandomRow(std::mt19937& random, size_t bins, int32_t longestHole, bool withI
     const double z = offset + swing * (a + t * (b + t * (c + t * d))) + 20 * unit(random);
     row.heights.push_back(static_cast<int16_t>(std::clamp(z, -32767.0, 32767.0)));
     if (withIntensity) row.intensities.push_back(static_cast<uint8_t>(128 + 100 * t * t * unit(random)));
+  }
+  if (withIntensity && flatIntensity > 0) {
+    std::uniform_int_distribution<int32_t> run(1, flatIntensity), level(0, 255);
+    for (size_t k = 0; k < bins;) {
+      const auto end = std::min(bins, k + static_cast<size_t>(run(random)));
+      std::fill(row.intensities.begin() + static_cast<ptrdiff_t>(k), row.intensities.begin() + static_cast<ptrdiff_t>(end),
+                static_cast<uint8_t>(level(random)));
+      k = end;
+    }
   }
   std::uniform_int_distribution<int32_t> hole(1, longestHole), solid(1, longestSolid);
   for (size_t k = static_cast<size_t>(solid(random)); k < bins;) {
@@ -176,7 +186,8 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitAtEveryBin) {
 // window passes on to the next gap, and windows reach past where the running sums are exact; a row holds
 // many batches of planned gaps, and holes too long to fill leave few heights for the next window), and rows
 // at the ends of the height range, where the windows' sums are largest and change sign, also when the
-// widest window's sums are carried far from one gap to the next.
+// widest window's sums are carried far from one gap to the next; intensities flat over stretches short
+// and long against the window, so that windows at one level and windows across a step follow each other.
 TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
   struct Case {
     const char* name;
@@ -186,6 +197,7 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
     int32_t longestSolid;
     double offset;
     double swing;
+    int32_t flatIntensity = 0;
   };
   const Case cases[] = {
       {"sparse", {15, 0, 50, 0.0}, 4000, 8, 3, 0.0, 1.0},
@@ -198,6 +210,9 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
       {"over the whole range", {25, 0, 60, 0.0}, 1500, 20, 8, 0.0, 10.0},
       {"widest fast window near the top, gaps far apart", {64, 0, 100, 0.0}, 3000, 30, 60, 30000.0, 0.1},
       {"a window wider than the row", {5000, 0, 60, 0.0}, 700, 10, 4, 0.0, 1.0},
+      {"sparse, flat intensities", {15, 0, 50, 0.0}, 3000, 8, 3, 0.0, 1.0, 300},
+      {"sparse, short flat intensities", {15, 0, 50, 1.0}, 3000, 8, 3, 0.0, 1.0, 20},
+      {"sparse, steps of intensity", {6, 1, 30, 0.0}, 2000, 6, 2, 0.0, 1.0, 4},
   };
   std::mt19937 random(77);
   for (const Case& c : cases) {
@@ -205,7 +220,8 @@ TEST_F(ProfileSort_LargeGapFill, GivesTheHeightsOfAFitOnSparseAndExtremeRows) {
       SCOPED_TRACE(std::string(c.name) + (withIntensity ? ", intensities" : ""));
       Prepare(static_cast<int32_t>(c.bins), withIntensity);
       for (uint32_t n = 0; n < 4; ++n) {
-        const Row row = RandomRow(random, c.bins, c.longestHole, withIntensity, c.longestSolid, c.offset, c.swing);
+        const Row row =
+            RandomRow(random, c.bins, c.longestHole, withIntensity, c.longestSolid, c.offset, c.swing, c.flatIntensity);
         ExpectSameAsReference(row, c.settings, n);
       }
     }
