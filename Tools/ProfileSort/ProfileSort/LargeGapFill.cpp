@@ -199,40 +199,21 @@ static_assert(2.0 * kMaxFastFit * 32768.0 * kMaxSpan * kMaxSpan * kMaxSpan < 0x1
 // difference is 0 and the intensity sums cost nothing to follow.
 struct WindowMoments {
   double z[kFitDegree + 1] = {}, in[kFitDegree + 1] = {};
-  double level = 0.0;
-  int32_t levelCount = 0; // `level` as the intensity it is
+  int32_t level = 0;
   size_t offLevel = 0; // heights of the window whose intensity differs from `level`; else `in` is 0
 
   void Add(double x, double height, int32_t intensity) noexcept {
-    double power = 1.0;
-    for (size_t k = 0; k <= kFitDegree; ++k) {
-      z[k] += power * height;
-      power *= x;
-    }
-    if (intensity != levelCount) [[unlikely]] {
+    Accumulate(z, x, height);
+    if (intensity != level) [[unlikely]] {
       ++offLevel;
-      power = 1.0;
-      const auto difference = static_cast<double>(intensity - levelCount);
-      for (size_t k = 0; k <= kFitDegree; ++k) {
-        in[k] += power * difference;
-        power *= x;
-      }
+      Accumulate(in, x, static_cast<double>(intensity - level));
     }
   }
   void Subtract(double x, double height, int32_t intensity) noexcept {
-    double power = 1.0;
-    for (size_t k = 0; k <= kFitDegree; ++k) {
-      z[k] -= power * height;
-      power *= x;
-    }
-    if (intensity != levelCount) [[unlikely]] {
+    Accumulate(z, x, -height);
+    if (intensity != level) [[unlikely]] {
       --offLevel;
-      power = 1.0;
-      const auto difference = static_cast<double>(intensity - levelCount);
-      for (size_t k = 0; k <= kFitDegree; ++k) {
-        in[k] -= power * difference;
-        power *= x;
-      }
+      Accumulate(in, x, -static_cast<double>(intensity - level));
     }
   }
   // The centre moves to centre - a: (x + a)^k expanded, read whole before anything is written.
@@ -248,6 +229,14 @@ struct WindowMoments {
   }
 
 private:
+  // sums[k] += x^k value; a value negated takes the same products back out, bit for bit.
+  static void Accumulate(double (&sums)[kFitDegree + 1], double x, double value) noexcept {
+    double power = 1.0;
+    for (size_t k = 0; k <= kFitDegree; ++k) {
+      sums[k] += power * value;
+      power *= x;
+    }
+  }
   static void ShiftOne(double (&s)[kFitDegree + 1], double a, double a2, double a3) noexcept {
     const double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
     s[1] = s1 + a * s0;
@@ -691,8 +680,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       } else {
         centre = start;
         m = WindowMoments();
-        m.levelCount = intensityAt(leftAt(0)); // that of the nearest height, as likely as any
-        m.level = m.levelCount;
+        m.level = intensityAt(leftAt(0)); // that of the nearest height, as likely as any
         for (size_t n = 0; n < left; ++n) add(leftAt(n));
         for (size_t n = 0; n < right; ++n) add(rightAt(n));
       }
@@ -768,6 +756,7 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
       const size_t d = g - start;
       bool done = false;
       if (gap.Term(kSolved, d) != 0.0) {
+        const auto windowLevel = static_cast<double>(m.level);
         double height = 0.0, intensity = 0.0, offLevel = 0.0;
         for (size_t r = 0; r <= kFitDegree; ++r) {
           height += gap.Term(kWeight + r, d) * m.z[r];
@@ -775,13 +764,13 @@ void ProfileSortAlgo::FillLargeGaps(std::span<int16_t> h, std::span<uint8_t> in)
         }
         if (m.offLevel != 0)
           for (size_t r = 0; r <= kFitDegree; ++r) offLevel += gap.Term(kWeight + r, d) * m.in[r];
-        intensity = m.level * intensity + offLevel;
+        intensity = windowLevel * intensity + offLevel;
         if (std::isfinite(height) && std::isfinite(intensity)) {
           // Whole numbers below 2^53 all: the products and the comparison are exact.
           place(g, true, height, intensity, [&](double level) {
-            if (m.offLevel == 0) return level == m.level; // the sums of intensity are those of m.level
+            if (m.offLevel == 0) return level == windowLevel; // the sums of intensity are those of m.level
             for (size_t k = 0; k <= kFitDegree; ++k)
-              if (m.in[k] != (level - m.level) * gap.Term(kCount + k, d)) return false;
+              if (m.in[k] != (level - windowLevel) * gap.Term(kCount + k, d)) return false;
             return true;
           });
           done = true;
