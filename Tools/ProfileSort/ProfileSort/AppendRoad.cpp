@@ -123,7 +123,6 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
       if (currentRow == 0) return 0; // the surface restarted at this very frame: nothing to send
       // The frame that found the gate closed is not part of it.
       rowCapacity = resultRows = currentRow;
-      ClearUnreachedRows();
       FinishSurface(false);
       ForgetRows();
       surfaceFinished = 1;
@@ -138,7 +137,6 @@ int64_t ProfileSortAlgo::Append(Frame frame) {
     const bool last = currentRow + 1 >= rowCapacity;
     if (last) {
       resultRows = rowCapacity;
-      ClearUnreachedRows();
       FinishSurface(true);
       ForgetRows();
       surfaceFinished = 1;
@@ -253,7 +251,6 @@ bool ProfileSortAlgo::NextBatteryComes(bool valid) {
   if (rows <= 0) rows = currentRow;
   if (rows <= 0) return false; // no row to send
   rowCapacity = resultRows = rows;
-  ClearUnreachedRows();
   FinishSurface(false);
   ForgetRows();
   surfaceFinished = 1;

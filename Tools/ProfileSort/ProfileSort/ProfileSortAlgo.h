@@ -72,7 +72,8 @@ public:
   // Clears the rows up to `row` that this surface has not reached yet (heights null, intensities 0):
   // rows are reached in order, each before its first frame.
   void ReachRow(int32_t row) noexcept;
-  // Clears every row this surface has not reached, before it completes: they still hold an older one.
+  // Clears every row this surface has not reached: FinishSurface does first, as they still hold an
+  // older one.
   void ClearUnreachedRows() noexcept;
   // Counts empty profiles; answers true when a run of them completed a variable-length surface. A run
   // before any valid profile of a surface of type 1 sets emptyStart instead.

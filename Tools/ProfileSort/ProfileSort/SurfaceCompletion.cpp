@@ -9,6 +9,7 @@
 namespace Nd::Tools {
 
 void ProfileSortAlgo::FinishSurface(bool learn) {
+  ClearUnreachedRows();
   if (learn) LearnObjectLength();
   ReprocessEnd();
   const size_t rows = static_cast<size_t>(std::clamp<int64_t>(resultRows, 0, static_cast<int64_t>(heights.Rows())));
