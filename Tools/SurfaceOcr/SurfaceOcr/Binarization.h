@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "LeptonicaHandles.h"
 #include "SurfaceOcrParams.h"
@@ -31,5 +32,14 @@ inline constexpr int32_t kTextBorder = 10;
 // unknown filter type.
 void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups>& filters, int32_t count,
                   bool refine, PixPtr& binary, ClipBox* clip = nullptr);
+
+// What the engine is given at most: a text line (or a few) has far fewer pieces, and an image beyond
+// these is a surface's noise or plane, on which the engine's layout runs for minutes.
+inline constexpr int32_t kMaxTextSide = 32767; // the engine's own limit on either side
+inline constexpr int64_t kMaxTextPixels = int64_t{1} << 26;
+inline constexpr int32_t kMaxTextComponents = 5000;
+
+// Empty when the framed binary image may be handed to the engine; otherwise which limit it passes.
+std::string NotTextReason(PIX* binary);
 
 } // namespace Nd::Tools

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <Tl/Exception.h>
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
@@ -14,8 +15,6 @@ namespace Nd::Tools {
 namespace {
 
 constexpr const char* kResizeOrigin = "Nd::Tools::ResizeArray8";
-// Beyond what Leptonica takes as one image: refused before anything is allocated.
-constexpr uint64_t kMaxResampledPixels = uint64_t{1} << 30;
 
 z8u Blend(z8u a, z8u b, double f) {
   if (a == kNullGrey || b == kNullGrey) return kNullGrey;
@@ -68,8 +67,12 @@ Tl::Object ResizeArray8(zArray2 image, double factor, zPoint3d64f& scale, zAlloc
   const double ratioY = pitch / oldY;
   const double wideW = static_cast<double>(w) / ratioX;
   const double wideH = static_cast<double>(h) / ratioY;
-  if (!(wideW * wideH < static_cast<double>(kMaxResampledPixels)))
-    TL_THROW_TEXT(zERROR_MEMORY, kResizeOrigin, "the resampled image would be too large");
+  // Both passes' images, refused before anything is allocated: the road holds several copies of them.
+  const double bytes = std::floor(wideW) * std::max(std::floor(wideH), static_cast<double>(h));
+  if (!(bytes <= static_cast<double>(kMaxResampledBytes)))
+    TL_THROW_TEXT(zERROR_MEMORY, kResizeOrigin,
+                  "the resampled image would take more than the " + std::to_string(kMaxResampledBytes) +
+                      " bytes allowed; a smaller ScaleFactor or region fits");
   const auto newW = static_cast<zSize>(static_cast<uint64_t>(wideW));
   const auto newH = static_cast<zSize>(static_cast<uint64_t>(wideH));
 

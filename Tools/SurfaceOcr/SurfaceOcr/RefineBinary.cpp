@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <string>
 #include <Tl/Exception.h>
 
 #include "Binarization.h"
@@ -100,6 +101,25 @@ void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups
   if (clip != nullptr) boxGetGeometry(where.get(), &clip->x, &clip->y, &clip->width, &clip->height);
   binary.reset(pixAddBorder(clipped.get(), kTextBorder, 0));
   if (!binary) TL_THROW(zFAIL, kOrigin);
+}
+
+std::string NotTextReason(PIX* binary) {
+  if (binary == nullptr) return "no text pixel";
+  const l_int32 w = pixGetWidth(binary), h = pixGetHeight(binary);
+  const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+  if (w > kMaxTextSide || h > kMaxTextSide)
+    return "the text pixels span " + size + ", more than the engine's " + std::to_string(kMaxTextSide) +
+           " on a side";
+  if (int64_t{w} * h > kMaxTextPixels)
+    return "the text pixels span " + size + ", more than the " + std::to_string(kMaxTextPixels) +
+           " pixels a text is read on";
+  // 8-connected, as the refinement's filters count them.
+  l_int32 components = 0;
+  if (pixCountConnComp(binary, 8, &components) != 0) TL_THROW(zFAIL, kOrigin);
+  if (components > kMaxTextComponents)
+    return "the binary image holds " + std::to_string(components) + " connected components, more than the " +
+           std::to_string(kMaxTextComponents) + " a text may have";
+  return {};
 }
 
 } // namespace Nd::Tools

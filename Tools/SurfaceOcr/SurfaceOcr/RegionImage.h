@@ -9,9 +9,10 @@
 namespace Nd::Tools {
 
 // The image of region 0's box (given the surface first) clipped to the surface's arrays (255 outside the
-// region and where a point has no height), or none when that box is empty. `corner`: world x and y of the clipped box's
-// first column and row, z the offset z. `label`: the corner with z the highest height of the region
-// in world units (0 without any height).
+// region and where a point has no height), or none when that box is empty. Heights map onto grey levels
+// over a range that a few outlying points cannot stretch; beyond it they take its bounds. `corner`:
+// world x and y of the clipped box's first column and row, z the offset z. `label`: the corner with z
+// the highest height of the region in world units (0 without any height).
 Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region,
                               OcrDataType dataType, bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label,
                               zAlloc alloc);

@@ -73,9 +73,14 @@ void SurfaceOcr::Start() {
     SetupTessApi(*engine, params.pageSegmentationMode.Get(), params.languageMode.Get(), appliedWhitelist,
                  appliedBlacklist, appliedPattern, trainedDataFolder);
     modelsReady = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     modelsReady = false;
     LogUserMessage(__LINE__, __FILE__, Tl::Logging::LevelUserError, "", "Failed loading models.");
+    // The user's message stays short; the log says what to mend.
+    const auto* tl = dynamic_cast<const Tl::Exception*>(&e);
+    const std::string why = tl != nullptr && !tl->Text().empty() ? tl->Text() : std::string(e.what());
+    Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserError, "Nd::Tools::SurfaceOcr::Start",
+                        "Failed loading models: %s", why.c_str());
   }
 }
 

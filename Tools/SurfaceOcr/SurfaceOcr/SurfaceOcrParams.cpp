@@ -136,6 +136,7 @@ SurfaceOcrParams::SurfaceOcrParams() {
   Declare(*this, multiLines, "MultiLines", "Multiple Lines");
   Declare(*this, pageSegmentationMode, "PageSegmentationMode", "Page Segmentation Mode").Unused();
   Declare(*this, validation, "Validation", "Validation");
+  Declare(*this, engineTimeout, "EngineTimeout", "Engine Timeout").Min(1).Max(kMaxEngineTimeoutMs).Units("ms");
 }
 
 SurfaceOcrParams::~SurfaceOcrParams() = default;

@@ -38,6 +38,8 @@ public:
   template <class T> using Value = Tl::Params::Value<T>;
   template <class E> using Enum = Tl::Params::Enum<E>;
   static constexpr int kFilterGroups = 5;
+  static constexpr int32_t kDefaultEngineTimeoutMs = 5000;
+  static constexpr int32_t kMaxEngineTimeoutMs = 600000;
 
   SurfaceOcrParams();
   ~SurfaceOcrParams() override;
@@ -60,6 +62,8 @@ public:
   Value<bool> multiLines{false};
   Enum<PSM> pageSegmentationMode{PSM::SingleLine};
   Value<std::string> validation;
+  // How long one reading may take, in milliseconds: the engine stops at this deadline.
+  Value<int32_t> engineTimeout{kDefaultEngineTimeoutMs};
 };
 
 } // namespace Nd::Tools

@@ -1,8 +1,14 @@
 // The road of one input set: region image, square pixels, binary image, engine, the four outputs.
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <string>
+#include <utility>
 #include <Tl/Exception.h>
+#include <Tl/Logging.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
 #include "Binarization.h"
 #include "ImageConversions.h"
@@ -20,12 +26,33 @@ constexpr const char* kExecuteOrigin = "Nd::Tools::SurfaceOcr::Execute";
 // Ends the run with null outputs, as every failure of the road does.
 class NoReading : public std::exception {
 public:
-  explicit NoReading(const char* why) : why_(why) {}
-  const char* what() const noexcept override { return why_; }
+  explicit NoReading(std::string why) : why_(std::move(why)) {}
+  const char* what() const noexcept override { return why_.c_str(); }
 
 private:
-  const char* why_;
+  std::string why_;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The engine's progress monitor asks this whether to stop; it remembers that it said so.
+struct Deadline {
+  Clock::time_point end;
+  bool passed = false;
+
+  static bool Cancel(void* self, int /*words*/) {
+    auto* deadline = static_cast<Deadline*>(self);
+    if (Clock::now() >= deadline->end) deadline->passed = true;
+    return deadline->passed;
+  }
+};
+
+// Why an input set gave null outputs, for the log: the text of a Tl::Exception when it has one.
+std::string Reason(const std::exception& e) {
+  if (const auto* tl = dynamic_cast<const Tl::Exception*>(&e); tl != nullptr && !tl->Text().empty())
+    return tl->Text();
+  return e.what();
+}
 
 struct TextDeleter {
   void operator()(char* text) const noexcept { delete[] text; }
@@ -42,16 +69,26 @@ void SurfaceOcr::Execute(TlPipe::Tools::InputSet&) {
   if (!modelsReady) TL_THROW(zERROR_NOT_READY, kExecuteOrigin);
   try {
     ReadText(SurfaceMsg());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Once per input set, so that an empty reading is never silent. A failing log changes nothing.
+    Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserInfo, kExecuteOrigin, "Nothing read: %s",
+                        Reason(e).c_str());
     SendAllNullOutputs();
   }
 }
 
 void SurfaceOcr::ReadText(TvSurfaceMsg msg) {
+  // The whole reading is bounded: the preparation counts against the engine's time.
+  const int32_t timeoutMs = std::clamp(params.engineTimeout.Get(), 1, SurfaceOcrParams::kMaxEngineTimeoutMs);
+  Deadline deadline{Clock::now() + std::chrono::milliseconds(timeoutMs)};
+  const auto timeoutText = [&] { return "the EngineTimeout of " + std::to_string(timeoutMs) + " ms passed"; };
+
   const DataType dataType = params.dataType.Get();
-  if (dataType == DataType::Intensity && !TvSurfaceMsg_HasIntensity(msg)) TL_THROW(zERROR_NOT_FOUND, kExecuteOrigin);
+  if (dataType == DataType::Intensity && !TvSurfaceMsg_HasIntensity(msg))
+    TL_THROW_TEXT(zERROR_NOT_FOUND, kExecuteOrigin, "DataType is Intensity and the surface has no intensities");
   zPoint3d64f scale = TvSurfaceMsg_Scale(msg);
 
+  if (params.regions.ActiveCount() == 0) throw NoReading("no region is set");
   zPoint3d64f corner{}, label{};
   Tl::Object image = ExtractInput(msg, params.regions, dataType, params.lightOnDark.Get(), corner, label);
   if (!image) throw NoReading("the region holds no point of the surface");
@@ -65,9 +102,18 @@ void SurfaceOcr::ReadText(TvSurfaceMsg msg) {
                             params.thresholdMultiplier.Get(), params.threshold.Get());
   ClipBox clip;
   RefineBinary(params.filters, params.filterCount.Get(), params.refineBinary.Get(), binary, &clip);
-  if (!binary) throw NoReading("no text pixel in the region");
+  if (!binary) throw NoReading("no text pixel in the region after binarisation and filters");
+  // An image the engine's layout would spend minutes on, to read nothing, is refused before it.
+  if (std::string why = NotTextReason(binary.get()); !why.empty()) throw NoReading(why);
+  if (Clock::now() >= deadline.end) throw NoReading(timeoutText() + " before the engine started");
 
   engine->SetImage(binary.get());
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = &Deadline::Cancel;
+  monitor.cancel_this = &deadline;
+  const int recognised = engine->Recognize(&monitor);
+  if (deadline.passed) throw NoReading(timeoutText() + " while the engine read");
+  if (recognised != 0) throw NoReading("the engine could not read the image");
   std::unique_ptr<char[], TextDeleter> text(engine->GetUTF8Text());
   if (!text) throw NoReading("the engine read nothing");
   TrimTrailingLineFeeds(text.get());

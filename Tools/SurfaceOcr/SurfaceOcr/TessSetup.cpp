@@ -1,5 +1,7 @@
 #include "TessSetup.h"
 
+#include <string>
+#include <vector>
 #include <Tl/Exception.h>
 #include <tesseract/baseapi.h>
 #include <zApi/zFile.h>
@@ -16,8 +18,18 @@ constexpr const char* kSetupOrigin = "Nd::Tools::SetupTessApi";
 
 void EnsureFolder(const char* path, const char* origin) {
   if (zDirectory_Exists(path)) return;
-  TL_CHECK(zDirectory_Create(path), origin);
+  const zStatus status = zDirectory_Create(path);
+  if (status != zOK) TL_THROW_TEXT(status, origin, std::string("cannot create the folder ") + path);
   zLogf("Folder %s created.", path);
+}
+
+// A path that does not fit its buffer is refused with what it was to be, so that the reader can mend it.
+void CheckPath(zStatus status, const std::string& path, const char* origin) {
+  if (status == zERROR_BUFFER_SIZE)
+    TL_THROW_TEXT(status, origin,
+                  "the path from " + path + " is too long: the OCR tool takes paths of at most " +
+                      std::to_string(kOcrPathCapacity - 1) + " characters");
+  TL_CHECK(status, origin);
 }
 
 void Save(const char* path, const std::string& content, const char* origin) {
@@ -27,34 +39,38 @@ void Save(const char* path, const std::string& content, const char* origin) {
 
 } // namespace
 
-std::string ResolveTrainedDataFolder(const char* origin) {
-  char application[kOcrPathCapacity];
-  char absolute[kOcrPathCapacity];
-  char canonical[kOcrPathCapacity];
+std::string TrainedDataFolderOf(const std::string& application, const char* origin) {
+  // The joined path holds "/./../.." that the canonical one drops: only the result must fit a path buffer.
+  std::vector<char> joined(kOcrWorkCapacity), absolute(kOcrWorkCapacity), canonical(kOcrWorkCapacity);
+  CheckPath(zPath_Combine(application.c_str(), kTrainedDataRelative, joined.data(), joined.size()), application,
+            origin);
+  CheckPath(zPath_ToAbsolute(joined.data(), absolute.data(), absolute.size()), joined.data(), origin);
+  CheckPath(zPath_ToCanonical(absolute.data(), canonical.data(), canonical.size()), absolute.data(), origin);
   char folder[kOcrPathCapacity];
-  TL_CHECK(zDirectory_Application(application, sizeof application), origin);
-  char joined[kOcrPathCapacity];
-  TL_CHECK(zPath_Combine(application, kTrainedDataRelative, joined, sizeof joined), origin);
-  TL_CHECK(zPath_ToAbsolute(joined, absolute, sizeof absolute), origin);
-  TL_CHECK(zPath_ToCanonical(absolute, canonical, sizeof canonical), origin);
-  TL_CHECK(zStrCopy(folder, sizeof folder, canonical), origin);
+  CheckPath(zStrCopy(folder, sizeof folder, canonical.data()), canonical.data(), origin);
   EnsureFolder(folder, origin);
   return folder;
 }
 
+std::string ResolveTrainedDataFolder(const char* origin) {
+  std::vector<char> application(kOcrWorkCapacity);
+  TL_CHECK(zDirectory_Application(application.data(), application.size()), origin);
+  return TrainedDataFolderOf(application.data(), origin);
+}
+
 std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const std::string& folder) {
   char configs[kOcrPathCapacity];
-  TL_CHECK(zStrPrintf(configs, sizeof configs, "%s/configs", folder.c_str()), kConfigOrigin);
+  CheckPath(zStrPrintf(configs, sizeof configs, "%s/configs", folder.c_str()), folder, kConfigOrigin);
   EnsureFolder(configs, kConfigOrigin);
   char config[kOcrPathCapacity];
-  TL_CHECK(zStrPrintf(config, sizeof config, "%s/%s", configs, kConfigName), kConfigOrigin);
+  CheckPath(zStrPrintf(config, sizeof config, "%s/%s", configs, kConfigName), configs, kConfigOrigin);
 
   std::string content;
   if (!pattern.empty()) {
     char patterns[kOcrPathCapacity];
-    TL_CHECK(zStrPrintf(patterns, sizeof patterns, "%s/eng.user-patterns", folder.c_str()), kConfigOrigin);
+    CheckPath(zStrPrintf(patterns, sizeof patterns, "%s/eng.user-patterns", folder.c_str()), folder, kConfigOrigin);
     char line[kOcrPathCapacity + 32];
-    TL_CHECK(zStrPrintf(line, sizeof line, "user_patterns_file     %s\n", patterns), kConfigOrigin);
+    CheckPath(zStrPrintf(line, sizeof line, "user_patterns_file     %s\n", patterns), patterns, kConfigOrigin);
     content = line;
     Save(patterns, pattern + "\n", kConfigOrigin);
   }
@@ -71,7 +87,8 @@ void SetupTessApi(tesseract::TessBaseAPI& engine, PSM psm, LanguageMode language
     TL_THROW_TEXT(zERROR_NOT_READY, kSetupOrigin, "no trained-data folder " + folder);
   const char* language = languageMode == LanguageMode::Numeric ? "digits" : "eng";
   char model[kOcrPathCapacity];
-  TL_CHECK(zStrPrintf(model, sizeof model, "%s/%s.%s", folder.c_str(), language, "traineddata"), kSetupOrigin);
+  CheckPath(zStrPrintf(model, sizeof model, "%s/%s.%s", folder.c_str(), language, "traineddata"), folder,
+            kSetupOrigin);
   if (!zFile_Exists(model)) TL_THROW_TEXT(zERROR_NOT_READY, kSetupOrigin, std::string("no model ") + model);
 
   std::vector<char*> names;

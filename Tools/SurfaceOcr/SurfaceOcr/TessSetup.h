@@ -13,14 +13,18 @@ class TessBaseAPI;
 
 namespace Nd::Tools {
 
-// Paths are kept in buffers of this size; a longer one is refused.
+// Paths are kept in buffers of this size; a longer one is refused, with a text that says so.
 inline constexpr std::size_t kOcrPathCapacity = 256;
+// Paths on the way to the canonical trained-data folder, which may hold "/./../.." still.
+inline constexpr std::size_t kOcrWorkCapacity = 4096;
 // The trained-data folder relative to the host program's folder.
 inline constexpr const char* kTrainedDataRelative = "./../../res/tessdata";
 inline constexpr const char* kConfigName = "bazaar";
 
 // The canonical trained-data folder beside the host program, created when missing.
 std::string ResolveTrainedDataFolder(const char* origin);
+// The same for the program folder `application`.
+std::string TrainedDataFolderOf(const std::string& application, const char* origin);
 
 // Writes "configs/bazaar" (empty, or naming "eng.user-patterns", which then holds `pattern`) and
 // answers the configuration names to hand to the engine.

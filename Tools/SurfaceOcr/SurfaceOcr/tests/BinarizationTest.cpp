@@ -230,4 +230,39 @@ TEST(SurfaceOcr_RefineBinary, MorphologyAndFilterChains) {
   EXPECT_TL_THROW(RefineBinary(f.groups, 1, true, pix), zERROR_UNSUPPORTED, "");
 }
 
+TEST(SurfaceOcr_TextLimits, ForegroundBeyondWhatATextHoldsIsNamed) {
+  // Plain 1 bpp images, cheap even where they are large: the limits are checked before any pass.
+  const auto blank = [](l_int32 w, l_int32 h) { return PixPtr(pixCreate(w, h, 1)); };
+  PixPtr dots = blank(300, 300);
+  for (l_int32 y = 0; y < 300; y += 2)
+    for (l_int32 x = 0; x < 300; x += 2)
+      if (x / 2 + (y / 2) * 150 < kMaxTextComponents + 1) pixSetPixel(dots.get(), x, y, 1);
+  PixPtr fewer = blank(300, 300);
+  for (l_int32 y = 0; y < 300; y += 2)
+    for (l_int32 x = 0; x < 300; x += 2)
+      if (x / 2 + (y / 2) * 150 < kMaxTextComponents) pixSetPixel(fewer.get(), x, y, 1);
+  PixPtr text = Binary({"..........", ".##..#.#..", ".#.#.###..", ".##..#.#..", ".........."});
+  PixPtr tall = blank(1, kMaxTextSide + 1), wide = blank(kMaxTextSide, 2), large = blank(8193, 8192);
+  PixPtr largest = blank(8192, 8192);
+  const struct {
+    const char* name;
+    PIX* pix;
+    const char* reason; // empty: may be read
+  } cases[] = {
+      {"letters", text.get(), ""},
+      {"as many pieces as a text may have", fewer.get(), ""},
+      {"one piece more", dots.get(), "5001 connected components, more than the 5000"},
+      {"a side too tall", tall.get(), "1 x 32768 pixels, more than the engine's 32767 on a side"},
+      {"the widest side", wide.get(), ""},
+      {"the largest image", largest.get(), ""},
+      {"a column more", large.get(), "8193 x 8192 pixels, more than the 67108864 pixels"},
+      {"nothing", nullptr, "no text pixel"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = NotTextReason(c.pix);
+    if (*c.reason == 0) EXPECT_EQ(why, "") << c.name;
+    else EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+  }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <Tl/Exception.h>
+#include <tl/ExpectTlThrow.h>
 
 #include "ImageConversions.h"
 #include "Normalization.h"
@@ -89,6 +90,19 @@ TEST(SurfaceOcr_Normalization, ResamplingRefusesBadPitchesAndHugeImages) {
   EXPECT_THROW(ResizeArray8(in.Get(), 1.0, zero, nullptr), Tl::Exception);
   zPoint3d64f fine{1e-9, 1.0, 1.0};
   EXPECT_THROW(ResizeArray8(in.Get(), 100.0, fine, nullptr), Tl::Exception);
+}
+
+TEST(SurfaceOcr_Normalization, ResamplingIsCappedInBytes) {
+  // Far below any count of pixels that an image could not have, and still more memory than a reading
+  // may take: 82 x 82 points at a factor of 100 is 8200 x 8200 bytes.
+  const Tl::Object in = MakeArray(U8Rows(82, std::vector<uint8_t>(82, 7)));
+  zPoint3d64f scale{0.04, 0.04, 0.001};
+  EXPECT_TL_THROW(ResizeArray8(in.Get(), 100.0, scale, nullptr), zERROR_MEMORY, "67108864 bytes");
+  // A factor of 100 as such is allowed.
+  const Tl::Object small = MakeArray(U8Rows(2, std::vector<uint8_t>(2, 7)));
+  zPoint3d64f fine{0.04, 0.04, 0.001};
+  const Tl::Object out = ResizeArray8(small.Get(), 100.0, fine, nullptr);
+  EXPECT_EQ(zArray2_Cols(out.Get()), 200u);
 }
 
 TEST(SurfaceOcr_Conversions, ArraysImagesAndMatricesAgree) {

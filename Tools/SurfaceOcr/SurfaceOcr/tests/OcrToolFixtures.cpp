@@ -1,5 +1,6 @@
 #include "OcrToolFixtures.h"
 
+#include <cstddef>
 #include <TlVision/TlVision.h>
 
 namespace OcrTesting {
@@ -19,6 +20,7 @@ HarnessedOcr::HarnessedOcr(std::vector<std::pair<std::string, TlPryx::Json>> par
     : tool(std::make_shared<ProbeSurfaceOcr>()) {
   runner = std::make_unique<TlPryx::ToolRunner>(tool, TlPryx::RunnerOptions{"ocr"});
   runner->Init();
+  runner->SetParam("EngineTimeout", Nd::Tools::SurfaceOcrParams::kMaxEngineTimeoutMs);
   runner->SetParams(params);
 }
 
@@ -34,7 +36,15 @@ void HarnessedOcr::Box(const OcrText::TextSurface& surface, int x, int y, int wi
                      {"Regions/Region0/length", (length - 0.5) * py}});
 }
 
+std::vector<std::string> Reading::Logged(uint64_t level) const {
+  std::vector<std::string> texts;
+  for (const auto& record : logs)
+    if (record.level == level) texts.push_back(record.text);
+  return texts;
+}
+
 Reading HarnessedOcr::Run(const Tl::Object& surfaceMsg) {
+  const size_t logsBefore = runner->Logs().size();
   if (!runner->Started()) runner->Start();
   const size_t before = runner->Recorded().size();
   Reading reading;
@@ -55,6 +65,8 @@ Reading HarnessedOcr::Run(const Tl::Object& surfaceMsg) {
     else if (r.outputId == "DiagnosticImage") reading.diagnostic = msg;
     else if (r.outputId == "ToolRender") reading.render = msg;
   }
+  const auto logs = runner->Logs();
+  reading.logs.assign(logs.begin() + static_cast<std::ptrdiff_t>(logsBefore), logs.end());
   return reading;
 }
 

@@ -1,10 +1,12 @@
 // Fixtures of the tool tests: the tool with its state in reach, driven by the host harness, and
 // surfaces with rendered text.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+#include <Tl/Logging.h>
 #include <Tl/Object.h>
 #include <ocrtext/TextSurface.h>
 
@@ -27,6 +29,9 @@ struct Reading {
   int status = 1; // the tool's status when it failed
   size_t sends = 0;
   zObject text = nullptr, found = nullptr, diagnostic = nullptr, render = nullptr;
+  std::vector<Tl::Logging::LogRecord> logs; // what the tool logged, its Start included
+  // The texts logged at `level`.
+  std::vector<std::string> Logged(uint64_t level) const;
   std::string Text() const;
   double Found() const; // the double null for an invalid measurement
   std::string Label() const;
@@ -38,6 +43,8 @@ inline std::vector<std::pair<std::string, TlPryx::Json>> LocalThreshold() {
   return {{"ThresholdMode", "Local"}, {"ThresholdMultiplier", 1.2}};
 }
 
+// Readings in tests are not bounded by the engine's default timeout, which a loaded machine or an
+// emulator may need; tests of the timeout set their own.
 struct HarnessedOcr {
   explicit HarnessedOcr(std::vector<std::pair<std::string, TlPryx::Json>> params = {});
   std::shared_ptr<ProbeSurfaceOcr> tool;

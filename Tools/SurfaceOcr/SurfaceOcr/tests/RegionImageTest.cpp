@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -16,10 +17,11 @@ using Nd::ZykHelper::FlexibleSurfaceRegion;
 using U8Rows = std::vector<std::vector<uint8_t>>;
 constexpr int16_t N = -32768;
 
-// A 4 x 3 surface (columns x rows): offset (10, 20, 1), pitch (0.5, 0.25, 0.01).
-Tl::Object Surface(const std::vector<int16_t>& heights, const std::vector<uint8_t>& intensities = {}) {
+// A 4 x 3 surface (columns x rows) unless told: offset (10, 20, 1), pitch (0.5, 0.25, 0.01).
+Tl::Object Surface(const std::vector<int16_t>& heights, const std::vector<uint8_t>& intensities = {}, size_t cols = 4,
+                   size_t rows = 3) {
   Tl::Object msg;
-  TvSurfaceMsg_Construct(msg.Out(), z16s_Type(), 4, 3, !intensities.empty(), nullptr);
+  TvSurfaceMsg_Construct(msg.Out(), z16s_Type(), cols, rows, !intensities.empty(), nullptr);
   std::memcpy(zArray2_Data(TvSurfaceMsg_PointsArray(msg.Get(), 0)), heights.data(), heights.size() * 2);
   if (!intensities.empty())
     std::memcpy(zArray2_Data(TvSurfaceMsg_IntensityArray(msg.Get(), 0)), intensities.data(), intensities.size());
@@ -123,6 +125,62 @@ TEST(SurfaceOcr_ExtractInput, BoxesOutsideTheSurfaceGiveNoImage) {
     const Extracted e = Extract(msg.Get(), box, OcrDataType::Heightmap, true);
     EXPECT_FALSE(e.present) << box.x << "," << box.y;
     EXPECT_DOUBLE_EQ(e.label.z, 0.0);
+  }
+}
+
+// A tilted 40 x 30 plane with a raised block: no two heights at either end are alike, as on a scan.
+std::vector<int16_t> TiltedBlock() {
+  std::vector<int16_t> heights(40 * 30);
+  for (int r = 0; r < 30; ++r)
+    for (int c = 0; c < 40; ++c)
+      heights[static_cast<size_t>(r * 40 + c)] =
+          static_cast<int16_t>(100 + c + r + (r >= 10 && r < 20 && c >= 10 && c < 30 ? 300 : 0));
+  return heights;
+}
+
+// The region's lowest to highest height onto 0 .. 254, raised parts dark: what a clean surface gives.
+U8Rows MinToMax(const std::vector<int16_t>& heights) {
+  const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
+  U8Rows image(30, std::vector<uint8_t>(40));
+  for (size_t i = 0; i < heights.size(); ++i) {
+    const int inverted = *highest + *lowest - heights[i];
+    image[i / 40][i % 40] =
+        static_cast<uint8_t>(254.0f * static_cast<float>(inverted - *lowest) / static_cast<float>(*highest - *lowest));
+  }
+  return image;
+}
+
+TEST(SurfaceOcr_ExtractInput, OutlyingHeightsDoNotDecideTheGreyRange) {
+  const std::vector<int16_t> clean = TiltedBlock();
+  const U8Rows expected = MinToMax(clean);
+  // The clean surface maps from its lowest to its highest height.
+  const Tl::Object cleanMsg = Surface(clean, {}, 40, 30);
+  EXPECT_EQ(Extract(cleanMsg.Get(), {0, 0, 40, 30}, OcrDataType::Heightmap, true).image, expected);
+
+  const struct {
+    const char* name;
+    size_t at;
+    int16_t height;
+    uint8_t grey; // where the outlier lies: the bound it is clamped to, inverted
+  } cases[] = {
+      {"spike", 5 * 40 + 3, 30000, 0},
+      {"spike on the text", 15 * 40 + 20, 30000, 0},
+      {"pit", 25 * 40 + 35, -30000, 254},
+  };
+  for (const auto& c : cases) {
+    std::vector<int16_t> heights = clean;
+    heights[c.at] = c.height;
+    const Tl::Object msg = Surface(heights, {}, 40, 30);
+    const Extracted e = Extract(msg.Get(), {0, 0, 40, 30}, OcrDataType::Heightmap, true);
+    U8Rows wanted = expected;
+    wanted[c.at / 40][c.at % 40] = c.grey;
+    // Every other point keeps its grey level, to within one.
+    ASSERT_EQ(e.image.size(), wanted.size()) << c.name;
+    for (size_t r = 0; r < wanted.size(); ++r)
+      for (size_t col = 0; col < wanted[r].size(); ++col)
+        EXPECT_NEAR(e.image[r][col], wanted[r][col], 1) << c.name << " at " << r << "," << col;
+    // The label stays on the highest point, spike or not.
+    EXPECT_DOUBLE_EQ(e.label.z, 1.0 + std::max<int>(c.height, 448) * 0.01) << c.name;
   }
 }
 

@@ -14,7 +14,7 @@ TEST(SurfaceOcr_Params, TreeOrderAndDefaults) {
   for (const auto* member : p.Members()) keys += member->Key() + " ";
   EXPECT_EQ(keys, "Regions DataType LightOnDark ScaleFactor ThresholdMode HalfWindowSize ThresholdMultiplier "
                   "Threshold RefineBinary FilterCount Filter0 Filter1 Filter2 Filter3 Filter4 LanguageMode Whitelist "
-                  "Blacklist Pattern MultiLines PageSegmentationMode Validation ");
+                  "Blacklist Pattern MultiLines PageSegmentationMode Validation EngineTimeout ");
   EXPECT_EQ(p.Members()[0]->SortOrder(), 100);
   EXPECT_EQ(p.Members()[21]->SortOrder(), 2200);
   EXPECT_EQ(p.FindMember("Filter4")->Title(), "Filter 5");
@@ -37,6 +37,9 @@ TEST(SurfaceOcr_Params, TreeOrderAndDefaults) {
   EXPECT_EQ(p.filterCount.Options().size(), 5u);
   EXPECT_EQ(p.filterCount.Options()[4].text, "5");
   EXPECT_EQ(p.validation.Get(), "");
+  // A reading is bounded by default, by a few seconds.
+  EXPECT_EQ(p.engineTimeout.Get(), 5000);
+  EXPECT_EQ(p.engineTimeout.Units(), "ms");
 }
 
 TEST(SurfaceOcr_Params, HostLimitsHold) {
@@ -47,6 +50,8 @@ TEST(SurfaceOcr_Params, HostLimitsHold) {
   EXPECT_THROW(p.filterCount.SetVariant(int64_t{6}), Tl::Exception);
   EXPECT_THROW(p.filters[2].kernelSizeY.SetVariant(int64_t{9}), Tl::Exception);
   EXPECT_NO_THROW(p.thresholdMultiplier.SetVariant(0.0));
+  EXPECT_THROW(p.engineTimeout.SetVariant(int64_t{0}), Tl::Exception);
+  EXPECT_THROW(p.engineTimeout.SetVariant(int64_t{600001}), Tl::Exception);
   EXPECT_NO_THROW(p.languageMode.SetVariant(std::string("Blacklist")));
   EXPECT_EQ(p.languageMode.Get(), LanguageMode::Blacklist);
 }

@@ -24,6 +24,7 @@ struct ReadCase {
   bool intensity;
   std::vector<std::pair<std::string, TlPryx::Json>> params;
   const char* expected;
+  int spikes = 0; // points raised by 1 mm, as a laser scan has them
 };
 
 TextSurfaceSpec Text(const char* text) {
@@ -76,9 +77,16 @@ TEST(SurfaceOcr_Reading, TextOnSurfacesReadsExactly) {
       {"two lines", Text("AB12\nCD34"), false, Local({{"MultiLines", true}}), "AB12\nCD34"},
       {"anisotropic pitch", Anisotropic("X7Y8Z9"), false, Local(), "X7Y8Z9"},
       {"missing points", Holes("PART 5"), false, Local(), "PART 5"},
+      {"one spike", Text("LOT 42A7"), false, Local(), "LOT 42A7", 1},
+      {"a few spikes", Text("SN 90317"), false, Local(), "SN 90317", 5},
+      {"one spike, engraved", Engraved("K9-B2"), false, Local({{"LightOnDark", false}}), "K9-B2", 1},
   };
   for (const auto& c : cases) {
-    const auto surface = RenderTextSurface(c.spec);
+    auto surface = RenderTextSurface(c.spec);
+    for (int i = 0; i < c.spikes; ++i) {
+      int16_t& h = surface.heights[(surface.heights.size() / 7) * static_cast<size_t>(i + 1)];
+      h = static_cast<int16_t>(h + 1.0 / c.spec.zScale);
+    }
     HarnessedOcr ocr(c.params);
     ocr.Cover();
     ocr.runner->SetParam("Validation", std::string(c.expected));

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -110,29 +111,44 @@ TEST(SurfaceOcr_Tool, ImagePitchFollowsTheSurfaceAndTheScaleFactor) {
   }
 }
 
-TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
+TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputsAndSaysWhy) {
   auto surface = Sample("Q5");
   const int w = static_cast<int>(surface.width), l = static_cast<int>(surface.length);
   using Params = std::vector<std::pair<std::string, TlPryx::Json>>;
+  enum class Shape { Text, NullHeights, Flat, OnePoint };
   const struct {
     const char* name;
     int x, y, width, length;
-    bool nullHeights;
+    Shape shape;
     Params params;
+    const char* reason;
   } cases[] = {
-      {"region beside the surface", w + 5, 0, 50, 50, false, {}},
-      {"region without heights", 0, 0, w, l, true, {}},
-      {"intensity asked, none sent", 0, 0, w, l, false, {{"DataType", "Intensity"}}},
-      {"local threshold without a multiplier", 0, 0, w, l, false, {{"ThresholdMultiplier", 0.0}}},
-      {"a filter that removes every component", 0, 0, w, l, false,
-       {{"RefineBinary", true}, {"Filter0/FilterType", "Width Range"}, {"Filter0/MinWidth", 5000}}},
+      {"region beside the surface", w + 5, 0, 50, 50, Shape::Text, {}, "no point of the surface"},
+      {"no region", 0, 0, w, l, Shape::Text, {{"Regions/count", 0}}, "no region is set"},
+      {"region without heights", 0, 0, w, l, Shape::NullHeights, {}, "no text pixel"},
+      {"flat surface", 0, 0, w, l, Shape::Flat, {}, "no text pixel"},
+      {"one point", 0, 0, 1, 1, Shape::OnePoint, {}, "under 2 x 2 pixels"},
+      {"intensity asked, none sent", 0, 0, w, l, Shape::Text, {{"DataType", "Intensity"}}, "no intensities"},
+      {"local threshold without a multiplier", 0, 0, w, l, Shape::Text, {{"ThresholdMultiplier", 0.0}},
+       "multiplier above 0"},
+      {"shrunk to nearly nothing", 0, 0, w, l, Shape::Text, {{"ScaleFactor", 0.01}}, "under 2 x 2 pixels"},
+      {"a filter that removes every component", 0, 0, w, l, Shape::Text,
+       {{"RefineBinary", true}, {"Filter0/FilterType", "Width Range"}, {"Filter0/MinWidth", 5000}}, "no text pixel"},
+      {"minimum above maximum", 0, 0, w, l, Shape::Text,
+       {{"RefineBinary", true}, {"Filter0/FilterType", "Width Range"}, {"Filter0/MinWidth", 61}}, "no text pixel"},
   };
   for (const auto& c : cases) {
     auto s = surface;
-    if (c.nullHeights) std::fill(s.heights.begin(), s.heights.end(), int16_t{-32768});
+    if (c.shape == Shape::NullHeights) std::fill(s.heights.begin(), s.heights.end(), int16_t{-32768});
+    if (c.shape == Shape::Flat) std::fill(s.heights.begin(), s.heights.end(), int16_t{1200});
+    if (c.shape == Shape::OnePoint) {
+      s.width = s.length = 1;
+      s.heights.resize(1);
+      s.intensities.resize(1);
+    }
     HarnessedOcr ocr(OcrTesting::LocalThreshold());
     ocr.runner->SetParams(c.params);
-    ocr.Box(surface, c.x, c.y, c.width, c.length);
+    ocr.Box(s, c.x, c.y, c.width, c.length);
     const auto reading = ocr.Run(OcrText::ToSurfaceMsg(s, false));
     ASSERT_TRUE(reading.ran) << c.name;
     EXPECT_EQ(reading.sends, 4u) << c.name;
@@ -140,6 +156,87 @@ TEST(SurfaceOcr_Tool, NothingToReadSendsNullOutputs) {
     EXPECT_FALSE(TvMeasurementMsg_IsValid(reading.found)) << c.name;
     EXPECT_EQ(TvSurfaceMsg_Width(reading.diagnostic), 0u) << c.name;
     EXPECT_EQ(TpGraphic_LabelCount(reading.render), 0u) << c.name;
+    // One line for the input set, for the log's readers rather than the user's screen.
+    const auto said = reading.Logged(Tl::Logging::LevelUserInfo);
+    ASSERT_EQ(said.size(), 1u) << c.name;
+    EXPECT_THAT(said[0], testing::StartsWith("Nothing read: ")) << c.name;
+    EXPECT_THAT(said[0], testing::HasSubstr(c.reason)) << c.name;
+    EXPECT_TRUE(ocr.UserMessages().empty()) << c.name;
+  }
+}
+
+TEST(SurfaceOcr_Tool, ReadingsThatSayNothingLogOncePerInputSet) {
+  const auto surface = Sample("Q5");
+  HarnessedOcr ocr(OcrTesting::LocalThreshold());
+  ocr.Cover();
+  EXPECT_EQ(ocr.Run(OcrText::ToSurfaceMsg(surface, false)).Text(), "Q5");
+  ocr.runner->SetParam("ThresholdMultiplier", 0.0);
+  for (int set = 0; set < 3; ++set)
+    EXPECT_EQ(ocr.Run(OcrText::ToSurfaceMsg(surface, false)).Logged(Tl::Logging::LevelUserInfo).size(), 1u);
+  // A reading logs nothing.
+  ocr.runner->SetParam("ThresholdMultiplier", 1.2);
+  const auto read = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+  EXPECT_EQ(read.Text(), "Q5");
+  EXPECT_TRUE(read.logs.empty());
+}
+
+TEST(SurfaceOcr_Tool, EngineTimeoutBoundsAReading) {
+  // Many words on several lines: no machine reads them in a millisecond.
+  const auto surface = Sample("LOT 42 AB7 CD8\nSN 90 317 XY\nPART 5 KL 33");
+  auto params = OcrTesting::LocalThreshold();
+  params.emplace_back("MultiLines", true);
+  HarnessedOcr ocr(params);
+  ocr.Cover();
+  ocr.runner->SetParam("EngineTimeout", 1);
+  const auto cut = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+  ASSERT_TRUE(cut.ran);
+  EXPECT_EQ(cut.sends, 4u);
+  EXPECT_FALSE(TvMeasurementMsg_IsValid(cut.found));
+  const auto said = cut.Logged(Tl::Logging::LevelUserInfo);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_THAT(said[0], testing::HasSubstr("EngineTimeout of 1 ms passed"));
+
+  // The timeout is no engine setting: the same engine reads once it has the time.
+  ocr.runner->SetParam("EngineTimeout", Nd::Tools::SurfaceOcrParams::kMaxEngineTimeoutMs);
+  EXPECT_EQ(ocr.Run(OcrText::ToSurfaceMsg(surface, false)).Text(), "LOT 42 AB7 CD8\nSN 90 317 XY\nPART 5 KL 33");
+}
+
+TEST(SurfaceOcr_Tool, ForegroundThatCannotBeTextNeverReachesTheEngine) {
+  // A grid of single raised points: each one a piece of its own, thousands of them.
+  OcrText::TextSurface dots;
+  dots.width = dots.length = 240;
+  dots.heights.assign(240 * 240, int16_t{0});
+  for (uint32_t r = 1; r < 240; r += 3)
+    for (uint32_t c = 1; c < 240; c += 3) dots.heights[r * 240 + c] = 300;
+  // Two raised blocks farther apart than the engine takes on a side.
+  OcrText::TextSurface wide;
+  wide.width = 33000;
+  wide.length = 2;
+  wide.heights.assign(33000 * 2, int16_t{0});
+  for (uint32_t c = 0; c < 40; ++c)
+    for (uint32_t r = 0; r < 2; ++r) wide.heights[r * 33000 + c] = wide.heights[r * 33000 + 32999 - c] = 300;
+  for (auto* s : {&dots, &wide}) {
+    s->intensities.assign(s->heights.size(), uint8_t{0});
+    s->scale = {0.04, 0.04, 0.001};
+  }
+  const struct {
+    const char* name;
+    const OcrText::TextSurface& surface;
+    const char* reason;
+  } cases[] = {
+      {"points", dots, "6400 connected components, more than the 5000"},
+      {"far apart", wide, "33020 x 22 pixels, more than the engine's 32767 on a side"},
+  };
+  for (const auto& c : cases) {
+    HarnessedOcr ocr; // Otsu: the raised points and nothing else
+    ocr.Cover();
+    const auto reading = ocr.Run(OcrText::ToSurfaceMsg(c.surface, false));
+    ASSERT_TRUE(reading.ran) << c.name;
+    EXPECT_EQ(reading.sends, 4u) << c.name;
+    EXPECT_FALSE(TvMeasurementMsg_IsValid(reading.found)) << c.name;
+    const auto said = reading.Logged(Tl::Logging::LevelUserInfo);
+    ASSERT_EQ(said.size(), 1u) << c.name;
+    EXPECT_THAT(said[0], testing::HasSubstr(c.reason)) << c.name;
   }
 }
 
@@ -156,6 +253,12 @@ TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
   EXPECT_FALSE(ocr.tool->ModelsReady());
   EXPECT_EQ(ocr.UserMessages(), std::vector<std::string>{"Failed loading models."});
   EXPECT_EQ(ocr.runner->UserMessages()[0].level, 0x8000000100000002ULL);
+  // The user's text stays; the log says which file is missing beside it.
+  const auto errors = failed.Logged(Tl::Logging::LevelUserError);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "Failed loading models.");
+  EXPECT_THAT(errors[1], testing::StartsWith("Failed loading models: no model "));
+  EXPECT_THAT(errors[1], testing::EndsWith(ocr.tool->Folder() + "/digits.traineddata"));
 
   // Another threshold is no engine setting: no new set-up, no new message.
   ocr.runner->Stop();

@@ -97,9 +97,55 @@ TEST_F(SurfaceOcr_TrainedData, MissingOrBrokenModelsFailTheSetUp) {
   EXPECT_TL_THROW(SetUpEngine(LanguageMode::Alphanumeric, ""), zERROR_NOT_READY, "refused");
 }
 
-TEST_F(SurfaceOcr_TrainedData, OverlongPathsAreRefused) {
-  const std::string deep = (root / std::string(240, 'd')).string();
-  EXPECT_TL_THROW(UpdateTessConfigFiles("", deep), zERROR_BUFFER_SIZE, "");
+TEST_F(SurfaceOcr_TrainedData, EveryFailedSetUpSaysWhy) {
+  const std::string model = ReadFile(SURFACE_OCR_ENG_MODEL);
+  ASSERT_GT(model.size(), 4096u);
+  const struct {
+    const char* name;
+    void (*prepare)(const fs::path& folder, const std::string& model);
+    const char* reason;
+  } cases[] = {
+      {"empty model", [](const fs::path& f, const std::string&) { std::ofstream(f / "eng.traineddata"); },
+       "the engine refused the model"},
+      {"truncated model",
+       [](const fs::path& f, const std::string& m) {
+         std::ofstream(f / "eng.traineddata", std::ios::binary) << m.substr(0, m.size() / 3);
+       },
+       "the engine refused the model"},
+      {"random bytes",
+       [](const fs::path& f, const std::string&) {
+         std::string noise(5000, '\0');
+         for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+         std::ofstream(f / "eng.traineddata", std::ios::binary) << noise;
+       },
+       "the engine refused the model"},
+      // The configuration cannot be written: its folder, or the file itself, is taken by something else.
+      {"configs is a file", [](const fs::path& f, const std::string&) { std::ofstream(f / "configs"); },
+       "cannot create the folder"},
+      {"bazaar is a folder", [](const fs::path& f, const std::string&) { fs::create_directories(f / "configs" / "bazaar"); },
+       "cannot write"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    c.prepare(folder, model);
+    const auto failure = Tl::Testing::CatchTlException([&] { SetUpEngine(LanguageMode::Alphanumeric, ""); });
+    ASSERT_TRUE(failure.has_value()) << c.name;
+    EXPECT_NE(failure->Text().find(c.reason), std::string::npos) << c.name << ": " << failure->Text();
+    EXPECT_NE(failure->Text().find(folder.string()), std::string::npos) << c.name << ": " << failure->Text();
+  }
+}
+
+TEST_F(SurfaceOcr_TrainedData, LongPathsAreTakenOrRefusedWithAReason) {
+  // A deep program folder: the way to the trained data is long, the folder itself is not.
+  const fs::path deep = root / std::string(200, 'd') / std::string(40, 'e') / "bin";
+  EXPECT_EQ(TrainedDataFolderOf(deep.string(), "test"), (root / std::string(200, 'd') / "res" / "tessdata").string());
+  EXPECT_TRUE(fs::is_directory(root / std::string(200, 'd') / "res" / "tessdata"));
+  // A trained-data folder beyond what a path may hold, at once and at the set-up.
+  const fs::path longer = root / std::string(240, 'l') / "x" / "bin";
+  EXPECT_TL_THROW(TrainedDataFolderOf(longer.string(), "test"), zERROR_BUFFER_SIZE, "is too long");
+  const std::string nearly = (root / std::string(230, 'n')).string();
+  EXPECT_TL_THROW(UpdateTessConfigFiles("", nearly), zERROR_BUFFER_SIZE, "is too long");
 }
 
 } // namespace
