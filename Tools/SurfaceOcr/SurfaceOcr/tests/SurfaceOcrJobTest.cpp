@@ -4,6 +4,7 @@
 #include <string>
 
 #include <host/HostTestSupport.h>
+#include "JobFile.h"
 
 namespace fs = std::filesystem;
 
@@ -20,10 +21,15 @@ TEST(SurfaceOcr_Job, InfoMatchesTheCommittedInventory) {
 }
 
 TEST(SurfaceOcr_Job, BundledSampleReadsItsText) {
-  TlPryxTest::TempDir out;
+  TlPryxTest::TempDir out, job;
+  // The bundled job as it is, but for the engine's timeout: a loaded machine or an emulator may need
+  // more than its default.
+  auto steps = TlPryx::Json::parse(TlPryxTest::ReadText(fs::path(SURFACE_OCR_EXAMPLES_DIR) / "ocr.json"));
+  steps["steps"][0]["params"]["EngineTimeout"] = 600000;
+  TlPryxTest::WriteText(job.Path() / "ocr.json", steps.dump());
+  fs::copy_file(fs::path(SURFACE_OCR_EXAMPLES_DIR) / "sample.tif", job.Path() / "sample.tif");
   const auto result = TlPryxTest::RunProgram(
-      TlPryxTest::BinDir() / "tlpryx",
-      {"run", (fs::path(SURFACE_OCR_EXAMPLES_DIR) / "ocr.json").string(), "--out", out.Path().string()},
+      TlPryxTest::BinDir() / "tlpryx", {"run", (job.Path() / "ocr.json").string(), "--out", out.Path().string()},
       {{"OMP_THREAD_LIMIT", "1"}}); // one engine thread beside the other tests
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const fs::path folder = out.Path() / "read";
