@@ -8,6 +8,10 @@
 //   best plain image of the same text: clean, binary, clipped and framed) measured in the same run and
 //   "ratio_to_engine" = Execute / engine alone: the cost of everything that is not the engine.
 // - Execute1000Runs: the resident size after 1,000 runs against after the first 50 ("rss_growth_kb").
+// - LargePlane/0 (Otsu), /1 (Local, multiplier 1.0): one Execute over a 3000 x 12000 point level plane
+//   with 2 um noise and one line of 2 mm text. Otsu reads the line; Local marks half the noise as text,
+//   which the tool refuses before the engine's layout (once minutes long). The label shows the text or
+//   the logged reason; "peak_rss_mb" is the process's peak resident size afterwards.
 //
 // The engine may spread its work over OpenMP threads; the program re-runs itself with
 // OMP_THREAD_LIMIT=1 so that every figure is single-threaded.
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 #include <benchmark/benchmark.h>
@@ -27,6 +32,7 @@
 #include <TlPipe/MessageInput.h>
 #include <TlPipe/ToolOutputInfo.h>
 #include <TlVision/TlVision.h>
+#include <Tl/Logging.h>
 
 #include "Binarization.h"
 #include "ImageConversions.h"
@@ -150,17 +156,20 @@ double EngineAloneMs(std::string& text) {
 }
 
 struct ToolRig {
-  ToolRig() : tool(std::make_shared<Nd::Tools::SurfaceOcr>()) {
+  explicit ToolRig(const OcrText::TextSurface& surface = Surface(), const std::string& mode = "Local",
+                   double multiplier = 1.2)
+      : tool(std::make_shared<Nd::Tools::SurfaceOcr>()) {
     host.only = {"Text"}; // and only the last one held
     host.hold = 1;
     tool->Init(host);
     auto& root = tool->BeginUpdateParams("bench");
     root.FindPath("Regions/fullSurface")->SetVariant(true);
-    root.FindPath("ThresholdMode")->SetVariant(std::string("Local"));
-    root.FindPath("ThresholdMultiplier")->SetVariant(1.2);
+    root.FindPath("ThresholdMode")->SetVariant(mode);
+    root.FindPath("ThresholdMultiplier")->SetVariant(multiplier);
+    root.FindPath("EngineTimeout")->SetVariant(int64_t{Nd::Tools::SurfaceOcrParams::kMaxEngineTimeoutMs});
     tool->EndUpdateParams();
     tool->Start();
-    inputs.push_back(TlPipe::Tools::MessageInput{"SurfaceInput", {OcrText::ToSurfaceMsg(Surface(), false)}});
+    inputs.push_back(TlPipe::Tools::MessageInput{"SurfaceInput", {OcrText::ToSurfaceMsg(surface, false)}});
   }
   ~ToolRig() { tool->Stop(); }
   void Run() { tool->ProcessInputSet(inputs.data(), inputs.size()); }
@@ -204,6 +213,42 @@ void BM_Execute1000Runs(benchmark::State& state) {
   if (LastText(rig.host) != kText) state.SkipWithError(("read \"" + LastText(rig.host) + "\"").c_str());
 }
 BENCHMARK(BM_Execute1000Runs)->Iterations(1)->Unit(benchmark::kSecond);
+
+long PeakResidentKb() {
+  long peak = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr)
+      if (std::sscanf(line, "VmHWM: %ld", &peak) == 1) break;
+    std::fclose(f);
+  }
+  return peak;
+}
+
+void BM_LargePlane(benchmark::State& state) {
+  OcrText::TextSurfaceSpec spec;
+  spec.text = "LOT 42A7";
+  spec.charHeight = 2.0;
+  spec.width = 3000;
+  spec.length = 12000;
+  spec.tiltX = spec.tiltY = 0.0;
+  spec.noise = 0.002;
+  spec.depth = 0.3;
+  const OcrText::TextSurface plane = OcrText::RenderTextSurface(spec);
+  const bool local = state.range(0) != 0;
+  ToolRig rig(plane, local ? "Local" : "Otsu", 1.0);
+  std::string said;
+  Tl::Logging::LogSink previous = Tl::Logging::SetLogSink([&said](const Tl::Logging::LogRecord& record) -> zStatus {
+    said = record.text;
+    return zOK;
+  });
+  for (auto _ : state) rig.Run();
+  Tl::Logging::SetLogSink(std::move(previous));
+  const std::string text = LastText(rig.host);
+  state.counters["peak_rss_mb"] = static_cast<double>(PeakResidentKb()) / 1024.0;
+  state.SetLabel(std::string(local ? "Local 1.0: " : "Otsu: ") + (text.empty() ? said : "read \"" + text + "\""));
+}
+BENCHMARK(BM_LargePlane)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
