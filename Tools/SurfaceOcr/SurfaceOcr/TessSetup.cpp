@@ -54,7 +54,7 @@ std::string TrainedDataFolderOf(const std::string& application, const char* orig
 
 std::string ResolveTrainedDataFolder(const char* origin) {
   std::vector<char> application(kOcrWorkCapacity);
-  TL_CHECK(zDirectory_Application(application.data(), application.size()), origin);
+  CheckPath(zDirectory_Application(application.data(), application.size()), "the program's folder", origin);
   return TrainedDataFolderOf(application.data(), origin);
 }
 
