@@ -3,6 +3,7 @@
 #include <ZykFixtures.h>
 #include <algorithm>
 #include <filesystem>
+#include <pugixml.hpp>
 
 namespace TlAddOnTests {
 
@@ -39,12 +40,27 @@ std::string ManagerHarness::Package(const std::string& fileName, const std::stri
   return path;
 }
 
-void ManagerHarness::InjectorWrites(const std::string& uniMani, int exitCode) {
-  runner.onRun = [uniMani, exitCode](const std::vector<std::string>& argv) {
+std::function<ProcessResult(const std::vector<std::string>&)> FakeInjector(const std::string& uniMani, int exitCode) {
+  return [uniMani, exitCode](const std::vector<std::string>& argv) {
     if (argv.size() > 2 && argv[1] == "--manifest") ZykFixtures::WriteFile(argv[2], uniMani);
-    return ProcessResult{true, exitCode};
+    if (argv.size() > 2 && argv[1] == "--config") {
+      pugi::xml_document config;
+      const fs::path injector(argv[0]);
+      if (config.load_file((injector.parent_path() / argv[2]).c_str())) {
+        const pugi::xml_node root = config.child("UpdatePackageConfig");
+        const fs::path stock = root.child("StockPackages").child("StockPackage").text().get();
+        const std::string prefix = root.child("OutputPrefix").text().get();
+        if (fs::is_directory(stock))
+          ZykFixtures::WriteFile((stock / "zykPackages.xml").string(), "<ZykAppPackage/>");
+        else if (!stock.empty())
+          ZykFixtures::WriteFile((stock.parent_path() / (prefix + "-" + stock.filename().string())).string(), "new");
+      }
+    }
+    return Exited(exitCode);
   };
 }
+
+void ManagerHarness::InjectorWrites(const std::string& uniMani, int exitCode) { runner.onRun = FakeInjector(uniMani, exitCode); }
 
 void ManagerHarness::LoadFirmware(const std::string& uniMani) {
   const std::string firmware = folder + "/fw/14.2.3-base.dat";

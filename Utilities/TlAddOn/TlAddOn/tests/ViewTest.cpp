@@ -43,10 +43,7 @@ protected:
   void LoadFirmware(const std::string& uniMani) {
     ZykFixtures::WriteFile(folder_ + "/fw.dat", "x");
     pickers_.files.push_back({folder_ + "/fw.dat"});
-    runner_.onRun = [uniMani](const std::vector<std::string>& argv) {
-      if (argv.at(1) == "--manifest") ZykFixtures::WriteFile(argv.at(2), uniMani);
-      return ProcessResult{true, 0};
-    };
+    runner_.onRun = FakeInjector(uniMani);
     QTest::mouseClick(W().loadFirmware, Qt::LeftButton);
     executor_.RunAll();
   }
@@ -176,8 +173,11 @@ TEST_F(TlAddOn_View, BusyWhileTheInjectorRuns) {
   QTest::mouseClick(W().run, Qt::LeftButton);
   ASSERT_EQ(executor_.jobs.size(), 1u);
   EXPECT_TRUE(W().busy->isVisible());
-  for (QPushButton* b : {W().loadFirmware, W().addPackages, W().selectZykUtil, W().run, W().reset, W().close})
-    EXPECT_FALSE(b->isEnabled());
+  // Nothing that starts or changes a load or a run can be pressed meanwhile.
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           W().loadFirmware, W().loadFolder, W().firmwareRadio, W().folderRadio, W().addPackages, W().selectZykUtil,
+           W().remove, W().run, W().reset, W().close})
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
   // The frames turn on the dialog thread's timer.
   const int frame = W().busy->Frame();
   QTest::qWait(120);
@@ -227,7 +227,7 @@ TEST(TlAddOn_ViewThreads, TheInjectorRunsOnAWorkerAndItsResultReachesTheDialogTh
     runnerThread = std::this_thread::get_id();
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ZykFixtures::WriteFile(argv.at(2), UnifiedManifest("14.2.3", {"Sort"}));
-    return ProcessResult{true, 0};
+    return Exited(0);
   };
   FixedClock clock;
   ThreadExecutor executor(PostToDialogThread());

@@ -272,7 +272,9 @@ void BoxwrightView::ShowControls() {
   w_.commandEdit->setVisible(c.showCommandEdit);
   w_.remove->setVisible(c.showRemove);
   const bool wasEnabled = w_.run->isEnabled();
-  for (QPushButton* button : {w_.loadFirmware, w_.addPackages, w_.selectZykUtil, w_.run, w_.reset, w_.close})
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           w_.loadFirmware, w_.loadFolder, w_.firmwareRadio, w_.folderRadio, w_.addPackages, w_.selectZykUtil,
+           w_.remove, w_.run, w_.reset, w_.close})
     button->setEnabled(c.buttonsEnabled);
   if (wasEnabled != c.buttonsEnabled) w_.tools->setFocus();
 }
