@@ -2,6 +2,7 @@
 
 #include <ZykFixtures.h>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <pugixml.hpp>
 
@@ -89,5 +90,35 @@ std::string UnifiedManifest(const std::string& beVersion, const std::vector<std:
            ".so</Source><Destination>/usr/lib</Destination></File></ZykApp>";
   return xml + "</ZykAppPackage>";
 }
+
+std::string TarMember(const std::string& name, const std::string& data, char typeflag, const std::string& sizeField) {
+  std::string block(512, '\0');
+  const auto put = [&](size_t at, const std::string& text) { block.replace(at, text.size(), text); };
+  put(0, name.substr(0, 100));
+  put(100, "0000644");
+  put(108, "0001750");
+  put(116, "0001750");
+  char number[32];
+  std::snprintf(number, sizeof number, "%011llo", static_cast<unsigned long long>(data.size()));
+  put(124, sizeField.empty() ? std::string(number) : sizeField.substr(0, 12));
+  put(136, "14707170501");
+  block[156] = typeflag;
+  put(257, std::string("ustar\0" "00", 8));
+  long sum = 256;
+  for (size_t i = 0; i < 512; ++i)
+    if (i < 148 || i >= 156) sum += static_cast<signed char>(block[i]);
+  std::snprintf(number, sizeof number, "%06lo", static_cast<unsigned long>(sum));
+  put(148, std::string(number) + std::string("\0 ", 2));
+  return block + data + std::string((512 - data.size() % 512) % 512, '\0');
+}
+
+std::string PaxRecord(const std::string& key, const std::string& value) {
+  const std::string body = " " + key + "=" + value + "\n";
+  size_t length = body.size() + 1;
+  while (std::to_string(length).size() + body.size() != length) ++length;
+  return std::to_string(length) + body;
+}
+
+std::string TarEnd() { return std::string(1024, '\0'); }
 
 } // namespace TlAddOnTests

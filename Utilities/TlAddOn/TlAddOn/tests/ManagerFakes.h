@@ -147,4 +147,14 @@ public:
 std::string PackageManifest(const std::string& beVersion, const std::string& name, const std::string& files = "");
 std::string UnifiedManifest(const std::string& beVersion, const std::vector<std::string>& tools);
 
+// Tar members built by hand, as hostile packages are: a POSIX header (signed checksum) and the data in
+// whole blocks. `sizeField`, when given, is written as the size field's twelve bytes instead of the
+// data's length in octal.
+std::string TarMember(const std::string& name, const std::string& data, char typeflag = '0',
+                      const std::string& sizeField = "");
+// One pax extended record, "<length> <key>=<value>\n".
+std::string PaxRecord(const std::string& key, const std::string& value);
+// The two zero blocks that end an archive.
+std::string TarEnd();
+
 } // namespace TlAddOnTests

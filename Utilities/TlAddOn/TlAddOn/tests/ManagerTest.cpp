@@ -146,6 +146,67 @@ TEST_F(TlAddOn_Manager, FirstXmlMemberIsTheManifestWhereverItLies) {
   EXPECT_THAT(ToolNames(), ElementsAre("FromMeta"));
 }
 
+// The manager must judge the manifest the injector installs: members that are not files are no
+// manifest, and every member is found where archive programs find it.
+TEST_F(TlAddOn_Manager, ReadsTheMembersArchiveProgramsRead) {
+  const std::string real = TarMember("zyk_manifest.xml", PackageManifest("1.0", "Real"));
+  const std::string smuggled = TarMember("evil.xml", PackageManifest("*", "Smuggled"));
+  // 0x80 marks a base-256 number: the library's true length, which an octal reading takes for 0.
+  std::string base256(12, '\0');
+  base256[0] = static_cast<char>(0x80);
+  const size_t libraryBytes = smuggled.size() + 100;
+  base256[10] = static_cast<char>(libraryBytes >> 8);
+  base256[11] = static_cast<char>(libraryBytes & 0xFF);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"pax header first", TarMember("./PaxHeaders/zyk_manifest.xml", PaxRecord("mtime", "1700000000.5"), 'x') + real},
+      {"base-256 size", TarMember("lib/libTool.so", smuggled + std::string(100, 'x'), '0', base256) + real},
+      {"link named like a manifest", TarMember("a.xml", "", '2') + TarMember("dir.xml/", "", '5') + real},
+      {"pax path", TarMember("PaxHeaders/data.bin", PaxRecord("path", "zyk_manifest.xml"), 'x') +
+                       TarMember("data.bin", PackageManifest("1.0", "Real")) + smuggled},
+      {"pax size", TarMember("PaxHeaders/lib", PaxRecord("size", std::to_string(libraryBytes)), 'x') +
+                       TarMember("lib/libTool.so", smuggled + std::string(100, 'x'), '0', "00000000000") + real},
+  };
+  for (const Case& c : cases) {
+    ManagerHarness m;
+    const std::string path = m.folder + "/Pkg.tar";
+    ZykFixtures::WriteFile(path, c.bytes + TarEnd());
+    m.pickers.files.push_back({path});
+    m.dlg->OnBnClickedAddToolPackages();
+    ASSERT_EQ(m.dlg->Rows().size(), 1u) << c.what << testing::PrintToString(m.LogTexts());
+    EXPECT_EQ(m.dlg->Rows()[0].toolName, "Real") << c.what;
+  }
+}
+
+TEST_F(TlAddOn_Manager, RefusesManifestsLargerThanAManifestIsAndUnreadableHeaders) {
+  std::string negative(12, '\xFF');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string log;
+  } cases[] = {
+      {"huge manifest", TarMember("zyk_manifest.xml", PackageManifest("1.0", "Huge") + std::string(1024 * 1024, ' ')),
+       "Pkg.tar: manifest zyk_manifest.xml has " + std::to_string(PackageManifest("1.0", "Huge").size() + 1024 * 1024) +
+           " bytes, more than a manifest may have (1048576)"},
+      {"negative size", TarMember("lib/x.so", "", '0', negative) + TarMember("zyk_manifest.xml", PackageManifest("1.0", "T")),
+       "Pkg.tar: member \"lib/x.so\" has a size that cannot be read"},
+  };
+  for (const Case& c : cases) {
+    ManagerHarness m;
+    const std::string path = m.folder + "/Pkg.tar";
+    ZykFixtures::WriteFile(path, c.bytes + TarEnd());
+    m.pickers.files.push_back({path});
+    m.dlg->OnBnClickedAddToolPackages();
+    EXPECT_TRUE(m.dlg->Rows().empty()) << c.what;
+    EXPECT_TRUE(m.Logged(c.log)) << c.what << testing::PrintToString(m.LogTexts());
+    EXPECT_EQ(m.dlg->Log()[0].col[kLogText], "Loading tool package(s): 0 succeeded, 1 failed") << c.what;
+    for (const auto& entry : fs::directory_iterator(m.folder))
+      EXPECT_EQ(entry.path().filename().string().find("TempTlPkg"), std::string::npos) << c.what << entry.path();
+  }
+}
+
 TEST_F(TlAddOn_Manager, ToolListChecksAndSelection) {
   h.LoadFirmware(UnifiedManifest("14.2.3", {"Sort"}));
   Add({h.Package("Good.tar", PackageManifest("14.2", "Good")), h.Package("Old.tar", PackageManifest("13.0", "Old")),
