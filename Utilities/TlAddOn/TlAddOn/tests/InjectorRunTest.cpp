@@ -127,6 +127,48 @@ TEST_F(TlAddOn_InjectorRun, ABrokenContainerIsReportedAndNothingIsListed) {
   EXPECT_EQ(dlg_->Log().at(2).col[kLogText], "Fail to run TlZykUtil.");
 }
 
+// Packages written by other tar writers: the manager lists the tool that the injector then installs.
+TEST_F(TlAddOn_InjectorRun, TheManagerReadsTheManifestTheInjectorInstalls) {
+  std::string smuggled = kMeasure;
+  smuggled.replace(smuggled.find("\"Measure\""), 9, "\"Smuggled\"");
+  const std::string hidden = TarMember("zyk_manifest.xml", smuggled);
+  std::string base256(12, '\0');
+  base256[0] = static_cast<char>(0x80);
+  base256[10] = static_cast<char>(hidden.size() >> 8);
+  base256[11] = static_cast<char>(hidden.size() & 0xFF);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"pax", TarMember("./PaxHeaders/zyk_manifest.xml", PaxRecord("mtime", "1700000000.25"), 'x') +
+                  TarMember("zyk_manifest.xml", kMeasure) + TarMember("lib/libMeasure.so", "measure library") +
+                  TarMember("lib/libdep.so", "dependency")},
+      {"base-256 size", TarMember("lib/libMeasure.so", hidden, '0', base256) + TarMember("lib/libdep.so", "dependency") +
+                            TarMember("zyk_manifest.xml", kMeasure)},
+  };
+  for (const Case& c : cases) {
+    const std::string package = root_ + "/Other.tar";
+    ZykFixtures::WriteFile(package, c.bytes + TarEnd());
+    dlg_->OnBnClickedReset();
+    Load(firmware_);
+    pickers_.files.push_back({package});
+    dlg_->OnBnClickedAddToolPackages();
+    ASSERT_EQ(dlg_->Tools().size(), 1u) << c.what;
+    EXPECT_EQ(dlg_->Tools()[0].col[kToolName], "Measure") << c.what;
+    dlg_->OnToolListDoubleClick(0, kToolName);
+    dlg_->SetPrefixText(std::string("Out") + (c.what[0] == 'p' ? "1" : "2"));
+    dlg_->OnBnClickedRun();
+    executor_.RunAll();
+    const std::string output = root_ + "/fw/" + dlg_->Controls().prefixEdit + "-14.2.3-sample.dat";
+    ASSERT_EQ(LastLog(), "Written: " + output) << c.what;
+    dlg_->OnBnClickedReset();
+    Load(output);
+    ASSERT_EQ(dlg_->Tools().size(), 1u) << c.what;
+    EXPECT_EQ(dlg_->Tools()[0].col[kToolName], "Measure") << c.what;
+    fs::remove_all(root_ + "/Other"); // the injector's unpacked copy
+  }
+}
+
 // A package for another platform than the firmware's: the injector ends well and writes nothing.
 TEST_F(TlAddOn_InjectorRun, ARunThatWritesNothingIsAFailureWithTheInjectorsReason) {
   std::string arm64 = kMeasure;
