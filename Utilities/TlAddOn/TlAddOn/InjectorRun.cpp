@@ -3,6 +3,8 @@
 // the dialog happens in the completion, on the dialog thread.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,7 +162,7 @@ void CBoxwrightDlg::LogInjectorCause(const ProcessResult& result) {
   }
   if (lines.size() > keep) {
     AddLog("(" + std::to_string(lines.size() - keep) + " earlier lines of TlZykUtil not shown)", 0, 2, false);
-    lines.erase(lines.begin(), lines.end() - static_cast<long>(keep));
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
   }
   for (const std::string& line : lines) AddLog(line, 0, 2, false);
   if (lines.empty() && result.exitCode != 0)
