@@ -95,11 +95,14 @@ void CBoxwrightDlg::ResetState() {
 }
 
 void CBoxwrightDlg::OnBnClickedReset() {
+  if (working_) return;
   ResetState();
   ClearPackages();
 }
 
 void CBoxwrightDlg::OnBnClickedFirmwareMode() {
+  // The radios stay as they were while a load or a run goes on: its rows belong to its mode.
+  if (working_) return Changed(ViewPart::Controls);
   controls_.firmwareRadio = true;
   controls_.folderRadio = false;
   sourceMode_ = 0;
@@ -107,6 +110,8 @@ void CBoxwrightDlg::OnBnClickedFirmwareMode() {
 }
 
 void CBoxwrightDlg::OnBnClickedFolderMode() {
+  // The radios stay as they were while a load or a run goes on: its rows belong to its mode.
+  if (working_) return Changed(ViewPart::Controls);
   controls_.firmwareRadio = false;
   controls_.folderRadio = true;
   sourceMode_ = 1;

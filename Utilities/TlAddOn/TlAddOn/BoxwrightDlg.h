@@ -1,6 +1,7 @@
 // The manager's dialog without its toolkit: the controls' contents, the package rows, the log and
 // every handler. A view shows this state and forwards the user's actions; workers never touch it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct DialogControls {
   bool showInjectorEdit = false;              // 1003
   bool showCommandEdit = false;               // 1019
   bool showRemove = false;                    // 1030
-  bool buttonsEnabled = true; // 1001, 1000, 1002, 1017, 1027 and 2
+  // 1001, 1000, 1002, 1017, 1027 and 2, and with them everything else that starts or changes a load or
+  // a run: 1041, both mode radios and 1030.
+  bool buttonsEnabled = true;
   bool busyShown = false;
 };
 
@@ -55,6 +58,8 @@ class CBoxwrightDlg {
 public:
   // The injector's file name on this platform.
   static constexpr const char* kInjectorName = "TlZykUtil";
+  // A package manifest larger than this is refused unread: manifests take kilobytes.
+  static constexpr int64_t kMaxManifestBytes = 1024 * 1024;
 
   CBoxwrightDlg(ManagerPorts ports, ManagerEnvironment environment = {});
 
@@ -119,11 +124,18 @@ private:
   bool WriteUpdateConfig();
   std::vector<std::string> ManifestArguments() const;
   std::vector<std::string> ConfigArguments() const;
-  // Starts the injector on a worker; `then` runs on the dialog thread with the exit code (or -1 when it
-  // did not start), after the common run reports.
-  void RunZykUtil(int mode, std::vector<std::string> argv, std::function<void(bool ok)> then,
+  // Starts the injector on a worker. A run that is to write `output` succeeds only when that file is
+  // there afterwards and is not the one that was there before. `then` runs on the dialog thread after
+  // the common run reports, with the outcome and what the injector wrote.
+  using RunDone = std::function<void(bool ok, const ProcessResult& result)>;
+  void RunZykUtil(int mode, std::vector<std::string> argv, const std::string& output, RunDone then,
                   std::function<Completion(ProcessResult)> afterRun = {});
-  void FinishRun(int mode, const ProcessResult& result);
+  void FinishRun(int mode, bool ok, const ProcessResult& result, const std::string& output);
+  // The injector's own account of a failure: its error lines, or the last lines of its output.
+  void LogInjectorCause(const ProcessResult& result);
+  // Where a configuration run writes its result: a new archive beside the source, or the package
+  // list of a host folder.
+  std::string RunOutputPath() const;
   void SetBusy(bool busy);
   void SetInjectorPath(const std::string& path);
   std::string InjectorFile(const std::string& name) const {

@@ -3,6 +3,8 @@
 // the dialog happens in the completion, on the dialog thread.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,60 @@ std::string FolderOfFile(const std::string& path) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Enough of a file's identity to tell that it was written anew: the injector replaces a file by renaming
+// a new one over it, and the clock moves between the two looks.
+struct FileStamp {
+  bool exists = false;
+  dev_t device{};
+  ino_t inode{};
+  off_t size{};
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+
+  static FileStamp Of(const std::string& path) {
+    struct stat info {};
+    FileStamp stamp;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    stamp.nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    return stamp;
+  }
+  bool IsNewerThan(const FileStamp& before) const {
+    if (!exists) return false;
+    return !before.exists || device != before.device || inode != before.inode || size != before.size ||
+           seconds != before.seconds || nanoseconds != before.nanoseconds;
+  }
+};
+
+// The non-empty lines of a stream's text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A failure's error lines rarely run long; a flood is shown by its end, where the cause is.
+constexpr size_t kMaxCauseLines = 20;
+// Without error lines the last lines of the output say what the injector did last.
+constexpr size_t kMaxOutputLines = 5;
+
 } // namespace
 
 void CBoxwrightDlg::SetBusy(bool busy) {
@@ -55,7 +111,7 @@ std::vector<std::string> CBoxwrightDlg::ConfigArguments() const {
   return {injectorPath_, "--config", "update_config.xml", "--platform", "all"};
 }
 
-void CBoxwrightDlg::RunZykUtil(int mode, std::vector<std::string> argv, std::function<void(bool ok)> then,
+void CBoxwrightDlg::RunZykUtil(int mode, std::vector<std::string> argv, const std::string& output, RunDone then,
                                std::function<Completion(ProcessResult)> afterRun) {
   SetBusy(true);
   working_ = true;
@@ -64,30 +120,69 @@ void CBoxwrightDlg::RunZykUtil(int mode, std::vector<std::string> argv, std::fun
   ProcessRunner& runner = ports_.runner;
   const std::string folder = currentFolder_;
   const bool showConsole = developerCounter_ != 0;
-  ports_.executor.Start([this, &runner, argv = std::move(argv), folder, showConsole, mode, then = std::move(then),
-                         afterRun = std::move(afterRun)]() -> Completion {
+  const FileStamp before = FileStamp::Of(output);
+  ports_.executor.Start([this, &runner, argv = std::move(argv), folder, showConsole, mode, output, before,
+                         then = std::move(then), afterRun = std::move(afterRun)]() -> Completion {
     const ProcessResult result = runner.Run(argv, folder, showConsole);
+    // An exit code of 0 is not enough: a run that changed nothing ends well and writes nothing.
+    const bool wrote = output.empty() || FileStamp::Of(output).IsNewerThan(before);
+    const bool ok = result.started && result.exitCode == 0 && wrote;
     Completion more = afterRun ? afterRun(result) : Completion();
-    return [this, mode, result, then, more]() {
-      FinishRun(mode, result);
+    return [this, mode, ok, result, output, then, more]() {
+      FinishRun(mode, ok, result, output);
       working_ = false;
       if (more) more();
-      then(result.started && result.exitCode == 0);
+      then(ok, result);
     };
   });
 }
 
-void CBoxwrightDlg::FinishRun(int mode, const ProcessResult& result) {
+void CBoxwrightDlg::FinishRun(int mode, bool ok, const ProcessResult& result, const std::string& output) {
   if (!result.started) AddLog("Fail to run TlZykUtil", 0, 2, false);
   SetBusy(false);
-  const bool ok = result.started && result.exitCode == 0;
   AddLog(ok ? "Run TlZykUtil Successfully." : "Fail to run TlZykUtil.", 0, 0, false);
-  if (mode == 1) AddLog(ok ? "Firmware file was created successfully." : "Fail to create firmware file.", 0, 3, true);
+  if (mode == 1) {
+    AddLog(ok ? "Firmware file was created successfully." : "Fail to create firmware file.", 0, 3, true);
+    if (ok && !output.empty()) AddLog("Written: " + output, 0, 0, false);
+  }
   Changed(ViewPart::ToolList);
 }
 
+void CBoxwrightDlg::LogInjectorCause(const ProcessResult& result) {
+  if (!result.started) {
+    AddLog("TlZykUtil could not be started: " + (result.startError.empty() ? std::string("unknown reason") : result.startError),
+           0, 2, false);
+    return;
+  }
+  std::vector<std::string> lines = Lines(result.err);
+  size_t keep = kMaxCauseLines;
+  if (lines.empty()) {
+    lines = Lines(result.out);
+    keep = kMaxOutputLines;
+  }
+  if (lines.size() > keep) {
+    AddLog("(" + std::to_string(lines.size() - keep) + " earlier lines of TlZykUtil not shown)", 0, 2, false);
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
+  }
+  for (const std::string& line : lines) AddLog(line, 0, 2, false);
+  if (lines.empty() && result.exitCode != 0)
+    AddLog("TlZykUtil ended with exit code " + std::to_string(result.exitCode) + " without a message.", 0, 2, false);
+}
+
+std::string CBoxwrightDlg::RunOutputPath() const {
+  if (sourcePath_.empty()) return {};
+  if (IsFolder(sourcePath_)) return sourcePath_ + "/zykPackages.xml";
+  const size_t slash = sourcePath_.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : sourcePath_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? sourcePath_ : sourcePath_.substr(slash + 1);
+  return folder + outputPrefix_ + "-" + name;
+}
+
 void CBoxwrightDlg::OnBnClickedLoadSource() {
+  if (working_) return;
   firmware_.Clear();
+  // The version shown is that of the source, which is no longer loaded.
+  controls_.versionLabel = "Not Loaded";
   controls_.firmwareEdit.clear();
   controls_.folderEdit.clear();
   Changed(ViewPart::Controls);
@@ -113,10 +208,10 @@ void CBoxwrightDlg::OnBnClickedLoadSource() {
     currentPackagePath_ = sourcePath_ = chosen.front();
   }
 
-  // The rows of the previous source go.
-  std::erase_if(tools_, [&](const ToolItem& tool) { return tool.col[kToolSource] == sourceLabel_; });
+  // The rows of the previous source go, and with them their dependencies; the lists are rebuilt so that
+  // whatever the load ends in, they show only the rows that are left.
   std::erase_if(rows_, [](const MyData& row) { return row.installed != 0; });
-  Changed(ViewPart::ToolList);
+  RefreshLists();
 
   controls_.firmwareEdit = sourcePath_;
   manifestCommand_ = Quoted(injectorPath_) + " --manifest " + Quoted(InjectorFile("uniMani.xml")) + " --archive " +
@@ -128,11 +223,12 @@ void CBoxwrightDlg::OnBnClickedLoadSource() {
   auto read = std::make_shared<ManifestRead>();
   const ManifestContext context{currentPackagePath_, sourceLabel_};
   RunZykUtil(
-      0, ManifestArguments(),
-      [this, read](bool ok) {
+      0, ManifestArguments(), {},
+      [this, read](bool ok, const ProcessResult& result) {
         if (!ok) {
           controls_.firmwareEdit.clear();
           AddLog("Fail to load firmware file\n(Check TlZykUtil.exe)", 0, 2, true);
+          LogInjectorCause(result);
         } else {
           if (read->firmwareVersion) {
             firmware_.Set(*read->firmwareVersion);
@@ -152,6 +248,7 @@ void CBoxwrightDlg::OnBnClickedLoadSource() {
             switch (read->result) {
             case 1:
               AddLog("Fail to load firmware file\n(Cannot extract xml)", 0, 2, true);
+              LogInjectorCause(result);
               break;
             case 3:
               AddLog("failed to load XML file.", 0, 2, false);
@@ -176,6 +273,7 @@ void CBoxwrightDlg::OnBnClickedLoadSource() {
 }
 
 void CBoxwrightDlg::OnBnClickedRun() {
+  if (working_) return;
   outputPrefix_ = controls_.prefixEdit;
   if (CheckExtDependencyConflictsForRun(tools_, deps_)) {
     AddLog("Version conflict detected for external dependency", 0, 2, true);
@@ -209,8 +307,10 @@ void CBoxwrightDlg::OnBnClickedRun() {
   AddLog("Command : TlZykUtil.exe --config update_config.xml --platform all", 1, 0, false);
   configCommand_ = Quoted(injectorPath_) + " --config update_config.xml --platform all";
   if (!WriteUpdateConfig()) return;
-  RunZykUtil(1, ConfigArguments(), [this](bool ok) {
-    if (!ok) AddLog("Fail to excute TlZykUtil for new firmware.", 0, 2, true);
+  RunZykUtil(1, ConfigArguments(), RunOutputPath(), [this](bool ok, const ProcessResult& result) {
+    if (ok) return;
+    AddLog("Fail to excute TlZykUtil for new firmware.", 0, 2, true);
+    LogInjectorCause(result);
   });
 }
 
@@ -244,6 +344,7 @@ bool CBoxwrightDlg::WriteUpdateConfig() {
 }
 
 void CBoxwrightDlg::OnBnClickedSelectZykUtil() {
+  if (working_) return;
   FileDialogSpec spec;
   spec.defaultExtension = kInjectorName;
   spec.initialPath = settings_.Read("ZykUtilPath");

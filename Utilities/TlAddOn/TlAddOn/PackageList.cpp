@@ -26,6 +26,7 @@ bool IsXmlMember(const std::string& name) {
 } // namespace
 
 void CBoxwrightDlg::OnBnClickedAddToolPackages() {
+  if (working_) return;
   AddToolPackages();
   CheckVersionFormat(tools_);
   CheckFirmwareVersion(false);
@@ -78,11 +79,19 @@ int CBoxwrightDlg::LoadToolPackage(const std::string& tarPath, size_t& rowsCreat
   rowsCreated = 0;
   TarReader reader;
   reader.Open(tarPath);
+  // Only a member with file data can be the manifest: a pax header or a link named like one is not.
   TarEntry entry = reader.NextEntry();
-  while (!entry.end && !IsXmlMember(entry.header.name)) entry = reader.NextEntry();
+  while (!entry.end && !(entry.header.IsRegular() && IsXmlMember(entry.header.name))) entry = reader.NextEntry();
   if (entry.end) {
     AddLog("Cannot find xml file", 0, 2, false);
+    if (!reader.Refusal().empty()) AddLog(PackageFileName(tarPath) + ": " + reader.Refusal(), 0, 2, false);
     return 0;
+  }
+  if (entry.header.size > kMaxManifestBytes) {
+    AddLog(PackageFileName(tarPath) + ": manifest " + entry.header.name + " has " + std::to_string(entry.header.size) +
+               " bytes, more than a manifest may have (" + std::to_string(kMaxManifestBytes) + ")",
+           0, 2, false);
+    return 1;
   }
   const std::string tempName = MemberBaseName(entry.header.name) + "_TempTlPkg.xml";
   tempManifestPath_ = currentFolder_ + "/" + tempName;
@@ -129,7 +138,8 @@ void CBoxwrightDlg::RefreshLists() {
     tools_.push_back(std::move(tool));
     for (const InfLib& file : row.files) {
       if (file.external != 1 || file.type != "ExtLib") continue;
-      const size_t cut = file.source.rfind('\\');
+      // The library's file name, whichever separator its package used.
+      const size_t cut = file.source.find_last_of("/\\");
       DependencyItem dep;
       dep.col[kDepId] = id;
       dep.col[kDepName] = cut == std::string::npos ? file.source : file.source.substr(cut + 1);
@@ -206,6 +216,7 @@ void CBoxwrightDlg::OnToolListCheck(int row, bool checked) {
 }
 
 void CBoxwrightDlg::OnBnClickedRemove() {
+  if (working_) return;
   int checkedPackages = 0;
   bool sourceChecked = false;
   for (size_t i = 0; i < tools_.size() && i < rows_.size(); ++i) {

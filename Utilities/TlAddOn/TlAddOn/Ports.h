@@ -47,13 +47,20 @@ public:
 struct ProcessResult {
   bool started = false;
   int exitCode = -1; // 128 + the signal for a program ended by a signal
+  // What the program wrote to its standard output and error streams (the last kProcessOutputCap bytes
+  // of each), and why it could not be started.
+  std::string out;
+  std::string err;
+  std::string startError;
 };
+
+inline constexpr size_t kProcessOutputCap = 64 * 1024;
 
 class ProcessRunner {
 public:
   virtual ~ProcessRunner() = default;
-  // Starts argv[0] with the argument vector in `workingFolder` and waits until it has ended. Without
-  // `showConsole` the program gets no standard streams.
+  // Starts argv[0] with the argument vector in `workingFolder` and waits until it has ended, collecting
+  // its two output streams. With `showConsole` they also pass through to the manager's own.
   virtual ProcessResult Run(const std::vector<std::string>& argv, const std::string& workingFolder,
                             bool showConsole) = 0;
 };

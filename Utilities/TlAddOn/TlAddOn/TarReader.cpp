@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "WholeFile.h"
 
@@ -35,6 +37,22 @@ int32_t MagicKind(std::span<const uint8_t> magic) {
 
 } // namespace
 
+bool TarHeader::Number(std::span<const uint8_t> field, int64_t& value) {
+  if (field.empty() || (field[0] & 0x80) == 0) {
+    value = Octal(field);
+    return true;
+  }
+  // Base-256: a two's complement number in the bits after the marker bit.
+  if (field[0] & 0x40) return false; // negative
+  uint64_t number = field[0] & 0x3F;
+  for (size_t i = 1; i < field.size(); ++i) {
+    if (number > (static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) >> 8)) return false;
+    number = (number << 8) | field[i];
+  }
+  value = static_cast<int64_t>(number);
+  return true;
+}
+
 int64_t TarHeader::Octal(std::span<const uint8_t> field) {
   size_t i = 0;
   while (i < field.size() && (field[i] == ' ' || field[i] == '0')) ++i;
@@ -61,10 +79,14 @@ TarHeader TarHeader::Parse(std::span<const uint8_t, kBlock> block) {
   TarHeader h;
   h.name = Text(bytes.subspan(0, 100));
   h.mode = Raw<8>(bytes.subspan(100, 8));
-  h.uid = Octal(bytes.subspan(108, 8));
-  h.gid = Octal(bytes.subspan(116, 8));
-  h.size = Octal(bytes.subspan(124, 12));
-  h.mtime = Octal(bytes.subspan(136, 12));
+  // A field that does not decode reads as 0; only the size decides where the next header lies.
+  if (!Number(bytes.subspan(108, 8), h.uid)) h.uid = 0;
+  if (!Number(bytes.subspan(116, 8), h.gid)) h.gid = 0;
+  if (!Number(bytes.subspan(136, 12), h.mtime)) h.mtime = 0;
+  if (!Number(bytes.subspan(124, 12), h.size)) {
+    h.size = 0;
+    h.sizeRefused = true;
+  }
   h.checksum = stored;
   h.typeflag = static_cast<char>(block[156]);
   h.linkname = Text(bytes.subspan(157, 100));
@@ -89,24 +111,107 @@ void TarReader::Open(const std::string& path) {
   file_.open(path, std::ios::binary | std::ios::in);
 }
 
-TarEntry TarReader::NextEntry() {
-  if (!file_.is_open()) return {};
-  file_.clear();
-  file_.seekg(next_);
-  std::array<uint8_t, TarHeader::kBlock> block{};
-  file_.read(reinterpret_cast<char*>(block.data()), kBlock);
-  const int64_t got = file_.gcount();
-  next_ += got;
-  if (got < kBlock) return {};
-  if (std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; })) return {};
+TarEntry TarReader::Refuse(const std::string& why) {
+  refusal_ = why;
+  file_.close();
+  return {};
+}
 
-  TarEntry entry;
-  entry.end = false;
-  entry.stream = &file_;
-  entry.dataPosition = next_;
-  entry.header = TarHeader::Parse(block);
-  if (entry.header.size > 0) next_ += (entry.header.size + kBlock - 1) / kBlock * kBlock;
-  return entry;
+bool TarReader::ReadData(int64_t position, int64_t size, std::string& data) {
+  data.assign(static_cast<size_t>(size), '\0');
+  file_.clear();
+  file_.seekg(position);
+  file_.read(data.data(), size);
+  return file_.gcount() == size;
+}
+
+namespace {
+
+// The decimal digits of a pax value, within what a position can hold.
+std::optional<int64_t> PaxNumber(const std::string& text) {
+  if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stoll(text);
+}
+
+struct Pending {
+  std::optional<std::string> path; // pax "path", or a GNU long name
+  std::optional<int64_t> size;     // pax "size"
+};
+
+// Pax records: "<length> <key>=<value>\n", the length counting the whole record. False when malformed.
+bool ReadPaxRecords(const std::string& data, Pending& pending) {
+  size_t at = 0;
+  while (at < data.size()) {
+    if (data[at] == '\0') break; // padding some writers leave
+    const size_t blank = data.find(' ', at);
+    if (blank == std::string::npos || blank == at) return false;
+    const std::optional<int64_t> length = PaxNumber(data.substr(at, blank - at));
+    if (!length || *length <= static_cast<int64_t>(blank - at) || static_cast<uint64_t>(*length) > data.size() - at)
+      return false;
+    const size_t end = at + static_cast<size_t>(*length); // one past the record's line end
+    if (data[end - 1] != '\n') return false;
+    const std::string record = data.substr(blank + 1, end - 1 - (blank + 1));
+    const size_t eq = record.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string key = record.substr(0, eq);
+    const std::string value = record.substr(eq + 1);
+    if (key == "path") {
+      pending.path = value;
+    } else if (key == "size") {
+      pending.size = PaxNumber(value);
+      if (!pending.size) return false;
+    }
+    at = end;
+  }
+  return true;
+}
+
+} // namespace
+
+TarEntry TarReader::NextEntry() {
+  Pending pending;
+  for (;;) {
+    if (!file_.is_open()) return {};
+    file_.clear();
+    file_.seekg(next_);
+    std::array<uint8_t, TarHeader::kBlock> block{};
+    file_.read(reinterpret_cast<char*>(block.data()), kBlock);
+    const int64_t got = file_.gcount();
+    next_ += got;
+    if (got < kBlock) return {};
+    if (std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; })) return {};
+
+    TarEntry entry;
+    entry.end = false;
+    entry.stream = &file_;
+    entry.dataPosition = next_;
+    entry.header = TarHeader::Parse(block);
+    TarHeader& h = entry.header;
+    if (h.sizeRefused) return Refuse("member \"" + h.name + "\" has a size that cannot be read");
+    const char type = h.typeflag;
+    const bool extension = type == 'x' || type == 'g' || type == 'L' || type == 'K';
+    if (!extension) {
+      if (pending.path) h.name = *pending.path;
+      if (pending.size) h.size = *pending.size;
+    }
+    if (h.size > std::numeric_limits<int64_t>::max() - next_ - kBlock)
+      return Refuse("member \"" + h.name + "\" is larger than any archive");
+    if (h.size > 0) next_ += (h.size + kBlock - 1) / kBlock * kBlock;
+    if (!extension) return entry;
+
+    if (h.size > kMaxExtensionBytes)
+      return Refuse("an extended header of " + std::to_string(h.size) + " bytes is larger than " +
+                    std::to_string(kMaxExtensionBytes));
+    std::string data;
+    if (!ReadData(entry.dataPosition, h.size, data)) return {};
+    if (type == 'x') {
+      if (!ReadPaxRecords(data, pending)) return Refuse("an extended header is malformed");
+    } else if (type == 'L') {
+      pending.path = data.substr(0, data.find('\0'));
+    }
+    // Global pax headers and long link names say nothing about where members lie or what they are called.
+  }
 }
 
 bool IsPlainFileName(const std::string& name) {
@@ -116,7 +221,7 @@ bool IsPlainFileName(const std::string& name) {
 
 bool TarReader::ExtractEntry(TarEntry& entry, const std::string& folder, const std::string& fileName) {
   if (entry.end || !entry.stream) return false;
-  if (entry.header.typeflag != '0' && entry.header.typeflag != '\0') return false;
+  if (!entry.header.IsRegular()) return false;
   if (!IsPlainFileName(fileName)) return false;
   WholeFileWriter out;
   if (!out.Open((folder.empty() ? std::string(".") : folder) + "/" + fileName)) return false;

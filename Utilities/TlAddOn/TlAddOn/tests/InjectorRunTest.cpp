@@ -81,13 +81,14 @@ TEST_F(TlAddOn_InjectorRun, AddsAndRemovesAPackageThroughTheInjector) {
   pickers_.files.push_back({package_});
   dlg_->OnBnClickedAddToolPackages();
   ASSERT_EQ(dlg_->Tools().size(), 1u);
-  EXPECT_EQ(dlg_->Dependencies().at(0).col[kDepName], "lib/libdep.so");
+  EXPECT_EQ(dlg_->Dependencies().at(0).col[kDepName], "libdep.so"); // the file's name, without its folder
   dlg_->OnToolListDoubleClick(0, kToolName);
   dlg_->OnBnClickedRun();
   executor_.RunAll();
   EXPECT_THAT(boxes_.shown, ElementsAre("Firmware file was created successfully."));
   const std::string output = root_ + "/fw/NewCustom-14.2.3-sample.dat";
   ASSERT_TRUE(fs::exists(output));
+  EXPECT_EQ(LastLog(), "Written: " + output);
   EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(output), "data/12345-libMeasure.so"), "measure library");
 
   // The result lists the package as installed; unchecking it removes it in the next run.
@@ -118,7 +119,72 @@ TEST_F(TlAddOn_InjectorRun, ABrokenContainerIsReportedAndNothingIsListed) {
   EXPECT_THAT(boxes_.shown, ElementsAre("Error : Fail to load firmware file\n(Check TlZykUtil.exe)"));
   EXPECT_TRUE(dlg_->Controls().firmwareEdit.empty());
   EXPECT_EQ(dlg_->Controls().versionLabel, "Not Loaded");
-  EXPECT_EQ(dlg_->Log().at(1).col[kLogText], "Fail to run TlZykUtil.");
+  // The injector's own line says why, after the dialog's texts.
+  const std::string cause = dlg_->Log().at(0).col[kLogText];
+  EXPECT_NE(cause.find("TlZykUtil: Failed to extract manifest file."), std::string::npos) << cause;
+  EXPECT_NE(cause.find(broken + ": not a firmware container"), std::string::npos) << cause;
+  EXPECT_EQ(dlg_->Log().at(1).col[kLogText], "Fail to load firmware file\n(Check TlZykUtil.exe)");
+  EXPECT_EQ(dlg_->Log().at(2).col[kLogText], "Fail to run TlZykUtil.");
+}
+
+// Packages written by other tar writers: the manager lists the tool that the injector then installs.
+TEST_F(TlAddOn_InjectorRun, TheManagerReadsTheManifestTheInjectorInstalls) {
+  std::string smuggled = kMeasure;
+  smuggled.replace(smuggled.find("\"Measure\""), 9, "\"Smuggled\"");
+  const std::string hidden = TarMember("zyk_manifest.xml", smuggled);
+  std::string base256(12, '\0');
+  base256[0] = static_cast<char>(0x80);
+  base256[10] = static_cast<char>(hidden.size() >> 8);
+  base256[11] = static_cast<char>(hidden.size() & 0xFF);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"pax", TarMember("./PaxHeaders/zyk_manifest.xml", PaxRecord("mtime", "1700000000.25"), 'x') +
+                  TarMember("zyk_manifest.xml", kMeasure) + TarMember("lib/libMeasure.so", "measure library") +
+                  TarMember("lib/libdep.so", "dependency")},
+      {"base-256 size", TarMember("lib/libMeasure.so", hidden, '0', base256) + TarMember("lib/libdep.so", "dependency") +
+                            TarMember("zyk_manifest.xml", kMeasure)},
+  };
+  for (const Case& c : cases) {
+    const std::string package = root_ + "/Other.tar";
+    ZykFixtures::WriteFile(package, c.bytes + TarEnd());
+    dlg_->OnBnClickedReset();
+    Load(firmware_);
+    pickers_.files.push_back({package});
+    dlg_->OnBnClickedAddToolPackages();
+    ASSERT_EQ(dlg_->Tools().size(), 1u) << c.what;
+    EXPECT_EQ(dlg_->Tools()[0].col[kToolName], "Measure") << c.what;
+    dlg_->OnToolListDoubleClick(0, kToolName);
+    dlg_->SetPrefixText(std::string("Out") + (c.what[0] == 'p' ? "1" : "2"));
+    dlg_->OnBnClickedRun();
+    executor_.RunAll();
+    const std::string output = root_ + "/fw/" + dlg_->Controls().prefixEdit + "-14.2.3-sample.dat";
+    ASSERT_EQ(LastLog(), "Written: " + output) << c.what;
+    dlg_->OnBnClickedReset();
+    Load(output);
+    ASSERT_EQ(dlg_->Tools().size(), 1u) << c.what;
+    EXPECT_EQ(dlg_->Tools()[0].col[kToolName], "Measure") << c.what;
+    fs::remove_all(root_ + "/Other"); // the injector's unpacked copy
+  }
+}
+
+// A package for another platform than the firmware's: the injector ends well and writes nothing.
+TEST_F(TlAddOn_InjectorRun, ARunThatWritesNothingIsAFailureWithTheInjectorsReason) {
+  std::string arm64 = kMeasure;
+  arm64.replace(arm64.find("linux_arm7"), 10, "linux_arm64");
+  const std::string other = root_ + "/Arm64.tar";
+  ZykFixtures::WriteTar(other, {{"zyk_manifest.xml", arm64}, {"lib/libMeasure.so", "m"}, {"lib/libdep.so", "d"}});
+  Load(firmware_);
+  pickers_.files.push_back({other});
+  dlg_->OnBnClickedAddToolPackages();
+  dlg_->OnToolListDoubleClick(0, kToolName);
+  boxes_.shown.clear();
+  dlg_->OnBnClickedRun();
+  executor_.RunAll();
+  EXPECT_THAT(boxes_.shown, ElementsAre("Fail to create firmware file.", "Error : Fail to excute TlZykUtil for new firmware."));
+  EXPECT_FALSE(fs::exists(root_ + "/fw/NewCustom-14.2.3-sample.dat"));
+  EXPECT_EQ(LastLog(), "TlZykUtil:    - No libraries were loaded for: " + firmware_);
 }
 
 } // namespace

@@ -61,6 +61,21 @@ public:
   }
 };
 
+// A program that ran and ended with `exitCode`, having written `out` and `err`.
+inline ProcessResult Exited(int exitCode, std::string out = "", std::string err = "") {
+  ProcessResult result;
+  result.started = true;
+  result.exitCode = exitCode;
+  result.out = std::move(out);
+  result.err = std::move(err);
+  return result;
+}
+
+// Acts as the injector: the manifest mode writes `uniMani`; the configuration mode writes its output
+// where the injector would (a new archive beside the stock one, or a host folder's package list).
+// Ends with `exitCode`.
+std::function<ProcessResult(const std::vector<std::string>&)> FakeInjector(const std::string& uniMani, int exitCode = 0);
+
 // Records every start; `onRun` may act as the injector (write files) and gives the result.
 class FakeRunner : public ProcessRunner {
 public:
@@ -71,7 +86,7 @@ public:
   };
   std::vector<Call> calls;
   std::function<ProcessResult(const std::vector<std::string>&)> onRun = [](const std::vector<std::string>&) {
-    return ProcessResult{true, 0};
+    return Exited(0);
   };
   ProcessResult Run(const std::vector<std::string>& argv, const std::string& folder, bool showConsole) override {
     calls.push_back({argv, folder, showConsole});
@@ -131,5 +146,15 @@ public:
 // A package manifest: BeVersion, one ZykApp, one platform with the given File elements.
 std::string PackageManifest(const std::string& beVersion, const std::string& name, const std::string& files = "");
 std::string UnifiedManifest(const std::string& beVersion, const std::vector<std::string>& tools);
+
+// Tar members built by hand, as hostile packages are: a POSIX header (signed checksum) and the data in
+// whole blocks. `sizeField`, when given, is written as the size field's twelve bytes instead of the
+// data's length in octal.
+std::string TarMember(const std::string& name, const std::string& data, char typeflag = '0',
+                      const std::string& sizeField = "");
+// One pax extended record, "<length> <key>=<value>\n".
+std::string PaxRecord(const std::string& key, const std::string& value);
+// The two zero blocks that end an archive.
+std::string TarEnd();
 
 } // namespace TlAddOnTests

@@ -146,6 +146,67 @@ TEST_F(TlAddOn_Manager, FirstXmlMemberIsTheManifestWhereverItLies) {
   EXPECT_THAT(ToolNames(), ElementsAre("FromMeta"));
 }
 
+// The manager must judge the manifest the injector installs: members that are not files are no
+// manifest, and every member is found where archive programs find it.
+TEST_F(TlAddOn_Manager, ReadsTheMembersArchiveProgramsRead) {
+  const std::string real = TarMember("zyk_manifest.xml", PackageManifest("1.0", "Real"));
+  const std::string smuggled = TarMember("evil.xml", PackageManifest("*", "Smuggled"));
+  // 0x80 marks a base-256 number: the library's true length, which an octal reading takes for 0.
+  std::string base256(12, '\0');
+  base256[0] = static_cast<char>(0x80);
+  const size_t libraryBytes = smuggled.size() + 100;
+  base256[10] = static_cast<char>(libraryBytes >> 8);
+  base256[11] = static_cast<char>(libraryBytes & 0xFF);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"pax header first", TarMember("./PaxHeaders/zyk_manifest.xml", PaxRecord("mtime", "1700000000.5"), 'x') + real},
+      {"base-256 size", TarMember("lib/libTool.so", smuggled + std::string(100, 'x'), '0', base256) + real},
+      {"link named like a manifest", TarMember("a.xml", "", '2') + TarMember("dir.xml/", "", '5') + real},
+      {"pax path", TarMember("PaxHeaders/data.bin", PaxRecord("path", "zyk_manifest.xml"), 'x') +
+                       TarMember("data.bin", PackageManifest("1.0", "Real")) + smuggled},
+      {"pax size", TarMember("PaxHeaders/lib", PaxRecord("size", std::to_string(libraryBytes)), 'x') +
+                       TarMember("lib/libTool.so", smuggled + std::string(100, 'x'), '0', "00000000000") + real},
+  };
+  for (const Case& c : cases) {
+    ManagerHarness m;
+    const std::string path = m.folder + "/Pkg.tar";
+    ZykFixtures::WriteFile(path, c.bytes + TarEnd());
+    m.pickers.files.push_back({path});
+    m.dlg->OnBnClickedAddToolPackages();
+    ASSERT_EQ(m.dlg->Rows().size(), 1u) << c.what << testing::PrintToString(m.LogTexts());
+    EXPECT_EQ(m.dlg->Rows()[0].toolName, "Real") << c.what;
+  }
+}
+
+TEST_F(TlAddOn_Manager, RefusesManifestsLargerThanAManifestIsAndUnreadableHeaders) {
+  std::string negative(12, '\xFF');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string log;
+  } cases[] = {
+      {"huge manifest", TarMember("zyk_manifest.xml", PackageManifest("1.0", "Huge") + std::string(1024 * 1024, ' ')),
+       "Pkg.tar: manifest zyk_manifest.xml has " + std::to_string(PackageManifest("1.0", "Huge").size() + 1024 * 1024) +
+           " bytes, more than a manifest may have (1048576)"},
+      {"negative size", TarMember("lib/x.so", "", '0', negative) + TarMember("zyk_manifest.xml", PackageManifest("1.0", "T")),
+       "Pkg.tar: member \"lib/x.so\" has a size that cannot be read"},
+  };
+  for (const Case& c : cases) {
+    ManagerHarness m;
+    const std::string path = m.folder + "/Pkg.tar";
+    ZykFixtures::WriteFile(path, c.bytes + TarEnd());
+    m.pickers.files.push_back({path});
+    m.dlg->OnBnClickedAddToolPackages();
+    EXPECT_TRUE(m.dlg->Rows().empty()) << c.what;
+    EXPECT_TRUE(m.Logged(c.log)) << c.what << testing::PrintToString(m.LogTexts());
+    EXPECT_EQ(m.dlg->Log()[0].col[kLogText], "Loading tool package(s): 0 succeeded, 1 failed") << c.what;
+    for (const auto& entry : fs::directory_iterator(m.folder))
+      EXPECT_EQ(entry.path().filename().string().find("TempTlPkg"), std::string::npos) << c.what << entry.path();
+  }
+}
+
 TEST_F(TlAddOn_Manager, ToolListChecksAndSelection) {
   h.LoadFirmware(UnifiedManifest("14.2.3", {"Sort"}));
   Add({h.Package("Good.tar", PackageManifest("14.2", "Good")), h.Package("Old.tar", PackageManifest("13.0", "Old")),
@@ -272,19 +333,22 @@ TEST_F(TlAddOn_Manager, LoadingAFirmwareFileRunsTheManifestMode) {
 TEST_F(TlAddOn_Manager, LoadFailures) {
   struct Case {
     const char* what;
-    int exitCode;
+    ProcessResult result;
     const char* uniMani; // nullptr: the injector writes none
     std::vector<std::string> boxes;
     const char* lastLog;
     bool editKept;
   } cases[] = {
-      {"injector fails", 1, "<x/>", {"Error : Fail to load firmware file\n(Check TlZykUtil.exe)"},
-       "Fail to load firmware file\n(Check TlZykUtil.exe)", false},
-      {"no manifest written", 0, nullptr,
+      // A failed load ends with the injector's own reason.
+      {"injector fails", Exited(1, "", "TlZykUtil: Failed to extract manifest file. Error: not a container\n"), "<x/>",
+       {"Error : Fail to load firmware file\n(Check TlZykUtil.exe)"},
+       "TlZykUtil: Failed to extract manifest file. Error: not a container", false},
+      {"no manifest written", Exited(0, "TlZykUtil: nothing to say\n"), nullptr,
        {"Error : Cannot Find extracted [uniMani.xml].", "Error : Fail to load firmware file\n(Cannot extract xml)"},
-       "Fail to load firmware file\n(Cannot extract xml)", false},
-      {"manifest unreadable", 0, "<ZykAppPackage>", {"Error : Cannot Find extracted [uniMani.xml]."}, "failed to load XML file.", true},
-      {"manifest out of order", 0, "<P><File type=\"x\"/></P>", {"Error : Cannot Find extracted [uniMani.xml]."},
+       "TlZykUtil: nothing to say", false},
+      {"manifest unreadable", Exited(0), "<ZykAppPackage>", {"Error : Cannot Find extracted [uniMani.xml]."},
+       "failed to load XML file.", true},
+      {"manifest out of order", Exited(0), "<P><File type=\"x\"/></P>", {"Error : Cannot Find extracted [uniMani.xml]."},
        "*** Exception occurred ***", true},
   };
   for (const Case& c : cases) {
@@ -293,11 +357,9 @@ TEST_F(TlAddOn_Manager, LoadFailures) {
     ZykFixtures::WriteFile(fresh.folder + "/uniMani.xml", UnifiedManifest("1.0", {"Stale"}));
     fs::create_directories(fresh.folder + "/fw");
     ZykFixtures::WriteFile(fresh.folder + "/fw/a.dat", "x");
-    const int exitCode = c.exitCode;
-    const char* uniMani = c.uniMani;
     fresh.runner.onRun = [&](const std::vector<std::string>& argv) {
-      if (uniMani) ZykFixtures::WriteFile(argv[2], uniMani);
-      return ProcessResult{true, exitCode};
+      if (c.uniMani) ZykFixtures::WriteFile(argv[2], c.uniMani);
+      return c.result;
     };
     fresh.pickers.files.push_back({fresh.folder + "/fw/a.dat"});
     fresh.dlg->OnBnClickedLoadSource();
@@ -309,6 +371,82 @@ TEST_F(TlAddOn_Manager, LoadFailures) {
     EXPECT_THAT(fresh.LogTexts(), Not(Contains("Stale"))) << c.what;
     for (const ToolItem& t : fresh.dlg->Tools()) EXPECT_NE(t.col[kToolName], "Stale") << c.what;
   }
+}
+
+// While the injector runs for a folder load, a second load, a mode switch, adding, removing, resetting,
+// running and choosing the injector all do nothing; the load's rows then arrive in their own mode.
+TEST_F(TlAddOn_Manager, NothingStartsOrChangesARunWhileOneRuns) {
+  const std::string first = h.folder + "/hostA", second = h.folder + "/hostB";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  Add({h.Package("A.tar", PackageManifest("*", "A"))});
+  dlg().OnBnClickedFolderMode();
+  h.pickers.folders = {first, second};
+  h.InjectorWrites(UnifiedManifest("8.6", {"FromA"}));
+  dlg().OnBnClickedLoadSource();
+  ASSERT_EQ(h.executor.jobs.size(), 1u);
+  const size_t folderDialogs = h.pickers.folderDialogs.size(), fileDialogs = h.pickers.fileDialogs.size();
+  dlg().OnToolListColumnClick(kToolCheck);
+
+  const std::pair<const char*, std::function<void()>> actions[] = {
+      {"load", [&] { dlg().OnBnClickedLoadSource(); }},
+      {"firmware mode", [&] { dlg().OnBnClickedFirmwareMode(); }},
+      {"folder mode", [&] { dlg().OnBnClickedFolderMode(); }},
+      {"add", [&] {
+         h.pickers.files.push_back({h.Package("B.tar", PackageManifest("*", "B"))});
+         dlg().OnBnClickedAddToolPackages();
+       }},
+      {"remove", [&] { dlg().OnBnClickedRemove(); }},
+      {"reset", [&] { dlg().OnBnClickedReset(); }},
+      {"run", [&] { dlg().OnBnClickedRun(); }},
+      {"choose injector", [&] {
+         h.pickers.files.push_back({h.folder + "/elsewhere/TlZykUtil"});
+         dlg().OnBnClickedSelectZykUtil();
+       }},
+  };
+  for (const auto& [what, act] : actions) {
+    act();
+    EXPECT_EQ(h.executor.jobs.size(), 1u) << what;
+    EXPECT_EQ(h.pickers.folderDialogs.size(), folderDialogs) << what;
+    EXPECT_EQ(h.pickers.fileDialogs.size(), fileDialogs) << what;
+    EXPECT_EQ(dlg().SourceMode(), 1) << what;
+    EXPECT_TRUE(dlg().Controls().folderRadio && !dlg().Controls().firmwareRadio) << what;
+    EXPECT_EQ(dlg().Controls().folderEdit, first) << what;
+    EXPECT_THAT(ToolNames(), ElementsAre("A")) << what;
+    EXPECT_TRUE(h.boxes.asked.empty()) << what;
+  }
+  EXPECT_FALSE(fs::exists(ConfigPath()));
+  EXPECT_EQ(dlg().InjectorPath(), h.folder + "/TlZykUtil");
+  h.pickers.files.clear();
+
+  h.executor.RunAll();
+  EXPECT_EQ(h.runner.calls.size(), 1u);
+  EXPECT_EQ(h.runner.calls[0].argv.back(), first);
+  EXPECT_THAT(ToolNames(), ElementsAre("A", "FromA"));
+  EXPECT_EQ(dlg().Tools()[1].col[kToolSource], "TlAccelerator");
+  // Once it has ended, the next load runs.
+  dlg().OnBnClickedLoadSource();
+  EXPECT_EQ(h.executor.jobs.size(), 1u) << testing::PrintToString(h.LogTexts());
+  EXPECT_EQ(dlg().Controls().folderEdit, second);
+}
+
+// A failed load leaves no trace of the previous source: its tools, their dependencies, its version.
+TEST_F(TlAddOn_Manager, AFailedLoadForgetsThePreviousSource) {
+  const std::string ext = "<File type=\"ExtLib\" version=\"2.0\"><Source>lib/libdep.so</Source><Destination/></File>";
+  h.LoadFirmware("<ZykAppPackage><BeVersion>14.2.3</BeVersion><ZykApp name=\"Sort\">" + ext + "</ZykApp></ZykAppPackage>");
+  Add({h.Package("A.tar", PackageManifest("*", "A", ext))});
+  ASSERT_EQ(dlg().Dependencies().size(), 2u);
+  EXPECT_EQ(dlg().Dependencies()[0].col[kDepName], "libdep.so");
+  EXPECT_EQ(dlg().Controls().versionLabel, "14.2.3");
+
+  h.runner.onRun = [](const std::vector<std::string>&) { return Exited(1); };
+  h.pickers.files.push_back({h.folder + "/fw/14.2.3-base.dat"});
+  dlg().OnBnClickedLoadSource();
+  h.executor.RunAll();
+  EXPECT_THAT(ToolNames(), ElementsAre("A"));
+  ASSERT_EQ(dlg().Dependencies().size(), 1u);
+  EXPECT_EQ(dlg().Dependencies()[0].col[kDepId], "1");
+  EXPECT_EQ(dlg().Controls().versionLabel, "Not Loaded");
 }
 
 TEST_F(TlAddOn_Manager, CancelledPickerAndMissingInjector) {
@@ -432,32 +570,80 @@ TEST_F(TlAddOn_Manager, RunWritesTheConfigurationAndStaysBusyUntilTheInjectorEnd
   EXPECT_FALSE(dlg().Controls().busyShown);
   EXPECT_TRUE(dlg().Controls().buttonsEnabled);
   EXPECT_THAT(h.boxes.shown, ElementsAre("Firmware file was created successfully."));
-  EXPECT_EQ(dlg().Log()[1].col[kLogText], "Run TlZykUtil Successfully.");
+  EXPECT_EQ(dlg().Log()[0].col[kLogText], "Written: " + h.folder + "/fw/Custom & <Co>-14.2.3-base.dat");
+  EXPECT_EQ(dlg().Log()[2].col[kLogText], "Run TlZykUtil Successfully.");
 }
 
-TEST_F(TlAddOn_Manager, RunReportsAFailedInjector) {
+// A run is judged by what the injector wrote, and a failed one shows the injector's own lines after
+// the dialog's texts (newer rows on top).
+TEST_F(TlAddOn_Manager, RunReportsAFailedInjectorWithItsCause) {
+  const std::string notStarted = "No such file or directory";
+  ProcessResult never;
+  never.startError = notStarted;
+  const std::vector<std::string> failed = {"Fail to excute TlZykUtil for new firmware.", "Fail to create firmware file.",
+                                           "Fail to run TlZykUtil."};
+  const std::string noLibraries = "TlZykUtil:    - No libraries were loaded for: fw.dat";
   struct Case {
+    const char* what;
     ProcessResult result;
-    std::vector<std::string> logs; // newest first
+    bool writesOutput;
+    std::vector<std::string> cause; // newest first, above the dialog's texts
   } cases[] = {
-      {{true, 1}, {"Fail to excute TlZykUtil for new firmware.", "Fail to create firmware file.", "Fail to run TlZykUtil."}},
-      {{false, -1},
-       {"Fail to excute TlZykUtil for new firmware.", "Fail to create firmware file.", "Fail to run TlZykUtil.",
-        "Fail to run TlZykUtil"}},
+      {"error lines", Exited(1, "TlZykUtil: Processing Archive: fw.dat\n",
+                             "TlZykUtil: Failed to load config file.\r\n\nTlZykUtil: Failed updating: bad prefix\n"),
+       false, {"TlZykUtil: Failed updating: bad prefix", "TlZykUtil: Failed to load config file."}},
+      {"ends well, writes nothing", Exited(0, "TlZykUtil: Processing Archive: fw.dat\n" + noLibraries + "\n"), false,
+       {noLibraries, "TlZykUtil: Processing Archive: fw.dat"}},
+      {"killed", Exited(137), false, {"TlZykUtil ended with exit code 137 without a message."}},
+      {"writes, then fails", Exited(1, "", "TlZykUtil: Failed process upgrade package."), true,
+       {"TlZykUtil: Failed process upgrade package."}},
+      {"not started", never, false, {"TlZykUtil could not be started: " + notStarted}},
   };
   for (const Case& c : cases) {
     ManagerHarness m;
     m.LoadFirmware(UnifiedManifest("14.2.3", {"Sort"}));
     m.dlg->OnToolListColumnClick(kToolCheck);
-    m.runner.onRun = [&](const std::vector<std::string>&) { return c.result; };
+    const auto writer = FakeInjector("");
+    m.runner.onRun = [&](const std::vector<std::string>& argv) {
+      if (c.writesOutput) writer(argv);
+      return c.result;
+    };
     m.boxes.shown.clear();
     m.dlg->OnBnClickedRun();
     m.executor.RunAll();
-    EXPECT_THAT(m.boxes.shown, ElementsAre("Fail to create firmware file.", "Error : Fail to excute TlZykUtil for new firmware."));
+    EXPECT_THAT(m.boxes.shown, ElementsAre("Fail to create firmware file.", "Error : Fail to excute TlZykUtil for new firmware."))
+        << c.what;
+    std::vector<std::string> expected = c.cause;
+    expected.insert(expected.end(), failed.begin(), failed.end());
+    if (!c.result.started) expected.push_back("Fail to run TlZykUtil");
     const auto logs = m.LogTexts();
-    EXPECT_EQ(std::vector<std::string>(logs.begin(), logs.begin() + static_cast<long>(c.logs.size())), c.logs);
-    EXPECT_TRUE(m.dlg->Controls().buttonsEnabled);
+    ASSERT_GE(logs.size(), expected.size()) << c.what;
+    EXPECT_EQ(std::vector<std::string>(logs.begin(), logs.begin() + static_cast<long>(expected.size())), expected) << c.what;
+    EXPECT_EQ(m.dlg->Log()[0].col[kLogType], "Error") << c.what;
+    EXPECT_TRUE(m.dlg->Controls().buttonsEnabled) << c.what;
   }
+}
+
+TEST_F(TlAddOn_Manager, ARunThatLeavesTheOldOutputInPlaceIsNoSuccess) {
+  h.LoadFirmware(UnifiedManifest("14.2.3", {"Sort"}));
+  dlg().OnToolListColumnClick(kToolCheck);
+  // The output of an earlier run is there; this run ends well and does not touch it.
+  const std::string output = h.folder + "/fw/NewCustom-14.2.3-base.dat";
+  ZykFixtures::WriteFile(output, "earlier run");
+  h.runner.onRun = [](const std::vector<std::string>&) { return Exited(0); };
+  h.boxes.shown.clear();
+  dlg().OnBnClickedRun();
+  h.executor.RunAll();
+  EXPECT_THAT(h.boxes.shown, ElementsAre("Fail to create firmware file.", "Error : Fail to excute TlZykUtil for new firmware."));
+  // The same run writing it anew succeeds and says where the result went.
+  h.InjectorWrites("");
+  h.boxes.shown.clear();
+  dlg().OnBnClickedRun();
+  h.executor.RunAll();
+  EXPECT_THAT(h.boxes.shown, ElementsAre("Firmware file was created successfully."));
+  EXPECT_TRUE(h.Logged("Run TlZykUtil Successfully."));
+  EXPECT_EQ(dlg().Log()[0].col[kLogText], "Written: " + output);
+  EXPECT_EQ(ZykFixtures::ReadFile(output), "new");
 }
 
 TEST_F(TlAddOn_Manager, FolderModeRunCarriesTheFolderAndThePrefix) {

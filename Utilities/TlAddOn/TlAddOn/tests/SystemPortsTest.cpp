@@ -82,6 +82,32 @@ TEST_F(TlAddOn_System, RunnerPassesTheArgumentVectorUntouched) {
   EXPECT_FALSE(runner.Run({}, folder_, false).started);
 }
 
+TEST_F(TlAddOn_System, RunnerCollectsBothStreamsAndWhyAStartFailed) {
+  // Far more than a pipe holds on both streams, so a reader of one stream alone would hang; the input
+  // is empty, so a program that reads it does not wait.
+  const std::string program = folder_ + "/talk";
+  ZykFixtures::WriteFile(program, "#!/bin/sh\ncat\necho first out\necho first err >&2\n"
+                                  "i=0; while [ $i -lt 3000 ]; do echo \"line $i of a long story\"; "
+                                  "echo \"error $i of a long story\" >&2; i=$((i+1)); done\n"
+                                  "echo last out\necho last err >&2\nexit 3\n");
+  ::chmod(program.c_str(), 0755);
+  SpawnRunner runner;
+  const ProcessResult result = runner.Run({program}, folder_, false);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 3);
+  // The tail is kept: the cause of a failure is at the end.
+  EXPECT_EQ(result.out.size(), kProcessOutputCap);
+  EXPECT_EQ(result.err.size(), kProcessOutputCap);
+  EXPECT_EQ(result.out.substr(result.out.size() - 9), "last out\n");
+  EXPECT_EQ(result.err.substr(result.err.size() - 9), "last err\n");
+  EXPECT_EQ(result.out.find("err"), std::string::npos);
+  EXPECT_EQ(result.err.find("out"), std::string::npos);
+
+  const ProcessResult absent = runner.Run({folder_ + "/absent"}, folder_, false);
+  EXPECT_FALSE(absent.started);
+  EXPECT_EQ(absent.startError, "No such file or directory");
+}
+
 TEST_F(TlAddOn_System, RunnerWaitsForAProgramHoweverLongItRuns) {
   const std::string program = folder_ + "/slow";
   ZykFixtures::WriteFile(program, "#!/bin/sh\nsleep 1\necho done > finished.txt\nexit 0\n");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "ManagerFakes.h"
 #include "TarReader.h"
 
 namespace {
@@ -212,6 +213,76 @@ TEST_F(TarReaderTest, ExtractionNeverWritesOutsideItsFolder) {
   EXPECT_TRUE(reader.ExtractEntry(entry, folder_ + "/inside", "m.xml"));
   EXPECT_FALSE(fs::exists(folder_ + "/victim"));
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/inside/m.xml"), "ok");
+}
+
+// Headers that describe the next member are no members; what they say applies to that member.
+TEST_F(TarReaderTest, ExtensionHeadersApplyToTheNextMember) {
+  using TlAddOnTests::PaxRecord;
+  using TlAddOnTests::TarMember;
+  std::string base256(12, '\0');
+  base256[0] = static_cast<char>(0x80);
+  base256[11] = 3;
+  const std::string bytes =
+      TarMember("PaxHeaders/g", PaxRecord("comment", "global"), 'g') +
+      TarMember("PaxHeaders/a", PaxRecord("path", "a/long/name.xml") + PaxRecord("size", "4"), 'x') +
+      TarMember("a/short", "", '0') + Padded("data") + // the ustar size says 0, the pax size 4
+      TarMember("././@LongLink", std::string("gnu/long/name.so") + '\0', 'L') + TarMember("gnu/long/na", "lib") +
+      TarMember("base256", "abc", '0', base256) + TarMember("last", "") + TlAddOnTests::TarEnd();
+  TarReader reader;
+  reader.Open(Archive(bytes));
+  struct Expect {
+    std::string name;
+    int64_t size;
+    std::string data;
+  } expect[] = {{"a/long/name.xml", 4, "data"}, {"gnu/long/name.so", 3, "lib"}, {"base256", 3, "abc"}, {"last", 0, ""}};
+  for (const Expect& e : expect) {
+    TarEntry entry = reader.NextEntry();
+    ASSERT_FALSE(entry.end) << e.name;
+    EXPECT_EQ(entry.header.name, e.name);
+    EXPECT_EQ(entry.header.size, e.size) << e.name;
+    ASSERT_TRUE(reader.ExtractEntry(entry, folder_, "out")) << e.name;
+    EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/out"), e.data) << e.name;
+  }
+  EXPECT_TRUE(reader.NextEntry().end);
+  EXPECT_EQ(reader.Refusal(), "");
+}
+
+TEST_F(TarReaderTest, RefusesHeadersItCannotFollow) {
+  using TlAddOnTests::PaxRecord;
+  using TlAddOnTests::TarMember;
+  std::string base256Huge(12, '\x7F');
+  base256Huge[0] = static_cast<char>(0xBF); // positive, far beyond 64 bits
+  std::string base256Negative(12, '\xFF');
+  std::string base256NearLimit(12, '\xFF'); // 2^63 - 256: a number, but no position after it is
+  base256NearLimit[0] = static_cast<char>(0x80);
+  base256NearLimit[1] = base256NearLimit[2] = base256NearLimit[3] = '\0';
+  base256NearLimit[4] = '\x7F';
+  base256NearLimit[11] = '\0';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string refusal;
+  } cases[] = {
+      {"negative base-256 size", TarMember("x", "", '0', base256Negative), "member \"x\" has a size that cannot be read"},
+      {"oversized base-256 size", TarMember("x", "", '0', base256Huge), "member \"x\" has a size that cannot be read"},
+      {"size past any archive", TarMember("x", "", '0', base256NearLimit), "member \"x\" is larger than any archive"},
+      {"pax size of 19 digits", TarMember("p", PaxRecord("size", "1000000000000000000"), 'x') + TarMember("x", ""),
+       "an extended header is malformed"},
+      {"malformed pax record", TarMember("p", "12 path=a\n", 'x') + TarMember("x", ""), "an extended header is malformed"},
+      {"pax record without '='", TarMember("p", "9 pathx\n", 'x') + TarMember("x", ""), "an extended header is malformed"},
+      {"pax size not a number", TarMember("p", PaxRecord("size", "-1"), 'x') + TarMember("x", ""),
+       "an extended header is malformed"},
+      {"long extension", TarMember("L", std::string(TarReader::kMaxExtensionBytes + 1, 'n'), 'L') + TarMember("x", ""),
+       "an extended header of 65537 bytes is larger than 65536"},
+  };
+  for (const Case& c : cases) {
+    TarReader reader;
+    reader.Open(Archive(TarMember("first", "1") + c.bytes + TarMember("after", "") + TlAddOnTests::TarEnd()));
+    EXPECT_EQ(reader.NextEntry().header.name, "first") << c.what;
+    EXPECT_TRUE(reader.NextEntry().end) << c.what;
+    EXPECT_EQ(reader.Refusal(), c.refusal) << c.what;
+    EXPECT_TRUE(reader.NextEntry().end) << c.what;
+  }
 }
 
 std::string FindTar() {

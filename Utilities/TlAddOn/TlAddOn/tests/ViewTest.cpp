@@ -1,6 +1,7 @@
 // The Qt dialog over the core, offscreen: controls and columns, user actions through the widgets,
 // colours, the busy state and the developer controls.
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,13 @@
 namespace {
 
 using namespace TlAddOnTests;
+
+// Pictures of the dialog for a person to look at: <test program's folder>/../view-screens/NAME.png.
+void Screenshot(QWidget& dialog, const std::string& name) {
+  const QString folder = QCoreApplication::applicationDirPath() + "/../view-screens";
+  QDir().mkpath(folder);
+  EXPECT_TRUE(dialog.grab().save(folder + "/" + QString::fromStdString(name) + ".png")) << name;
+}
 
 // The dialog over fake ports, in a temporary folder with a stand-in injector.
 class TlAddOn_View : public ::testing::Test {
@@ -43,10 +51,7 @@ protected:
   void LoadFirmware(const std::string& uniMani) {
     ZykFixtures::WriteFile(folder_ + "/fw.dat", "x");
     pickers_.files.push_back({folder_ + "/fw.dat"});
-    runner_.onRun = [uniMani](const std::vector<std::string>& argv) {
-      if (argv.at(1) == "--manifest") ZykFixtures::WriteFile(argv.at(2), uniMani);
-      return ProcessResult{true, 0};
-    };
+    runner_.onRun = FakeInjector(uniMani);
     QTest::mouseClick(W().loadFirmware, Qt::LeftButton);
     executor_.RunAll();
   }
@@ -176,8 +181,12 @@ TEST_F(TlAddOn_View, BusyWhileTheInjectorRuns) {
   QTest::mouseClick(W().run, Qt::LeftButton);
   ASSERT_EQ(executor_.jobs.size(), 1u);
   EXPECT_TRUE(W().busy->isVisible());
-  for (QPushButton* b : {W().loadFirmware, W().addPackages, W().selectZykUtil, W().run, W().reset, W().close})
-    EXPECT_FALSE(b->isEnabled());
+  // Nothing that starts or changes a load or a run can be pressed meanwhile.
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           W().loadFirmware, W().loadFolder, W().firmwareRadio, W().folderRadio, W().addPackages, W().selectZykUtil,
+           W().remove, W().run, W().reset, W().close})
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+  Screenshot(view_, "busy");
   // The frames turn on the dialog thread's timer.
   const int frame = W().busy->Frame();
   QTest::qWait(120);
@@ -213,6 +222,64 @@ TEST_F(TlAddOn_View, DeveloperControlsModesAndClose) {
   EXPECT_EQ(view_.result(), QDialog::Rejected);
 }
 
+// What the lists show: every character of a name, every line of a message at a row height of its own.
+TEST_F(TlAddOn_View, ListsShowWholeTexts) {
+  const auto ext = [](const std::string& source) {
+    return "<File type=\"ExtLib\" version=\"2.0\"><Source>" + source + "</Source><Destination/></File>";
+  };
+  pickers_.files.push_back({Package("ToolC_old", "*", ext("lib/libdep.so")), Package("ToolC old", "*", ext("lib\\libcv.so"))});
+  QTest::mouseClick(W().addPackages, Qt::LeftButton);
+  QTreeWidget* tools = W().tools;
+  ASSERT_EQ(tools->topLevelItemCount(), 2);
+  // An underscore must show: in the cell of "ToolC_old.tar", where the underscore stands between "ToolC"
+  // and "old" there is ink (the grid lines are light).
+  QRect rect = tools->visualItemRect(tools->topLevelItem(0));
+  rect.setLeft(tools->header()->sectionViewportPosition(kToolSource));
+  rect.setWidth(tools->columnWidth(kToolSource));
+  const QImage cell = tools->viewport()->grab(rect).toImage();
+  const auto dark = [&](int x, int y) { return qGray(cell.pixel(x, y)) < 100; };
+  int textLeft = -1;
+  for (int x = 0; x < cell.width() && textLeft < 0; ++x)
+    for (int y = 0; y < cell.height(); ++y)
+      if (dark(x, y)) textLeft = x;
+  ASSERT_GE(textLeft, 0);
+  const QFontMetrics metrics(tools->font());
+  int ink = 0;
+  for (int x = textLeft + metrics.horizontalAdvance("ToolC") + 1; x < textLeft + metrics.horizontalAdvance("ToolC_") - 1; ++x)
+    for (int y = 0; y < cell.height(); ++y) ink += dark(x, y) ? 1 : 0;
+  EXPECT_GE(ink, 2);
+  EXPECT_EQ(W().dependencies->topLevelItem(0)->text(kDepName), "libdep.so");
+  EXPECT_EQ(W().dependencies->topLevelItem(1)->text(kDepName), "libcv.so");
+  Screenshot(view_, "tool-names");
+
+  // A message of two lines takes two lines; the rows of one line keep one.
+  dlg_->AddLog("one line", 0, 0, false);
+  dlg_->AddLog("Fail to load firmware file.\n(No xml file)", 0, 2, false);
+  dlg_->AddLog("after it", 0, 0, false);
+  QTreeWidget* log = W().log;
+  const int lineHeight = log->fontMetrics().lineSpacing();
+  const int twoLines = log->visualItemRect(log->topLevelItem(1)).height();
+  EXPECT_GE(twoLines, 2 * lineHeight);
+  for (int row : {0, 2}) EXPECT_LT(log->visualItemRect(log->topLevelItem(row)).height(), 2 * lineHeight) << row;
+  Screenshot(view_, "log-lines");
+}
+
+TEST_F(TlAddOn_View, AFailedLoadShowsNothingOfThePreviousSource) {
+  LoadFirmware("<ZykAppPackage><BeVersion>14.2.3</BeVersion><ZykApp name=\"Sort\"><File type=\"ExtLib\" version=\"1\">"
+               "<Source>libdep.so</Source><Destination/></File></ZykApp></ZykAppPackage>");
+  ASSERT_EQ(W().dependencies->topLevelItemCount(), 1);
+  EXPECT_EQ(W().versionLabel->text(), "14.2.3");
+  runner_.onRun = [](const std::vector<std::string>&) { return Exited(1, "", "TlZykUtil: Failed to extract manifest file.\n"); };
+  pickers_.files.push_back({folder_ + "/fw.dat"});
+  QTest::mouseClick(W().loadFirmware, Qt::LeftButton);
+  executor_.RunAll();
+  EXPECT_EQ(W().tools->topLevelItemCount(), 0);
+  EXPECT_EQ(W().dependencies->topLevelItemCount(), 0);
+  EXPECT_EQ(W().versionLabel->text(), "Not Loaded");
+  EXPECT_EQ(W().log->topLevelItem(0)->text(1), "TlZykUtil: Failed to extract manifest file.");
+  Screenshot(view_, "failed-load");
+}
+
 TEST(TlAddOn_ViewThreads, TheInjectorRunsOnAWorkerAndItsResultReachesTheDialogThread) {
   const std::string folder = ZykFixtures::MakeTempFolder("tladdon-threads");
   ZykFixtures::WriteFile(folder + "/TlZykUtil", "");
@@ -227,7 +294,7 @@ TEST(TlAddOn_ViewThreads, TheInjectorRunsOnAWorkerAndItsResultReachesTheDialogTh
     runnerThread = std::this_thread::get_id();
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ZykFixtures::WriteFile(argv.at(2), UnifiedManifest("14.2.3", {"Sort"}));
-    return ProcessResult{true, 0};
+    return Exited(0);
   };
   FixedClock clock;
   ThreadExecutor executor(PostToDialogThread());

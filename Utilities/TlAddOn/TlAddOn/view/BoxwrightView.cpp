@@ -38,10 +38,14 @@ private:
   std::function<void()> onDoubleClick_;
 };
 
-// Grid lines between the tool list's cells.
+// Grid lines between the tool list's cells, on pixels of their own below the text: a line over the
+// text's last pixel row would hide underscores.
 class GridDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 2);
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyledItemDelegate::paint(painter, option, index);
     painter->save();
@@ -52,10 +56,12 @@ public:
   }
 };
 
-template <size_t N> QTreeWidget* MakeList(QWidget* parent, const std::array<ColumnSpec, N>& columns, bool header) {
+// `uniformRows`: every row one line high. The log's rows are as high as their messages.
+template <size_t N>
+QTreeWidget* MakeList(QWidget* parent, const std::array<ColumnSpec, N>& columns, bool header, bool uniformRows = true) {
   auto* list = new QTreeWidget(parent);
   list->setRootIsDecorated(false);
-  list->setUniformRowHeights(true);
+  list->setUniformRowHeights(uniformRows);
   list->setColumnCount(static_cast<int>(N));
   list->setHeaderHidden(!header);
   list->setSortingEnabled(false);
@@ -168,7 +174,7 @@ void BoxwrightView::Build() {
   w_.prefixEdit->setGeometry(Rect(76, 207, 81, 14));
   w_.run = Button(this, "Run", Rect(414, 207, 50, 16));
   Label(this, "Log", Rect(7, 228, 59, 8));
-  w_.log = MakeList(this, kLogColumnSpecs, false);
+  w_.log = MakeList(this, kLogColumnSpecs, false, false);
   w_.log->setGeometry(Rect(7, 240, 457, 74));
   w_.clearLog = Button(this, "Clear Log", Rect(7, 316, 50, 16));
   w_.reset = Button(this, "Reset", Rect(59, 316, 50, 16));
@@ -272,7 +278,9 @@ void BoxwrightView::ShowControls() {
   w_.commandEdit->setVisible(c.showCommandEdit);
   w_.remove->setVisible(c.showRemove);
   const bool wasEnabled = w_.run->isEnabled();
-  for (QPushButton* button : {w_.loadFirmware, w_.addPackages, w_.selectZykUtil, w_.run, w_.reset, w_.close})
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           w_.loadFirmware, w_.loadFolder, w_.firmwareRadio, w_.folderRadio, w_.addPackages, w_.selectZykUtil,
+           w_.remove, w_.run, w_.reset, w_.close})
     button->setEnabled(c.buttonsEnabled);
   if (wasEnabled != c.buttonsEnabled) w_.tools->setFocus();
 }
@@ -304,9 +312,12 @@ void BoxwrightView::ShowDependencies() {
 void BoxwrightView::ShowLog() {
   const std::vector<LogItem>& log = dlg_->Log();
   Resize(w_.log, log.size());
-  for (size_t i = 0; i < log.size(); ++i)
-    SetCells(w_.log->topLevelItem(static_cast<int>(i)), log[i].col, kLogColumnSpecs,
-             log[i].col[kLogKind] == "2" ? kRed : kBlack, kWhite);
+  for (size_t i = 0; i < log.size(); ++i) {
+    QTreeWidgetItem* item = w_.log->topLevelItem(static_cast<int>(i));
+    SetCells(item, log[i].col, kLogColumnSpecs, log[i].col[kLogKind] == "2" ? kRed : kBlack, kWhite);
+    // The injector's lines can run wider than the column: the whole text is one hover away.
+    item->setToolTip(kLogText, QString::fromStdString(log[i].col[kLogText]));
+  }
   w_.log->repaint();
 }
 
