@@ -12,6 +12,14 @@
 
 namespace TlZykUtil {
 
+// The package list's record of an external library left in the target by a removed package, so that
+// a later package that ships it may replace it: <KeptExtLib destination="..."/> under the root.
+inline constexpr const char* kKeptExtLib = "KeptExtLib";
+// "ExtLib" in any letter case.
+bool IsExtLib(const std::string& type);
+// Records the external library at `destination` as kept, once.
+void KeepExtLib(zXml unified, const std::string& destination, const char* origin);
+
 // True when at least one file went into the target.
 bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<ZykPkgInfo>& packages);
 // False for an empty name list, true after removing; a name the target does not list fails.

@@ -12,6 +12,19 @@
 
 namespace TlZykUtil {
 
+bool IsExtLib(const std::string& type) { return zStrCompareLower(type.c_str(), "ExtLib") == 0; }
+
+void KeepExtLib(zXml unified, const std::string& destination, const char* origin) {
+  zXmlItem root = Bounded::Root(unified, origin);
+  for (zXmlItem item = zXml_FirstChild(unified, root); item; item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kKeptExtLib && zXml_HasAttribute(unified, item, "destination") &&
+        Bounded::Attribute(unified, item, "destination", 512, origin) == destination)
+      return;
+  zXmlItem kept = nullptr;
+  TL_CHECK(zXml_AddItem(unified, root, kKeptExtLib, &kept), origin);
+  TL_CHECK(zXml_SetAttribute(unified, kept, "destination", destination.c_str()), origin);
+}
+
 bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<std::string>& names) {
   constexpr const char* origin = "TlZykUtils_RemovePackages";
   if (names.empty()) return false;
@@ -46,6 +59,18 @@ void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml unified, zX
     // Without a type nobody can tell the file is ours to remove.
     if (!zXml_HasAttribute(unified, file, "type")) continue;
     const std::string type = Bounded::Attribute(unified, file, "type", 32, origin);
+    if (IsExtLib(type)) {
+      // Stays for other packages, and a later package that ships it may take it over.
+      zXmlItem destinationItem = Bounded::OptionalChild(unified, file, "Destination", origin);
+      std::string destination = destinationItem ? Bounded::Text(unified, destinationItem, 512, origin) : std::string();
+      if (destination.empty() && !target.IsHostFolder()) {
+        zXmlItem source = Bounded::OptionalChild(unified, file, "Source", origin);
+        if (!source) continue;
+        destination = TlZykUtils_GetDefaultDestination(platform, Bounded::FileName(Bounded::Text(unified, source, 512, origin), 512, origin));
+      }
+      if (!destination.empty()) KeepExtLib(unified, destination, origin);
+      continue;
+    }
     if (zStrCompareLower(type.c_str(), "ZykApp") != 0 && zStrCompareLower(type.c_str(), "Resource") != 0) continue;
     zXmlItem destinationItem = Bounded::OptionalChild(unified, file, "Destination", origin);
     std::string destination = destinationItem ? Bounded::Text(unified, destinationItem, 512, origin) : std::string();
