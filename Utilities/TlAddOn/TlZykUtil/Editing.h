@@ -15,6 +15,10 @@ namespace TlZykUtil {
 // The package list's record of an external library left in the target by a removed package, so that
 // a later package that ships it may replace it: <KeptExtLib destination="..."/> under the root.
 inline constexpr const char* kKeptExtLib = "KeptExtLib";
+// A file being copied into a host folder, recorded in its package list before the copy:
+// <PendingFile package="..." type="..." version="..." destination="..."/> under the root, dropped once
+// the package's entry is written.
+inline constexpr const char* kPendingFile = "PendingFile";
 // "ExtLib" in any letter case.
 bool IsExtLib(const std::string& type);
 // Records the external library at `destination` as kept, once.

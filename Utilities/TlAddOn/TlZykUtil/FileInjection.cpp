@@ -100,7 +100,12 @@ bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& des
       Out("Directory does not exists (\"" + target + "\"), skipping file.");
       return false;
     }
-    TL_CHECK(zFile_Copy(libraryPath.c_str(), target.c_str()), origin);
+    errno = 0;
+    if (const zStatus copied = zFile_Copy(libraryPath.c_str(), target.c_str()); copied != zOK) {
+      const int error = errno;
+      TL_THROW_TEXT(copied, origin,
+                    "cannot copy " + libraryPath + " to " + target + (error ? std::string(": ") + std::strerror(error) : ""));
+    }
     Out("TlZykUtil:    - Loaded file for Windows: " + destination);
     return true;
   } catch (const std::exception& e) {

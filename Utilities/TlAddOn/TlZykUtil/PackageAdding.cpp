@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ArchiveExtended.h"
 #include "Bounded.h"
 #include "Editing.h"
 #include "HostFolder.h"
@@ -94,7 +95,45 @@ std::vector<Installer> InstallersOf(const ArchiveExtended& target, Same same) {
                          OptionalAttribute(unified, file, "type"), OptionalAttribute(unified, file, "version")});
     }
   }
+  for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); item;
+       item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kPendingFile &&
+        same(OptionalAttribute(unified, item, "destination")))
+      found.push_back({OptionalAttribute(unified, item, "package"), OptionalAttribute(unified, item, "type"),
+                       OptionalAttribute(unified, item, "version")});
   return found;
+}
+
+// Before a file is copied into a host folder, the package list there records it as the package's: a
+// run stopped half way (a full disk, a kill) then leaves no file that no package owns, and the same
+// run, retried, may replace what it copied.
+void RecordPending(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file,
+                   const std::string& destination) {
+  zXml unified = target.manifest.Get();
+  zXmlItem root = Bounded::Root(unified, kAddOrigin);
+  for (zXmlItem item = zXml_FirstChild(unified, root); item; item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kPendingFile &&
+        OptionalAttribute(unified, item, "package") == package.name &&
+        OptionalAttribute(unified, item, "destination") == destination)
+      return;
+  zXmlItem pending = nullptr;
+  TL_CHECK(zXml_AddItem(unified, root, kPendingFile, &pending), kAddOrigin);
+  TL_CHECK(zXml_SetAttribute(unified, pending, "package", package.name.c_str()), kAddOrigin);
+  TL_CHECK(zXml_SetAttribute(unified, pending, "type", file.type.c_str()), kAddOrigin);
+  if (!file.version.empty()) TL_CHECK(zXml_SetAttribute(unified, pending, "version", file.version.c_str()), kAddOrigin);
+  TL_CHECK(zXml_SetAttribute(unified, pending, "destination", destination.c_str()), kAddOrigin);
+  SaveDocument(unified, HostManifestPath(target.path), kAddOrigin);
+}
+
+// Once the package's entry lists what went in, its pending records have done their work.
+void DropPending(zXml unified, const std::string& packageName) {
+  std::vector<zXmlItem> marked;
+  for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); item;
+       item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kPendingFile &&
+        OptionalAttribute(unified, item, "package") == packageName)
+      marked.push_back(item);
+  for (zXmlItem item : marked) TL_CHECK(zXml_DeleteItem(unified, item), kAddOrigin);
 }
 
 // Whether the package list keeps the file at `destination` as an external library of a removed package.
@@ -190,6 +229,7 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
       const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
       if (!zDirectory_Exists(folder.c_str())) TL_CHECK(zDirectory_Create(folder.c_str()), kAddOrigin);
     }
+    RecordPending(target, package, file, destination);
     return TlZykUtil_InjectFile(file.realPath, destination, target.path);
   }
   const ControllerList* models = ControllersOf(file.platform);
@@ -244,6 +284,7 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
       changed = true;
     }
     TL_CHECK(TlZykUtils_CopyZykAppEntry(package, unified, injected), kAddOrigin);
+    DropPending(unified, package.name);
   }
   return changed;
 }
