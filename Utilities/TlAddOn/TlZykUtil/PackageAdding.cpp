@@ -4,6 +4,8 @@
 #include <zApi/zString.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -227,7 +229,13 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
     if (zStrCompareLower(file.type.c_str(), "Resource") == 0) {
       const std::string full = Bounded::Combine(target.path, destination, 256, kAddOrigin);
       const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
-      if (!zDirectory_Exists(folder.c_str())) TL_CHECK(zDirectory_Create(folder.c_str()), kAddOrigin);
+      errno = 0;
+      const zStatus made = zDirectory_Exists(folder.c_str()) ? zOK : zDirectory_Create(folder.c_str());
+      if (made != zOK) {
+        const int error = errno;
+        TL_THROW_TEXT(made, kAddOrigin,
+                      "cannot create folder " + folder + (error ? std::string(": ") + std::strerror(error) : ""));
+      }
     }
     RecordPending(target, package, file, destination);
     return TlZykUtil_InjectFile(file.realPath, destination, target.path);

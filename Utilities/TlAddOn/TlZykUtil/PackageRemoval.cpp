@@ -1,6 +1,8 @@
 // Removing packages from a target: their files, their script entries and their package-list entries.
 #include <Tl/Exception.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <zApi/zFile.h>
 #include <zApi/zString.h>
 
@@ -97,12 +99,16 @@ void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& dest
     }
     const std::string relative = CheckedHostDestination(target.path, destination, origin);
     const std::string path = Bounded::Combine(target.path, relative, 512, origin);
+    errno = 0;
     const zStatus status = zFile_Delete(path.c_str());
     if (status == zERROR_NOT_FOUND) {
       Out("Skipping File: " + path + " - Not Found");
       return;
     }
-    TL_CHECK(status, origin);
+    if (status != zOK) {
+      const int error = errno;
+      TL_THROW_TEXT(status, origin, "cannot delete " + path + (error ? std::string(": ") + std::strerror(error) : ""));
+    }
   } catch (...) {
     Err("TlZykUtil: Failed Removing file from upgrade package: " + destination + ".");
     throw;

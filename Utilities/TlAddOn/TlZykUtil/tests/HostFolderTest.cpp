@@ -71,6 +71,28 @@ TEST_F(TlZykUtil_Program, HostFolderFailures) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("TlPryx version could not be established"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(root_ + "/uniMani.xml"));
+
+  // Failures to change the folder give the system's reason.
+  const std::string other = HostFolder("other");
+  fs::create_directories(other + "/bin/win64/plugins");
+  const std::string dll = Package(
+      "q", Manifest("*", "Q", {{"win", {{"ZykApp", "q.dll", "bin\\win64\\plugins\\q.dll", ""},
+                                        {"Resource", "r.txt", "bin\\win64\\TlPryx.exe\\res\\r.txt", ""}}}}),
+      {{"q.dll", "Q"}, {"r.txt", "R"}});
+  r = RunConfig(Config("X", {other}, {dll}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot create folder " + other + "/bin/win64/TlPryx.exe/res: File exists"), std::string::npos)
+      << r.err;
+  ZykFixtures::WriteFile(other + "/zykPackages.xml",
+                         "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                         "<ZykApp name=\"Q\"><File type=\"ZykApp\"><Source>q.dll</Source>"
+                         "<Destination>bin\\win64\\plugins\\q.dll</Destination></File></ZykApp></ZykAppPackage>");
+  fs::remove(other + "/bin/win64/plugins/q.dll");
+  ZykFixtures::WriteFile(other + "/bin/win64/plugins/q.dll/inside", "a folder where the file was");
+  r = RunConfig(Config("X", {other}, {}, {"Q"}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot delete " + other + "/bin/win64/plugins/q.dll: Is a directory"), std::string::npos)
+      << r.err;
 }
 
 // A copy that fails half way (here the second file outgrows the file size limit, as on a full disk)
