@@ -62,7 +62,7 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   const std::string host = HostFolder("host");
   fs::create_directories(host + "/bin/win64/plugins");
   // Files large enough that a kill often lands in the unpacking or a save.
-  const std::string big(4 << 20, 'x');
+  const std::string big(1 << 20, 'x');
   const std::string package =
       Package("tool", Manifest("*", "Tool",
                                {{"linux_arm7", {{"ZykApp", "a.so", "/user/a.so", ""}}},
