@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -33,7 +37,90 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// The file a chain of symbolic links at `path` leads to (`path` itself when it is no link); empty
+// with `error` set for a loop or an unreadable link.
+std::string FollowLinks(const std::string& path, int& error) {
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string link(4096, '\0');
+    const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) {
+      error = n < 0 ? errno : ENAMETOOLONG;
+      return {};
+    }
+    link.resize(static_cast<size_t>(n));
+    at = !link.empty() && link.front() == '/' ? link : FolderOf(at) + link;
+  }
+  error = ELOOP;
+  return {};
+}
+
+// Gives the new file the mode and owner of the one it replaces.
+void KeepModeAndOwner(int fd, const struct stat& existing) noexcept {
+  mode_t mode = existing.st_mode & 07777;
+  if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+    // Only a privileged process may give a file away; without the owner, set-id bits would now
+    // grant this process's rights.
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  }
+  ::fchmod(fd, mode);
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 } // namespace
+
+long ProcessId() noexcept { return static_cast<long>(::getpid()); }
+
+bool ProcessRuns(long pid) noexcept {
+  if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+long TemporaryFileOwner(const std::string& name) noexcept {
+  static constexpr std::string_view kMark = ".unfinished-";
+  if (name.size() < 2 || name.front() != '.') return 0;
+  const size_t mark = name.rfind(kMark);
+  if (mark == std::string::npos || mark == 0) return 0;
+  const std::string_view rest = std::string_view(name).substr(mark + kMark.size());
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)))
+    return 0;
+  long pid = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + dash, pid);
+  return ec == std::errc() && end == rest.data() + dash ? pid : 0;
+}
+
+int RemoveStaleTemporaries(const std::string& folder) noexcept {
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  DIR* listing = ::fdopendir(dir);
+  if (!listing) {
+    ::close(dir);
+    return 0;
+  }
+  int removed = 0;
+  try {
+    while (const dirent* entry = ::readdir(listing)) {
+      const long pid = TemporaryFileOwner(entry->d_name);
+      if (pid == 0 || ProcessRuns(pid)) continue;
+      struct stat st {};
+      // Only files: a folder or link of that name is nobody's temporary file.
+      if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (::unlinkat(dir, entry->d_name, 0) == 0) ++removed;
+    }
+  } catch (...) {
+  }
+  ::closedir(listing);
+  return removed;
+}
 
 WholeFile::~WholeFile() { Discard(); }
 
@@ -46,13 +133,20 @@ zStatus WholeFile::Open(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   Discard(); // a pending file of an earlier Open is abandoned
   error_ = 0;
-  const size_t slash = target.find_last_of('/');
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  replaces_ = false;
+  int linkError = 0;
+  // Renaming over a link would replace the link and leave the file it leads to as it was.
+  const std::string real = FollowLinks(target, linkError);
+  if (real.empty()) return Fail(linkError ? linkError : ENOENT);
+  const size_t slash = real.find_last_of('/');
+  const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return Fail(EISDIR);
-  target_ = target;
+  struct stat existing {};
+  replaces_ = ::stat(real.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  target_ = real;
   // O_EXCL: a name left behind by a crashed writer is never written through.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = FolderOf(target) + "." + name.substr(0, kNameKept) + ".unfinished-" +
+    std::string temp = FolderOf(real) + "." + name.substr(0, kNameKept) + ".unfinished-" +
                        std::to_string(::getpid()) + "-" +
                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -60,6 +154,7 @@ zStatus WholeFile::Open(const std::string& target) {
       fd_ = fd;
       temp_ = std::move(temp);
       slot_ = RegisterScratch(temp_, false);
+      if (replaces_) KeepModeAndOwner(fd_, existing);
       return zOK;
     }
     if (errno != EEXIST) return Fail(errno);

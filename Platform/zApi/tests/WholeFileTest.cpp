@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -161,6 +162,99 @@ TEST_F(zApi_WholeFile, SignalsRemoveUnfinishedFilesAndScratch) {
     }
     EXPECT_EQ(Entries(folder), std::vector<std::string>{});
   }
+}
+
+// A link is written through: the file it leads to gets the bytes, the link stays a link, also when
+// the link is relative and when links lead to links.
+TEST_F(zApi_WholeFile, ALinkIsWrittenThroughAndStays) {
+  fs::create_directories(Folder() + "/real");
+  std::ofstream(Folder() + "/real/c.dat") << "old";
+  fs::create_symlink("real/c.dat", Folder() + "/first");
+  fs::create_symlink(Folder() + "/first", Folder() + "/link.dat");
+  zApi::WholeFile file;
+  ASSERT_EQ(file.Open(Folder() + "/link.dat"), zOK);
+  EXPECT_EQ(file.Target(), Folder() + "/real/c.dat");
+  ASSERT_EQ(file.Write("new", 3), zOK);
+  ASSERT_EQ(file.Commit(), zOK);
+  EXPECT_TRUE(fs::is_symlink(Folder() + "/link.dat"));
+  EXPECT_TRUE(fs::is_symlink(Folder() + "/first"));
+  EXPECT_EQ(Read(Folder() + "/real/c.dat"), "new");
+  EXPECT_EQ(Entries(Folder() + "/real"), std::vector<std::string>{"c.dat"});
+
+  // A dangling link makes its file; a loop is refused.
+  fs::create_symlink("real/made.dat", Folder() + "/dangling");
+  ASSERT_EQ(file.Open(Folder() + "/dangling"), zOK);
+  ASSERT_EQ(file.Commit(), zOK);
+  EXPECT_TRUE(fs::is_symlink(Folder() + "/dangling"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Folder() + "/real/made.dat")));
+  fs::create_symlink("loop", Folder() + "/loop");
+  EXPECT_NE(file.Open(Folder() + "/loop"), zOK);
+  EXPECT_EQ(file.Error(), ELOOP);
+}
+
+// A replaced file keeps its mode, and its owner where this process may give files away.
+TEST_F(zApi_WholeFile, AReplacedFileKeepsItsModeAndOwner) {
+  const std::string target = Folder() + "/c.dat";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  const bool privileged = ::geteuid() == 0;
+  if (privileged) {
+    ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+  }
+  zApi::WholeFile file;
+  ASSERT_EQ(file.Open(target), zOK);
+  EXPECT_TRUE(file.ReplacesExisting());
+  ASSERT_EQ(file.Write("new", 3), zOK);
+  ASSERT_EQ(file.Commit(), zOK);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (privileged) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+  EXPECT_EQ(Read(target), "new");
+
+  // A new file is not one that replaces.
+  ASSERT_EQ(file.Open(Folder() + "/new.dat"), zOK);
+  EXPECT_FALSE(file.ReplacesExisting());
+}
+
+// What a killed writer left goes on the next clean-up; files of running processes and every other
+// name stay.
+TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string gone = std::to_string(child);
+  const std::string self = std::to_string(::getpid());
+  const std::string folder = Folder();
+  struct Case {
+    std::string name;
+    bool stays;
+  } cases[] = {
+      {".big.dll.unfinished-" + gone + "-1", false},
+      {".a.unfinished-b.unfinished-" + gone + "-0", false},
+      {".big.dll.unfinished-" + self + "-1", true},
+      {".big.dll.unfinished-" + gone + "-x", true},
+      {".big.dll.unfinished-" + gone, true},
+      {"big.dll.unfinished-" + gone + "-1", true},
+      {".unfinished-" + gone + "-1", true},
+      {"plain.dat", true},
+  };
+  for (const Case& c : cases) std::ofstream(folder + "/" + c.name) << "x";
+  fs::create_directory(folder + "/.dir.unfinished-" + gone + "-2");
+  fs::create_symlink("plain.dat", folder + "/.link.unfinished-" + gone + "-3");
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(folder), 2);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.name;
+  EXPECT_TRUE(fs::is_directory(folder + "/.dir.unfinished-" + gone + "-2"));
+  EXPECT_TRUE(fs::is_symlink(folder + "/.link.unfinished-" + gone + "-3"));
+  EXPECT_EQ(zApi::TemporaryFileOwner(".x.unfinished-" + gone + "-7"), child);
+  EXPECT_TRUE(zApi::ProcessRuns(zApi::ProcessId()));
+  EXPECT_FALSE(zApi::ProcessRuns(child));
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(folder + "/missing"), 0);
 }
 
 } // namespace

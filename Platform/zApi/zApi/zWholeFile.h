@@ -3,8 +3,10 @@
 // A WholeFile writes a hidden temporary file beside its target, ".<name>.unfinished-<pid>-<n>", and
 // publishes it with fsync of the file, rename over the target and fsync of the folder. Until then the
 // temporary file is removed when the writer is destroyed, and also when the process receives SIGINT,
-// SIGTERM or SIGHUP. A ScratchFolder is a folder removed with all it holds on the same occasions.
-// Paths here are native paths (see zPath_ToNative).
+// SIGTERM or SIGHUP; what a SIGKILL leaves, RemoveStaleTemporaries removes on a later run. A target that
+// is a symbolic link is written through: the file it leads to is replaced, the link stays. A replaced
+// file keeps its mode, and its owner where the process may set it. A ScratchFolder is a folder removed
+// with all it holds on the same occasions. Paths here are native paths (see zPath_ToNative).
 #pragma once
 #ifdef __cplusplus
 #include <cstdint>
@@ -21,7 +23,8 @@ public:
   ~WholeFile(); // removes the temporary file unless it was published
 
   // Creates the temporary file for `target` (which need not exist; its folder must). Bytes are then
-  // streamed into it with Write, as many calls as it takes.
+  // streamed into it with Write, as many calls as it takes. A link at `target` is followed (Target()
+  // then names the file it leads to).
   zStatus Open(const std::string& target);
   zStatus Write(const void* data, zSize size) noexcept;
   // Publishes the bytes written under the target given to Open.
@@ -38,6 +41,8 @@ public:
   // Bytes written and not yet published nor discarded.
   bool IsPending() const noexcept { return !temp_.empty(); }
   int Descriptor() const noexcept { return fd_; }
+  // Whether Open found a file to replace; the temporary file then has its mode (and owner).
+  bool ReplacesExisting() const noexcept { return replaces_; }
   const std::string& Target() const noexcept { return target_; }
   const std::string& TemporaryPath() const noexcept { return temp_; }
   // The errno value of the last failure, 0 when there was none.
@@ -51,6 +56,7 @@ private:
   int fd_ = -1;
   int slot_ = -1; // in the table of scratch removed on a signal
   int error_ = 0;
+  bool replaces_ = false;
 };
 
 // A folder of scratch files: created on construction, removed with its content on destruction and
@@ -83,6 +89,16 @@ zAPI void UnregisterScratch(int slot) noexcept;
 zAPI bool RemoveTree(const std::string& path) noexcept;
 // fsync of the folder that holds `path`.
 zAPI zStatus SyncParentFolder(const std::string& path) noexcept;
+
+// This process's id, and whether the process `pid` still runs (a process of another user counts).
+zAPI long ProcessId() noexcept;
+zAPI bool ProcessRuns(long pid) noexcept;
+// The id of the process that wrote the temporary file `name` of a WholeFile (".<name>.unfinished-
+// <pid>-<n>"), or 0 for any other name.
+zAPI long TemporaryFileOwner(const std::string& name) noexcept;
+// Removes the temporary files of WholeFile writers in `folder` whose process is gone (a SIGKILL
+// leaves them); files of running processes and every other name stay. Answers how many went.
+zAPI int RemoveStaleTemporaries(const std::string& folder) noexcept;
 
 } // namespace zApi
 #endif

@@ -3,11 +3,15 @@
 #include <Tl/Exception.h>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
+#include <zApi/zWholeFile.h>
 
 #include "Bounded.h"
 #include "HostFolder.h"
 #include "ScriptXml.h"
+
+namespace fs = std::filesystem;
 
 namespace TlZykUtil {
 
@@ -44,12 +48,23 @@ namespace {
 
 } // namespace
 
+void RemoveStaleTemporariesBeside(const std::string& path) {
+  // The writer puts its temporary file beside the file a link leads to.
+  std::error_code ec;
+  const fs::path given = fs::path(path).parent_path();
+  zApi::RemoveStaleTemporaries(given.empty() ? "." : given.string());
+  const fs::path real = fs::weakly_canonical(path, ec).parent_path();
+  if (!ec && !real.empty() && real != given) zApi::RemoveStaleTemporaries(real.string());
+}
+
 void SaveContainer(zArchive archive, const std::string& path, const char* origin) {
+  RemoveStaleTemporariesBeside(path);
   if (const zStatus saved = zArchive_Save(archive, path.c_str()); saved != zOK)
     ThrowCannotWrite(saved, errno, path, origin);
 }
 
 void SaveDocument(zXml document, const std::string& path, const char* origin) {
+  RemoveStaleTemporariesBeside(path);
   errno = 0;
   if (const zStatus saved = zXml_Save(document, path.c_str()); saved != zOK)
     ThrowCannotWrite(saved, errno, path, origin);

@@ -26,6 +26,8 @@ public:
 // throws "<path>: container is truncated or damaged".
 zStatus LoadContainer(zArchive archive, const std::string& path, const char* origin);
 
+// Removes what writers killed before they could clean up left beside `path` (their processes gone).
+void RemoveStaleTemporariesBeside(const std::string& path);
 // Saves a container whole or not at all; a failure throws "cannot write <path>: <system reason>".
 void SaveContainer(zArchive archive, const std::string& path, const char* origin);
 // Saves an XML document whole or not at all; a failure throws "cannot write <path>: <system reason>".

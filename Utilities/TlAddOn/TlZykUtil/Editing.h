@@ -12,6 +12,18 @@
 
 namespace TlZykUtil {
 
+// The package list's record of an external library left in the target by a removed package, so that
+// a later package that ships it may replace it: <KeptExtLib destination="..."/> under the root.
+inline constexpr const char* kKeptExtLib = "KeptExtLib";
+// A file being copied into a host folder, recorded in its package list before the copy:
+// <PendingFile package="..." type="..." version="..." destination="..."/> under the root, dropped once
+// the package's entry is written.
+inline constexpr const char* kPendingFile = "PendingFile";
+// "ExtLib" in any letter case.
+bool IsExtLib(const std::string& type);
+// Records the external library at `destination` as kept, once.
+void KeepExtLib(zXml unified, const std::string& destination, const char* origin);
+
 // True when at least one file went into the target.
 bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<ZykPkgInfo>& packages);
 // False for an empty name list, true after removing; a name the target does not list fails.

@@ -7,6 +7,7 @@
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 
+#include "ArchiveExtended.h"
 #include "Bounded.h"
 #include "Editing.h"
 #include "Output.h"
@@ -100,7 +101,13 @@ bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& des
       Out("Directory does not exists (\"" + target + "\"), skipping file.");
       return false;
     }
-    TL_CHECK(zFile_Copy(libraryPath.c_str(), target.c_str()), origin);
+    RemoveStaleTemporariesBeside(target);
+    errno = 0;
+    if (const zStatus copied = zFile_Copy(libraryPath.c_str(), target.c_str()); copied != zOK) {
+      const int error = errno;
+      TL_THROW_TEXT(copied, origin,
+                    "cannot copy " + libraryPath + " to " + target + (error ? std::string(": ") + std::strerror(error) : ""));
+    }
     Out("TlZykUtil:    - Loaded file for Windows: " + destination);
     return true;
   } catch (const std::exception& e) {

@@ -4,12 +4,16 @@
 #include <zApi/zString.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
+#include "ArchiveExtended.h"
 #include "Bounded.h"
 #include "Editing.h"
 #include "HostFolder.h"
@@ -38,8 +42,21 @@ const char* LoadedLine(const std::string& platform) {
   return "TlZykUtil:    - Loaded file for Linux Arm64 Sensor: ";
 }
 
+// One installed file of the package list: the package and how its manifest listed the file.
+struct Installer {
+  std::string package;
+  std::string type;
+  std::string version;
+};
+
+std::string OptionalAttribute(zXml xml, zXmlItem item, const char* name) {
+  return zXml_HasAttribute(xml, item, name) ? Bounded::Attribute(xml, item, name, 512, kAddOrigin) : std::string();
+}
+
 // Another installed package whose file has the same file name would share the data entry.
-void CheckNoOtherOwner(const ArchiveExtended& target, const std::string& packageName, const std::string& entryName) {
+std::vector<Installer> SameEntryInstallers(const ArchiveExtended& target, const std::string& packageName,
+                                           const std::string& entryName) {
+  std::vector<Installer> found;
   zXml unified = target.manifest.Get();
   for (zXmlItem app = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); app;
        app = zXml_NextSibling(unified, app)) {
@@ -51,16 +68,17 @@ void CheckNoOtherOwner(const ArchiveExtended& target, const std::string& package
       if (!source) continue;
       const std::string name = Bounded::FileName(Bounded::Text(unified, source, 512, kAddOrigin), 512, kAddOrigin);
       if ("data/12345-" + name == entryName)
-        TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
-                      "File " + name + " of package " + packageName + " is already installed by package " + owner);
+        found.push_back({owner, OptionalAttribute(unified, file, "type"), OptionalAttribute(unified, file, "version")});
     }
   }
+  return found;
 }
 
-// The package that the target's package list says installed the file at `destination`, or nothing.
+// The packages that the target's package list says installed the file at `destination`.
 // `same` compares a recorded Destination (the default one for an empty text) with it.
 template <typename Same>
-std::optional<std::string> InstalledBy(const ArchiveExtended& target, Same same) {
+std::vector<Installer> InstallersOf(const ArchiveExtended& target, Same same) {
+  std::vector<Installer> found;
   zXml unified = target.manifest.Get();
   for (zXmlItem app = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); app;
        app = zXml_NextSibling(unified, app)) {
@@ -74,24 +92,93 @@ std::optional<std::string> InstalledBy(const ArchiveExtended& target, Same same)
         const std::string name = Bounded::FileName(Bounded::Text(unified, source, 512, kAddOrigin), 512, kAddOrigin);
         recorded = TlZykUtils_GetDefaultDestination(target.platform, name);
       }
-      if (same(recorded)) return Bounded::Attribute(unified, app, "name", 128, kAddOrigin);
+      if (same(recorded))
+        found.push_back({Bounded::Attribute(unified, app, "name", 128, kAddOrigin),
+                         OptionalAttribute(unified, file, "type"), OptionalAttribute(unified, file, "version")});
     }
   }
-  return std::nullopt;
+  for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); item;
+       item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kPendingFile &&
+        same(OptionalAttribute(unified, item, "destination")))
+      found.push_back({OptionalAttribute(unified, item, "package"), OptionalAttribute(unified, item, "type"),
+                       OptionalAttribute(unified, item, "version")});
+  return found;
+}
+
+// Before a file is copied into a host folder, the package list there records it as the package's: a
+// run stopped half way (a full disk, a kill) then leaves no file that no package owns, and the same
+// run, retried, may replace what it copied.
+void RecordPending(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file,
+                   const std::string& destination) {
+  zXml unified = target.manifest.Get();
+  zXmlItem root = Bounded::Root(unified, kAddOrigin);
+  for (zXmlItem item = zXml_FirstChild(unified, root); item; item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kPendingFile &&
+        OptionalAttribute(unified, item, "package") == package.name &&
+        OptionalAttribute(unified, item, "destination") == destination)
+      return;
+  zXmlItem pending = nullptr;
+  TL_CHECK(zXml_AddItem(unified, root, kPendingFile, &pending), kAddOrigin);
+  TL_CHECK(zXml_SetAttribute(unified, pending, "package", package.name.c_str()), kAddOrigin);
+  TL_CHECK(zXml_SetAttribute(unified, pending, "type", file.type.c_str()), kAddOrigin);
+  if (!file.version.empty()) TL_CHECK(zXml_SetAttribute(unified, pending, "version", file.version.c_str()), kAddOrigin);
+  TL_CHECK(zXml_SetAttribute(unified, pending, "destination", destination.c_str()), kAddOrigin);
+  SaveDocument(unified, HostManifestPath(target.path), kAddOrigin);
+}
+
+// Once the package's entry lists what went in, its pending records have done their work.
+void DropPending(zXml unified, const std::string& packageName) {
+  std::vector<zXmlItem> marked;
+  for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); item;
+       item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kPendingFile &&
+        OptionalAttribute(unified, item, "package") == packageName)
+      marked.push_back(item);
+  for (zXmlItem item : marked) TL_CHECK(zXml_DeleteItem(unified, item), kAddOrigin);
+}
+
+// Whether the package list keeps the file at `destination` as an external library of a removed package.
+template <typename Same>
+bool KeptAsExtLib(const ArchiveExtended& target, Same same) {
+  zXml unified = target.manifest.Get();
+  for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kAddOrigin)); item;
+       item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kKeptExtLib && zXml_HasAttribute(unified, item, "destination") &&
+        same(Bounded::Attribute(unified, item, "destination", 512, kAddOrigin)))
+      return true;
+  return false;
+}
+
+// Packages that share an external library must ship the same version of it.
+std::string OtherVersion(const Installer& other, const ZykPkgFile& file) {
+  return "package " + other.package + " uses version \"" + other.version + "\" of it, this package ships \"" +
+         file.version + "\"";
 }
 
 // A file already in the target is replaced only for the package that installed it: nothing else
 // (the firmware's own files, the host program) may be overwritten, nor later deleted with a package.
-// `key` identifies the file among those this package placed in this run; `shown` names it.
-void CheckReplaceable(const std::string& packageName, const std::string& key, const std::string& shown,
-                      const std::set<std::string>& placedNow, const std::optional<std::string>& owner) {
+// External libraries are shared: any package that ships one as such may replace it, as long as the
+// packages that keep using it ship the same version. `key` identifies the file among those this
+// package placed in this run; `shown` names it.
+void CheckReplaceable(const ZykPkgInfo& package, const ZykPkgFile& file, const std::string& key,
+                      const std::string& shown, const std::set<std::string>& placedNow,
+                      const std::vector<Installer>& installers, bool kept) {
   if (placedNow.count(key)) return;
-  if (!owner)
-    TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
-                  "Package " + packageName + " may not replace " + shown + ": no package installed it");
-  if (*owner != packageName)
-    TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
-                  "Package " + packageName + " may not replace " + shown + ": it is installed by package " + *owner);
+  const std::string refused = "Package " + package.name + " may not replace " + shown + ": ";
+  const bool extLib = IsExtLib(file.type);
+  bool own = false;
+  for (const Installer& installer : installers) {
+    if (installer.package == package.name) {
+      own = true;
+      continue;
+    }
+    if (!extLib || !IsExtLib(installer.type))
+      TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, refused + "it is installed by package " + installer.package);
+    if (installer.version != file.version) TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, refused + OtherVersion(installer, file));
+  }
+  if (own || (extLib && (kept || !installers.empty()))) return;
+  TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, refused + "no package installed it");
 }
 
 // Whether the archive's script has a File entry of exactly that name.
@@ -132,17 +219,25 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
     const auto real = ResolveTargetInside(target.path, destination);
     std::error_code ec;
     if (real && fs::exists(fs::symlink_status(*real, ec))) {
-      const auto owner = InstalledBy(target, [&](const std::string& recorded) {
+      const auto same = [&](const std::string& recorded) {
         return ResolveTargetInside(target.path, WithSlashes(recorded)) == real;
-      });
-      CheckReplaceable(package.name, *real, destination, placed, owner);
+      };
+      CheckReplaceable(package, file, *real, destination, placed, InstallersOf(target, same),
+                       KeptAsExtLib(target, same));
     }
     if (real) placed.insert(*real);
     if (zStrCompareLower(file.type.c_str(), "Resource") == 0) {
       const std::string full = Bounded::Combine(target.path, destination, 256, kAddOrigin);
       const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
-      if (!zDirectory_Exists(folder.c_str())) TL_CHECK(zDirectory_Create(folder.c_str()), kAddOrigin);
+      errno = 0;
+      const zStatus made = zDirectory_Exists(folder.c_str()) ? zOK : zDirectory_Create(folder.c_str());
+      if (made != zOK) {
+        const int error = errno;
+        TL_THROW_TEXT(made, kAddOrigin,
+                      "cannot create folder " + folder + (error ? std::string(": ") + std::strerror(error) : ""));
+      }
     }
+    RecordPending(target, package, file, destination);
     return TlZykUtil_InjectFile(file.realPath, destination, target.path);
   }
   const ControllerList* models = ControllersOf(file.platform);
@@ -150,10 +245,20 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
   if (!IsNormalAbsolute(destination))
     TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
                   "Destination is not an absolute path without \".\" or \"..\": " + destination);
-  CheckNoOtherOwner(target, package.name, entryName);
-  if (ScriptNames(target.archive.Get(), destination))
-    CheckReplaceable(package.name, destination, destination, placed,
-                     InstalledBy(target, [&](const std::string& recorded) { return recorded == destination; }));
+  // The data entry is shared only by the same external library: its other users ship it as such.
+  if (const auto sharing = SameEntryInstallers(target, package.name, entryName); !sharing.empty()) {
+    for (const Installer& other : sharing) {
+      const std::string shown = "File " + fileName + " of package " + package.name;
+      if (!IsExtLib(file.type) || !IsExtLib(other.type))
+        TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, shown + " is already installed by package " + other.package);
+      if (other.version != file.version) TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, shown + ": " + OtherVersion(other, file));
+    }
+  }
+  if (ScriptNames(target.archive.Get(), destination)) {
+    const auto same = [&](const std::string& recorded) { return recorded == destination; };
+    CheckReplaceable(package, file, destination, destination, placed, InstallersOf(target, same),
+                     KeptAsExtLib(target, same));
+  }
   placed.insert(destination);
   // Controller file systems tell letter case apart: "/BOOT/KERNEL" is not "/boot/kernel".
   TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get(), false);
@@ -187,6 +292,7 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
       changed = true;
     }
     TL_CHECK(TlZykUtils_CopyZykAppEntry(package, unified, injected), kAddOrigin);
+    DropPending(unified, package.name);
   }
   return changed;
 }

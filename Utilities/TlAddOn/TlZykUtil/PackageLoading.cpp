@@ -47,6 +47,8 @@ void TlZykUtil_Load_ZykPkg_Files(const std::string& platform, zXml manifest, zXm
       ZykPkgFile file;
       file.platform = Bounded::Copy(name, 32, origin);
       file.type = Bounded::Attribute(manifest, item, "type", 32, origin);
+      if (zXml_HasAttribute(manifest, item, "version"))
+        file.version = Bounded::Attribute(manifest, item, "version", 512, origin);
       file.source = Bounded::Text(manifest, Bounded::Child(manifest, item, "Source", origin), 512, origin);
       file.destination = Bounded::Text(manifest, Bounded::Child(manifest, item, "Destination", origin), 512, origin);
       file.sourcePath = Bounded::Combine(packageFolder, file.source, 512, origin);

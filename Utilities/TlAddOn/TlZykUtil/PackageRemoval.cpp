@@ -1,6 +1,8 @@
 // Removing packages from a target: their files, their script entries and their package-list entries.
 #include <Tl/Exception.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <zApi/zFile.h>
 #include <zApi/zString.h>
 
@@ -11,6 +13,19 @@
 #include "ScriptXml.h"
 
 namespace TlZykUtil {
+
+bool IsExtLib(const std::string& type) { return zStrCompareLower(type.c_str(), "ExtLib") == 0; }
+
+void KeepExtLib(zXml unified, const std::string& destination, const char* origin) {
+  zXmlItem root = Bounded::Root(unified, origin);
+  for (zXmlItem item = zXml_FirstChild(unified, root); item; item = zXml_NextSibling(unified, item))
+    if (std::string_view(zXml_ItemName(unified, item)) == kKeptExtLib && zXml_HasAttribute(unified, item, "destination") &&
+        Bounded::Attribute(unified, item, "destination", 512, origin) == destination)
+      return;
+  zXmlItem kept = nullptr;
+  TL_CHECK(zXml_AddItem(unified, root, kKeptExtLib, &kept), origin);
+  TL_CHECK(zXml_SetAttribute(unified, kept, "destination", destination.c_str()), origin);
+}
 
 bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<std::string>& names) {
   constexpr const char* origin = "TlZykUtils_RemovePackages";
@@ -46,6 +61,18 @@ void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml unified, zX
     // Without a type nobody can tell the file is ours to remove.
     if (!zXml_HasAttribute(unified, file, "type")) continue;
     const std::string type = Bounded::Attribute(unified, file, "type", 32, origin);
+    if (IsExtLib(type)) {
+      // Stays for other packages, and a later package that ships it may take it over.
+      zXmlItem destinationItem = Bounded::OptionalChild(unified, file, "Destination", origin);
+      std::string destination = destinationItem ? Bounded::Text(unified, destinationItem, 512, origin) : std::string();
+      if (destination.empty() && !target.IsHostFolder()) {
+        zXmlItem source = Bounded::OptionalChild(unified, file, "Source", origin);
+        if (!source) continue;
+        destination = TlZykUtils_GetDefaultDestination(platform, Bounded::FileName(Bounded::Text(unified, source, 512, origin), 512, origin));
+      }
+      if (!destination.empty()) KeepExtLib(unified, destination, origin);
+      continue;
+    }
     if (zStrCompareLower(type.c_str(), "ZykApp") != 0 && zStrCompareLower(type.c_str(), "Resource") != 0) continue;
     zXmlItem destinationItem = Bounded::OptionalChild(unified, file, "Destination", origin);
     std::string destination = destinationItem ? Bounded::Text(unified, destinationItem, 512, origin) : std::string();
@@ -72,12 +99,16 @@ void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& dest
     }
     const std::string relative = CheckedHostDestination(target.path, destination, origin);
     const std::string path = Bounded::Combine(target.path, relative, 512, origin);
+    errno = 0;
     const zStatus status = zFile_Delete(path.c_str());
     if (status == zERROR_NOT_FOUND) {
       Out("Skipping File: " + path + " - Not Found");
       return;
     }
-    TL_CHECK(status, origin);
+    if (status != zOK) {
+      const int error = errno;
+      TL_THROW_TEXT(status, origin, "cannot delete " + path + (error ? std::string(": ") + std::strerror(error) : ""));
+    }
   } catch (...) {
     Err("TlZykUtil: Failed Removing file from upgrade package: " + destination + ".");
     throw;

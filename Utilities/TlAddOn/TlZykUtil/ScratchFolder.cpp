@@ -1,8 +1,10 @@
 #include "ScratchFolder.h"
 
 #include <Tl/Exception.h>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 #include <zApi/zWholeFile.h>
@@ -26,13 +28,43 @@ void MakeRemovable(const fs::path& root) {
   }
 }
 
+constexpr std::string_view kPrefix = "TlZykUtil-unpacking-";
+
+// The process that made an unpacking folder "TlZykUtil-unpacking-<pid>-XXXXXX"; 0 for other names.
+long FolderOwner(std::string_view name) {
+  if (name.substr(0, kPrefix.size()) != kPrefix) return 0;
+  name.remove_prefix(kPrefix.size());
+  const size_t dash = name.find('-');
+  if (dash == std::string_view::npos || dash == 0 || name.size() - dash - 1 != 6) return 0;
+  long pid = 0;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + dash, pid);
+  return ec == std::errc() && end == name.data() + dash ? pid : 0;
+}
+
+// What runs killed before they could clean up left: the folders of processes that are gone.
+void RemoveStaleFolders(const fs::path& base) {
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const long pid = FolderOwner(it->path().filename().string());
+    if (pid == 0 || zApi::ProcessRuns(pid)) continue;
+    std::error_code statusError;
+    if (fs::is_directory(it->symlink_status(statusError))) stale.push_back(it->path());
+  }
+  for (const fs::path& folder : stale) {
+    MakeRemovable(folder);
+    zApi::RemoveTree(folder.string());
+  }
+}
+
 } // namespace
 
 ScratchFolder::ScratchFolder() {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string pattern = (base / "TlZykUtil-unpacking-XXXXXX").string();
+  RemoveStaleFolders(base);
+  std::string pattern = (base / (std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");

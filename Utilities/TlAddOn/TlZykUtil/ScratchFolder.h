@@ -1,5 +1,6 @@
-// A private folder for unpacking packages (mode 0700, fresh name under the temporary folder), removed
-// with everything in it when the object goes, or when SIGINT, SIGTERM or SIGHUP ends the run.
+// A private folder for unpacking packages (mode 0700, fresh name under the temporary folder that
+// carries the process id), removed with everything in it when the object goes, or when SIGINT, SIGTERM
+// or SIGHUP ends the run. What a killed run left there is removed when the next one makes its folder.
 #pragma once
 #include <string>
 

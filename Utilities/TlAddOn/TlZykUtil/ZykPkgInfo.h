@@ -13,6 +13,7 @@ struct ZykPkgFile {
   std::string type;           // "ZykApp", "Resource", "ExtLib", ...
   std::string source;         // relative to the unpacked package
   std::string destination;    // may be empty
+  std::string version;        // the File's version attribute; empty when it has none
   std::string sourcePath;     // package folder combined with the source: what is shown
   std::string realPath;       // the checked file inside the package: what is read
   zXmlItem element = nullptr; // the File element in the manifest, copied when the file went in

@@ -311,7 +311,8 @@ int WriteContainer(const char* path, const Entries& entries, int& error) {
     error = file.Error();
     return zERROR_IO;
   }
-  if (::fchmod(file.Descriptor(), 0644) != 0) {
+  // A container saved over another keeps that one's mode (and owner); a new one is readable by all.
+  if (!file.ReplacesExisting() && ::fchmod(file.Descriptor(), 0644) != 0) {
     error = errno;
     return zERROR_IO;
   }

@@ -1,4 +1,5 @@
 // Host installation folders: adding by copying, removing by deleting, the folder's package list.
+#include <algorithm>
 #include <filesystem>
 
 #include "InjectorFixture.h"
@@ -70,6 +71,65 @@ TEST_F(TlZykUtil_Program, HostFolderFailures) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("TlPryx version could not be established"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(root_ + "/uniMani.xml"));
+
+  // Failures to change the folder give the system's reason.
+  const std::string other = HostFolder("other");
+  fs::create_directories(other + "/bin/win64/plugins");
+  const std::string dll = Package(
+      "q", Manifest("*", "Q", {{"win", {{"ZykApp", "q.dll", "bin\\win64\\plugins\\q.dll", ""},
+                                        {"Resource", "r.txt", "bin\\win64\\TlPryx.exe\\res\\r.txt", ""}}}}),
+      {{"q.dll", "Q"}, {"r.txt", "R"}});
+  r = RunConfig(Config("X", {other}, {dll}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot create folder " + other + "/bin/win64/TlPryx.exe/res: File exists"), std::string::npos)
+      << r.err;
+  ZykFixtures::WriteFile(other + "/zykPackages.xml",
+                         "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                         "<ZykApp name=\"Q\"><File type=\"ZykApp\"><Source>q.dll</Source>"
+                         "<Destination>bin\\win64\\plugins\\q.dll</Destination></File></ZykApp></ZykAppPackage>");
+  fs::remove(other + "/bin/win64/plugins/q.dll");
+  ZykFixtures::WriteFile(other + "/bin/win64/plugins/q.dll/inside", "a folder where the file was");
+  r = RunConfig(Config("X", {other}, {}, {"Q"}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot delete " + other + "/bin/win64/plugins/q.dll: Is a directory"), std::string::npos)
+      << r.err;
+}
+
+// A copy that fails half way (here the second file outgrows the file size limit, as on a full disk)
+// leaves what went in recorded as the package's: the same run, retried, succeeds. The message gives
+// the system's reason.
+TEST_F(TlZykUtil_Program, AHostFolderRunStoppedHalfWayCanBeRetried) {
+  const std::string host = HostFolder("host");
+  fs::create_directories(host + "/bin/win64/plugins");
+  const std::string package = root_ + "/unpacked";
+  ZykFixtures::WriteFile(package + "/zyk_manifest.xml",
+                         Manifest("*", "ZykAppWin",
+                                  {{"win",
+                                    {{"ZykApp", "small.dll", "bin\\win64\\plugins\\small.dll", ""},
+                                     {"ZykApp", "big.dll", "bin\\win64\\plugins\\big.dll", ""}}}}));
+  ZykFixtures::WriteFile(package + "/small.dll", "small");
+  ZykFixtures::WriteFile(package + "/big.dll", std::string(256 * 1024, 'B'));
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("X", {host}, {package}));
+  // 16 blocks of the shell's ulimit: kilobytes, far below the big file and above everything else.
+  auto r = ZykFixtures::Run("/bin/sh",
+                            {"-c", "ulimit -f 16 && trap '' XFSZ && exec \"$0\" \"$@\"", app_ + "/TlZykUtil",
+                             "--config", "update_config.xml", "--platform", "all"},
+                            work_, {{"TMPDIR", tmp_}});
+  ASSERT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("big.dll: File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/plugins/small.dll"), "small");
+  EXPECT_FALSE(fs::exists(host + "/bin/win64/plugins/big.dll"));
+
+  r = RunConfig(Config("X", {host}, {package}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/plugins/big.dll").size(), 256u * 1024);
+  const std::string list = ZykFixtures::ReadFile(host + "/zykPackages.xml");
+  EXPECT_NE(list.find("<Destination>bin\\win64\\plugins\\big.dll</Destination>"), std::string::npos) << list;
+  EXPECT_EQ(list.find("PendingFile"), std::string::npos) << list;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(host + "/bin/win64/plugins")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.dll", "small.dll"}));
 }
 
 } // namespace

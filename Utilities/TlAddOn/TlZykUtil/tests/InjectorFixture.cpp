@@ -108,7 +108,7 @@ std::string TlZykUtil_Program::HostFolder(const std::string& name) {
 }
 
 std::string TlZykUtil_Program::Scrubbed(const std::string& text) const {
-  return std::regex_replace(text, std::regex(tmp_ + "/TlZykUtil-unpacking-[A-Za-z0-9]{6}"), "<scratch>");
+  return std::regex_replace(text, std::regex(tmp_ + "/TlZykUtil-unpacking-[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
 }
 
 std::vector<std::string> TlZykUtil_Program::TempLeftovers() const {

@@ -1,5 +1,7 @@
 // Manifest extraction, single-library injection and what loading a target finds out.
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "InjectorFixture.h"
 
@@ -82,6 +84,34 @@ TEST_F(TlZykUtil_Program, SingleLibraryInjectionReplacesEarlierEntries) {
   EXPECT_EQ(script.find("libFoo"), std::string::npos) << "replaced ignoring case:\n" << script;
   EXPECT_EQ(EntryData(out, "data/12345-zykapplibFoo.so"), "<missing>");
   EXPECT_EQ(EntryData(out, "data/12345-zykappLIBFOO.so"), "second");
+}
+
+// An in-place save through a link writes the container the link leads to and keeps the link; the
+// saved container keeps the mode (and, where this process may set it, the owner) of the one it replaces.
+TEST_F(TlZykUtil_Program, SingleLibraryInjectionWritesThroughLinksAndKeepsModeAndOwner) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  ASSERT_EQ(::chmod(fw.c_str(), 0600), 0);
+  const bool privileged = ::geteuid() == 0;
+  if (privileged) {
+    ASSERT_EQ(::chown(fw.c_str(), 4321, 4322), 0);
+  }
+  fs::create_symlink("fw/14.2.3.dat", root_ + "/link.dat");
+  ZykFixtures::WriteFile(root_ + "/libFoo.so", "foo");
+  ZykFixtures::WriteFile(root_ + "/libBar.so", "bar");
+  auto r = Inject({"--file", root_ + "/libFoo.so", "--archive", fw});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = Inject({"--file", root_ + "/libBar.so", "--archive", root_ + "/link.dat"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(root_ + "/link.dat"));
+  EXPECT_EQ(EntryData(ReadFirmware(fw), "data/12345-zykapplibFoo.so"), "foo");
+  EXPECT_EQ(EntryData(ReadFirmware(fw), "data/12345-zykapplibBar.so"), "bar");
+  struct stat st {};
+  ASSERT_EQ(::stat(fw.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (privileged) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
 }
 
 TEST_F(TlZykUtil_Program, SingleLibraryInjectionFailuresWriteNothing) {

@@ -302,4 +302,95 @@ TEST_F(TlZykUtil_Safety, TwoFilesNeverShareADataEntry) {
   EXPECT_NE(s.err.find("is already used by another file"), std::string::npos) << s.err;
 }
 
+// External libraries are shared by design: a package that ships one may replace it when the packages
+// still using it ship the same version, and after its package is removed it stays on record, so that
+// the package can be upgraded (removed and added in one run) and added again. Everything else stays
+// guarded.
+TEST_F(TlZykUtil_Safety, ExternalLibrariesAreSharedUpgradedAndReinstalled) {
+  const auto tool = [](const std::string& name, const std::string& library, const std::string& version) {
+    return Manifest("*", name,
+                    {{"linux_arm7",
+                      {{"ZykApp", library, "/user/" + library, ""},
+                       {"ExtLib", "libdep.so", "/user/libdep.so", "version=\"" + version + "\""}}}});
+  };
+  const std::string toolA = Package("a", tool("ToolA", "a.so", "2.0"), {{"a.so", "A1"}, {"libdep.so", "dep A"}});
+  ASSERT_EQ(RunConfig(Config("One", {fw_}, {toolA})).exitCode, 0);
+  const std::string one = root_ + "/fw/One-14.2.3.dat";
+  const auto dep = [](const std::string& path) {
+    return ZykFixtures::EntryData(ZykFixtures::ReadFirmware(path), "data/12345-libdep.so");
+  };
+
+  // Sharing: another package with the same version of the library.
+  auto r = RunConfig(Config("Shared", {one}, {Package("b", tool("ToolB", "b.so", "2.0"), {{"b.so", "B"}, {"libdep.so", "dep B"}})}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(dep(root_ + "/fw/Shared-One-14.2.3.dat"), "dep B");
+
+  // Upgrade: the installed package removed and its newer one added in the same run.
+  const std::string toolA2 = Package("a2", tool("ToolA", "a.so", "2.1"), {{"a.so", "A2"}, {"libdep.so", "dep A2"}});
+  r = RunConfig(Config("Up", {one}, {toolA2}, {"ToolA"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto out = ZykFixtures::ReadFirmware(root_ + "/fw/Up-One-14.2.3.dat");
+  EXPECT_EQ(ZykFixtures::EntryData(out, "data/12345-a.so"), "A2");
+  EXPECT_EQ(ZykFixtures::EntryData(out, "data/12345-libdep.so"), "dep A2");
+  EXPECT_EQ(ZykFixtures::CountEntries(out, "data/12345-libdep.so"), 1u);
+
+  // Reinstall: removed (its library stays, on record), then added again.
+  ASSERT_EQ(RunConfig(Config("Gone", {one}, {}, {"ToolA"})).exitCode, 0);
+  const std::string gone = root_ + "/fw/Gone-One-14.2.3.dat";
+  EXPECT_EQ(dep(gone), "dep A");
+  EXPECT_NE(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(gone), "zykPackages.xml")
+                .find("<KeptExtLib destination=\"/user/libdep.so\""),
+            std::string::npos);
+  r = RunConfig(Config("Again", {gone}, {toolA}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(root_ + "/fw/Again-Gone-One-14.2.3.dat"), "data/12345-a.so"),
+            "A1");
+
+  // Still refused: another version while a package keeps using the library, a library over the
+  // firmware's own file or another package's tool library, and anything but a library over a kept one.
+  const auto single = [](const std::string& name, const std::string& type, const std::string& source,
+                         const std::string& destination, const std::string& extra) {
+    return Manifest("*", name, {{"linux_arm7", {{type, source, destination, extra}}}});
+  };
+  struct Case {
+    const char* name;
+    std::string target, manifest, text;
+  } cases[] = {
+      {"other version, same place", one, tool("ToolC", "c.so", "2.1"),
+       "File libdep.so of package ToolC: package ToolA uses version \"2.0\" of it, this package ships \"2.1\""},
+      {"other version, same entry", one, single("ToolC", "ExtLib", "libdep.so", "/user/lib/libdep.so", "version=\"1\""),
+       "File libdep.so of package ToolC: package ToolA uses version \"2.0\" of it"},
+      {"firmware file", fw_, single("ToolC", "ExtLib", "libdep.so", "/boot/kernel", "version=\"2.0\""),
+       "Package ToolC may not replace /boot/kernel: no package installed it"},
+      {"tool library of a package", one, single("ToolC", "ExtLib", "a.so", "/user/a.so", "version=\"2.0\""),
+       "File a.so of package ToolC is already installed by package ToolA"},
+      {"tool library over a kept library", gone, single("ToolC", "ZykApp", "libdep.so", "/user/libdep.so", ""),
+       "Package ToolC may not replace /user/libdep.so: no package installed it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r = RunConfig(Config("Bad", {c.target}, {Package("c", c.manifest, {{"c.so", "C"}, {"libdep.so", "dep C"}, {"a.so", "A"}})}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-One-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-Gone-One-14.2.3.dat"));
+
+  // The same on a host folder: removed, then added again.
+  fs::create_directories(host_ + "/bin/win64/plugins");
+  const std::string winTool =
+      Package("w", Manifest("*", "WinTool",
+                            {{"win",
+                              {{"ZykApp", "w.dll", "bin\\win64\\plugins\\w.dll", ""},
+                               {"ExtLib", "dep.dll", "bin\\win64\\dep.dll", "version=\"3\""}}}}),
+              {{"w.dll", "W"}, {"dep.dll", "D"}});
+  ASSERT_EQ(RunConfig(Config("X", {host_}, {winTool})).exitCode, 0);
+  ASSERT_EQ(RunConfig(Config("X", {host_}, {}, {"WinTool"})).exitCode, 0);
+  EXPECT_TRUE(fs::exists(host_ + "/bin/win64/dep.dll"));
+  r = RunConfig(Config("X", {host_}, {winTool}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(host_ + "/bin/win64/plugins/w.dll"));
+}
+
 } // namespace

@@ -1,0 +1,113 @@
+// Runs killed at any moment (SIGKILL: no handler runs) leave temporaries carrying their process id;
+// the next run removes those of gone processes in the folders it works in, and nothing else.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "InjectorFixture.h"
+
+namespace fs = std::filesystem;
+using namespace InjectorTests;
+
+namespace {
+
+class TlZykUtil_KilledRuns : public TlZykUtil_Program {
+protected:
+  // The injector on the configuration in its folder, output and errors dropped; answers its pid.
+  pid_t Start() {
+    const std::string program = app_ + "/TlZykUtil";
+    const std::string tmp = "TMPDIR=" + tmp_;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(work_.c_str()) != 0) _exit(127);
+      char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--config"),
+                            const_cast<char*>("update_config.xml"), nullptr};
+      char* const envp[] = {const_cast<char*>(tmp.c_str()), nullptr};
+      ::execve(program.c_str(), argv, envp);
+      _exit(127);
+    }
+    return pid;
+  }
+  // Every temporary under the root: unpacking folders and unfinished files.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".unfinished-") != std::string::npos || name.rfind("TlZykUtil-unpacking-", 0) == 0)
+        found.push_back(e.path().string().substr(root_.size()));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+
+pid_t GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) _exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string host = HostFolder("host");
+  fs::create_directories(host + "/bin/win64/plugins");
+  // Files large enough that a kill often lands in the unpacking or a save.
+  const std::string big(1 << 20, 'x');
+  const std::string package =
+      Package("tool", Manifest("*", "Tool",
+                               {{"linux_arm7", {{"ZykApp", "a.so", "/user/a.so", ""}}},
+                                {"win", {{"ZykApp", "small.dll", "bin\\win64\\plugins\\small.dll", ""},
+                                         {"ZykApp", "w.dll", "bin\\win64\\plugins\\w.dll", ""}}}}),
+              {{"a.so", big}, {"small.dll", "s"}, {"w.dll", big}});
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw, host}, {package}));
+
+  // What processes that are gone left, and what a running one (this test) has open.
+  const std::string gone = std::to_string(GonePid());
+  const std::string running = std::to_string(::getpid());
+  ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + gone + "-AbC123/1/tool/a.so", "x");
+  ZykFixtures::WriteFile(root_ + "/fw/.Out-14.2.3.dat.unfinished-" + gone + "-0", "x");
+  ZykFixtures::WriteFile(host + "/bin/win64/plugins/.w.dll.unfinished-" + gone + "-2", "x");
+  ZykFixtures::WriteFile(host + "/.zykPackages.xml.unfinished-" + gone + "-1", "x");
+  const std::vector<std::string> kept{"/fw/.Out-14.2.3.dat.unfinished-" + running + "-0",
+                                      "/tmp/TlZykUtil-unpacking-" + running + "-XyZ789"};
+  for (const std::string& name : kept) fs::create_directories(fs::path(root_ + name).parent_path());
+  ZykFixtures::WriteFile(root_ + kept[0], "x");
+  fs::create_directory(root_ + kept[1]);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto r = RunConfig(Config("Out", {fw, host}, {package}));
+  const auto whole = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Leftovers(), kept);
+
+  // Kills at random moments of a run; the next run succeeds and leaves nothing of them.
+  std::random_device device;
+  const unsigned seed = device();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+  for (int kill = 0; kill < 4; ++kill) {
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    r = RunConfig(Config("Out", {fw, host}, {package}));
+    ASSERT_EQ(r.exitCode, 0) << "after kill " << kill << ": " << r.err;
+    EXPECT_EQ(Leftovers(), kept) << "after kill " << kill;
+  }
+  EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(root_ + "/fw/Out-14.2.3.dat"), "data/12345-a.so"), big);
+  EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/plugins/w.dll"), big);
+}
+
+} // namespace
