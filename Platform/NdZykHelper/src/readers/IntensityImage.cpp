@@ -1,6 +1,9 @@
 // Intensity images for a loaded height map: BMP (read here: 8-bit palette, 24- or 32-bit colour,
-// uncompressed, either row order) and PNG (libpng, any colour type reduced to 8-bit grey).
+// uncompressed, either row order) and PNG (libpng, any colour type reduced to 8-bit grey, samples
+// taken as stored).
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -72,14 +75,95 @@ struct PngImage {
   ~PngImage() { png_image_free(&image); }
 };
 
+// 16-bit images go through libpng's full interface: its simplified one takes 16-bit samples for
+// linear light and gamma-encodes them on the way to 8 bits. Here they are scaled to 8 bits as stored
+// (libpng's accurate scaling), alpha dropped, colour reduced to grey as BMP colours are.
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  char error[200];
+};
+
+void PngRead(png_structp png, png_bytep out, size_t n) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > source->size - source->pos) png_error(png, "the image is truncated");
+  std::memcpy(out, source->data + source->pos, n);
+  source->pos += n;
+}
+void PngError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->error, sizeof source->error, "%s", message);
+  png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+  explicit PngReader(PngSource& source) {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning);
+    if (png) info = png_create_info_struct(png);
+    if (png) png_set_read_fn(png, &source, PngRead);
+  }
+  ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// The two steps that libpng may leave by longjmp hold nothing that needs destroying.
+bool PngHeader(png_structp png, png_infop info, uint32_t& width, uint32_t& height, uint32_t& channels) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_set_scale_16(png);
+  png_set_strip_alpha(png);
+  png_set_expand(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  channels = png_get_channels(png, info);
+  return true;
+}
+bool PngRows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+Grey DecodePng16(const std::vector<uint8_t>& f) {
+  PngSource source{f.data(), f.size(), 0, "cannot be read"};
+  PngReader reader(source);
+  if (!reader.info) Fail(zERROR_MEMORY, "out of memory");
+  uint32_t width = 0, height = 0, channels = 0;
+  if (!PngHeader(reader.png, reader.info, width, height, channels))
+    Malformed(std::string("is not a readable PNG image: ") + source.error);
+  if (channels != 1 && channels != 3) Fail(zERROR_UNSUPPORTED, "is a PNG of a kind not read here");
+  CheckedPoints(width, height);
+  const size_t rowBytes = size_t{width} * channels;
+  std::vector<uint8_t> pixels(rowBytes * height);
+  std::vector<png_bytep> rows(height);
+  for (uint32_t r = 0; r < height; ++r) rows[r] = pixels.data() + r * rowBytes;
+  if (!PngRows(reader.png, rows.data())) Malformed(std::string("is a damaged PNG image: ") + source.error);
+  Grey g{width, height, {}};
+  if (channels == 1) {
+    g.pixels = std::move(pixels);
+  } else {
+    g.pixels.resize(size_t{width} * height);
+    for (size_t i = 0; i < g.pixels.size(); ++i) g.pixels[i] = Luma(pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2]);
+  }
+  return g;
+}
+
 Grey DecodePng(const std::vector<uint8_t>& f) {
   PngImage png;
   if (!png_image_begin_read_from_memory(&png.image, f.data(), f.size()))
     Malformed(std::string("is not a readable PNG image: ") + png.image.message);
-  png.image.format = PNG_FORMAT_GRAY;
   CheckedPoints(png.image.width, png.image.height);
   // Deflate cannot expand more than about 1032 times: a PNG claiming more pixels is lying.
   if (uint64_t{png.image.width} * png.image.height > uint64_t{f.size()} * 1100) Malformed("claims more pixels than it holds");
+  if (png.image.format & PNG_FORMAT_FLAG_LINEAR) return DecodePng16(f);
+  png.image.format = PNG_FORMAT_GRAY;
   Grey g{png.image.width, png.image.height, {}};
   g.pixels.resize(PNG_IMAGE_SIZE(png.image));
   if (!png_image_finish_read(&png.image, nullptr, g.pixels.data(), 0, nullptr))

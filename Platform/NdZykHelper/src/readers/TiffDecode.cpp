@@ -1,5 +1,10 @@
 // TIFF height maps and point clouds through libtiff: striped or tiled, any codec libtiff has (deflate
 // and LZW among them), one plane of contiguous samples.
+//
+// Memory follows the bytes a file really holds: every strip or tile must lie inside the file, the
+// distinct bytes they cover (strips that share bytes count once) bound what the codec can expand them
+// to, and samples go from each strip or tile straight into the surface. Plain strips in the machine's
+// byte order are read where they lie in the mapped file.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -21,9 +26,25 @@ namespace {
 
 using namespace detail;
 
-// No codec libtiff has expands its input more than this (deflate reaches about 1032, LZW about 2700),
-// so a file claiming more samples than its data could hold is refused before the allocation.
-constexpr uint64_t kMaxExpansion = 4096;
+// How far a codec can expand its input at most: deflate reaches about 1032, PackBits 64; LZW and the
+// codecs without a known bound get a generous 4096.
+uint64_t MaxExpansion(uint16_t compression) {
+  switch (compression) {
+  case COMPRESSION_NONE: return 1;
+  case COMPRESSION_PACKBITS: return 64;
+  case COMPRESSION_ADOBE_DEFLATE:
+  case COMPRESSION_DEFLATE: return 1040;
+  default: return 4096;
+  }
+}
+
+// Beyond these one strip is decoded a row at a time and a tile is refused: no real file needs more.
+constexpr uint64_t kMaxStripBuffer = uint64_t{16} << 20;
+constexpr uint64_t kMaxTileBytes = uint64_t{48} << 20;
+// Samples are kept whole between the two passes of a conversion only while they are no more than
+// this many times the bytes stored, or this small; otherwise the file is decoded twice.
+constexpr uint64_t kKeepRatio = 64;
+constexpr uint64_t kKeepAlways = uint64_t{32} << 20;
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -54,91 +75,216 @@ private:
   std::string last_;
 };
 
-// The samples of one image, pixel after pixel, row after row.
-struct Samples {
-  uint32_t width = 0, length = 0;
-  uint16_t bits = 0, format = 0, perPixel = 0;
-  std::string description;
-  std::unique_ptr<uint8_t[]> data; // every byte written by the strips or tiles, so never zero-filled first
+// The whole file mapped through libtiff's own map procedure, for plain strips read in place.
+class Mapping {
+public:
+  explicit Mapping(TIFF* tif) : tif_(tif) {
+    tdata_t base = nullptr;
+    toff_t size = 0;
+    if (TIFFGetMapFileProc(tif)(TIFFClientdata(tif), &base, &size) && base) {
+      base_ = static_cast<const uint8_t*>(base);
+      size_ = size;
+    }
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() {
+    if (base_) TIFFGetUnmapFileProc(tif_)(TIFFClientdata(tif_), const_cast<uint8_t*>(base_), size_);
+  }
+  const uint8_t* Base() const { return base_; }
+  uint64_t Size() const { return size_; }
+
+private:
+  TIFF* tif_;
+  const uint8_t* base_ = nullptr;
+  toff_t size_ = 0;
 };
 
-uint64_t SumOf(TIFF* tif, bool tiled) {
-  uint64_t* counts = nullptr;
-  if (TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || !counts) return 0;
-  const uint32_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  uint64_t sum = 0;
-  for (uint32_t i = 0; i < n; ++i) sum += std::min<uint64_t>(counts[i], uint64_t{1} << 40);
-  return sum;
-}
+std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
-Samples ReadSamples(const std::string& path) {
-  Diagnostics diagnostics;
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(NativePath(path).c_str(), "r", diagnostics.Options()));
-  if (!tif) Fail(zERROR_NOT_FOUND, "cannot be read as TIFF: " + diagnostics.Reason("not a TIFF file"));
-  TIFF* t = tif.get();
-  Samples s;
-  uint16_t planar = PLANARCONFIG_CONTIG;
-  if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &s.width) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &s.length) != 1)
-    Malformed("has no image size");
-  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &s.bits);
-  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &s.perPixel);
-  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-  if (TIFFGetField(t, TIFFTAG_SAMPLEFORMAT, &s.format) != 1) s.format = SAMPLEFORMAT_UINT;
-  const char* description = nullptr;
-  if (TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &description) == 1 && description) s.description = description;
-  if (s.perPixel > 1 && planar != PLANARCONFIG_CONTIG) Fail(zERROR_UNSUPPORTED, "has separate sample planes");
-  if (s.bits != 16 && s.bits != 32) Fail(zERROR_UNSUPPORTED, "has " + std::to_string(s.bits) + "-bit samples");
+// One open TIFF image, checked against the bytes the file holds. Visit() hands over the samples one
+// rectangle (a strip or a tile, clipped to the image) at a time: rows of `cols` pixels, `stride` bytes
+// apart.
+class TiffImage {
+public:
+  uint32_t width = 0, length = 0;
+  uint16_t bits = 0, format = 0, perPixel = 0;
+  uint64_t pixelBytes = 0, total = 0, stored = 0;
+  std::string description;
 
-  const uint64_t points = CheckedPoints(s.width, s.length);
-  const uint64_t pixelBytes = uint64_t{s.perPixel} * s.bits / 8;
-  const uint64_t total = points * pixelBytes;
-  if (pixelBytes == 0 || total > kMaxPoints * 4) Malformed("claims more data than a surface holds");
-  const bool tiled = TIFFIsTiled(t) != 0;
-  uint16_t compression = COMPRESSION_NONE;
-  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
-  const uint64_t stored = SumOf(t, tiled);
-  const uint64_t limit = compression == COMPRESSION_NONE ? stored : stored * kMaxExpansion;
-  if (limit < total)
-    Malformed("claims " + std::to_string(s.width) + " x " + std::to_string(s.length) + " pixels but holds " +
-              std::to_string(stored) + " bytes of data");
-
-  s.data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(total));
-  const size_t rowBytes = static_cast<size_t>(s.width * pixelBytes);
-  if (!tiled) {
-    uint32_t rowsPerStrip = s.length;
-    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, s.length);
-    const uint32_t strips = TIFFNumberOfStrips(t);
-    for (uint32_t row = 0, strip = 0; row < s.length; row += rowsPerStrip, ++strip) {
-      if (strip >= strips) Malformed("has fewer strips than rows");
-      const uint32_t rows = std::min(rowsPerStrip, s.length - row);
-      const auto want = static_cast<tmsize_t>(uint64_t{rows} * rowBytes);
-      const tmsize_t got = TIFFReadEncodedStrip(t, strip, s.data.get() + uint64_t{row} * rowBytes, want);
-      if (got != want)
-        Malformed("is truncated or damaged in strip " + std::to_string(strip) + ": " + diagnostics.Reason("short strip"));
+  explicit TiffImage(const std::string& path) {
+    tif_.reset(TIFFOpenExt(NativePath(path).c_str(), "r", diagnostics_.Options()));
+    if (!tif_) Fail(zERROR_NOT_FOUND, "cannot be read as TIFF: " + diagnostics_.Reason("not a TIFF file"));
+    TIFF* t = tif_.get();
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length) != 1)
+      Malformed("has no image size");
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &perPixel);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    if (TIFFGetField(t, TIFFTAG_SAMPLEFORMAT, &format) != 1) format = SAMPLEFORMAT_UINT;
+    const char* text = nullptr;
+    if (TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &text) == 1 && text) description = text;
+    if (perPixel > 1 && planar != PLANARCONFIG_CONTIG) Fail(zERROR_UNSUPPORTED, "has separate sample planes");
+    if (bits != 16 && bits != 32) Fail(zERROR_UNSUPPORTED, "has " + std::to_string(bits) + "-bit samples");
+    const uint64_t points = CheckedPoints(width, length);
+    pixelBytes = uint64_t{perPixel} * bits / 8;
+    total = points * pixelBytes;
+    if (pixelBytes == 0 || total > kMaxPoints * 4) Malformed("claims more data than a surface holds");
+    tiled_ = TIFFIsTiled(t) != 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression_);
+    if (tiled_) {
+      TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileWidth_);
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength_);
+      const tmsize_t tileBytes = TIFFTileSize(t);
+      if (tileWidth_ == 0 || tileLength_ == 0 || tileBytes <= 0 ||
+          static_cast<uint64_t>(tileBytes) != uint64_t{tileWidth_} * tileLength_ * pixelBytes)
+        Malformed("has an unusable tile size");
+      if (static_cast<uint64_t>(tileBytes) > kMaxTileBytes)
+        Malformed("has tiles of " + std::to_string(tileWidth_) + " x " + std::to_string(tileLength_) + " pixels (" +
+                  Bytes(static_cast<uint64_t>(tileBytes)) + " each), far larger than any surface tile needs");
+    } else {
+      rowsPerStrip_ = length;
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
+      rowsPerStrip_ = std::clamp<uint32_t>(rowsPerStrip_, 1, length);
     }
-  } else {
-    uint32_t tileWidth = 0, tileLength = 0;
-    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength);
-    const tmsize_t tileBytes = TIFFTileSize(t);
-    if (tileWidth == 0 || tileLength == 0 || tileBytes <= 0 ||
-        static_cast<uint64_t>(tileBytes) != uint64_t{tileWidth} * tileLength * pixelBytes)
-      Malformed("has an unusable tile size");
-    if (static_cast<uint64_t>(tileBytes) > total * 4 + (uint64_t{1} << 20)) Malformed("has tiles far larger than its image");
-    std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
-    for (uint32_t y = 0; y < s.length; y += tileLength)
-      for (uint32_t x = 0; x < s.width; x += tileWidth) {
+    CheckStoredBytes();
+  }
+
+  // Whether Visit() reads every strip in place, so that a second pass costs no decoding.
+  bool InPlace() const { return inPlace_; }
+
+  template <class F> void Visit(F&& rect) {
+    TIFF* t = tif_.get();
+    const uint64_t rowBytes = uint64_t{width} * pixelBytes;
+    if (!tiled_) {
+      for (uint32_t row = 0, strip = 0; row < length; row += rowsPerStrip_, ++strip) {
+        const uint32_t rows = std::min(rowsPerStrip_, length - row);
+        const uint64_t want = uint64_t{rows} * rowBytes;
+        if (inPlace_) {
+          rect(row, rows, uint32_t{0}, width, mapping_->Base() + TIFFGetStrileOffset(t, strip), rowBytes);
+        } else if (want <= kMaxStripBuffer) {
+          if (buffer_.size() < want) buffer_.resize(static_cast<size_t>(want));
+          const tmsize_t got = TIFFReadEncodedStrip(t, strip, buffer_.data(), static_cast<tmsize_t>(want));
+          if (got != static_cast<tmsize_t>(want)) Damaged("strip", strip);
+          rect(row, rows, uint32_t{0}, width, buffer_.data(), rowBytes);
+        } else {
+          // A strip this large is decoded a row at a time (libtiff reads rows of a strip in order).
+          if (buffer_.size() < rowBytes) buffer_.resize(static_cast<size_t>(rowBytes));
+          for (uint32_t r = row; r < row + rows; ++r) {
+            if (TIFFReadScanline(t, buffer_.data(), r, 0) != 1) Damaged("strip", strip);
+            rect(r, uint32_t{1}, uint32_t{0}, width, buffer_.data(), rowBytes);
+          }
+        }
+      }
+      return;
+    }
+    const auto tileBytes = static_cast<uint64_t>(TIFFTileSize(t));
+    if (buffer_.size() < tileBytes) buffer_.resize(static_cast<size_t>(tileBytes));
+    for (uint32_t y = 0; y < length; y += tileLength_)
+      for (uint32_t x = 0; x < width; x += tileWidth_) {
         const uint32_t index = TIFFComputeTile(t, x, y, 0, 0);
-        if (TIFFReadEncodedTile(t, index, tile.data(), tileBytes) != tileBytes)
-          Malformed("is truncated or damaged in tile " + std::to_string(index) + ": " + diagnostics.Reason("short tile"));
-        const uint32_t cols = std::min(tileWidth, s.width - x), rows = std::min(tileLength, s.length - y);
-        for (uint32_t r = 0; r < rows; ++r)
-          std::memcpy(s.data.get() + (uint64_t{y} + r) * rowBytes + uint64_t{x} * pixelBytes,
-                      tile.data() + uint64_t{r} * tileWidth * pixelBytes, static_cast<size_t>(cols * pixelBytes));
+        if (TIFFReadEncodedTile(t, index, buffer_.data(), static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
+          Damaged("tile", index);
+        rect(y, std::min(tileLength_, length - y), x, std::min(tileWidth_, width - x), buffer_.data(),
+             uint64_t{tileWidth_} * pixelBytes);
       }
   }
-  return s;
+
+private:
+  [[noreturn]] void Damaged(const char* what, uint32_t index) const {
+    Malformed("is damaged in " + std::string(what) + " " + std::to_string(index) + ": " +
+              diagnostics_.Reason("it decodes to fewer bytes than its size needs"));
+  }
+
+  // Every strip or tile the image needs lies inside the file, and the distinct bytes they cover can
+  // expand to the samples the image claims.
+  void CheckStoredBytes() {
+    TIFF* t = tif_.get();
+    const uint64_t fileSize = TIFFGetSizeProc(t)(TIFFClientdata(t));
+    const uint32_t count = tiled_ ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    const uint64_t needed = tiled_ ? uint64_t{(width + tileWidth_ - 1) / tileWidth_} * ((length + tileLength_ - 1) / tileLength_)
+                                   : (uint64_t{length} + rowsPerStrip_ - 1) / rowsPerStrip_;
+    if (count < needed)
+      Malformed("has " + std::to_string(count) + (tiled_ ? " tiles" : " strips") + " where its size needs " +
+                std::to_string(needed));
+    const char* kind = tiled_ ? "tile" : "strip";
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    ranges.reserve(static_cast<size_t>(needed));
+    for (uint32_t i = 0; i < needed; ++i) {
+      int error = 0;
+      const uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &error);
+      const uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &error);
+      if (error) Malformed("has no readable position for " + std::string(kind) + " " + std::to_string(i));
+      if (offset > fileSize || bytes > fileSize - offset)
+        Malformed("has " + std::string(kind) + " " + std::to_string(i) + " at bytes " + std::to_string(offset) + " to " +
+                  std::to_string(offset + bytes) + ", past the end of the file (" + Bytes(fileSize) + ")");
+      if (bytes > 0) ranges.emplace_back(offset, offset + bytes);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    uint64_t end = 0;
+    for (const auto& [from, to] : ranges) {
+      const uint64_t start = std::max(from, end);
+      if (to > start) stored += to - start;
+      end = std::max(end, to);
+    }
+    if (stored * MaxExpansion(compression_) < total)
+      Malformed("claims " + std::to_string(width) + " x " + std::to_string(length) + " pixels (" + Bytes(total) +
+                ") but holds " + Bytes(stored) + " of data, which cannot expand to that");
+
+    // Plain strips in the machine's byte order, each holding its rows, are read where they lie.
+    if (tiled_ || compression_ != COMPRESSION_NONE || TIFFIsByteSwapped(t)) return;
+    const uint64_t rowBytes = uint64_t{width} * pixelBytes;
+    for (uint32_t i = 0; i < needed; ++i) {
+      const uint64_t rows = std::min<uint64_t>(rowsPerStrip_, length - uint64_t{i} * rowsPerStrip_);
+      if (TIFFGetStrileByteCount(t, i) < rows * rowBytes) return;
+    }
+    mapping_ = std::make_unique<Mapping>(t);
+    inPlace_ = mapping_->Base() != nullptr && mapping_->Size() >= fileSize;
+  }
+
+  Diagnostics diagnostics_;
+  std::unique_ptr<TIFF, TiffCloser> tif_;
+  std::unique_ptr<Mapping> mapping_;
+  bool tiled_ = false, inPlace_ = false;
+  uint16_t compression_ = COMPRESSION_NONE;
+  uint32_t tileWidth_ = 0, tileLength_ = 0, rowsPerStrip_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+// Runs `passes` over the samples of the image, each pass a function of one rectangle as TiffImage
+// hands them over. Between passes the samples are either read again (in place, or decoded again when
+// keeping them would take far more memory than the file holds) or kept from the first decoding.
+template <class... Pass> void Passes(TiffImage& image, Pass&&... passes) {
+  if (sizeof...(Pass) == 1 || image.InPlace() ||
+      (image.total > kKeepAlways && image.total > image.stored * kKeepRatio)) {
+    (image.Visit(passes), ...);
+    return;
+  }
+  const uint64_t rowBytes = uint64_t{image.width} * image.pixelBytes;
+  auto kept = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(image.total));
+  image.Visit([&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+    for (uint32_t r = 0; r < rows; ++r)
+      std::memcpy(kept.get() + (uint64_t{row} + r) * rowBytes + uint64_t{col} * image.pixelBytes, data + r * stride,
+                  static_cast<size_t>(cols * image.pixelBytes));
+  });
+  (passes(uint32_t{0}, image.length, uint32_t{0}, image.width, static_cast<const uint8_t*>(kept.get()), rowBytes), ...);
+}
+
+// Calls f(index, sample) for each sample of type T in a rectangle, the index counting pixels row by
+// row over the whole image.
+template <class T, class F>
+inline void EachSample(uint32_t width, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data,
+                       uint64_t stride, F&& f) {
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* p = data + r * stride;
+    const size_t base = (size_t{row} + r) * width + col;
+    for (uint32_t c = 0; c < cols; ++c) {
+      T v;
+      std::memcpy(&v, p + size_t{c} * sizeof(T), sizeof(T));
+      f(base + c, v);
+    }
+  }
 }
 
 // "NullValue=" in the description, when it holds a number.
@@ -154,112 +300,180 @@ bool DescriptionNull(const std::string& description, double& value) {
   return true;
 }
 
-template <class T> T SampleAt(const Samples& s, size_t index) {
-  T v;
-  std::memcpy(&v, s.data.get() + index * sizeof(T), sizeof(T));
-  return v;
+// nearbyint in the default rounding mode for |x| <= 32767 (ties to even), without a library call.
+inline double RoundEven(double x) {
+  constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52: the sum keeps no fraction
+  return (x + kMagic) - kMagic;
 }
 
-struct HeightScaling {
-  double zOffset, zScale;
+struct Range {
+  double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
+  bool Any() const { return low <= high; }
 };
+
+// Counts from samples whose range is known: count = round((raw - base) / step), clamped to 16 bits,
+// with -32768 for no value.
+struct Quantiser {
+  double base = 0, inverse = 1;
+  int16_t operator()(double v) const {
+    return static_cast<int16_t>(RoundEven(std::clamp((v - base) * inverse, -32767.0, 32767.0)));
+  }
+};
+
+struct HeightScaling {
+  double base = 0, step = 1, zOffset = 0, zScale = 1;
+};
+
+// How 32-bit samples become counts: floats over their own range in 65534 steps; integers as they
+// are while they fit, coarsened by the least whole factor otherwise.
+HeightScaling ScalingOf(const Range& range, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale) {
+  HeightScaling s;
+  s.zOffset = offset.z;
+  s.zScale = scale.z;
+  const double low = range.low, high = range.high;
+  if (range.Any()) {
+    if (isFloat) {
+      s.base = (low + high) / 2;
+      s.step = high > low ? (high - low) / 65534.0 : 1.0;
+      s.zOffset = offset.z + s.base;
+      s.zScale = s.step;
+    } else if (low < -32767 || high > 32767) {
+      s.base = std::floor((low + high) / 2);
+      s.step = std::ceil((high - low) / 65534.0);
+      s.zOffset = offset.z + s.base * scale.z;
+      s.zScale = scale.z * s.step;
+    }
+  } else if (isFloat) {
+    s.zScale = 1.0;
+  }
+  // No step to divide by (one value beyond 16 bits everywhere): the counts are all 0 at the base.
+  if (!(s.step > 0.0) || !std::isfinite(1.0 / s.step)) s.step = 1.0;
+  if (isFloat && range.Any()) s.zScale = s.step;
+  return s;
+}
 
 // The 32-bit samples of type T as 16-bit counts in `h`, and the offset and scale that give them back.
 template <class T>
-HeightScaling ToCounts(const Samples& s, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
+HeightScaling ToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
                        double nullValue, int16_t* h) {
-  const size_t n = static_cast<size_t>(s.width) * s.length;
-  // One pass for the range of the valid samples, one for the counts; no copy of the samples.
-  auto valueAt = [&](size_t i) { return static_cast<double>(SampleAt<T>(s, i)); };
-  auto valid = [&](double v) { return std::isfinite(v) && v != nullValue; };
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (size_t i = 0; i < n; ++i) {
-    const double v = valueAt(i);
-    if (!valid(v)) continue;
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-  // Counts: count = (raw - base) / step, z = zOffset + count * zScale.
-  double base = 0, step = 1, zOffset = offset.z, zScale = scale.z;
-  if (low <= high) {
-    if (isFloat) {
-      base = (low + high) / 2;
-      step = high > low ? (high - low) / 65534.0 : 1.0;
-      zOffset = offset.z + base;
-      zScale = step;
-    } else if (low < -32767 || high > 32767) {
-      base = std::floor((low + high) / 2);
-      step = std::ceil((high - low) / 65534.0);
-      zOffset = offset.z + base * scale.z;
-      zScale = scale.z * step;
-    }
-  } else if (isFloat) {
-    zScale = 1.0;
-  }
-  // No step to divide by (one value beyond 16 bits everywhere): the counts are all 0 at the base.
-  if (!(step > 0.0) || !std::isfinite(1.0 / step)) step = 1.0;
-  if (isFloat && low <= high) zScale = step;
-  const double inverse = 1.0 / step;
-  for (size_t i = 0; i < n; ++i) {
-    const double v = valueAt(i);
-    h[i] = valid(v) ? static_cast<int16_t>(std::clamp(std::nearbyint((v - base) * inverse), -32767.0, 32767.0))
-                    : z16S_NULL;
-  }
-  return {zOffset, zScale};
+  const uint32_t width = image.width;
+  Range range;
+  HeightScaling scaling;
+  Quantiser q;
+  auto valid = [nullValue](double v) { return std::isfinite(v) && v != nullValue; };
+  Passes(
+      image,
+      [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+        EachSample<T>(width, row, rows, col, cols, data, stride, [&](size_t, T sample) {
+          const auto v = static_cast<double>(sample);
+          if (!valid(v)) return;
+          range.low = std::min(range.low, v);
+          range.high = std::max(range.high, v);
+        });
+      },
+      [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+        if (row == 0 && col == 0) {
+          scaling = ScalingOf(range, isFloat, offset, scale);
+          q = {scaling.base, 1.0 / scaling.step};
+        }
+        EachSample<T>(width, row, rows, col, cols, data, stride, [&](size_t i, T sample) {
+          const auto v = static_cast<double>(sample);
+          h[i] = valid(v) ? q(v) : z16S_NULL;
+        });
+      });
+  return scaling;
 }
 
 } // namespace
 
 zStatus LoadTif16bits(std::string path, TlSurface& surface, zAlloc alloc) {
   return Guard(surface, true, [&] {
-    const Samples s = ReadSamples(path);
-    if (s.bits != 16 || s.perPixel != 1 || (s.format != SAMPLEFORMAT_UINT && s.format != SAMPLEFORMAT_INT))
+    TiffImage image(path);
+    if (image.bits != 16 || image.perPixel != 1 || (image.format != SAMPLEFORMAT_UINT && image.format != SAMPLEFORMAT_INT))
       Fail(zERROR_UNSUPPORTED, "is not a 16-bit single-sample TIFF");
     double nullValue = 0;
-    const bool hasNull = DescriptionNull(s.description, nullValue);
-    Tl::Object heights = MakeArray2(z16s_Type(), s.length, s.width, alloc);
+    const bool hasNull = DescriptionNull(image.description, nullValue);
+    Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
-    const size_t n = static_cast<size_t>(s.width) * s.length;
-    for (size_t i = 0; i < n; ++i) {
-      const int32_t v = s.format == SAMPLEFORMAT_INT ? int32_t{SampleAt<int16_t>(s, i)} : int32_t{SampleAt<uint16_t>(s, i)};
-      h[i] = (hasNull && v == nullValue) || v > 32767 ? z16S_NULL : static_cast<int16_t>(v);
+    const uint32_t width = image.width;
+    if (image.format == SAMPLEFORMAT_INT) {
+      Passes(image, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+        EachSample<int16_t>(width, row, rows, col, cols, data, stride, [&](size_t i, int16_t v) {
+          h[i] = hasNull && v == nullValue ? z16S_NULL : v;
+        });
+      });
+      CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0});
+      return;
     }
-    CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0});
+    // Unsigned samples above 32767 have no count of their own: the counts are then taken from a base
+    // (the middle of the range), coarsened by 2 only when the samples span all 65536 values.
+    Range range;
+    HeightScaling scaling;
+    Passes(
+        image,
+        [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+          EachSample<uint16_t>(width, row, rows, col, cols, data, stride, [&](size_t, uint16_t v) {
+            if (hasNull && v == nullValue) return;
+            range.low = std::min<double>(range.low, v);
+            range.high = std::max<double>(range.high, v);
+          });
+        },
+        [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+          if (row == 0 && col == 0 && range.Any() && range.high > 32767) {
+            scaling.base = std::floor((range.low + range.high) / 2);
+            scaling.step = std::ceil((range.high - range.low) / 65534.0);
+          }
+          const Quantiser q{scaling.base, 1.0 / scaling.step};
+          const bool shifted = scaling.base != 0 || scaling.step != 1;
+          EachSample<uint16_t>(width, row, rows, col, cols, data, stride, [&](size_t i, uint16_t v) {
+            h[i] = hasNull && v == nullValue ? z16S_NULL : shifted ? q(v) : static_cast<int16_t>(v);
+          });
+        });
+    CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, scaling.base}, {1.0, 1.0, scaling.step});
   });
 }
 
 zStatus LoadTif32bits(const std::string& path, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
                       TlSurface& surface, zAlloc alloc, double nullValue) {
   return Guard(surface, true, [&] {
-    const Samples s = ReadSamples(path);
-    const bool formatOk = isFloat ? s.format == SAMPLEFORMAT_IEEEFP
-                                  : (s.format == SAMPLEFORMAT_INT || s.format == SAMPLEFORMAT_UINT);
-    if (s.bits != 32 || s.perPixel != 1 || !formatOk) Fail(zERROR_UNSUPPORTED, "is not a 32-bit single-sample TIFF of that type");
-    Tl::Object heights = MakeArray2(z16s_Type(), s.length, s.width, alloc);
+    TiffImage image(path);
+    const bool formatOk = isFloat ? image.format == SAMPLEFORMAT_IEEEFP
+                                  : (image.format == SAMPLEFORMAT_INT || image.format == SAMPLEFORMAT_UINT);
+    if (image.bits != 32 || image.perPixel != 1 || !formatOk)
+      Fail(zERROR_UNSUPPORTED, "is not a 32-bit single-sample TIFF of that type");
+    Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
     const HeightScaling scaling =
-        s.format == SAMPLEFORMAT_IEEEFP ? ToCounts<float>(s, isFloat, offset, scale, nullValue, h)
-        : s.format == SAMPLEFORMAT_INT  ? ToCounts<int32_t>(s, isFloat, offset, scale, nullValue, h)
-                                        : ToCounts<uint32_t>(s, isFloat, offset, scale, nullValue, h);
-    const double zOffset = scaling.zOffset, zScale = scaling.zScale;
-    CommitHeightMap(surface, std::move(heights), {}, {offset.x, offset.y, zOffset}, {scale.x, scale.y, zScale});
+        image.format == SAMPLEFORMAT_IEEEFP ? ToCounts<float>(image, isFloat, offset, scale, nullValue, h)
+        : image.format == SAMPLEFORMAT_INT  ? ToCounts<int32_t>(image, isFloat, offset, scale, nullValue, h)
+                                            : ToCounts<uint32_t>(image, isFloat, offset, scale, nullValue, h);
+    CommitHeightMap(surface, std::move(heights), {}, {offset.x, offset.y, scaling.zOffset},
+                    {scale.x, scale.y, scaling.zScale});
   });
 }
 
 zStatus LoadTifFloatRGB(std::string path, TlSurface& surface, zAlloc alloc) {
   return Guard(surface, true, [&] {
-    const Samples s = ReadSamples(path);
-    if (s.bits != 32 || s.perPixel != 3 || s.format != SAMPLEFORMAT_IEEEFP)
+    TiffImage image(path);
+    if (image.bits != 32 || image.perPixel != 3 || image.format != SAMPLEFORMAT_IEEEFP)
       Fail(zERROR_UNSUPPORTED, "is not a TIFF of three float samples per pixel");
-    Tl::Object points = MakeArray2(zPoint3d32f_Type(), s.length, s.width, alloc);
+    Tl::Object points = MakeArray2(zPoint3d32f_Type(), image.length, image.width, alloc);
     auto* p = static_cast<zPoint3d32f*>(zArray2_Data(points.Get()));
-    const size_t n = static_cast<size_t>(s.width) * s.length;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (size_t i = 0; i < n; ++i) {
-      zPoint3d32f q{SampleAt<float>(s, 3 * i), SampleAt<float>(s, 3 * i + 1), SampleAt<float>(s, 3 * i + 2)};
-      if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {nan, nan, nan};
-      p[i] = q;
-    }
+    const uint32_t width = image.width;
+    Passes(image, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+      for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* in = data + r * stride;
+        zPoint3d32f* out = p + (size_t{row} + r) * width + col;
+        for (uint32_t c = 0; c < cols; ++c) {
+          float v[3];
+          std::memcpy(v, in + size_t{c} * 12, 12);
+          zPoint3d32f q{v[0], v[1], v[2]};
+          if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {nan, nan, nan};
+          out[c] = q;
+        }
+      }
+    });
     CommitPointCloud(surface, std::move(points), {});
   });
 }
