@@ -1,6 +1,7 @@
 // The loaded-surface record: clearing, committing a decoded surface, bounds, texts.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <zApi/zObject.h>
 #include <zApi/zPath.h>
@@ -92,12 +93,20 @@ void CommitHeightMap(TlSurface& surface, Tl::Object heights, Tl::Object intensit
   const auto rows = static_cast<uint32_t>(zArray2_Rows(heights.Get()));
   const auto cols = static_cast<uint32_t>(zArray2_Cols(heights.Get()));
   const auto* h = static_cast<const int16_t*>(zArray2_Data(heights.Get()));
-  int32_t low = std::numeric_limits<int32_t>::max(), high = std::numeric_limits<int32_t>::min();
+  // No value (-32768) is below every count: it never raises the highest, and counts as the top for
+  // the lowest. The highest stays -32768 only when no count is valid.
+  int16_t low16 = INT16_MAX, high16 = INT16_MIN;
   const size_t n = static_cast<size_t>(rows) * cols;
   for (size_t i = 0; i < n; ++i) {
-    if (h[i] == z16S_NULL) continue;
-    low = std::min<int32_t>(low, h[i]);
-    high = std::max<int32_t>(high, h[i]);
+    const int16_t v = h[i];
+    high16 = v > high16 ? v : high16;
+    const int16_t w = v == z16S_NULL ? INT16_MAX : v;
+    low16 = w < low16 ? w : low16;
+  }
+  int32_t low = std::numeric_limits<int32_t>::max(), high = std::numeric_limits<int32_t>::min();
+  if (high16 != z16S_NULL) {
+    low = low16;
+    high = high16;
   }
   ClearLoadedData(surface);
   surface.width = cols;

@@ -3,8 +3,8 @@
 //
 // Memory follows the bytes a file really holds: every strip or tile must lie inside the file, the
 // distinct bytes they cover (strips that share bytes count once) bound what the codec can expand them
-// to, and samples go from each strip or tile straight into the surface. Plain strips in the machine's
-// byte order are read where they lie in the mapped file.
+// to, and samples go from each strip or tile straight into the surface (16-bit strips are decoded
+// into the surface's own rows).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 #include <tiffio.h>
 #include <zApi/zType.h>
@@ -75,31 +76,6 @@ private:
   std::string last_;
 };
 
-// The whole file mapped through libtiff's own map procedure, for plain strips read in place.
-class Mapping {
-public:
-  explicit Mapping(TIFF* tif) : tif_(tif) {
-    tdata_t base = nullptr;
-    toff_t size = 0;
-    if (TIFFGetMapFileProc(tif)(TIFFClientdata(tif), &base, &size) && base) {
-      base_ = static_cast<const uint8_t*>(base);
-      size_ = size;
-    }
-  }
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-  ~Mapping() {
-    if (base_) TIFFGetUnmapFileProc(tif_)(TIFFClientdata(tif_), const_cast<uint8_t*>(base_), size_);
-  }
-  const uint8_t* Base() const { return base_; }
-  uint64_t Size() const { return size_; }
-
-private:
-  TIFF* tif_;
-  const uint8_t* base_ = nullptr;
-  toff_t size_ = 0;
-};
-
 std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // One open TIFF image, checked against the bytes the file holds. Visit() hands over the samples one
@@ -113,7 +89,9 @@ public:
   std::string description;
 
   explicit TiffImage(const std::string& path) {
-    tif_.reset(TIFFOpenExt(NativePath(path).c_str(), "r", diagnostics_.Options()));
+    // Not mapped ("m"): plain strips are then read by libtiff straight into the buffer they go to,
+    // one copy from the system's cache, instead of being copied out of a fresh mapping page by page.
+    tif_.reset(TIFFOpenExt(NativePath(path).c_str(), "rm", diagnostics_.Options()));
     if (!tif_) Fail(zERROR_NOT_FOUND, "cannot be read as TIFF: " + diagnostics_.Reason("not a TIFF file"));
     TIFF* t = tif_.get();
     uint16_t planar = PLANARCONFIG_CONTIG;
@@ -151,8 +129,30 @@ public:
     CheckStoredBytes();
   }
 
-  // Whether Visit() reads every strip in place, so that a second pass costs no decoding.
-  bool InPlace() const { return inPlace_; }
+  // Whether a second pass over the samples costs no more than reading them (no codec).
+  bool Plain() const { return compression_ == COMPRESSION_NONE; }
+
+  // Decodes the whole image into `dest` (rows of width * pixelBytes bytes), strips straight into their
+  // rows; after(row, rows, col, cols) follows each strip or tile, while its samples are fresh in cache.
+  template <class F> void ReadInto(uint8_t* dest, F&& after) {
+    TIFF* t = tif_.get();
+    const uint64_t rowBytes = uint64_t{width} * pixelBytes;
+    if (tiled_) {
+      Visit([&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+        for (uint32_t r = 0; r < rows; ++r)
+          std::memcpy(dest + (uint64_t{row} + r) * rowBytes + uint64_t{col} * pixelBytes, data + r * stride,
+                      static_cast<size_t>(cols * pixelBytes));
+        after(row, rows, col, cols);
+      });
+      return;
+    }
+    for (uint32_t row = 0, strip = 0; row < length; row += rowsPerStrip_, ++strip) {
+      const uint32_t rows = std::min(rowsPerStrip_, length - row);
+      const auto want = static_cast<tmsize_t>(uint64_t{rows} * rowBytes);
+      if (TIFFReadEncodedStrip(t, strip, dest + uint64_t{row} * rowBytes, want) != want) Damaged("strip", strip);
+      after(row, rows, uint32_t{0}, width);
+    }
+  }
 
   template <class F> void Visit(F&& rect) {
     TIFF* t = tif_.get();
@@ -161,9 +161,7 @@ public:
       for (uint32_t row = 0, strip = 0; row < length; row += rowsPerStrip_, ++strip) {
         const uint32_t rows = std::min(rowsPerStrip_, length - row);
         const uint64_t want = uint64_t{rows} * rowBytes;
-        if (inPlace_) {
-          rect(row, rows, uint32_t{0}, width, mapping_->Base() + TIFFGetStrileOffset(t, strip), rowBytes);
-        } else if (want <= kMaxStripBuffer) {
+        if (want <= kMaxStripBuffer) {
           if (buffer_.size() < want) buffer_.resize(static_cast<size_t>(want));
           const tmsize_t got = TIFFReadEncodedStrip(t, strip, buffer_.data(), static_cast<tmsize_t>(want));
           if (got != static_cast<tmsize_t>(want)) Damaged("strip", strip);
@@ -231,32 +229,21 @@ private:
     if (stored * MaxExpansion(compression_) < total)
       Malformed("claims " + std::to_string(width) + " x " + std::to_string(length) + " pixels (" + Bytes(total) +
                 ") but holds " + Bytes(stored) + " of data, which cannot expand to that");
-
-    // Plain strips in the machine's byte order, each holding its rows, are read where they lie.
-    if (tiled_ || compression_ != COMPRESSION_NONE || TIFFIsByteSwapped(t)) return;
-    const uint64_t rowBytes = uint64_t{width} * pixelBytes;
-    for (uint32_t i = 0; i < needed; ++i) {
-      const uint64_t rows = std::min<uint64_t>(rowsPerStrip_, length - uint64_t{i} * rowsPerStrip_);
-      if (TIFFGetStrileByteCount(t, i) < rows * rowBytes) return;
-    }
-    mapping_ = std::make_unique<Mapping>(t);
-    inPlace_ = mapping_->Base() != nullptr && mapping_->Size() >= fileSize;
   }
 
   Diagnostics diagnostics_;
   std::unique_ptr<TIFF, TiffCloser> tif_;
-  std::unique_ptr<Mapping> mapping_;
-  bool tiled_ = false, inPlace_ = false;
+  bool tiled_ = false;
   uint16_t compression_ = COMPRESSION_NONE;
   uint32_t tileWidth_ = 0, tileLength_ = 0, rowsPerStrip_ = 0;
   std::vector<uint8_t> buffer_;
 };
 
 // Runs `passes` over the samples of the image, each pass a function of one rectangle as TiffImage
-// hands them over. Between passes the samples are either read again (in place, or decoded again when
-// keeping them would take far more memory than the file holds) or kept from the first decoding.
+// hands them over. Between passes the samples are either read again (plain strips, or compressed ones
+// whose samples would take far more memory than the file holds) or kept from the first decoding.
 template <class... Pass> void Passes(TiffImage& image, Pass&&... passes) {
-  if (sizeof...(Pass) == 1 || image.InPlace() ||
+  if (sizeof...(Pass) == 1 || image.Plain() ||
       (image.total > kKeepAlways && image.total > image.stored * kKeepRatio)) {
     (image.Visit(passes), ...);
     return;
@@ -271,20 +258,61 @@ template <class... Pass> void Passes(TiffImage& image, Pass&&... passes) {
   (passes(uint32_t{0}, image.length, uint32_t{0}, image.width, static_cast<const uint8_t*>(kept.get()), rowBytes), ...);
 }
 
-// Calls f(index, sample) for each sample of type T in a rectangle, the index counting pixels row by
-// row over the whole image.
-template <class T, class F>
-inline void EachSample(uint32_t width, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data,
-                       uint64_t stride, F&& f) {
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint8_t* p = data + r * stride;
-    const size_t base = (size_t{row} + r) * width + col;
-    for (uint32_t c = 0; c < cols; ++c) {
-      T v;
-      std::memcpy(&v, p + size_t{c} * sizeof(T), sizeof(T));
-      f(base + c, v);
+// Calls f(source row, first pixel index, pixels) for each row of a rectangle, the index counting pixels
+// row by row over the whole image.
+template <class F>
+inline void EachRow(uint32_t width, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data,
+                    uint64_t stride, F&& f) {
+  for (uint32_t r = 0; r < rows; ++r) f(data + r * stride, (size_t{row} + r) * width + col, cols);
+}
+
+template <class T> inline T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+// A null value as a sample of type T, when one can equal it.
+template <class T> struct NullAs {
+  bool has = false;
+  T value{};
+  NullAs() = default;
+  explicit NullAs(double null) {
+    if constexpr (std::is_floating_point_v<T>) {
+      value = static_cast<T>(null);
+      has = static_cast<double>(value) == null;
+    } else if (null >= static_cast<double>(std::numeric_limits<T>::min()) &&
+               null <= static_cast<double>(std::numeric_limits<T>::max()) && std::floor(null) == null) {
+      value = static_cast<T>(null);
+      has = true;
     }
   }
+};
+
+template <class T> inline bool Usable(T v, const NullAs<T>& null) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return std::fabs(v) <= std::numeric_limits<T>::max() && !(null.has && v == null.value);
+  } else {
+    return !(null.has && v == null.value);
+  }
+}
+
+// The lowest and highest usable sample of one row, in the samples' own type (exact for each).
+template <class T> struct TypedRange {
+  T low = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::max();
+  T high = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
+  bool Any() const { return low <= high; }
+};
+
+template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>& null, TypedRange<T>& range) {
+  T low = range.low, high = range.high;
+  for (uint32_t i = 0; i < n; ++i) {
+    const T v = Load<T>(src + size_t{i} * sizeof(T));
+    const bool ok = Usable(v, null);
+    low = ok && v < low ? v : low;
+    high = ok && high < v ? v : high;
+  }
+  range = {low, high};
 }
 
 // "NullValue=" in the description, when it holds a number.
@@ -309,15 +337,6 @@ inline double RoundEven(double x) {
 struct Range {
   double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
   bool Any() const { return low <= high; }
-};
-
-// Counts from samples whose range is known: count = round((raw - base) / step), clamped to 16 bits,
-// with -32768 for no value.
-struct Quantiser {
-  double base = 0, inverse = 1;
-  int16_t operator()(double v) const {
-    return static_cast<int16_t>(RoundEven(std::clamp((v - base) * inverse, -32767.0, 32767.0)));
-  }
 };
 
 struct HeightScaling {
@@ -357,28 +376,29 @@ template <class T>
 HeightScaling ToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
                        double nullValue, int16_t* h) {
   const uint32_t width = image.width;
-  Range range;
+  const NullAs<T> null(nullValue);
+  TypedRange<T> typed;
   HeightScaling scaling;
-  Quantiser q;
-  auto valid = [nullValue](double v) { return std::isfinite(v) && v != nullValue; };
   Passes(
       image,
       [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
-        EachSample<T>(width, row, rows, col, cols, data, stride, [&](size_t, T sample) {
-          const auto v = static_cast<double>(sample);
-          if (!valid(v)) return;
-          range.low = std::min(range.low, v);
-          range.high = std::max(range.high, v);
-        });
+        EachRow(width, row, rows, col, cols, data, stride,
+                [&](const uint8_t* src, size_t, uint32_t n) { RowRange<T>(src, n, null, typed); });
       },
       [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
         if (row == 0 && col == 0) {
+          Range range;
+          if (typed.Any()) range = {static_cast<double>(typed.low), static_cast<double>(typed.high)};
           scaling = ScalingOf(range, isFloat, offset, scale);
-          q = {scaling.base, 1.0 / scaling.step};
         }
-        EachSample<T>(width, row, rows, col, cols, data, stride, [&](size_t i, T sample) {
-          const auto v = static_cast<double>(sample);
-          h[i] = valid(v) ? q(v) : z16S_NULL;
+        const double base = scaling.base, inverse = 1.0 / scaling.step;
+        EachRow(width, row, rows, col, cols, data, stride, [&](const uint8_t* src, size_t first, uint32_t n) {
+          int16_t* __restrict out = h + first;
+          for (uint32_t i = 0; i < n; ++i) {
+            const T v = Load<T>(src + size_t{i} * sizeof(T));
+            const double count = RoundEven(std::clamp((static_cast<double>(v) - base) * inverse, -32767.0, 32767.0));
+            out[i] = Usable(v, null) ? static_cast<int16_t>(count) : z16S_NULL;
+          }
         });
       });
   return scaling;
@@ -396,39 +416,46 @@ zStatus LoadTif16bits(std::string path, TlSurface& surface, zAlloc alloc) {
     Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
     const uint32_t width = image.width;
+    auto* dest = reinterpret_cast<uint8_t*>(h);
     if (image.format == SAMPLEFORMAT_INT) {
-      Passes(image, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
-        EachSample<int16_t>(width, row, rows, col, cols, data, stride, [&](size_t i, int16_t v) {
-          h[i] = hasNull && v == nullValue ? z16S_NULL : v;
-        });
+      // Counts as stored, decoded into the heights; only the file's null value changes.
+      const NullAs<int16_t> null = hasNull ? NullAs<int16_t>(nullValue) : NullAs<int16_t>();
+      image.ReadInto(dest, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols) {
+        if (!null.has) return;
+        for (uint32_t r = row; r < row + rows; ++r) {
+          int16_t* __restrict out = h + size_t{r} * width + col;
+          for (uint32_t i = 0; i < cols; ++i) out[i] = out[i] == null.value ? z16S_NULL : out[i];
+        }
       });
       CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0});
       return;
     }
-    // Unsigned samples above 32767 have no count of their own: the counts are then taken from a base
-    // (the middle of the range), coarsened by 2 only when the samples span all 65536 values.
-    Range range;
+    // Unsigned samples are decoded into the heights too, and turned into counts there. Those above
+    // 32767 have no count of their own: the counts are then taken from a base (the middle of the
+    // range), coarsened by 2 only when the samples span all 65536 values.
+    const NullAs<uint16_t> null = hasNull ? NullAs<uint16_t>(nullValue) : NullAs<uint16_t>();
+    TypedRange<uint16_t> range;
+    image.ReadInto(dest, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols) {
+      for (uint32_t r = row; r < row + rows; ++r)
+        RowRange<uint16_t>(dest + (size_t{r} * width + col) * 2, cols, null, range);
+    });
     HeightScaling scaling;
-    Passes(
-        image,
-        [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
-          EachSample<uint16_t>(width, row, rows, col, cols, data, stride, [&](size_t, uint16_t v) {
-            if (hasNull && v == nullValue) return;
-            range.low = std::min<double>(range.low, v);
-            range.high = std::max<double>(range.high, v);
-          });
-        },
-        [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
-          if (row == 0 && col == 0 && range.Any() && range.high > 32767) {
-            scaling.base = std::floor((range.low + range.high) / 2);
-            scaling.step = std::ceil((range.high - range.low) / 65534.0);
-          }
-          const Quantiser q{scaling.base, 1.0 / scaling.step};
-          const bool shifted = scaling.base != 0 || scaling.step != 1;
-          EachSample<uint16_t>(width, row, rows, col, cols, data, stride, [&](size_t i, uint16_t v) {
-            h[i] = hasNull && v == nullValue ? z16S_NULL : shifted ? q(v) : static_cast<int16_t>(v);
-          });
-        });
+    if (range.Any() && range.high > 32767) {
+      scaling.base = std::floor((static_cast<double>(range.low) + range.high) / 2);
+      scaling.step = std::ceil((static_cast<double>(range.high) - range.low) / 65534.0);
+    }
+    const double base = scaling.base, inverse = 1.0 / scaling.step;
+    const auto whole = static_cast<int32_t>(base);
+    const bool exact = scaling.step == 1.0;
+    const size_t n = size_t{width} * image.length;
+    auto* u = reinterpret_cast<uint16_t*>(dest);
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t v = u[i];
+      // With a step of 1 the count is the whole difference; otherwise rounded as 32-bit ones are.
+      const auto count = exact ? static_cast<int16_t>(int32_t{v} - whole)
+                               : static_cast<int16_t>(RoundEven(std::clamp((v - base) * inverse, -32767.0, 32767.0)));
+      h[i] = null.has && v == null.value ? z16S_NULL : count;
+    }
     CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, scaling.base}, {1.0, 1.0, scaling.step});
   });
 }
