@@ -11,6 +11,9 @@ zyk_platform_library(NdZykHelperReaders
   src/readers/SurfaceRecord.cpp
   src/readers/TiffDecode.cpp)
 target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB)
+# The decoders never look at floating-point exception flags: without them the compiler may compare and
+# select many samples side by side (the values are the same).
+target_compile_options(NdZykHelperReaders PRIVATE -fno-trapping-math)
 
 # The persistence tool family and the workspace store.
 zyk_platform_library(NdZykHelperPersistence src/persistence/PersistenceTool.cpp src/persistence/WorkspaceStore.cpp)

@@ -438,6 +438,7 @@ TEST(NdZykHelper_Hostile, TinyFilesClaimingHugeSurfacesAreRefusedFromTheirSizes)
   };
   const Case cases[] = {
       {"huge_points.pcd", "cannot expand to that"},
+      {"huge_ascii.pcd", "holds fewer values than its POINTS"},
       {"huge_tile.tif", "far larger than any surface tile needs"},
       {"huge.sur", "cannot expand to that"},
       {"shared_strips.tif", "cannot expand to that"},

@@ -181,7 +181,6 @@ void DecodeAscii(const Header& h, std::span<const uint8_t> body, const Wanted& w
     firstColumn.push_back(columns);
     columns += f.count;
   }
-  if (uint64_t{body.size()} + 1 < 2 * h.points * columns) Malformed("holds fewer values than its POINTS");
   const auto* p = reinterpret_cast<const char*>(body.data());
   const char* const end = p + body.size();
   std::vector<double> row(columns);
@@ -354,6 +353,11 @@ zStatus LoadPcdFileBuffer(std::span<const uint8_t> buffer, TlSurface& surface, i
       if (uint64_t{rawSize} > uint64_t{packedSize} * 88)
         Malformed("claims " + std::to_string(h.points) + " points (" + std::to_string(rawSize) + " bytes) but holds " +
                   std::to_string(packedSize) + " compressed bytes, which cannot expand to that");
+    } else if (h.data == "ascii") {
+      uint64_t columns = 0;
+      for (const Field& f : h.fields) columns += f.count;
+      // Each value takes a character and a separator at least.
+      if (uint64_t{body.size()} + 1 < 2 * h.points * columns) Malformed("holds fewer values than its POINTS");
     } else if (h.data == "binary") {
       if (body.size() < h.points * h.recordSize)
         Malformed("is truncated: " + std::to_string(body.size()) + " bytes of points, " +

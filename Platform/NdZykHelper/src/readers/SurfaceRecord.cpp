@@ -95,13 +95,31 @@ void CommitHeightMap(TlSurface& surface, Tl::Object heights, Tl::Object intensit
   const auto* h = static_cast<const int16_t*>(zArray2_Data(heights.Get()));
   // No value (-32768) is below every count: it never raises the highest, and counts as the top for
   // the lowest. The highest stays -32768 only when no count is valid.
-  int16_t low16 = INT16_MAX, high16 = INT16_MIN;
+  constexpr size_t kLanes = 16;
+  int16_t lowLanes[kLanes], highLanes[kLanes];
+  for (size_t j = 0; j < kLanes; ++j) {
+    lowLanes[j] = INT16_MAX;
+    highLanes[j] = INT16_MIN;
+  }
   const size_t n = static_cast<size_t>(rows) * cols;
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (size_t j = 0; j < kLanes; ++j) {
+      const int16_t v = h[i + j];
+      highLanes[j] = v > highLanes[j] ? v : highLanes[j];
+      const int16_t w = v == z16S_NULL ? INT16_MAX : v;
+      lowLanes[j] = w < lowLanes[j] ? w : lowLanes[j];
+    }
+  for (; i < n; ++i) {
     const int16_t v = h[i];
-    high16 = v > high16 ? v : high16;
+    highLanes[0] = v > highLanes[0] ? v : highLanes[0];
     const int16_t w = v == z16S_NULL ? INT16_MAX : v;
-    low16 = w < low16 ? w : low16;
+    lowLanes[0] = w < lowLanes[0] ? w : lowLanes[0];
+  }
+  int16_t low16 = INT16_MAX, high16 = INT16_MIN;
+  for (size_t j = 0; j < kLanes; ++j) {
+    low16 = std::min(low16, lowLanes[j]);
+    high16 = std::max(high16, highLanes[j]);
   }
   int32_t low = std::numeric_limits<int32_t>::max(), high = std::numeric_limits<int32_t>::min();
   if (high16 != z16S_NULL) {

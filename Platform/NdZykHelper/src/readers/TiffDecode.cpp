@@ -289,14 +289,6 @@ template <class T> struct NullAs {
   }
 };
 
-template <class T> inline bool Usable(T v, const NullAs<T>& null) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return std::fabs(v) <= std::numeric_limits<T>::max() && !(null.has && v == null.value);
-  } else {
-    return !(null.has && v == null.value);
-  }
-}
-
 // The lowest and highest usable sample of one row, in the samples' own type (exact for each).
 template <class T> struct TypedRange {
   T low = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::max();
@@ -304,15 +296,81 @@ template <class T> struct TypedRange {
   bool Any() const { return low <= high; }
 };
 
+// nearbyint in the default rounding mode for |x| <= 32767 (ties to even), without a library call.
+inline double RoundEven(double x) {
+  constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52: the sum keeps no fraction
+  return (x + kMagic) - kMagic;
+}
+
+// Kept in lanes of 8 so that the compiler can do each lane's comparison side by side; the lowest and
+// highest are the same whichever lane a sample went through.
+template <class T, bool kHasNull>
+void RowRangeOf(const uint8_t* src, uint32_t n, T nullValue, TypedRange<T>& range) {
+  constexpr uint32_t kLanes = 8;
+  T low[kLanes], high[kLanes];
+  for (uint32_t j = 0; j < kLanes; ++j) {
+    low[j] = range.low;
+    high[j] = range.high;
+  }
+  auto usable = [nullValue](T v) {
+    bool ok = true;
+    if constexpr (std::is_floating_point_v<T>) ok = std::fabs(v) <= std::numeric_limits<T>::max();
+    if constexpr (kHasNull) ok = ok & (v != nullValue);
+    return ok;
+  };
+  uint32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    T v[kLanes];
+    std::memcpy(v, src + size_t{i} * sizeof(T), sizeof v);
+    for (uint32_t j = 0; j < kLanes; ++j) {
+      const bool ok = usable(v[j]);
+      const T a = ok ? v[j] : low[j], b = ok ? v[j] : high[j];
+      low[j] = a < low[j] ? a : low[j];
+      high[j] = high[j] < b ? b : high[j];
+    }
+  }
+  for (; i < n; ++i) {
+    const T v = Load<T>(src + size_t{i} * sizeof(T));
+    if (!usable(v)) continue;
+    low[0] = v < low[0] ? v : low[0];
+    high[0] = high[0] < v ? v : high[0];
+  }
+  for (uint32_t j = 0; j < kLanes; ++j) {
+    range.low = low[j] < range.low ? low[j] : range.low;
+    range.high = range.high < high[j] ? high[j] : range.high;
+  }
+}
+
 template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>& null, TypedRange<T>& range) {
-  T low = range.low, high = range.high;
+  if (null.has) RowRangeOf<T, true>(src, n, null.value, range);
+  else RowRangeOf<T, false>(src, n, null.value, range);
+}
+
+// Counts of one row of samples whose range is known: round((raw - base) / step) clamped to 16 bits,
+// -32768 for a sample that is no value. A sample that is no value takes part in the arithmetic as the
+// base, so that nothing converts a NaN or an infinity to an integer.
+template <class T, bool kHasNull>
+void RowCountsOf(const uint8_t* src, uint32_t n, T nullValue, double base, double inverse, int16_t* __restrict out) {
   for (uint32_t i = 0; i < n; ++i) {
     const T v = Load<T>(src + size_t{i} * sizeof(T));
-    const bool ok = Usable(v, null);
-    low = ok && v < low ? v : low;
-    high = ok && high < v ? v : high;
+    bool ok = true;
+    if constexpr (std::is_floating_point_v<T>) ok = std::fabs(v) <= std::numeric_limits<T>::max();
+    if constexpr (kHasNull) ok = ok & (v != nullValue);
+    // Every step is taken for every sample, and only selected after: the compiler can then do many
+    // samples side by side.
+    const auto d = static_cast<double>(v);
+    double x = ((ok ? d : base) - base) * inverse;
+    x = x < -32767.0 ? -32767.0 : x;
+    x = x > 32767.0 ? 32767.0 : x;
+    const auto count = static_cast<int16_t>(static_cast<int32_t>(RoundEven(x)));
+    out[i] = ok ? count : z16S_NULL;
   }
-  range = {low, high};
+}
+
+template <class T>
+void RowCounts(const uint8_t* src, uint32_t n, const NullAs<T>& null, double base, double inverse, int16_t* out) {
+  if (null.has) RowCountsOf<T, true>(src, n, null.value, base, inverse, out);
+  else RowCountsOf<T, false>(src, n, null.value, base, inverse, out);
 }
 
 // "NullValue=" in the description, when it holds a number.
@@ -326,12 +384,6 @@ bool DescriptionNull(const std::string& description, double& value) {
   if (end == text.c_str() || errno == ERANGE) return false;
   value = v;
   return true;
-}
-
-// nearbyint in the default rounding mode for |x| <= 32767 (ties to even), without a library call.
-inline double RoundEven(double x) {
-  constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52: the sum keeps no fraction
-  return (x + kMagic) - kMagic;
 }
 
 struct Range {
@@ -393,12 +445,7 @@ HeightScaling ToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& offset
         }
         const double base = scaling.base, inverse = 1.0 / scaling.step;
         EachRow(width, row, rows, col, cols, data, stride, [&](const uint8_t* src, size_t first, uint32_t n) {
-          int16_t* __restrict out = h + first;
-          for (uint32_t i = 0; i < n; ++i) {
-            const T v = Load<T>(src + size_t{i} * sizeof(T));
-            const double count = RoundEven(std::clamp((static_cast<double>(v) - base) * inverse, -32767.0, 32767.0));
-            out[i] = Usable(v, null) ? static_cast<int16_t>(count) : z16S_NULL;
-          }
+          RowCounts<T>(src, n, null, base, inverse, h + first);
         });
       });
   return scaling;
