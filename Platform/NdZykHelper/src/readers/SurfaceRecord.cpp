@@ -88,20 +88,16 @@ Tl::Object MakeArray2(zType type, uint32_t rows, uint32_t cols, zAlloc alloc) {
   return array;
 }
 
-void CommitHeightMap(TlSurface& surface, Tl::Object heights, Tl::Object intensity, const zPoint3d64f& offset,
-                     const zPoint3d64f& scale) {
-  const auto rows = static_cast<uint32_t>(zArray2_Rows(heights.Get()));
-  const auto cols = static_cast<uint32_t>(zArray2_Cols(heights.Get()));
-  const auto* h = static_cast<const int16_t*>(zArray2_Data(heights.Get()));
+CountBounds ScanCounts(const int16_t* h, size_t n) {
   // No value (-32768) is below every count: it never raises the highest, and counts as the top for
-  // the lowest. The highest stays -32768 only when no count is valid.
+  // the lowest. The highest stays -32768 only when no count is valid. Kept in lanes so that the
+  // compiler compares many counts at once.
   constexpr size_t kLanes = 16;
   int16_t lowLanes[kLanes], highLanes[kLanes];
   for (size_t j = 0; j < kLanes; ++j) {
     lowLanes[j] = INT16_MAX;
     highLanes[j] = INT16_MIN;
   }
-  const size_t n = static_cast<size_t>(rows) * cols;
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes)
     for (size_t j = 0; j < kLanes; ++j) {
@@ -121,11 +117,18 @@ void CommitHeightMap(TlSurface& surface, Tl::Object heights, Tl::Object intensit
     low16 = std::min(low16, lowLanes[j]);
     high16 = std::max(high16, highLanes[j]);
   }
-  int32_t low = std::numeric_limits<int32_t>::max(), high = std::numeric_limits<int32_t>::min();
-  if (high16 != z16S_NULL) {
-    low = low16;
-    high = high16;
-  }
+  CountBounds bounds;
+  if (high16 != z16S_NULL) bounds = {low16, high16};
+  return bounds;
+}
+
+void CommitHeightMap(TlSurface& surface, Tl::Object heights, Tl::Object intensity, const zPoint3d64f& offset,
+                     const zPoint3d64f& scale, const CountBounds* known) {
+  const auto rows = static_cast<uint32_t>(zArray2_Rows(heights.Get()));
+  const auto cols = static_cast<uint32_t>(zArray2_Cols(heights.Get()));
+  const auto* h = static_cast<const int16_t*>(zArray2_Data(heights.Get()));
+  const CountBounds bounds = known ? *known : ScanCounts(h, static_cast<size_t>(rows) * cols);
+  const int32_t low = bounds.low, high = bounds.high;
   ClearLoadedData(surface);
   surface.width = cols;
   surface.length = rows;

@@ -393,7 +393,16 @@ struct Range {
 
 struct HeightScaling {
   double base = 0, step = 1, zOffset = 0, zScale = 1;
+  CountBounds counts; // the counts of the lowest and highest sample (counts rise with the samples)
 };
+
+// The count of one sample, as RowCountsOf takes it.
+inline int32_t CountOf(double v, double base, double inverse) {
+  double x = (v - base) * inverse;
+  x = x < -32767.0 ? -32767.0 : x;
+  x = x > 32767.0 ? 32767.0 : x;
+  return static_cast<int32_t>(RoundEven(x));
+}
 
 // How 32-bit samples become counts: floats over their own range in 65534 steps; integers as they
 // are while they fit, coarsened by the least whole factor otherwise.
@@ -448,6 +457,11 @@ HeightScaling ToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& offset
           RowCounts<T>(src, n, null, base, inverse, h + first);
         });
       });
+  if (typed.Any()) {
+    const double inverse = 1.0 / scaling.step;
+    scaling.counts = {CountOf(static_cast<double>(typed.low), scaling.base, inverse),
+                      CountOf(static_cast<double>(typed.high), scaling.base, inverse)};
+  }
   return scaling;
 }
 
@@ -467,14 +481,16 @@ zStatus LoadTif16bits(std::string path, TlSurface& surface, zAlloc alloc) {
     if (image.format == SAMPLEFORMAT_INT) {
       // Counts as stored, decoded into the heights; only the file's null value changes.
       const NullAs<int16_t> null = hasNull ? NullAs<int16_t>(nullValue) : NullAs<int16_t>();
+      CountBounds bounds;
       image.ReadInto(dest, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols) {
-        if (!null.has) return;
         for (uint32_t r = row; r < row + rows; ++r) {
           int16_t* __restrict out = h + size_t{r} * width + col;
-          for (uint32_t i = 0; i < cols; ++i) out[i] = out[i] == null.value ? z16S_NULL : out[i];
+          if (null.has)
+            for (uint32_t i = 0; i < cols; ++i) out[i] = out[i] == null.value ? z16S_NULL : out[i];
+          bounds.Add(ScanCounts(out, cols));
         }
       });
-      CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0});
+      CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}, &bounds);
       return;
     }
     // Unsigned samples are decoded into the heights too, and turned into counts there. Those above
@@ -522,7 +538,7 @@ zStatus LoadTif32bits(const std::string& path, bool isFloat, const zPoint3d64f& 
         : image.format == SAMPLEFORMAT_INT  ? ToCounts<int32_t>(image, isFloat, offset, scale, nullValue, h)
                                             : ToCounts<uint32_t>(image, isFloat, offset, scale, nullValue, h);
     CommitHeightMap(surface, std::move(heights), {}, {offset.x, offset.y, scaling.zOffset},
-                    {scale.x, scale.y, scaling.zScale});
+                    {scale.x, scale.y, scaling.zScale}, &scaling.counts);
   });
 }
 
