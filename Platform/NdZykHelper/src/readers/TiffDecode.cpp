@@ -341,9 +341,41 @@ void RowRangeOf(const uint8_t* src, uint32_t n, T nullValue, TypedRange<T>& rang
   }
 }
 
+// Floats four at a time in the compilers' vector types (SSE on x86, NEON on ARM): a usable sample is
+// finite (exponent bits not all set) and not the null value.
+template <bool kHasNull>
+void RowRangeFloat(const uint8_t* src, uint32_t n, float nullValue, TypedRange<float>& range) {
+  using V4f = float __attribute__((vector_size(16)));
+  using V4i = int32_t __attribute__((vector_size(16)));
+  auto select = [](V4i mask, V4f a, V4f b) { return reinterpret_cast<V4f>((reinterpret_cast<V4i>(a) & mask) | (reinterpret_cast<V4i>(b) & ~mask)); };
+  V4f low = {range.low, range.low, range.low, range.low}, high = {range.high, range.high, range.high, range.high};
+  const V4i magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, infinity = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+  const V4f null = {nullValue, nullValue, nullValue, nullValue};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    V4f v;
+    std::memcpy(&v, src + size_t{i} * 4, 16);
+    V4i ok = (reinterpret_cast<V4i>(v) & magnitude) < infinity;
+    if constexpr (kHasNull) ok &= (v != null);
+    const V4f a = select(ok, v, low), b = select(ok, v, high);
+    low = select(a < low, a, low);
+    high = select(high < b, b, high);
+  }
+  for (int j = 0; j < 4; ++j) {
+    range.low = low[j] < range.low ? low[j] : range.low;
+    range.high = range.high < high[j] ? high[j] : range.high;
+  }
+  if (i < n) RowRangeOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, range);
+}
+
 template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>& null, TypedRange<T>& range) {
-  if (null.has) RowRangeOf<T, true>(src, n, null.value, range);
-  else RowRangeOf<T, false>(src, n, null.value, range);
+  if constexpr (std::is_same_v<T, float>) {
+    if (null.has) RowRangeFloat<true>(src, n, null.value, range);
+    else RowRangeFloat<false>(src, n, null.value, range);
+  } else {
+    if (null.has) RowRangeOf<T, true>(src, n, null.value, range);
+    else RowRangeOf<T, false>(src, n, null.value, range);
+  }
 }
 
 // Counts of one row of samples whose range is known: round((raw - base) / step) clamped to 16 bits,
@@ -367,10 +399,53 @@ void RowCountsOf(const uint8_t* src, uint32_t n, T nullValue, double base, doubl
   }
 }
 
+// Floats four at a time, as RowCountsOf takes them, in the compilers' vector types (a selection is
+// the bits of one value where a comparison's mask is set and of the other elsewhere).
+template <bool kHasNull>
+void RowCountsFloat(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse, int16_t* __restrict out) {
+  using V4f = float __attribute__((vector_size(16)));
+  using V4i = int32_t __attribute__((vector_size(16)));
+  using V4d = double __attribute__((vector_size(32)));
+  using V4l = int64_t __attribute__((vector_size(32)));
+  using V4s = int16_t __attribute__((vector_size(8)));
+  const V4i magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, infinity = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+  const V4f null = {nullValue, nullValue, nullValue, nullValue};
+  const V4d baseV = {base, base, base, base}, inverseV = {inverse, inverse, inverse, inverse};
+  const V4d low = {-32767.0, -32767.0, -32767.0, -32767.0}, high = {32767.0, 32767.0, 32767.0, 32767.0};
+  constexpr double kMagic = 6755399441055744.0;
+  const V4d magic = {kMagic, kMagic, kMagic, kMagic};
+  const V4s none = {z16S_NULL, z16S_NULL, z16S_NULL, z16S_NULL};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    V4f v;
+    std::memcpy(&v, src + size_t{i} * 4, 16);
+    V4i ok = (reinterpret_cast<V4i>(v) & magnitude) < infinity;
+    if constexpr (kHasNull) ok &= (v != null);
+    const V4l okWide = __builtin_convertvector(ok, V4l);
+    const V4d d = __builtin_convertvector(v, V4d);
+    V4d x = (V4d)(((V4l)d & okWide) | ((V4l)baseV & ~okWide));
+    x = (x - baseV) * inverseV;
+    const V4l under = x < low, over = x > high;
+    x = (V4d)(((V4l)low & under) | ((V4l)x & ~under));
+    x = (V4d)(((V4l)high & over) | ((V4l)x & ~over));
+    x = (x + magic) - magic;
+    const V4s counts = __builtin_convertvector(__builtin_convertvector(x, V4i), V4s);
+    const V4s okNarrow = __builtin_convertvector(ok, V4s);
+    const V4s result = (counts & okNarrow) | (none & ~okNarrow);
+    std::memcpy(out + i, &result, 8);
+  }
+  if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
+}
+
 template <class T>
 void RowCounts(const uint8_t* src, uint32_t n, const NullAs<T>& null, double base, double inverse, int16_t* out) {
-  if (null.has) RowCountsOf<T, true>(src, n, null.value, base, inverse, out);
-  else RowCountsOf<T, false>(src, n, null.value, base, inverse, out);
+  if constexpr (std::is_same_v<T, float>) {
+    if (null.has) RowCountsFloat<true>(src, n, null.value, base, inverse, out);
+    else RowCountsFloat<false>(src, n, null.value, base, inverse, out);
+  } else {
+    if (null.has) RowCountsOf<T, true>(src, n, null.value, base, inverse, out);
+    else RowCountsOf<T, false>(src, n, null.value, base, inverse, out);
+  }
 }
 
 // "NullValue=" in the description, when it holds a number.
