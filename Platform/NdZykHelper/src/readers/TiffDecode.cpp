@@ -302,6 +302,15 @@ inline double RoundEven(double x) {
   return (x + kMagic) - kMagic;
 }
 
+// A sample that is a value: finite, and not the file's null value.
+template <class T, bool kHasNull> inline bool Usable(T v, T nullValue) {
+  bool ok = true;
+  if constexpr (std::is_floating_point_v<T>) ok = std::fabs(v) <= std::numeric_limits<T>::max();
+  if constexpr (kHasNull) ok = ok & (v != nullValue);
+  else (void)nullValue;
+  return ok;
+}
+
 // Kept in lanes of 8 so that the compiler can do each lane's comparison side by side; the lowest and
 // highest are the same whichever lane a sample went through.
 template <class T, bool kHasNull>
@@ -312,18 +321,12 @@ void RowRangeOf(const uint8_t* src, uint32_t n, T nullValue, TypedRange<T>& rang
     low[j] = range.low;
     high[j] = range.high;
   }
-  auto usable = [nullValue](T v) {
-    bool ok = true;
-    if constexpr (std::is_floating_point_v<T>) ok = std::fabs(v) <= std::numeric_limits<T>::max();
-    if constexpr (kHasNull) ok = ok & (v != nullValue);
-    return ok;
-  };
   uint32_t i = 0;
   for (; i + kLanes <= n; i += kLanes) {
     T v[kLanes];
     std::memcpy(v, src + size_t{i} * sizeof(T), sizeof v);
     for (uint32_t j = 0; j < kLanes; ++j) {
-      const bool ok = usable(v[j]);
+      const bool ok = Usable<T, kHasNull>(v[j], nullValue);
       const T a = ok ? v[j] : low[j], b = ok ? v[j] : high[j];
       low[j] = a < low[j] ? a : low[j];
       high[j] = high[j] < b ? b : high[j];
@@ -331,7 +334,7 @@ void RowRangeOf(const uint8_t* src, uint32_t n, T nullValue, TypedRange<T>& rang
   }
   for (; i < n; ++i) {
     const T v = Load<T>(src + size_t{i} * sizeof(T));
-    if (!usable(v)) continue;
+    if (!Usable<T, kHasNull>(v, nullValue)) continue;
     low[0] = v < low[0] ? v : low[0];
     high[0] = high[0] < v ? v : high[0];
   }
@@ -385,9 +388,7 @@ template <class T, bool kHasNull>
 void RowCountsOf(const uint8_t* src, uint32_t n, T nullValue, double base, double inverse, int16_t* __restrict out) {
   for (uint32_t i = 0; i < n; ++i) {
     const T v = Load<T>(src + size_t{i} * sizeof(T));
-    bool ok = true;
-    if constexpr (std::is_floating_point_v<T>) ok = std::fabs(v) <= std::numeric_limits<T>::max();
-    if constexpr (kHasNull) ok = ok & (v != nullValue);
+    const bool ok = Usable<T, kHasNull>(v, nullValue);
     // Every step is taken for every sample, and only selected after: the compiler can then do many
     // samples side by side.
     const auto d = static_cast<double>(v);
