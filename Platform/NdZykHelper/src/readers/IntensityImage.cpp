@@ -27,7 +27,17 @@ uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint8_t Luma(uint8_t r, uint8_t g, uint8_t b) { return static_cast<uint8_t>((299u * r + 587u * g + 114u * b + 500u) / 1000u); }
 
-Grey DecodeBmp(const std::vector<uint8_t>& f) {
+// The surface's size, which an image must have: checked from its header, before any pixel is decoded.
+struct Expected {
+  uint32_t width, height;
+  void Check(uint32_t w, uint32_t h) const {
+    if (w != width || h != height)
+      Fail(zERROR_PARAMETER, "is " + std::to_string(w) + " x " + std::to_string(h) + ", the surface " +
+                                 std::to_string(width) + " x " + std::to_string(height));
+  }
+};
+
+Grey DecodeBmp(const std::vector<uint8_t>& f, const Expected& expected) {
   if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') Malformed("is not a BMP image");
   const uint32_t dataOffset = Le32(&f[10]);
   const uint32_t headerSize = Le32(&f[14]);
@@ -42,6 +52,7 @@ Grey DecodeBmp(const std::vector<uint8_t>& f) {
   const bool topDown = rawHeight < 0;
   const uint32_t height = static_cast<uint32_t>(topDown ? -int64_t{rawHeight} : rawHeight);
   CheckedPoints(static_cast<uint32_t>(width), height);
+  expected.Check(static_cast<uint32_t>(width), height);
   const uint64_t stride = (uint64_t{static_cast<uint32_t>(width)} * bpp + 31) / 32 * 4;
   if (dataOffset > f.size() || f.size() - dataOffset < stride * height) Malformed("is a truncated BMP image");
   uint8_t palette[256] = {};
@@ -131,7 +142,7 @@ bool PngRows(png_structp png, png_bytepp rows) {
   return true;
 }
 
-Grey DecodePng16(const std::vector<uint8_t>& f) {
+Grey DecodePng16(const std::vector<uint8_t>& f, const Expected& expected) {
   PngSource source{f.data(), f.size(), 0, "cannot be read"};
   PngReader reader(source);
   if (!reader.info) Fail(zERROR_MEMORY, "out of memory");
@@ -140,6 +151,7 @@ Grey DecodePng16(const std::vector<uint8_t>& f) {
     Malformed(std::string("is not a readable PNG image: ") + source.error);
   if (channels != 1 && channels != 3) Fail(zERROR_UNSUPPORTED, "is a PNG of a kind not read here");
   CheckedPoints(width, height);
+  expected.Check(width, height);
   const size_t rowBytes = size_t{width} * channels;
   std::vector<uint8_t> pixels(rowBytes * height);
   std::vector<png_bytep> rows(height);
@@ -155,14 +167,15 @@ Grey DecodePng16(const std::vector<uint8_t>& f) {
   return g;
 }
 
-Grey DecodePng(const std::vector<uint8_t>& f) {
+Grey DecodePng(const std::vector<uint8_t>& f, const Expected& expected) {
   PngImage png;
   if (!png_image_begin_read_from_memory(&png.image, f.data(), f.size()))
     Malformed(std::string("is not a readable PNG image: ") + png.image.message);
   CheckedPoints(png.image.width, png.image.height);
+  expected.Check(png.image.width, png.image.height);
   // Deflate cannot expand more than about 1032 times: a PNG claiming more pixels is lying.
   if (uint64_t{png.image.width} * png.image.height > uint64_t{f.size()} * 1100) Malformed("claims more pixels than it holds");
-  if (png.image.format & PNG_FORMAT_FLAG_LINEAR) return DecodePng16(f);
+  if (png.image.format & PNG_FORMAT_FLAG_LINEAR) return DecodePng16(f, expected);
   png.image.format = PNG_FORMAT_GRAY;
   Grey g{png.image.width, png.image.height, {}};
   g.pixels.resize(PNG_IMAGE_SIZE(png.image));
@@ -185,18 +198,17 @@ zStatus LoadIntensityBmp(const std::string& path, TlSurface& surface, zAlloc all
     std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) Fail(zERROR_NOT_FOUND, "cannot be opened");
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Expected expected{surface.heights ? surface.width : 0, surface.heights ? surface.length : 0};
     Grey g;
     try {
       const std::string ext = Extension(path);
-      if (ext == "png") g = DecodePng(bytes);
-      else if (ext == "bmp") g = DecodeBmp(bytes);
+      if (ext == "png") g = DecodePng(bytes, expected);
+      else if (ext == "bmp") g = DecodeBmp(bytes, expected);
       else Fail(zERROR_UNSUPPORTED, "is neither BMP nor PNG");
     } catch (const DecodeError& e) {
+      if (e.Status() == zERROR_PARAMETER) throw;
       Fail(zERROR_NOT_FOUND, e.what());
     }
-    if (!surface.heights || g.width != surface.width || g.height != surface.length)
-      Fail(zERROR_PARAMETER, "is " + std::to_string(g.width) + " x " + std::to_string(g.height) + ", the surface " +
-                                 std::to_string(surface.width) + " x " + std::to_string(surface.length));
     Tl::Object intensity = MakeArray2(z8u_Type(), g.height, g.width, alloc);
     std::memcpy(zArray2_Data(intensity.Get()), g.pixels.data(), g.pixels.size());
     if (surface.intensity) zObject_Destroy(surface.intensity);
