@@ -3,7 +3,6 @@
 find_package(TIFF REQUIRED)
 find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)
-find_package(liblzf REQUIRED)
 
 zyk_platform_library(NdZykHelperReaders
   src/readers/IntensityImage.cpp
@@ -11,7 +10,10 @@ zyk_platform_library(NdZykHelperReaders
   src/readers/SrfCodec.cpp
   src/readers/SurfaceRecord.cpp
   src/readers/TiffDecode.cpp)
-target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB liblzf::liblzf)
+target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB)
+# The decoders never look at floating-point exception flags: without them the compiler may compare and
+# select many samples side by side (the values are the same).
+target_compile_options(NdZykHelperReaders PRIVATE -fno-trapping-math)
 
 # The persistence tool family and the workspace store.
 zyk_platform_library(NdZykHelperPersistence src/persistence/PersistenceTool.cpp src/persistence/WorkspaceStore.cpp)
@@ -19,3 +21,4 @@ target_link_libraries(NdZykHelperPersistence PUBLIC TlCommon TlApi zApi)
 
 zyk_test(NdZykHelperReadersTest SOURCES tests/SurfaceReadersTest.cpp
          LIBS NdZykHelperReaders SurfaceFileFixtures zApi)
+target_compile_definitions(NdZykHelperReadersTest PRIVATE HOSTILE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/hostile")

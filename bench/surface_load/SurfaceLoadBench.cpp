@@ -1,29 +1,30 @@
-// Loading 2048 x 2048 surfaces through the tool's file reading (srf with intensity, float32 TIFF
-// plain and deflated) and the converter's intensity generation per point. GDAL's read of the same
-// TIFFs runs beside ours when gdal_translate is installed: one process writing to the MEM driver,
-// with its start-up (gdal_translate --version) measured apart and reported as a counter.
-#include <chrono>
+// Loading 2048 x 2048 surfaces through the tool's file reading (srf with intensity; float32 and int16
+// TIFF, plain and deflated) and the converter's intensity generation per point.
+//
+// Each TIFF row also reads the same file with GDAL in this process (GDALOpen, GDALRasterIO of the
+// whole band into a buffer of the file's type, GDALClose), right after ours in the same iteration.
+// Both are timed in processor time of this single-threaded process (so a busy machine does not tilt
+// the comparison): the row's time is ours, "gdal_ms" GDAL's and "vs_gdal" ours over GDAL's (below 1:
+// faster than GDAL). Repetitions (--benchmark_repetitions=N) add min, median and max.
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <NdZykHelper/SrfFormat.h>
 #include <Tl/Object.h>
 #include <zApi/zType.h>
+#ifdef ZYK_BENCH_GDAL
+#include <gdal.h>
+#endif
 
 #include "SurfaceConverter.h"
 #include "SurfaceDataLoad.h"
 #include "surfacefiles/SurfaceFiles.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,7 +42,7 @@ struct Files {
     dir = mkdtemp(pattern);
     std::vector<int16_t> heights(size_t{kSide} * kSide);
     std::vector<uint8_t> intensity(heights.size());
-    std::vector<double> floats(heights.size());
+    std::vector<double> floats(heights.size()), counts(heights.size());
     for (uint32_t r = 0; r < kSide; ++r)
       for (uint32_t c = 0; c < kSide; ++c) {
         const size_t i = size_t{r} * kSide + c;
@@ -49,6 +50,7 @@ struct Files {
         heights[i] = static_cast<int16_t>(std::lround(z * 1000));
         intensity[i] = static_cast<uint8_t>((r + c) & 0xFF);
         floats[i] = z;
+        counts[i] = heights[i];
       }
     Nd::ZykHelper::SrfImage image;
     image.width = image.length = kSide;
@@ -56,16 +58,26 @@ struct Files {
     image.heights = heights;
     image.intensities = intensity;
     SurfaceFiles::WriteBytes(dir / "s.srf", Nd::ZykHelper::EncodeSrf(image, false));
-    for (const auto& [name, compression] : {std::pair{"plain.tif", COMPRESSION_NONE}, {"deflate.tif", COMPRESSION_ADOBE_DEFLATE}}) {
+    struct Tiff {
+      const char* name;
+      uint16_t bits, format;
+      int compression;
+      const std::vector<double>* samples;
+    };
+    const Tiff tiffs[] = {{"float32.tif", 32, SAMPLEFORMAT_IEEEFP, COMPRESSION_NONE, &floats},
+                          {"float32_deflate.tif", 32, SAMPLEFORMAT_IEEEFP, COMPRESSION_ADOBE_DEFLATE, &floats},
+                          {"int16.tif", 16, SAMPLEFORMAT_INT, COMPRESSION_NONE, &counts},
+                          {"int16_deflate.tif", 16, SAMPLEFORMAT_INT, COMPRESSION_ADOBE_DEFLATE, &counts}};
+    for (const Tiff& t : tiffs) {
       SurfaceFiles::TiffSpec spec;
       spec.width = spec.length = kSide;
-      spec.bits = 32;
-      spec.sampleFormat = SAMPLEFORMAT_IEEEFP;
-      spec.compression = compression;
+      spec.bits = t.bits;
+      spec.sampleFormat = t.format;
+      spec.compression = t.compression;
       spec.rowsPerStrip = 16;
-      spec.samples = floats;
-      spec.tags = SurfaceFiles::GeoTags(0.01, 0.01, 1, 0, 0, 0);
-      SurfaceFiles::WriteTiff(dir / name, spec);
+      spec.samples = *t.samples;
+      spec.tags = SurfaceFiles::GeoTags(0.01, 0.01, t.bits == 16 ? 0.001 : 1, 0, 0, 0);
+      SurfaceFiles::WriteTiff(dir / t.name, spec);
     }
   }
   ~Files() { fs::remove_all(dir); }
@@ -77,57 +89,81 @@ Files& TheFiles() {
   return files;
 }
 
+// Processor time of this (single-threaded) process: what the work costs, apart from what other
+// processes on a busy machine take from it.
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// The tool's load of one file; false when it failed.
+bool LoadOnce(Probe& tool, const std::string& file) {
+  tool.LoadSurfaceFile(file);
+  benchmark::DoNotOptimize(tool.LoadedSurface().heights);
+  return tool.LoadStatus() == 1;
+}
+
+#ifdef ZYK_BENCH_GDAL
+// GDAL's read of the whole band into a buffer of the file's own type; false when it failed.
+bool GdalOnce(const std::string& file) {
+  static const bool registered = (GDALAllRegister(), true);
+  (void)registered;
+  GDALDatasetH dataset = GDALOpen(file.c_str(), GA_ReadOnly);
+  if (!dataset) return false;
+  GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+  const GDALDataType type = GDALGetRasterDataType(band);
+  const int width = GDALGetRasterXSize(dataset), height = GDALGetRasterYSize(dataset);
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size_t(width) * size_t(height) * size_t(GDALGetDataTypeSizeBytes(type)));
+  const CPLErr error = GDALRasterIO(band, GF_Read, 0, 0, width, height, buffer.get(), width, height, type, 0, 0);
+  benchmark::DoNotOptimize(buffer.get());
+  GDALClose(dataset);
+  return error == CE_None;
+}
+#endif
+
 void Load(benchmark::State& state, const char* name) {
-  const fs::path file = TheFiles().dir / name;
+  const std::string file = (TheFiles().dir / name).string();
   Probe tool;
-  for (auto _ : state) {
-    tool.LoadSurfaceFile(file.string());
-    if (tool.LoadStatus() != 1) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(tool.LoadedSurface().heights);
+  if (!LoadOnce(tool, file)) {
+    state.SkipWithError("load failed");
+    return;
   }
+  for (auto _ : state)
+    if (!LoadOnce(tool, file)) state.SkipWithError("load failed");
   state.counters["points"] = double(kSide) * kSide;
 }
 
-void BM_LoadSrfWithIntensity(benchmark::State& state) { Load(state, "s.srf"); }
-void BM_LoadFloat32Tiff(benchmark::State& state) { Load(state, "plain.tif"); }
-void BM_LoadFloat32TiffDeflate(benchmark::State& state) { Load(state, "deflate.tif"); }
-
-double RunSeconds(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Gdal(benchmark::State& state, const char* name) {
-  if (!SurfaceFiles::HaveGdal()) {
-    state.SkipWithError("gdal_translate is not installed");
+// Ours and GDAL's on the same file, one after the other in each iteration; the iteration time is ours.
+void LoadBesideGdal(benchmark::State& state, const char* name) {
+  const std::string file = (TheFiles().dir / name).string();
+  Probe tool;
+#ifdef ZYK_BENCH_GDAL
+  if (!LoadOnce(tool, file) || !GdalOnce(file)) {
+    state.SkipWithError("a load failed");
     return;
   }
-  const std::string file = (TheFiles().dir / name).string();
-  double startup = 0;
-  for (int i = 0; i < 3; ++i) startup += RunSeconds({"gdal_translate", "--version"}) / 3;
+  double ours = 0, gdal = 0;
   for (auto _ : state) {
-    const double seconds = RunSeconds({"gdal_translate", "-q", "-of", "MEM", file, "/dev/null"});
-    if (seconds < 0) state.SkipWithError("gdal_translate failed");
-    state.SetIterationTime(seconds);
+    double start = CpuSeconds();
+    if (!LoadOnce(tool, file)) state.SkipWithError("load failed");
+    const double mine = CpuSeconds() - start;
+    start = CpuSeconds();
+    if (!GdalOnce(file)) state.SkipWithError("GDAL's read failed");
+    gdal += CpuSeconds() - start;
+    ours += mine;
+    state.SetIterationTime(mine);
   }
-  state.counters["startup_ms"] = startup * 1e3;
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["gdal_ms"] = gdal / n * 1e3;
+  state.counters["vs_gdal"] = gdal > 0 ? ours / gdal : 0.0;
+#else
+  state.SkipWithError("built without GDAL (libgdal-dev)");
+  (void)tool;
+#endif
 }
 
-void BM_GdalFloat32Tiff(benchmark::State& state) { Gdal(state, "plain.tif"); }
-void BM_GdalFloat32TiffDeflate(benchmark::State& state) { Gdal(state, "deflate.tif"); }
+void BM_LoadSrfWithIntensity(benchmark::State& state) { Load(state, "s.srf"); }
+void BM_LoadFloat32Tiff(benchmark::State& state) { LoadBesideGdal(state, "float32.tif"); }
+void BM_LoadFloat32TiffDeflate(benchmark::State& state) { LoadBesideGdal(state, "float32_deflate.tif"); }
+void BM_LoadInt16Tiff(benchmark::State& state) { LoadBesideGdal(state, "int16.tif"); }
+void BM_LoadInt16TiffDeflate(benchmark::State& state) { LoadBesideGdal(state, "int16_deflate.tif"); }
 
 void BM_IntensityFromHeightmap(benchmark::State& state) {
   Tl::Object target, source;
@@ -144,12 +180,15 @@ void BM_IntensityFromHeightmap(benchmark::State& state) {
                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 } // namespace
 
 BENCHMARK(BM_LoadSrfWithIntensity)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFloat32Tiff)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFloat32TiffDeflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GdalFloat32Tiff)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_GdalFloat32TiffDeflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadFloat32Tiff)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_LoadFloat32TiffDeflate)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_LoadInt16Tiff)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_LoadInt16TiffDeflate)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 BENCHMARK(BM_IntensityFromHeightmap)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

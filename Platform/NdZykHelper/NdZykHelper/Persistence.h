@@ -80,6 +80,9 @@ public:
   virtual zStatus HandleOperation();
 
   const std::vector<std::string>& FileList() const { return fileList; }
+  // The folder of this format in the workspace, as a path of this machine, when the store is a folder
+  // and that folder does not exist; empty otherwise.
+  std::string MissingFolder() const;
 
   Tl::Params::Enum<int64_t> format{0}; // the format entry, options labelled by extension
   Tl::Params::StringEnum file;

@@ -3,7 +3,8 @@
 // A decoder first releases the arrays the record holds, then builds the new ones; it answers 1 and
 // fills the whole record, or a failing status with both arrays released and the reason kept for
 // LastDecodeError(). Sizes come from the file and are checked against the bytes present before
-// anything is allocated.
+// anything is allocated: compressed data may not claim more than its codec can expand it to, and
+// memory beyond the surface itself stays small whatever a file claims.
 //
 // Heights are 16-bit counts (z = offset.z + count * scale.z, -32768 for no value) for height maps, and
 // zPoint3d32f points (NaN z for no point) for point clouds. Bounds are in millimetres.
@@ -43,9 +44,9 @@ zAPI bool IsPointCloud(const TlSurface& surface);
 // The reason the last decoder on this thread failed ("" after a success).
 zAPI const std::string& LastDecodeError();
 
-// TIFF files (path in UTF-8). 16-bit: counts as stored (unsigned values above 32767 have no place in
-// a 16-bit count and become no value), the description's "NullValue=" mapped to -32768, offset 0 and
-// scale 1. 32-bit: z = value * scale.z + offset.z for integers and value + offset.z for floats, samples
+// TIFF files (path in UTF-8). 16-bit: counts as stored, offset 0 and scale 1, the description's
+// "NullValue=" mapped to -32768; unsigned files with values above 32767 keep them as counts from the
+// middle of their range (offset z that middle), coarsened by 2 only when they span all 65536 values. 32-bit: z = value * scale.z + offset.z for integers and value + offset.z for floats, samples
 // equal to `nullValue` or not finite are no value; the counts keep the file's resolution when it fits
 // 16 bits and are coarsened by the least whole factor otherwise. Float RGB: three float samples per
 // pixel taken as x, y, z.

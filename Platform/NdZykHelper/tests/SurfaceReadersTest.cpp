@@ -1,11 +1,14 @@
 // The surface decoders on files written here: every layout each reader takes, and files that are
 // truncated or lie about their sizes, which must be refused with the record left empty.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -210,17 +213,43 @@ TEST(NdZykHelper_Tiff, LayoutsAndCodecsDecodeAlike) {
   }
 }
 
-TEST(NdZykHelper_Tiff, SixteenBitNullsAndUnsignedRange) {
+TEST(NdZykHelper_Tiff, SixteenBitUnsignedKeepsEveryValue) {
   TempFolder dir;
-  TiffSpec spec = Plane(16, SAMPLEFORMAT_UINT, {0, 1, 32767, 32768, 65535, 7}, 3, 2);
-  spec.description = "NullValue=7\n";
-  SurfaceFiles::WriteTiff(dir / "u.tif", spec);
-  Loaded s;
-  ASSERT_EQ(LoadTif16bits((dir / "u.tif").string(), s, nullptr), zOK);
-  // Above 32767 an unsigned sample has no 16-bit count; the file's null value is no value too.
-  EXPECT_EQ(s.Heights(), (std::vector<int16_t>{0, 1, 32767, N, N, N}));
-  EXPECT_EQ(s.offset.z, 0.0);
-  EXPECT_EQ(s.scale.z, 1.0);
+  struct Case {
+    const char* name;
+    std::vector<double> samples;
+    std::optional<double> null;
+    double tolerance; // in raw units: 0 where every value has a count of its own
+  };
+  const Case cases[] = {
+      {"up to 32767: counts as stored", {0, 1, 32767, 12, 300, 7}, 7.0, 0},
+      {"above 32767", {0, 40000, 32768, 65000, 17, 7}, 7.0, 0},
+      {"65535 values and a null", {0, 65534, 32768, 65535, 1, 7}, 65535.0, 0},
+      {"the full range", {0, 65535, 32768, 32767, 1, 65534}, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TiffSpec spec = Plane(16, SAMPLEFORMAT_UINT, c.samples, 3, 2);
+    if (c.null) spec.description = "NullValue=" + std::to_string(*c.null) + "\n";
+    SurfaceFiles::WriteTiff(dir / "u.tif", spec);
+    Loaded s;
+    ASSERT_EQ(LoadTif16bits((dir / "u.tif").string(), s, nullptr), zOK) << LastDecodeError();
+    EXPECT_EQ(s.scale.x, 1.0);
+    const auto h = s.Heights();
+    double low = DBL_MAX, high = -DBL_MAX;
+    for (size_t i = 0; i < h.size(); ++i) {
+      if (c.null && c.samples[i] == *c.null) {
+        EXPECT_EQ(h[i], N) << i;
+        continue;
+      }
+      ASSERT_NE(h[i], N) << i;
+      EXPECT_NEAR(s.offset.z + h[i] * s.scale.z, c.samples[i], c.tolerance) << i;
+      low = std::min(low, c.samples[i]);
+      high = std::max(high, c.samples[i]);
+    }
+    EXPECT_NEAR(s.minimum.z, low, c.tolerance);
+    EXPECT_NEAR(s.maximum.z, high, c.tolerance);
+  }
 }
 
 TEST(NdZykHelper_Tiff, ThirtyTwoBitPlacementAndResolution) {
@@ -342,6 +371,27 @@ TEST(NdZykHelper_Pcd, AsciiBinaryAndCompressedAgree) {
   EXPECT_EQ(s.hasIntensity, 0);
 }
 
+TEST(NdZykHelper_Pcd, CompressedCloudsLargerThanOneChunk) {
+  // 40000 points: the compressed columns pass through several chunks of the decoder's window, and
+  // values are cut at chunk ends.
+  std::vector<SurfaceFiles::PcdPoint> points;
+  for (int i = 0; i < 40000; ++i)
+    points.push_back({static_cast<float>(i % 200) * 0.5f, static_cast<float>(i / 200), std::sin(i * 0.01f) * 3.0f,
+                      static_cast<float>(i % 256)});
+  points[777].z = NAN;
+  Loaded plain, packed;
+  ASSERT_EQ(LoadPcdFileBuffer(SurfaceFiles::PcdBytes(points, 200, 200, "binary", true), plain, 0, nullptr, nullptr, nullptr), zOK);
+  ASSERT_EQ(LoadPcdFileBuffer(SurfaceFiles::PcdBytes(points, 200, 200, "binary_compressed", true), packed, 0, nullptr,
+                              nullptr, nullptr),
+            zOK)
+      << LastDecodeError();
+  const auto a = plain.Points(), b = packed.Points();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(zPoint3d32f)), 0);
+  EXPECT_TRUE(std::isnan(b[777].x));
+  EXPECT_EQ(plain.Intensities(), packed.Intensities());
+}
+
 TEST(NdZykHelper_Pcd, RefusesTruncatedAndLyingFiles) {
   const std::vector<SurfaceFiles::PcdPoint> points(6, {1, 2, 3, 4});
   auto text = [](std::vector<uint8_t> b, const std::string& from, const std::string& to) {
@@ -371,6 +421,78 @@ TEST(NdZykHelper_Pcd, RefusesTruncatedAndLyingFiles) {
   }
 }
 
+// ---- files that claim far more than they hold ----
+
+std::vector<uint8_t> ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each would have had a reader allocate gigabytes before finding out: they are refused from their
+// sizes, with the reason, and nothing is left allocated.
+TEST(NdZykHelper_Hostile, TinyFilesClaimingHugeSurfacesAreRefusedFromTheirSizes) {
+  const fs::path dir = HOSTILE_DIR;
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"huge_points.pcd", "cannot expand to that"},
+      {"huge_ascii.pcd", "holds fewer values than its POINTS"},
+      {"huge_tile.tif", "far larger than any surface tile needs"},
+      {"huge.sur", "cannot expand to that"},
+      {"shared_strips.tif", "cannot expand to that"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = dir / c.file;
+    const std::string ext = file.extension().string();
+    Loaded s;
+    zStatus status;
+    if (ext == ".pcd") status = LoadPcdFileBuffer(ReadAll(file), s, 0, nullptr, nullptr, nullptr);
+    else if (ext == ".sur") status = LoadSurFileBuffer(ReadAll(file), s, nullptr);
+    else status = LoadTif16bits(file.string(), s, nullptr);
+    EXPECT_EQ(status, zERROR_FORMAT);
+    EXPECT_NE(LastDecodeError().find(c.reason), std::string::npos) << LastDecodeError();
+    ExpectEmpty(s);
+  }
+}
+
+TEST(NdZykHelper_Hostile, StripsSharingBytesCountOnce) {
+  TempFolder dir;
+  // 64 rows of 4096 zeros deflate to a few dozen bytes each: honest strips hold enough to decode,
+  // the same strips all pointed at the first one's bytes do not.
+  TiffSpec spec = Plane(16, SAMPLEFORMAT_INT, std::vector<double>(4096 * 64, 0.0), 4096, 64);
+  spec.compression = COMPRESSION_ADOBE_DEFLATE;
+  SurfaceFiles::WriteTiff(dir / "honest.tif", spec);
+  Loaded s;
+  ASSERT_EQ(LoadTif16bits((dir / "honest.tif").string(), s, nullptr), zOK) << LastDecodeError();
+  // Every strip pointed at the first one's bytes (a little-endian file with 32-bit arrays).
+  std::vector<uint8_t> bytes = ReadAll(dir / "honest.tif");
+  auto get = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | bytes[at + static_cast<size_t>(i)];
+    return v;
+  };
+  const uint32_t ifd = get(4, 4);
+  uint32_t offsetsAt = 0, countsAt = 0;
+  for (uint32_t e = 0; e < get(ifd, 2); ++e) {
+    const size_t entry = ifd + 2 + 12 * e;
+    ASSERT_TRUE(get(entry, 2) != TIFFTAG_STRIPOFFSETS || (get(entry + 2, 2) == TIFF_LONG && get(entry + 4, 4) == 64));
+    if (get(entry, 2) == TIFFTAG_STRIPOFFSETS) offsetsAt = get(entry + 8, 4);
+    if (get(entry, 2) == TIFFTAG_STRIPBYTECOUNTS) countsAt = get(entry + 8, 4);
+  }
+  ASSERT_NE(offsetsAt, 0u);
+  ASSERT_NE(countsAt, 0u);
+  for (size_t i = 1; i < 64; ++i) {
+    std::copy_n(bytes.begin() + offsetsAt, 4, bytes.begin() + static_cast<std::ptrdiff_t>(offsetsAt + 4 * i));
+    std::copy_n(bytes.begin() + countsAt, 4, bytes.begin() + static_cast<std::ptrdiff_t>(countsAt + 4 * i));
+  }
+  SurfaceFiles::WriteBytes(dir / "honest.tif", bytes);
+  EXPECT_EQ(LoadTif16bits((dir / "honest.tif").string(), s, nullptr), zERROR_FORMAT);
+  EXPECT_NE(LastDecodeError().find("cannot expand to that"), std::string::npos) << LastDecodeError();
+}
+
 // ---- intensity images ----
 
 TEST(NdZykHelper_Intensity, BmpAndPngJoinTheHeights) {
@@ -398,6 +520,25 @@ TEST(NdZykHelper_Intensity, BmpAndPngJoinTheHeights) {
   // A refused image leaves the surface as it was.
   EXPECT_EQ(s.Heights(), kHeights);
   EXPECT_EQ(s.Intensities(), kIntensities);
+}
+
+TEST(NdZykHelper_Intensity, SixteenBitPngSamplesAsStored) {
+  TempFolder dir;
+  // 8-bit values written at 16 bits (v * 257), as image tools scale them: each reads back as v.
+  const std::vector<uint8_t> grey{0, 16, 128, 200, 255, 1};
+  std::vector<uint16_t> wide;
+  for (uint8_t v : grey) wide.push_back(static_cast<uint16_t>(v * 257));
+  SurfaceFiles::WritePng16(dir / "g16.png", 3, 2, wide);
+  Loaded s;
+  ASSERT_EQ(LoadSrfFileBuffer(Srf(false, false), s, nullptr), zOK);
+  ASSERT_EQ(LoadIntensityBmp((dir / "g16.png").string(), s, nullptr), zOK) << LastDecodeError();
+  EXPECT_EQ(s.Intensities(), grey);
+  // A cut 16-bit image is refused and leaves the surface alone.
+  std::vector<uint8_t> bytes = ReadAll(dir / "g16.png");
+  bytes.resize(bytes.size() - 20);
+  SurfaceFiles::WriteBytes(dir / "cut16.png", bytes);
+  EXPECT_EQ(LoadIntensityBmp((dir / "cut16.png").string(), s, nullptr), zERROR_NOT_FOUND);
+  EXPECT_EQ(s.Intensities(), grey);
 }
 
 TEST(NdZykHelper_Text, Utf8ToUtf16) {

@@ -1,9 +1,15 @@
 // From a file path to the loaded surface: the reader chosen by the extension, TIFF placement from the
 // tags or the Custom Config, and the intensity image.
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <limits>
+#include <new>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
 #include <zApi/zPath.h>
@@ -18,17 +24,24 @@ namespace {
 constexpr const char* kOrigin = "Nd::Tools::SurfaceDataLoad::LoadSurfaceFile";
 constexpr uint64_t kUserError = Tl::Logging::LevelUserError;
 
-// The whole file, or -999 when it cannot be opened, is empty, or is not read to its last byte.
+// The whole file, or -999 when it is not a regular file, cannot be opened, is empty, or is not read
+// to its last byte. (A folder opens as a stream whose end lies at the largest offset there is.)
 zStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   char native[4096];
   if (zPath_ToNative(path.c_str(), native, sizeof native) != zOK) return zERROR_NOT_FOUND;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(native, error)) return zERROR_NOT_FOUND;
   std::ifstream in(native, std::ios::binary);
   if (!in) return zERROR_NOT_FOUND;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   if (size <= 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max() / 2) return zERROR_NOT_FOUND;
   in.seekg(0, std::ios::beg);
-  bytes.resize(static_cast<size_t>(size));
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return zERROR_MEMORY;
+  }
   in.read(reinterpret_cast<char*>(bytes.data()), size);
   if (!in || in.gcount() != size) {
     bytes.clear();
@@ -38,6 +51,46 @@ zStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 bool Invalid(double v) { return v == -DBL_MAX; }
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// What makes the tags' placement unusable, in words; empty when it can be used. A scale must be finite
+// and positive, the tie point finite, and the far corner of a grid of width x length must stay finite
+// too. The Z scale counts only where the samples are scaled by it (all but floats).
+std::string PlacementProblem(const TiffMetadata& meta, bool usesZ, uint32_t width, uint32_t length) {
+  const char* scaleTag = "the pixel scale (ModelPixelScale or Scale tag)";
+  const char* tieTag = "the tie point (ModelTiepoint or Offset tag)";
+  for (const auto& [axis, v] : {std::pair{"X", meta.scale.x}, {"Y", meta.scale.y}})
+    if (!std::isfinite(v) || v <= 0.0)
+      return std::string(scaleTag) + " gives the " + axis + " scale " + Number(v) + "; it must be a finite number above 0.";
+  if (usesZ && !std::isfinite(meta.scale.z))
+    return std::string(scaleTag) + " gives the Z scale " + Number(meta.scale.z) + "; it must be a finite number.";
+  for (const auto& [axis, v] : {std::pair{"X", meta.offset.x}, {"Y", meta.offset.y}, {"Z", meta.offset.z}})
+    if (!std::isfinite(v)) return std::string(tieTag) + " gives the " + axis + " offset " + Number(v) + "; it must be a finite number.";
+  const double farX = meta.offset.x + (width - 1.0) * meta.scale.x, farY = meta.offset.y + (length - 1.0) * meta.scale.y;
+  if (!std::isfinite(farX) || !std::isfinite(farY))
+    return std::string(scaleTag) + " gives the scale (" + Number(meta.scale.x) + ", " + Number(meta.scale.y) +
+           "), which places the grid's far corner beyond any number.";
+  return {};
+}
+
+// Why a file cannot be read whole, in words.
+std::string WhyUnreadable(const std::string& path) {
+  char native[4096];
+  if (zPath_ToNative(path.c_str(), native, sizeof native) != zOK) return "the path cannot be used on this machine";
+  std::error_code error;
+  const auto status = std::filesystem::status(native, error);
+  if (!std::filesystem::exists(status)) return "there is no such file";
+  if (std::filesystem::is_directory(status)) return "it is a folder";
+  if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+  const auto size = std::filesystem::file_size(native, error);
+  if (!error && size == 0) return "it is empty";
+  return "it cannot be opened or read to its end";
+}
 
 } // namespace
 
@@ -69,10 +122,21 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
       }
       const TiffMetadata meta = ReadTiffMetadata(path);
       if (meta.pixelType == TiffPixelType::Unsupported) {
-        LogUserMessage(__LINE__, __FILE__, kUserError, "", "Failed to read TIFF file or unsupported pixel format.");
+        LogUserMessage(__LINE__, __FILE__, kUserError, "", "Failed to read TIFF file or unsupported pixel format. (%s %s)",
+                       LocalFileLoadTool::FileNameOf(path).c_str(), meta.problem.c_str());
         TL_THROW(zERROR_NOT_FOUND, kOrigin);
       }
       const bool isFloat = meta.pixelType == TiffPixelType::Float32;
+      // The tags' placement is checked before it is used (the Custom Config replaces it).
+      auto checkPlacement = [&](uint32_t width, uint32_t length) {
+        if (!meta.hasScale || !meta.hasOffset || local.customConfig.Get()) return;
+        const std::string problem = PlacementProblem(meta, !isFloat, width, length);
+        if (problem.empty()) return;
+        LogUserMessage(__LINE__, __FILE__, kUserError, "", "%s: %s", LocalFileLoadTool::FileNameOf(path).c_str(),
+                       problem.c_str());
+        TL_THROW(zERROR_PARAMETER, kOrigin);
+      };
+      checkPlacement(1, 1);
       const bool is32 = meta.pixelType == TiffPixelType::UInt32 || meta.pixelType == TiffPixelType::Int32;
       const bool geo = meta.hasScale && meta.hasOffset;
       const bool custom = local.customConfig.Get();
@@ -114,16 +178,24 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
         check(ZykHelper::LoadTif16bits(path, loadedSurface, allocator));
         if (geo || custom) {
           const double minZ = loadedSurface.minimum.z, maxZ = loadedSurface.maximum.z;
+          // Counts of unsigned files above 32767 are taken from a base, in steps (the decoder's z
+          // offset and scale): the placement applies to the file's values, so they carry over.
+          const double countBase = loadedSurface.offset.z, countStep = loadedSurface.scale.z;
+          zPoint3d64f o = loadedSurface.offset, s = loadedSurface.scale;
           if (geo) {
-            loadedSurface.offset = meta.offset;
-            loadedSurface.scale = meta.scale;
+            o = meta.offset;
+            s = meta.scale;
           }
           if (custom) {
-            loadedSurface.offset = local.CustomOffsets();
-            loadedSurface.scale = local.CustomScales();
+            o = local.CustomOffsets();
+            s = local.CustomScales();
           }
-          const zPoint3d64f& o = loadedSurface.offset;
-          const zPoint3d64f& s = loadedSurface.scale;
+          loadedSurface.offset = o;
+          loadedSurface.scale = s;
+          if (countBase != 0.0 || countStep != 1.0) {
+            loadedSurface.offset.z = o.z + countBase * s.z;
+            loadedSurface.scale.z = s.z * countStep;
+          }
           const uint32_t lastColumn = loadedSurface.width - 1u, lastRow = loadedSurface.length - 1u;
           loadedSurface.minimum.x = o.x;
           loadedSurface.maximum.x = o.x + lastColumn * s.x;
@@ -133,6 +205,7 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
           loadedSurface.maximum.z = maxZ * s.z + o.z;
         }
       }
+      checkPlacement(loadedSurface.width, loadedSurface.length);
       const zPoint3d64f& o = loadedSurface.offset;
       const zPoint3d64f& s = loadedSurface.scale;
       if (Invalid(o.x) || Invalid(o.y) || Invalid(o.z) || Invalid(s.x) || Invalid(s.y) || Invalid(s.z)) {
@@ -151,12 +224,20 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
     }
 
     std::vector<uint8_t> bytes;
-    if (const zStatus status = ReadWholeFile(path, bytes); status != zOK) TL_THROW(status, kOrigin);
+    if (const zStatus status = ReadWholeFile(path, bytes); status != zOK) {
+      LogUserMessage(__LINE__, __FILE__, kUserError, "", "%s cannot be read: %s", LocalFileLoadTool::FileNameOf(path).c_str(),
+                     WhyUnreadable(path).c_str());
+      TL_THROW(status, kOrigin);
+    }
     if (extension == "srf" || extension == "SRF") check(ZykHelper::LoadSrfFileBuffer(bytes, loadedSurface, allocator));
     else if (extension == "sur" || extension == "SUR") check(ZykHelper::LoadSurFileBuffer(bytes, loadedSurface, allocator));
     else if (extension == "pcd" || extension == "PCD")
       check(ZykHelper::LoadPcdFileBuffer(bytes, loadedSurface, 0, nullptr, nullptr, allocator));
-    else TL_THROW(zERROR_PARAMETER, kOrigin);
+    else {
+      LogUserMessage(__LINE__, __FILE__, kUserError, "", "%s: no surface reader for the extension \"%s\"",
+                     LocalFileLoadTool::FileNameOf(path).c_str(), extension.c_str());
+      TL_THROW(zERROR_PARAMETER, kOrigin);
+    }
   } catch (const Tl::Exception& e) {
     loadStatus = e.Status();
     ClearLoadedData();

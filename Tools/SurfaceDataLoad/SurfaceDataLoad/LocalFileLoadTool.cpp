@@ -280,8 +280,11 @@ std::vector<std::string> Local::ListFolder(const std::string& folder, const char
 
 void Local::ReloadFileList() {
   if (!zDirectory_Exists(currentFolder.c_str())) {
+    // A file where the folder should be is named as such.
     Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserError, "SurfaceDataLoad",
-                        "The local path (%s) does not exist.", currentFolder.c_str());
+                        zFile_Exists(currentFolder.c_str()) ? "The local path (%s) does not exist. It is a file, not a folder."
+                                                            : "The local path (%s) does not exist.",
+                        currentFolder.c_str());
     TL_THROW(zERROR_PARAMETER, kReloadOrigin);
   }
   const std::vector<std::string> listed = ListFolder(currentFolder, kReloadOrigin);

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <Tl/Exception.h>
+#include <Tl/Logging.h>
 #include <Tl/TlGetText.h>
 #include <zApi/zLog.h>
 
@@ -137,6 +138,12 @@ void SurfaceDataLoad::Execute(TlPipe::Tools::InputSet&) {
   static constexpr const char* origin = "Nd::Tools::SurfaceDataLoad::Execute";
   if (!params.localMode.Get()) {
     params.loadFileWorkspace.ProcessOperations();
+    // Without its folder the workspace offers nothing to load: said once, until the folder is there.
+    const std::string missing = params.loadFileWorkspace.MissingFolder();
+    if (!missing.empty() && missing != missingWorkspaceFolder)
+      LogUserMessage(__LINE__, __FILE__, Tl::Logging::LevelUserError, "",
+                     "The workspace folder (%s) does not exist: there is no surface file to load.", missing.c_str());
+    missingWorkspaceFolder = missing;
   } else if (params.loadFileLocal.autoLoad.Get()) {
     params.loadFileLocal.AutoLoadSelection();
     LoadSurfaceFile(params.loadFileLocal.CurrentPath());

@@ -163,6 +163,8 @@ private:
   // Whether the extension sends on "RawSurface" (true), "Surface" (false) or neither (empty).
   std::optional<bool> PointCloudOutput(const std::string& extension) const;
   void ChooseOutputs();
+
+  std::string missingWorkspaceFolder; // the missing workspace folder last reported
 };
 
 // "tif", "tiff", "TIF" or "TIFF", exactly.

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <memory>
 #include <vector>
 #include <tiffio.h>
@@ -102,9 +105,14 @@ TiffMetadata ReadTiffMetadata(const std::string& path) {
   TiffMetadata meta;
   SilentHandlers silent;
   char native[4096];
+  meta.problem = "cannot be opened as a TIFF file";
   if (zPath_ToNative(path.c_str(), native, sizeof native) != zOK) return meta;
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(native, "r"));
-  if (!tif) return meta;
+  if (!tif) {
+    std::error_code error;
+    if (!std::filesystem::exists(native, error)) meta.problem = "does not exist";
+    return meta;
+  }
   TIFF* t = tif.get();
   RegisterTags(t);
   if (const auto v = DoubleTag(t, kModelPixelScale); v.size() > 2) {
@@ -145,6 +153,10 @@ TiffMetadata ReadTiffMetadata(const std::string& path) {
   const uint16_t samples = ShortTag(t, TIFFTAG_SAMPLESPERPIXEL);
   const uint16_t format = ShortTag(t, TIFFTAG_SAMPLEFORMAT);
   if (samples == 1) meta.pixelType = PixelType(bits, format);
+  if (meta.pixelType != TiffPixelType::Unsupported) meta.problem.clear();
+  else if (samples != 1) meta.problem = "has " + std::to_string(samples) + " samples per pixel, where a height map has 1";
+  else meta.problem = "has " + std::to_string(bits) + "-bit samples of sample format " + std::to_string(format) +
+                      ", where 16-bit integers, 32-bit integers or 32-bit floats are read";
   return meta;
 }
 

@@ -16,6 +16,7 @@ struct TiffMetadata {
   zPoint3d64f offset{0.0, 0.0, 0.0};
   double nullValue = z64F_NULL; // none
   TiffPixelType pixelType = TiffPixelType::Unsupported;
+  std::string problem; // with pixel type Unsupported: why, in words
 };
 
 // "UInt16" ... "Float32"; "" for Unsupported.

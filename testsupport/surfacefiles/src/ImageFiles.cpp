@@ -1,6 +1,9 @@
 #include <surfacefiles/SurfaceFiles.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <png.h>
 
@@ -60,6 +63,41 @@ void WritePng(const std::filesystem::path& file, uint32_t width, uint32_t height
   image.format = PNG_FORMAT_GRAY;
   if (!png_image_write_to_file(&image, file.c_str(), 0, grey.data(), 0, nullptr))
     throw std::runtime_error("cannot write " + file.string());
+}
+
+namespace {
+
+// libpng leaves by longjmp on failure: this frame holds nothing that needs destroying.
+bool WritePng16Rows(png_structp png, png_infop info, FILE* out, uint32_t width, uint32_t height, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, out);
+  png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+} // namespace
+
+void WritePng16(const std::filesystem::path& file, uint32_t width, uint32_t height, const std::vector<uint16_t>& grey) {
+  // libpng's simplified writer would tag 16-bit samples as linear light; this writes them plain, as
+  // image tools do.
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+  std::vector<uint8_t> bytes(grey.size() * 2);
+  for (size_t i = 0; i < grey.size(); ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(grey[i] >> 8);
+    bytes[2 * i + 1] = static_cast<uint8_t>(grey[i]);
+  }
+  std::vector<png_bytep> rows(height);
+  for (uint32_t r = 0; r < height; ++r) rows[r] = bytes.data() + size_t{r} * width * 2;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const bool ok = info && WritePng16Rows(png, info, out.get(), width, height, rows.data());
+  png_destroy_write_struct(&png, &info);
+  if (!ok) throw std::runtime_error("cannot write " + file.string());
 }
 
 } // namespace SurfaceFiles

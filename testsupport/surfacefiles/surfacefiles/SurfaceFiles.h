@@ -40,6 +40,8 @@ std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double 
 void WriteBmp(const std::filesystem::path& file, uint32_t width, uint32_t height, const std::vector<uint8_t>& grey,
               int bitsPerPixel = 8);
 void WritePng(const std::filesystem::path& file, uint32_t width, uint32_t height, const std::vector<uint8_t>& grey);
+// 16-bit grey samples as stored, without a gamma chunk.
+void WritePng16(const std::filesystem::path& file, uint32_t width, uint32_t height, const std::vector<uint16_t>& grey);
 
 // A point cloud data file with fields x y z and, when given, intensity (float). `kind` is "ascii",
 // "binary" or "binary_compressed" (written the way PCL writes it: fields one after another, LZF).

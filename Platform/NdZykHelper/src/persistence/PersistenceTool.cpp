@@ -1,5 +1,7 @@
 #include <NdZykHelper/Persistence.h>
 
+#include <filesystem>
+#include <system_error>
 #include <Tl/Exception.h>
 #include <Tl/TlGetText.h>
 #include <NdZykHelper/WorkspaceStore.h>
@@ -87,6 +89,14 @@ void PersistenceTool::RebuildFileChoices() {
   file.ClearChoices();
   for (const std::string& name : fileList) file.AddChoice(name);
   if (!file.HasChoice(kept)) file = fileList.empty() ? std::string() : fileList.front();
+}
+
+std::string PersistenceTool::MissingFolder() const {
+  const auto* folderStore = dynamic_cast<const ZykHelper::FolderStore*>(Store());
+  if (!folderStore) return {};
+  const std::filesystem::path dir = folderStore->Root() / folder;
+  std::error_code error;
+  return std::filesystem::is_directory(dir, error) ? std::string() : dir.string();
 }
 
 std::string PersistenceTool::CreateFilename() const {

@@ -58,8 +58,11 @@ std::vector<std::string> FolderStore::List(const std::string& folder) const {
   const fs::path dir = Resolve(folder);
   std::error_code error;
   if (dir.empty() || !fs::is_directory(dir, error)) return names;
-  for (const auto& entry : fs::directory_iterator(dir, error))
-    if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
+  // Only names that load are offered: a link leading out of the folder is not one.
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(error) && Exists(folder + "/" + name)) names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

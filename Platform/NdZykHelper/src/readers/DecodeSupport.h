@@ -1,6 +1,7 @@
 // What the surface decoders share: the failure they throw inside, the guard that turns it into a
 // status, array owners, size limits and the bounds of a finished surface.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -57,8 +58,17 @@ Tl::Object MakeArray2(zType type, uint32_t rows, uint32_t cols, zAlloc alloc);
 
 // Sets the size, placement and arrays of a height map and its bounds (x and y from the grid, z from
 // the valid counts; z bounds stay at their initial values when no count is valid).
+// The lowest and highest valid count of a height map; low > high when there is none.
+struct CountBounds {
+  int32_t low = INT32_MAX, high = INT32_MIN;
+  void Add(const CountBounds& other) {
+    low = std::min(low, other.low);
+    high = std::max(high, other.high);
+  }
+};
+CountBounds ScanCounts(const int16_t* counts, size_t n);
 void CommitHeightMap(TlSurface& surface, Tl::Object heights, Tl::Object intensity, const zPoint3d64f& offset,
-                     const zPoint3d64f& scale);
+                     const zPoint3d64f& scale, const CountBounds* known = nullptr);
 // The same for a point cloud (zPoint3d32f heights): bounds over the points with finite coordinates.
 void CommitPointCloud(TlSurface& surface, Tl::Object points, Tl::Object intensity);
 

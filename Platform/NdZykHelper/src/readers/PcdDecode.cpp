@@ -1,15 +1,17 @@
 // Point cloud data files: the header lines, then the points as ASCII lines, packed binary records or
-// the binary_compressed form (one LZF block holding each field's values for all points in turn).
+// the binary_compressed form (one LZF block holding each field's values for all points in turn),
+// each decoded straight into the surface.
 // x, y and z are required; an "intensity" field becomes the 8-bit intensity (rounded, clamped to
 // 0..255). An organised cloud (HEIGHT > 1) keeps its rows; NaN coordinates are no point.
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <lzf.h>
 #include <zApi/zType.h>
 
 #include "DecodeSupport.h"
@@ -148,6 +150,182 @@ int FieldIndex(const Header& h, const char* name) {
   return -1;
 }
 
+// The fields a surface takes from a point: x, y, z and, when there, intensity.
+struct Wanted {
+  int index[4] = {-1, -1, -1, -1};
+  int Count() const { return index[3] >= 0 ? 4 : 3; }
+};
+
+// Writes one point's wanted values into the surface: a point without finite x, y and z is no point.
+struct Sink {
+  zPoint3d32f* points;
+  uint8_t* intensity;
+  void Point(uint64_t k, double x, double y, double z) const {
+    zPoint3d32f q{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) {
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      q = {nan, nan, nan};
+    }
+    points[k] = q;
+  }
+  void Intensity(uint64_t k, double v) const {
+    intensity[k] = std::isfinite(v) ? static_cast<uint8_t>(std::clamp(std::lround(std::clamp(v, -1.0, 256.0)), 0L, 255L)) : 0;
+  }
+};
+
+// ASCII: whitespace-separated numbers ("nan" for none), read straight into the surface.
+void DecodeAscii(const Header& h, std::span<const uint8_t> body, const Wanted& w, const Sink& sink) {
+  std::vector<size_t> firstColumn;
+  size_t columns = 0;
+  for (const Field& f : h.fields) {
+    firstColumn.push_back(columns);
+    columns += f.count;
+  }
+  const auto* p = reinterpret_cast<const char*>(body.data());
+  const char* const end = p + body.size();
+  std::vector<double> row(columns);
+  for (uint64_t k = 0; k < h.points; ++k) {
+    for (size_t c = 0; c < columns; ++c) {
+      while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+      if (p == end) Malformed("holds " + std::to_string(k) + " points, its POINTS says " + std::to_string(h.points));
+      const char* from = p + (*p == '+' ? 1 : 0);
+      double v = 0;
+      const auto [next, error] = std::from_chars(from, end, v);
+      if (error == std::errc::result_out_of_range) v = *from == '-' ? -HUGE_VAL : HUGE_VAL;
+      else if (error != std::errc()) Malformed("holds a value that is not a number");
+      row[c] = v;
+      p = next;
+    }
+    auto at = [&](int field) { return row[firstColumn[static_cast<size_t>(field)]]; };
+    sink.Point(k, at(w.index[0]), at(w.index[1]), at(w.index[2]));
+    if (w.index[3] >= 0) sink.Intensity(k, at(w.index[3]));
+  }
+}
+
+// binary: packed records, one per point, read where they lie.
+void DecodeBinary(const Header& h, std::span<const uint8_t> body, const Wanted& w, const Sink& sink) {
+  if (body.size() < h.points * h.recordSize)
+    Malformed("is truncated: " + std::to_string(body.size()) + " bytes of points, " +
+              std::to_string(h.points * h.recordSize) + " needed");
+  const uint8_t* packed = body.data();
+  auto at = [&](uint64_t k, int field) {
+    const Field& f = h.fields[static_cast<size_t>(field)];
+    return Value(f, packed + k * h.recordSize + f.offset);
+  };
+  for (uint64_t k = 0; k < h.points; ++k) {
+    sink.Point(k, at(k, w.index[0]), at(k, w.index[1]), at(k, w.index[2]));
+    if (w.index[3] >= 0) sink.Intensity(k, at(k, w.index[3]));
+  }
+}
+
+// binary_compressed: one LZF block of every field's values for all points in turn. It is inflated in
+// chunks through a window of the 8 KiB that LZF's references reach back; each chunk's values of the
+// wanted fields go straight into the surface, so memory does not grow with the fields not taken.
+class LzfColumns {
+public:
+  LzfColumns(const Header& h, const Wanted& w, const Sink& sink) : h_(h), sink_(sink) {
+    for (int i = 0; i < w.Count(); ++i) {
+      const Field& f = h.fields[static_cast<size_t>(w.index[i])];
+      columns_.push_back({f.offset * h.points, uint64_t{f.size} * f.count, &f, i});
+    }
+  }
+
+  void Run(const uint8_t* in, size_t size, uint64_t rawSize) {
+    // The window: the last kHistory bytes written (for references) and then the chunk being filled.
+    std::vector<uint8_t> window(kHistory + kChunk + kLongest);
+    size_t fill = 0;          // bytes in the window
+    uint64_t windowStart = 0; // absolute position of window[0]
+    uint64_t flushed = 0;     // absolute position up to which values were handed over
+    const uint8_t* const inEnd = in + size;
+    uint64_t produced = 0;
+    while (in < inEnd) {
+      const unsigned ctrl = *in++;
+      if (ctrl < 32) { // a literal run of ctrl + 1 bytes
+        const size_t len = ctrl + 1u;
+        if (static_cast<size_t>(inEnd - in) < len) Malformed("holds damaged compressed points");
+        if (produced + len > rawSize) Malformed("holds compressed points longer than their size");
+        std::memcpy(window.data() + fill, in, len);
+        in += len;
+        fill += len;
+        produced += len;
+      } else { // a back reference: length and distance
+        size_t len = ctrl >> 5;
+        if (len == 7) {
+          if (in >= inEnd) Malformed("holds damaged compressed points");
+          len += *in++;
+        }
+        len += 2;
+        if (in >= inEnd) Malformed("holds damaged compressed points");
+        const size_t distance = ((ctrl & 0x1Fu) << 8 | *in++) + 1u;
+        if (distance > fill) Malformed("holds damaged compressed points");
+        if (produced + len > rawSize) Malformed("holds compressed points longer than their size");
+        for (size_t i = 0; i < len; ++i, ++fill) window[fill] = window[fill - distance];
+        produced += len;
+      }
+      if (fill >= kHistory + kChunk) {
+        flushed = Flush(window.data(), windowStart, flushed, windowStart + fill);
+        // Keep the last kHistory bytes (and anything not yet handed over) for what follows.
+        const uint64_t keepFrom = std::min<uint64_t>(flushed, windowStart + fill - kHistory);
+        const size_t drop = static_cast<size_t>(keepFrom - windowStart);
+        std::memmove(window.data(), window.data() + drop, fill - drop);
+        fill -= drop;
+        windowStart += drop;
+      }
+    }
+    if (produced != rawSize) Malformed("holds damaged compressed points");
+    Flush(window.data(), windowStart, flushed, windowStart + fill);
+  }
+
+private:
+  static constexpr size_t kHistory = 8192, kChunk = 1 << 16, kLongest = 264;
+
+  struct Column {
+    uint64_t start, stride;
+    const Field* field;
+    int role; // 0..2: x, y, z; 3: intensity
+  };
+
+  // Hands over every value of a wanted field lying whole in [from, to) (absolute positions); answers
+  // the position up to which all values are whole, so that a value cut by the chunk's end waits.
+  uint64_t Flush(const uint8_t* window, uint64_t windowStart, uint64_t from, uint64_t to) {
+    uint64_t safe = to;
+    for (const Column& c : columns_) {
+      const uint64_t end = c.start + c.stride * h_.points;
+      const uint64_t lo = std::max(from, c.start), hi = std::min(to, end);
+      if (lo >= hi) continue;
+      uint64_t k = (lo - c.start + c.stride - 1) / c.stride;
+      // A value whose first byte lies before `from` was handed over already or waits in `safe`.
+      for (; c.start + k * c.stride < hi; ++k) {
+        const uint64_t at = c.start + k * c.stride;
+        if (at + c.field->size > to) {
+          safe = std::min(safe, at);
+          break;
+        }
+        Take(c, k, Value(*c.field, window + (at - windowStart)));
+      }
+    }
+    return safe;
+  }
+
+  void Take(const Column& c, uint64_t k, double v) {
+    if (c.role == 3) {
+      sink_.Intensity(k, v);
+      return;
+    }
+    // Each column fills its coordinate of every point; points without finite x, y and z are made
+    // no point once all columns are in.
+    zPoint3d32f& q = sink_.points[k];
+    const auto f = static_cast<float>(v);
+    if (c.role == 0) q.x = f;
+    else if (c.role == 1) q.y = f;
+    else q.z = f;
+  }
+
+  const Header& h_;
+  const Sink& sink_;
+  std::vector<Column> columns_;
+};
+
 } // namespace
 
 zStatus LoadPcdFileBuffer(std::span<const uint8_t> buffer, TlSurface& surface, int flags,
@@ -155,78 +333,54 @@ zStatus LoadPcdFileBuffer(std::span<const uint8_t> buffer, TlSurface& surface, i
   return Guard(surface, true, [&] {
     if (flags != 0 || referencePoint || values) Fail(zERROR_UNSUPPORTED, "reference points and values are not supported");
     const Header h = ParseHeader(buffer);
-    const int ix = FieldIndex(h, "x"), iy = FieldIndex(h, "y"), iz = FieldIndex(h, "z");
-    const int ii = FieldIndex(h, "intensity");
-    if (ix < 0 || iy < 0 || iz < 0) Malformed("has no x, y and z fields");
+    Wanted w;
+    w.index[0] = FieldIndex(h, "x");
+    w.index[1] = FieldIndex(h, "y");
+    w.index[2] = FieldIndex(h, "z");
+    w.index[3] = FieldIndex(h, "intensity");
+    if (w.index[0] < 0 || w.index[1] < 0 || w.index[2] < 0) Malformed("has no x, y and z fields");
     const std::span<const uint8_t> body = buffer.subspan(h.bodyStart);
-    const uint64_t n = h.points;
 
-    // Column values of one point: col(point, fieldIndex).
-    std::vector<uint8_t> unpacked;
-    std::vector<double> ascii;
-    const uint8_t* packed = nullptr;
-    bool columnar = false;
-    if (h.data == "ascii") {
-      size_t columns = 0;
-      for (const Field& f : h.fields) columns += f.count;
-      if (uint64_t{body.size()} + 1 < 2 * n * columns) Malformed("holds fewer values than its POINTS");
-      ascii.reserve(static_cast<size_t>(n * columns));
-      std::string text(reinterpret_cast<const char*>(body.data()), body.size());
-      const char* p = text.c_str();
-      for (uint64_t k = 0; k < n * columns; ++k) {
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-        if (*p == '\0') Malformed("holds " + std::to_string(k / columns) + " points, its POINTS says " + std::to_string(n));
-        char* end = nullptr;
-        double v = std::strtod(p, &end);
-        if (end == p) {
-          if (std::strncmp(p, "nan", 3) == 0 || std::strncmp(p, "NaN", 3) == 0) { v = std::nan(""); end = const_cast<char*>(p) + 3; }
-          else Malformed("holds a value that is not a number");
-        }
-        ascii.push_back(v);
-        p = end;
-      }
-    } else if (h.data == "binary") {
-      if (body.size() < n * h.recordSize) Malformed("is truncated: " + std::to_string(body.size()) + " bytes of points, " + std::to_string(n * h.recordSize) + " needed");
-      packed = body.data();
-    } else {
+    // The sizes are checked against the bytes present before the surface is allocated.
+    uint32_t packedSize = 0, rawSize = 0;
+    if (h.data == "binary_compressed") {
       if (body.size() < 8) Malformed("is truncated before its compressed sizes");
-      uint32_t packedSize, rawSize;
       std::memcpy(&packedSize, body.data(), 4);
       std::memcpy(&rawSize, body.data() + 4, 4);
-      if (uint64_t{rawSize} != n * h.recordSize) Malformed("has an uncompressed size that does not match its points");
+      if (uint64_t{rawSize} != h.points * h.recordSize) Malformed("has an uncompressed size that does not match its points");
       if (body.size() - 8 < packedSize) Malformed("is truncated inside its compressed points");
-      unpacked.resize(rawSize);
-      if (rawSize > 0 && lzf_decompress(body.data() + 8, packedSize, unpacked.data(), rawSize) != rawSize)
-        Malformed("holds damaged compressed points");
-      columnar = true;
+      // An LZF reference of 3 bytes yields at most 264: no more than 88 times the bytes stored.
+      if (uint64_t{rawSize} > uint64_t{packedSize} * 88)
+        Malformed("claims " + std::to_string(h.points) + " points (" + std::to_string(rawSize) + " bytes) but holds " +
+                  std::to_string(packedSize) + " compressed bytes, which cannot expand to that");
+    } else if (h.data == "ascii") {
+      uint64_t columns = 0;
+      for (const Field& f : h.fields) columns += f.count;
+      // Each value takes a character and a separator at least.
+      if (uint64_t{body.size()} + 1 < 2 * h.points * columns) Malformed("holds fewer values than its POINTS");
+    } else if (h.data == "binary") {
+      if (body.size() < h.points * h.recordSize)
+        Malformed("is truncated: " + std::to_string(body.size()) + " bytes of points, " +
+                  std::to_string(h.points * h.recordSize) + " needed");
     }
-    size_t asciiColumns = 0;
-    std::vector<size_t> asciiStart;
-    for (const Field& f : h.fields) {
-      asciiStart.push_back(asciiColumns);
-      asciiColumns += f.count;
-    }
-    auto col = [&](uint64_t point, int field) -> double {
-      const Field& f = h.fields[static_cast<size_t>(field)];
-      if (!ascii.empty()) return ascii[static_cast<size_t>(point * asciiColumns + asciiStart[static_cast<size_t>(field)])];
-      if (columnar) return Value(f, unpacked.data() + f.offset * n + point * f.size * f.count);
-      return Value(f, packed + point * h.recordSize + f.offset);
-    };
 
     const auto rows = static_cast<uint32_t>(h.height), cols = static_cast<uint32_t>(h.width);
     Tl::Object points = MakeArray2(zPoint3d32f_Type(), rows, cols, alloc);
     Tl::Object intensity;
-    if (ii >= 0) intensity = MakeArray2(z8u_Type(), rows, cols, alloc);
-    auto* p = static_cast<zPoint3d32f*>(zArray2_Data(points.Get()));
-    auto* in = ii >= 0 ? static_cast<uint8_t*>(zArray2_Data(intensity.Get())) : nullptr;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (uint64_t k = 0; k < n; ++k) {
-      zPoint3d32f q{static_cast<float>(col(k, ix)), static_cast<float>(col(k, iy)), static_cast<float>(col(k, iz))};
-      if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {nan, nan, nan};
-      p[k] = q;
-      if (in) {
-        const double v = col(k, ii);
-        in[k] = std::isfinite(v) ? static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)) : 0;
+    if (w.index[3] >= 0) intensity = MakeArray2(z8u_Type(), rows, cols, alloc);
+    const Sink sink{static_cast<zPoint3d32f*>(zArray2_Data(points.Get())),
+                    w.index[3] >= 0 ? static_cast<uint8_t*>(zArray2_Data(intensity.Get())) : nullptr};
+    if (h.data == "ascii") {
+      DecodeAscii(h, body, w, sink);
+    } else if (h.data == "binary") {
+      DecodeBinary(h, body, w, sink);
+    } else {
+      LzfColumns(h, w, sink).Run(body.data() + 8, packedSize, rawSize);
+      // A point is whole once its three columns are in: without finite x, y and z it is no point.
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      for (uint64_t k = 0; k < h.points; ++k) {
+        zPoint3d32f& q = sink.points[k];
+        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {nan, nan, nan};
       }
     }
     CommitPointCloud(surface, std::move(points), std::move(intensity));

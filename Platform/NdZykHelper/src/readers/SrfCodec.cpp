@@ -1,5 +1,8 @@
 // The "srf" and "sur" formats (see NdZykHelper/SrfFormat.h): writing and decoding.
+#include <algorithm>
 #include <bit>
+#include <initializer_list>
+#include <new>
 #include <cstring>
 #include <stdexcept>
 #include <zlib.h>
@@ -57,6 +60,60 @@ void AppendPayload(std::vector<uint8_t>& out, const SrfImage& image) {
   out.insert(out.end(), image.intensities.begin(), image.intensities.end());
 }
 
+struct Zstream {
+  z_stream z{};
+  bool open = false;
+  Zstream() {
+    if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+    open = true;
+  }
+  Zstream(const Zstream&) = delete;
+  Zstream& operator=(const Zstream&) = delete;
+  ~Zstream() {
+    if (open) inflateEnd(&z);
+  }
+};
+
+// Inflates a zlib stream into the given places in turn, in chunks zlib's 32-bit sizes can take; the
+// stream must fill them exactly and end there.
+void Inflate(const uint8_t* data, uint64_t size, std::initializer_list<std::span<uint8_t>> outputs) {
+  using detail::Malformed;
+  constexpr uint64_t kChunk = uint64_t{1} << 30;
+  Zstream stream;
+  z_stream& z = stream.z;
+  z.next_in = const_cast<Bytef*>(data);
+  int rc = Z_OK;
+  for (std::span<uint8_t> out : outputs) {
+    size_t done = 0;
+    while (done < out.size()) {
+      if (z.avail_in == 0 && size > 0) {
+        z.avail_in = static_cast<uInt>(std::min(size, kChunk));
+        size -= z.avail_in;
+      }
+      z.next_out = out.data() + done;
+      z.avail_out = static_cast<uInt>(std::min<uint64_t>(out.size() - done, kChunk));
+      const uInt before = z.avail_out;
+      rc = inflate(&z, Z_NO_FLUSH);
+      done += before - z.avail_out;
+      if (rc == Z_STREAM_END && done < out.size()) Malformed("holds a deflated payload shorter than its size");
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) Malformed("holds a damaged deflated payload");
+      if (rc == Z_BUF_ERROR && z.avail_in == 0 && size == 0) Malformed("holds a deflated payload cut short");
+    }
+  }
+  // The stream must end right here, with nothing left over.
+  if (rc != Z_STREAM_END) {
+    uint8_t extra = 0;
+    z.next_out = &extra;
+    z.avail_out = 1;
+    if (z.avail_in == 0 && size > 0) {
+      z.avail_in = static_cast<uInt>(std::min(size, kChunk));
+      size -= z.avail_in;
+    }
+    rc = inflate(&z, Z_FINISH);
+    if (rc != Z_STREAM_END || z.avail_out == 0) Malformed("holds a damaged deflated payload");
+  }
+}
+
 zStatus Decode(std::span<const uint8_t> buffer, TlSurface& surface, zAlloc alloc, bool deflated) {
   using namespace detail;
   return Guard(surface, true, [&] {
@@ -80,27 +137,34 @@ zStatus Decode(std::span<const uint8_t> buffer, TlSurface& surface, zAlloc alloc
 
     const zPoint3d64f offset{GetDouble(p + 20), GetDouble(p + 28), GetDouble(p + 36)};
     const zPoint3d64f scale{GetDouble(p + 44), GetDouble(p + 52), GetDouble(p + 60)};
-    std::vector<uint8_t> inflated;
+    // Deflate cannot expand its input more than 1032 times: a larger claim is refused before the
+    // surface is allocated.
+    if (deflated && payload > stored * 1032 + 64)
+      Malformed("claims " + std::to_string(width) + " x " + std::to_string(length) + " points but holds " +
+                std::to_string(stored) + " deflated bytes, which cannot expand to that");
+    Tl::Object heights = MakeArray2(z16s_Type(), length, width, alloc);
+    Tl::Object intensity;
+    if (withIntensity) intensity = MakeArray2(z8u_Type(), length, width, alloc);
+    auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
+    auto* in = withIntensity ? static_cast<uint8_t*>(zArray2_Data(intensity.Get())) : nullptr;
     const uint8_t* data = p + kSrfHeaderSize;
     if (deflated) {
-      inflated.resize(static_cast<size_t>(payload));
-      uLongf size = static_cast<uLongf>(payload);
-      const int rc = uncompress(inflated.data(), &size, data, static_cast<uLong>(stored));
-      if (rc != Z_OK || size != payload) Malformed("holds a damaged deflated payload");
-      data = inflated.data();
-    }
-    Tl::Object heights = MakeArray2(z16s_Type(), length, width, alloc);
-    auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(h, data, static_cast<size_t>(2 * points));
+      // Inflated straight into the two arrays, heights (little-endian) and then intensities.
+      Inflate(data, stored, {{reinterpret_cast<uint8_t*>(h), static_cast<size_t>(2 * points)},
+                             {in, withIntensity ? static_cast<size_t>(points) : size_t{0}}});
+      if constexpr (std::endian::native != std::endian::little) {
+        auto* bytes = reinterpret_cast<uint8_t*>(h);
+        for (uint64_t i = 0; i < points; ++i)
+          h[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+      }
     } else {
-      for (uint64_t i = 0; i < points; ++i)
-        h[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
-    }
-    Tl::Object intensity;
-    if (withIntensity) {
-      intensity = MakeArray2(z8u_Type(), length, width, alloc);
-      std::memcpy(zArray2_Data(intensity.Get()), data + 2 * points, static_cast<size_t>(points));
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(h, data, static_cast<size_t>(2 * points));
+      } else {
+        for (uint64_t i = 0; i < points; ++i)
+          h[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
+      }
+      if (withIntensity) std::memcpy(in, data + 2 * points, static_cast<size_t>(points));
     }
     CommitHeightMap(surface, std::move(heights), std::move(intensity), offset, scale);
   });

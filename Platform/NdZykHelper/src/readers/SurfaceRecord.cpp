@@ -1,6 +1,7 @@
 // The loaded-surface record: clearing, committing a decoded surface, bounds, texts.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <zApi/zObject.h>
 #include <zApi/zPath.h>
@@ -87,18 +88,47 @@ Tl::Object MakeArray2(zType type, uint32_t rows, uint32_t cols, zAlloc alloc) {
   return array;
 }
 
+CountBounds ScanCounts(const int16_t* h, size_t n) {
+  // No value (-32768) is below every count: it never raises the highest, and counts as the top for
+  // the lowest. The highest stays -32768 only when no count is valid. Kept in lanes so that the
+  // compiler compares many counts at once.
+  constexpr size_t kLanes = 16;
+  int16_t lowLanes[kLanes], highLanes[kLanes];
+  for (size_t j = 0; j < kLanes; ++j) {
+    lowLanes[j] = INT16_MAX;
+    highLanes[j] = INT16_MIN;
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (size_t j = 0; j < kLanes; ++j) {
+      const int16_t v = h[i + j];
+      highLanes[j] = v > highLanes[j] ? v : highLanes[j];
+      const int16_t w = v == z16S_NULL ? INT16_MAX : v;
+      lowLanes[j] = w < lowLanes[j] ? w : lowLanes[j];
+    }
+  for (; i < n; ++i) {
+    const int16_t v = h[i];
+    highLanes[0] = v > highLanes[0] ? v : highLanes[0];
+    const int16_t w = v == z16S_NULL ? INT16_MAX : v;
+    lowLanes[0] = w < lowLanes[0] ? w : lowLanes[0];
+  }
+  int16_t low16 = INT16_MAX, high16 = INT16_MIN;
+  for (size_t j = 0; j < kLanes; ++j) {
+    low16 = std::min(low16, lowLanes[j]);
+    high16 = std::max(high16, highLanes[j]);
+  }
+  CountBounds bounds;
+  if (high16 != z16S_NULL) bounds = {low16, high16};
+  return bounds;
+}
+
 void CommitHeightMap(TlSurface& surface, Tl::Object heights, Tl::Object intensity, const zPoint3d64f& offset,
-                     const zPoint3d64f& scale) {
+                     const zPoint3d64f& scale, const CountBounds* known) {
   const auto rows = static_cast<uint32_t>(zArray2_Rows(heights.Get()));
   const auto cols = static_cast<uint32_t>(zArray2_Cols(heights.Get()));
   const auto* h = static_cast<const int16_t*>(zArray2_Data(heights.Get()));
-  int32_t low = std::numeric_limits<int32_t>::max(), high = std::numeric_limits<int32_t>::min();
-  const size_t n = static_cast<size_t>(rows) * cols;
-  for (size_t i = 0; i < n; ++i) {
-    if (h[i] == z16S_NULL) continue;
-    low = std::min<int32_t>(low, h[i]);
-    high = std::max<int32_t>(high, h[i]);
-  }
+  const CountBounds bounds = known ? *known : ScanCounts(h, static_cast<size_t>(rows) * cols);
+  const int32_t low = bounds.low, high = bounds.high;
   ClearLoadedData(surface);
   surface.width = cols;
   surface.length = rows;

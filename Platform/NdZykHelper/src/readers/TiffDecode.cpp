@@ -1,5 +1,10 @@
 // TIFF height maps and point clouds through libtiff: striped or tiled, any codec libtiff has (deflate
 // and LZW among them), one plane of contiguous samples.
+//
+// Memory follows the bytes a file really holds: every strip or tile must lie inside the file, the
+// distinct bytes they cover (strips that share bytes count once) bound what the codec can expand them
+// to, and samples go from each strip or tile straight into the surface (16-bit strips are decoded
+// into the surface's own rows).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -9,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 #include <tiffio.h>
 #include <zApi/zType.h>
@@ -21,9 +27,25 @@ namespace {
 
 using namespace detail;
 
-// No codec libtiff has expands its input more than this (deflate reaches about 1032, LZW about 2700),
-// so a file claiming more samples than its data could hold is refused before the allocation.
-constexpr uint64_t kMaxExpansion = 4096;
+// How far a codec can expand its input at most: deflate reaches about 1032, PackBits 64; LZW and the
+// codecs without a known bound get a generous 4096.
+uint64_t MaxExpansion(uint16_t compression) {
+  switch (compression) {
+  case COMPRESSION_NONE: return 1;
+  case COMPRESSION_PACKBITS: return 64;
+  case COMPRESSION_ADOBE_DEFLATE:
+  case COMPRESSION_DEFLATE: return 1040;
+  default: return 4096;
+  }
+}
+
+// Beyond these one strip is decoded a row at a time and a tile is refused: no real file needs more.
+constexpr uint64_t kMaxStripBuffer = uint64_t{16} << 20;
+constexpr uint64_t kMaxTileBytes = uint64_t{48} << 20;
+// Samples are kept whole between the two passes of a conversion only while they are no more than
+// this many times the bytes stored, or this small; otherwise the file is decoded twice.
+constexpr uint64_t kKeepRatio = 64;
+constexpr uint64_t kKeepAlways = uint64_t{32} << 20;
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -54,91 +76,377 @@ private:
   std::string last_;
 };
 
-// The samples of one image, pixel after pixel, row after row.
-struct Samples {
+std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// One open TIFF image, checked against the bytes the file holds. Visit() hands over the samples one
+// rectangle (a strip or a tile, clipped to the image) at a time: rows of `cols` pixels, `stride` bytes
+// apart.
+class TiffImage {
+public:
   uint32_t width = 0, length = 0;
   uint16_t bits = 0, format = 0, perPixel = 0;
+  uint64_t pixelBytes = 0, total = 0, stored = 0;
   std::string description;
-  std::unique_ptr<uint8_t[]> data; // every byte written by the strips or tiles, so never zero-filled first
-};
 
-uint64_t SumOf(TIFF* tif, bool tiled) {
-  uint64_t* counts = nullptr;
-  if (TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || !counts) return 0;
-  const uint32_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  uint64_t sum = 0;
-  for (uint32_t i = 0; i < n; ++i) sum += std::min<uint64_t>(counts[i], uint64_t{1} << 40);
-  return sum;
-}
-
-Samples ReadSamples(const std::string& path) {
-  Diagnostics diagnostics;
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(NativePath(path).c_str(), "r", diagnostics.Options()));
-  if (!tif) Fail(zERROR_NOT_FOUND, "cannot be read as TIFF: " + diagnostics.Reason("not a TIFF file"));
-  TIFF* t = tif.get();
-  Samples s;
-  uint16_t planar = PLANARCONFIG_CONTIG;
-  if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &s.width) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &s.length) != 1)
-    Malformed("has no image size");
-  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &s.bits);
-  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &s.perPixel);
-  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-  if (TIFFGetField(t, TIFFTAG_SAMPLEFORMAT, &s.format) != 1) s.format = SAMPLEFORMAT_UINT;
-  const char* description = nullptr;
-  if (TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &description) == 1 && description) s.description = description;
-  if (s.perPixel > 1 && planar != PLANARCONFIG_CONTIG) Fail(zERROR_UNSUPPORTED, "has separate sample planes");
-  if (s.bits != 16 && s.bits != 32) Fail(zERROR_UNSUPPORTED, "has " + std::to_string(s.bits) + "-bit samples");
-
-  const uint64_t points = CheckedPoints(s.width, s.length);
-  const uint64_t pixelBytes = uint64_t{s.perPixel} * s.bits / 8;
-  const uint64_t total = points * pixelBytes;
-  if (pixelBytes == 0 || total > kMaxPoints * 4) Malformed("claims more data than a surface holds");
-  const bool tiled = TIFFIsTiled(t) != 0;
-  uint16_t compression = COMPRESSION_NONE;
-  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
-  const uint64_t stored = SumOf(t, tiled);
-  const uint64_t limit = compression == COMPRESSION_NONE ? stored : stored * kMaxExpansion;
-  if (limit < total)
-    Malformed("claims " + std::to_string(s.width) + " x " + std::to_string(s.length) + " pixels but holds " +
-              std::to_string(stored) + " bytes of data");
-
-  s.data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(total));
-  const size_t rowBytes = static_cast<size_t>(s.width * pixelBytes);
-  if (!tiled) {
-    uint32_t rowsPerStrip = s.length;
-    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, s.length);
-    const uint32_t strips = TIFFNumberOfStrips(t);
-    for (uint32_t row = 0, strip = 0; row < s.length; row += rowsPerStrip, ++strip) {
-      if (strip >= strips) Malformed("has fewer strips than rows");
-      const uint32_t rows = std::min(rowsPerStrip, s.length - row);
-      const auto want = static_cast<tmsize_t>(uint64_t{rows} * rowBytes);
-      const tmsize_t got = TIFFReadEncodedStrip(t, strip, s.data.get() + uint64_t{row} * rowBytes, want);
-      if (got != want)
-        Malformed("is truncated or damaged in strip " + std::to_string(strip) + ": " + diagnostics.Reason("short strip"));
+  explicit TiffImage(const std::string& path) {
+    // Not mapped ("m"): plain strips are then read by libtiff straight into the buffer they go to,
+    // one copy from the system's cache, instead of being copied out of a fresh mapping page by page.
+    tif_.reset(TIFFOpenExt(NativePath(path).c_str(), "rm", diagnostics_.Options()));
+    if (!tif_) Fail(zERROR_NOT_FOUND, "cannot be read as TIFF: " + diagnostics_.Reason("not a TIFF file"));
+    TIFF* t = tif_.get();
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length) != 1)
+      Malformed("has no image size");
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &perPixel);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    if (TIFFGetField(t, TIFFTAG_SAMPLEFORMAT, &format) != 1) format = SAMPLEFORMAT_UINT;
+    const char* text = nullptr;
+    if (TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &text) == 1 && text) description = text;
+    if (perPixel > 1 && planar != PLANARCONFIG_CONTIG) Fail(zERROR_UNSUPPORTED, "has separate sample planes");
+    if (bits != 16 && bits != 32) Fail(zERROR_UNSUPPORTED, "has " + std::to_string(bits) + "-bit samples");
+    const uint64_t points = CheckedPoints(width, length);
+    pixelBytes = uint64_t{perPixel} * bits / 8;
+    total = points * pixelBytes;
+    if (pixelBytes == 0 || total > kMaxPoints * 4) Malformed("claims more data than a surface holds");
+    tiled_ = TIFFIsTiled(t) != 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression_);
+    if (tiled_) {
+      TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileWidth_);
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength_);
+      const tmsize_t tileBytes = TIFFTileSize(t);
+      if (tileWidth_ == 0 || tileLength_ == 0 || tileBytes <= 0 ||
+          static_cast<uint64_t>(tileBytes) != uint64_t{tileWidth_} * tileLength_ * pixelBytes)
+        Malformed("has an unusable tile size");
+      if (static_cast<uint64_t>(tileBytes) > kMaxTileBytes)
+        Malformed("has tiles of " + std::to_string(tileWidth_) + " x " + std::to_string(tileLength_) + " pixels (" +
+                  Bytes(static_cast<uint64_t>(tileBytes)) + " each), far larger than any surface tile needs");
+    } else {
+      rowsPerStrip_ = length;
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
+      rowsPerStrip_ = std::clamp<uint32_t>(rowsPerStrip_, 1, length);
     }
-  } else {
-    uint32_t tileWidth = 0, tileLength = 0;
-    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength);
-    const tmsize_t tileBytes = TIFFTileSize(t);
-    if (tileWidth == 0 || tileLength == 0 || tileBytes <= 0 ||
-        static_cast<uint64_t>(tileBytes) != uint64_t{tileWidth} * tileLength * pixelBytes)
-      Malformed("has an unusable tile size");
-    if (static_cast<uint64_t>(tileBytes) > total * 4 + (uint64_t{1} << 20)) Malformed("has tiles far larger than its image");
-    std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
-    for (uint32_t y = 0; y < s.length; y += tileLength)
-      for (uint32_t x = 0; x < s.width; x += tileWidth) {
-        const uint32_t index = TIFFComputeTile(t, x, y, 0, 0);
-        if (TIFFReadEncodedTile(t, index, tile.data(), tileBytes) != tileBytes)
-          Malformed("is truncated or damaged in tile " + std::to_string(index) + ": " + diagnostics.Reason("short tile"));
-        const uint32_t cols = std::min(tileWidth, s.width - x), rows = std::min(tileLength, s.length - y);
+    CheckStoredBytes();
+  }
+
+  // Whether a second pass over the samples costs no more than reading them (no codec).
+  bool Plain() const { return compression_ == COMPRESSION_NONE; }
+
+  // Decodes the whole image into `dest` (rows of width * pixelBytes bytes), strips straight into their
+  // rows; after(row, rows, col, cols) follows each strip or tile, while its samples are fresh in cache.
+  template <class F> void ReadInto(uint8_t* dest, F&& after) {
+    TIFF* t = tif_.get();
+    const uint64_t rowBytes = uint64_t{width} * pixelBytes;
+    if (tiled_) {
+      Visit([&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
         for (uint32_t r = 0; r < rows; ++r)
-          std::memcpy(s.data.get() + (uint64_t{y} + r) * rowBytes + uint64_t{x} * pixelBytes,
-                      tile.data() + uint64_t{r} * tileWidth * pixelBytes, static_cast<size_t>(cols * pixelBytes));
+          std::memcpy(dest + (uint64_t{row} + r) * rowBytes + uint64_t{col} * pixelBytes, data + r * stride,
+                      static_cast<size_t>(cols * pixelBytes));
+        after(row, rows, col, cols);
+      });
+      return;
+    }
+    for (uint32_t row = 0, strip = 0; row < length; row += rowsPerStrip_, ++strip) {
+      const uint32_t rows = std::min(rowsPerStrip_, length - row);
+      const auto want = static_cast<tmsize_t>(uint64_t{rows} * rowBytes);
+      if (TIFFReadEncodedStrip(t, strip, dest + uint64_t{row} * rowBytes, want) != want) Damaged("strip", strip);
+      after(row, rows, uint32_t{0}, width);
+    }
+  }
+
+  template <class F> void Visit(F&& rect) {
+    TIFF* t = tif_.get();
+    const uint64_t rowBytes = uint64_t{width} * pixelBytes;
+    if (!tiled_) {
+      for (uint32_t row = 0, strip = 0; row < length; row += rowsPerStrip_, ++strip) {
+        const uint32_t rows = std::min(rowsPerStrip_, length - row);
+        const uint64_t want = uint64_t{rows} * rowBytes;
+        if (want <= kMaxStripBuffer) {
+          if (buffer_.size() < want) buffer_.resize(static_cast<size_t>(want));
+          const tmsize_t got = TIFFReadEncodedStrip(t, strip, buffer_.data(), static_cast<tmsize_t>(want));
+          if (got != static_cast<tmsize_t>(want)) Damaged("strip", strip);
+          rect(row, rows, uint32_t{0}, width, buffer_.data(), rowBytes);
+        } else {
+          // A strip this large is decoded a row at a time (libtiff reads rows of a strip in order).
+          if (buffer_.size() < rowBytes) buffer_.resize(static_cast<size_t>(rowBytes));
+          for (uint32_t r = row; r < row + rows; ++r) {
+            if (TIFFReadScanline(t, buffer_.data(), r, 0) != 1) Damaged("strip", strip);
+            rect(r, uint32_t{1}, uint32_t{0}, width, buffer_.data(), rowBytes);
+          }
+        }
+      }
+      return;
+    }
+    const auto tileBytes = static_cast<uint64_t>(TIFFTileSize(t));
+    if (buffer_.size() < tileBytes) buffer_.resize(static_cast<size_t>(tileBytes));
+    for (uint32_t y = 0; y < length; y += tileLength_)
+      for (uint32_t x = 0; x < width; x += tileWidth_) {
+        const uint32_t index = TIFFComputeTile(t, x, y, 0, 0);
+        if (TIFFReadEncodedTile(t, index, buffer_.data(), static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
+          Damaged("tile", index);
+        rect(y, std::min(tileLength_, length - y), x, std::min(tileWidth_, width - x), buffer_.data(),
+             uint64_t{tileWidth_} * pixelBytes);
       }
   }
-  return s;
+
+private:
+  [[noreturn]] void Damaged(const char* what, uint32_t index) const {
+    Malformed("is damaged in " + std::string(what) + " " + std::to_string(index) + ": " +
+              diagnostics_.Reason("it decodes to fewer bytes than its size needs"));
+  }
+
+  // Every strip or tile the image needs lies inside the file, and the distinct bytes they cover can
+  // expand to the samples the image claims.
+  void CheckStoredBytes() {
+    TIFF* t = tif_.get();
+    const uint64_t fileSize = TIFFGetSizeProc(t)(TIFFClientdata(t));
+    const uint32_t count = tiled_ ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    const uint64_t needed = tiled_ ? uint64_t{(width + tileWidth_ - 1) / tileWidth_} * ((length + tileLength_ - 1) / tileLength_)
+                                   : (uint64_t{length} + rowsPerStrip_ - 1) / rowsPerStrip_;
+    if (count < needed)
+      Malformed("has " + std::to_string(count) + (tiled_ ? " tiles" : " strips") + " where its size needs " +
+                std::to_string(needed));
+    const char* kind = tiled_ ? "tile" : "strip";
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    ranges.reserve(static_cast<size_t>(needed));
+    for (uint32_t i = 0; i < needed; ++i) {
+      int error = 0;
+      const uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &error);
+      const uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &error);
+      if (error) Malformed("has no readable position for " + std::string(kind) + " " + std::to_string(i));
+      if (offset > fileSize || bytes > fileSize - offset)
+        Malformed("has " + std::string(kind) + " " + std::to_string(i) + " at bytes " + std::to_string(offset) + " to " +
+                  std::to_string(offset + bytes) + ", past the end of the file (" + Bytes(fileSize) + ")");
+      if (bytes > 0) ranges.emplace_back(offset, offset + bytes);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    uint64_t end = 0;
+    for (const auto& [from, to] : ranges) {
+      const uint64_t start = std::max(from, end);
+      if (to > start) stored += to - start;
+      end = std::max(end, to);
+    }
+    if (stored * MaxExpansion(compression_) < total)
+      Malformed("claims " + std::to_string(width) + " x " + std::to_string(length) + " pixels (" + Bytes(total) +
+                ") but holds " + Bytes(stored) + " of data, which cannot expand to that");
+  }
+
+  Diagnostics diagnostics_;
+  std::unique_ptr<TIFF, TiffCloser> tif_;
+  bool tiled_ = false;
+  uint16_t compression_ = COMPRESSION_NONE;
+  uint32_t tileWidth_ = 0, tileLength_ = 0, rowsPerStrip_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+// Runs `passes` over the samples of the image, each pass a function of one rectangle as TiffImage
+// hands them over. Between passes the samples are either read again (plain strips, or compressed ones
+// whose samples would take far more memory than the file holds) or kept from the first decoding.
+template <class... Pass> void Passes(TiffImage& image, Pass&&... passes) {
+  if (sizeof...(Pass) == 1 || image.Plain() ||
+      (image.total > kKeepAlways && image.total > image.stored * kKeepRatio)) {
+    (image.Visit(passes), ...);
+    return;
+  }
+  const uint64_t rowBytes = uint64_t{image.width} * image.pixelBytes;
+  auto kept = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(image.total));
+  image.Visit([&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+    for (uint32_t r = 0; r < rows; ++r)
+      std::memcpy(kept.get() + (uint64_t{row} + r) * rowBytes + uint64_t{col} * image.pixelBytes, data + r * stride,
+                  static_cast<size_t>(cols * image.pixelBytes));
+  });
+  (passes(uint32_t{0}, image.length, uint32_t{0}, image.width, static_cast<const uint8_t*>(kept.get()), rowBytes), ...);
+}
+
+// Calls f(source row, first pixel index, pixels) for each row of a rectangle, the index counting pixels
+// row by row over the whole image.
+template <class F>
+inline void EachRow(uint32_t width, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data,
+                    uint64_t stride, F&& f) {
+  for (uint32_t r = 0; r < rows; ++r) f(data + r * stride, (size_t{row} + r) * width + col, cols);
+}
+
+template <class T> inline T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+// A null value as a sample of type T, when one can equal it.
+template <class T> struct NullAs {
+  bool has = false;
+  T value{};
+  NullAs() = default;
+  explicit NullAs(double null) {
+    if constexpr (std::is_floating_point_v<T>) {
+      value = static_cast<T>(null);
+      has = static_cast<double>(value) == null;
+    } else if (null >= static_cast<double>(std::numeric_limits<T>::min()) &&
+               null <= static_cast<double>(std::numeric_limits<T>::max()) && std::floor(null) == null) {
+      value = static_cast<T>(null);
+      has = true;
+    }
+  }
+};
+
+// The lowest and highest usable sample of one row, in the samples' own type (exact for each).
+template <class T> struct TypedRange {
+  T low = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::max();
+  T high = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
+  bool Any() const { return low <= high; }
+};
+
+// nearbyint in the default rounding mode for |x| <= 32767 (ties to even), without a library call.
+inline double RoundEven(double x) {
+  constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52: the sum keeps no fraction
+  return (x + kMagic) - kMagic;
+}
+
+// A sample that is a value: finite, and not the file's null value.
+template <class T, bool kHasNull> inline bool Usable(T v, T nullValue) {
+  bool ok = true;
+  if constexpr (std::is_floating_point_v<T>) ok = std::fabs(v) <= std::numeric_limits<T>::max();
+  if constexpr (kHasNull) ok = ok & (v != nullValue);
+  else (void)nullValue;
+  return ok;
+}
+
+// Kept in lanes of 8 so that the compiler can do each lane's comparison side by side; the lowest and
+// highest are the same whichever lane a sample went through.
+template <class T, bool kHasNull>
+void RowRangeOf(const uint8_t* src, uint32_t n, T nullValue, TypedRange<T>& range) {
+  constexpr uint32_t kLanes = 8;
+  T low[kLanes], high[kLanes];
+  for (uint32_t j = 0; j < kLanes; ++j) {
+    low[j] = range.low;
+    high[j] = range.high;
+  }
+  uint32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    T v[kLanes];
+    std::memcpy(v, src + size_t{i} * sizeof(T), sizeof v);
+    for (uint32_t j = 0; j < kLanes; ++j) {
+      const bool ok = Usable<T, kHasNull>(v[j], nullValue);
+      const T a = ok ? v[j] : low[j], b = ok ? v[j] : high[j];
+      low[j] = a < low[j] ? a : low[j];
+      high[j] = high[j] < b ? b : high[j];
+    }
+  }
+  for (; i < n; ++i) {
+    const T v = Load<T>(src + size_t{i} * sizeof(T));
+    if (!Usable<T, kHasNull>(v, nullValue)) continue;
+    low[0] = v < low[0] ? v : low[0];
+    high[0] = high[0] < v ? v : high[0];
+  }
+  for (uint32_t j = 0; j < kLanes; ++j) {
+    range.low = low[j] < range.low ? low[j] : range.low;
+    range.high = range.high < high[j] ? high[j] : range.high;
+  }
+}
+
+// Floats four at a time in the compilers' vector types (SSE on x86, NEON on ARM): a usable sample is
+// finite (exponent bits not all set) and not the null value.
+template <bool kHasNull>
+void RowRangeFloat(const uint8_t* src, uint32_t n, float nullValue, TypedRange<float>& range) {
+  using V4f = float __attribute__((vector_size(16)));
+  using V4i = int32_t __attribute__((vector_size(16)));
+  auto select = [](V4i mask, V4f a, V4f b) { return reinterpret_cast<V4f>((reinterpret_cast<V4i>(a) & mask) | (reinterpret_cast<V4i>(b) & ~mask)); };
+  V4f low = {range.low, range.low, range.low, range.low}, high = {range.high, range.high, range.high, range.high};
+  const V4i magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, infinity = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+  const V4f null = {nullValue, nullValue, nullValue, nullValue};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    V4f v;
+    std::memcpy(&v, src + size_t{i} * 4, 16);
+    V4i ok = (reinterpret_cast<V4i>(v) & magnitude) < infinity;
+    if constexpr (kHasNull) ok &= (v != null);
+    const V4f a = select(ok, v, low), b = select(ok, v, high);
+    low = select(a < low, a, low);
+    high = select(high < b, b, high);
+  }
+  for (int j = 0; j < 4; ++j) {
+    range.low = low[j] < range.low ? low[j] : range.low;
+    range.high = range.high < high[j] ? high[j] : range.high;
+  }
+  if (i < n) RowRangeOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, range);
+}
+
+template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>& null, TypedRange<T>& range) {
+  if constexpr (std::is_same_v<T, float>) {
+    if (null.has) RowRangeFloat<true>(src, n, null.value, range);
+    else RowRangeFloat<false>(src, n, null.value, range);
+  } else {
+    if (null.has) RowRangeOf<T, true>(src, n, null.value, range);
+    else RowRangeOf<T, false>(src, n, null.value, range);
+  }
+}
+
+// Counts of one row of samples whose range is known: round((raw - base) / step) clamped to 16 bits,
+// -32768 for a sample that is no value. A sample that is no value takes part in the arithmetic as the
+// base, so that nothing converts a NaN or an infinity to an integer.
+template <class T, bool kHasNull>
+void RowCountsOf(const uint8_t* src, uint32_t n, T nullValue, double base, double inverse, int16_t* __restrict out) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const T v = Load<T>(src + size_t{i} * sizeof(T));
+    const bool ok = Usable<T, kHasNull>(v, nullValue);
+    // Every step is taken for every sample, and only selected after: the compiler can then do many
+    // samples side by side.
+    const auto d = static_cast<double>(v);
+    double x = ((ok ? d : base) - base) * inverse;
+    x = x < -32767.0 ? -32767.0 : x;
+    x = x > 32767.0 ? 32767.0 : x;
+    const auto count = static_cast<int16_t>(static_cast<int32_t>(RoundEven(x)));
+    out[i] = ok ? count : z16S_NULL;
+  }
+}
+
+// Floats four at a time, as RowCountsOf takes them, in the compilers' vector types (a selection is
+// the bits of one value where a comparison's mask is set and of the other elsewhere).
+template <bool kHasNull>
+void RowCountsFloat(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse, int16_t* __restrict out) {
+  using V4f = float __attribute__((vector_size(16)));
+  using V4i = int32_t __attribute__((vector_size(16)));
+  using V4d = double __attribute__((vector_size(32)));
+  using V4l = int64_t __attribute__((vector_size(32)));
+  using V4s = int16_t __attribute__((vector_size(8)));
+  const V4i magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, infinity = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+  const V4f null = {nullValue, nullValue, nullValue, nullValue};
+  const V4d baseV = {base, base, base, base}, inverseV = {inverse, inverse, inverse, inverse};
+  const V4d low = {-32767.0, -32767.0, -32767.0, -32767.0}, high = {32767.0, 32767.0, 32767.0, 32767.0};
+  constexpr double kMagic = 6755399441055744.0;
+  const V4d magic = {kMagic, kMagic, kMagic, kMagic};
+  const V4s none = {z16S_NULL, z16S_NULL, z16S_NULL, z16S_NULL};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    V4f v;
+    std::memcpy(&v, src + size_t{i} * 4, 16);
+    V4i ok = (reinterpret_cast<V4i>(v) & magnitude) < infinity;
+    if constexpr (kHasNull) ok &= (v != null);
+    const V4l okWide = __builtin_convertvector(ok, V4l);
+    const V4d d = __builtin_convertvector(v, V4d);
+    V4d x = (V4d)(((V4l)d & okWide) | ((V4l)baseV & ~okWide));
+    x = (x - baseV) * inverseV;
+    const V4l under = x < low, over = x > high;
+    x = (V4d)(((V4l)low & under) | ((V4l)x & ~under));
+    x = (V4d)(((V4l)high & over) | ((V4l)x & ~over));
+    x = (x + magic) - magic;
+    const V4s counts = __builtin_convertvector(__builtin_convertvector(x, V4i), V4s);
+    const V4s okNarrow = __builtin_convertvector(ok, V4s);
+    const V4s result = (counts & okNarrow) | (none & ~okNarrow);
+    std::memcpy(out + i, &result, 8);
+  }
+  if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
+}
+
+template <class T>
+void RowCounts(const uint8_t* src, uint32_t n, const NullAs<T>& null, double base, double inverse, int16_t* out) {
+  if constexpr (std::is_same_v<T, float>) {
+    if (null.has) RowCountsFloat<true>(src, n, null.value, base, inverse, out);
+    else RowCountsFloat<false>(src, n, null.value, base, inverse, out);
+  } else {
+    if (null.has) RowCountsOf<T, true>(src, n, null.value, base, inverse, out);
+    else RowCountsOf<T, false>(src, n, null.value, base, inverse, out);
+  }
 }
 
 // "NullValue=" in the description, when it holds a number.
@@ -154,112 +462,184 @@ bool DescriptionNull(const std::string& description, double& value) {
   return true;
 }
 
-template <class T> T SampleAt(const Samples& s, size_t index) {
-  T v;
-  std::memcpy(&v, s.data.get() + index * sizeof(T), sizeof(T));
-  return v;
-}
+struct Range {
+  double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
+  bool Any() const { return low <= high; }
+};
 
 struct HeightScaling {
-  double zOffset, zScale;
+  double base = 0, step = 1, zOffset = 0, zScale = 1;
+  CountBounds counts; // the counts of the lowest and highest sample (counts rise with the samples)
 };
+
+// The count of one sample, as RowCountsOf takes it.
+inline int32_t CountOf(double v, double base, double inverse) {
+  double x = (v - base) * inverse;
+  x = x < -32767.0 ? -32767.0 : x;
+  x = x > 32767.0 ? 32767.0 : x;
+  return static_cast<int32_t>(RoundEven(x));
+}
+
+// How 32-bit samples become counts: floats over their own range in 65534 steps; integers as they
+// are while they fit, coarsened by the least whole factor otherwise.
+HeightScaling ScalingOf(const Range& range, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale) {
+  HeightScaling s;
+  s.zOffset = offset.z;
+  s.zScale = scale.z;
+  const double low = range.low, high = range.high;
+  if (range.Any()) {
+    if (isFloat) {
+      s.base = (low + high) / 2;
+      s.step = high > low ? (high - low) / 65534.0 : 1.0;
+      s.zOffset = offset.z + s.base;
+      s.zScale = s.step;
+    } else if (low < -32767 || high > 32767) {
+      s.base = std::floor((low + high) / 2);
+      s.step = std::ceil((high - low) / 65534.0);
+      s.zOffset = offset.z + s.base * scale.z;
+      s.zScale = scale.z * s.step;
+    }
+  } else if (isFloat) {
+    s.zScale = 1.0;
+  }
+  // No step to divide by (one value beyond 16 bits everywhere): the counts are all 0 at the base.
+  if (!(s.step > 0.0) || !std::isfinite(1.0 / s.step)) s.step = 1.0;
+  if (isFloat && range.Any()) s.zScale = s.step;
+  return s;
+}
 
 // The 32-bit samples of type T as 16-bit counts in `h`, and the offset and scale that give them back.
 template <class T>
-HeightScaling ToCounts(const Samples& s, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
+HeightScaling ToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
                        double nullValue, int16_t* h) {
-  const size_t n = static_cast<size_t>(s.width) * s.length;
-  // One pass for the range of the valid samples, one for the counts; no copy of the samples.
-  auto valueAt = [&](size_t i) { return static_cast<double>(SampleAt<T>(s, i)); };
-  auto valid = [&](double v) { return std::isfinite(v) && v != nullValue; };
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (size_t i = 0; i < n; ++i) {
-    const double v = valueAt(i);
-    if (!valid(v)) continue;
-    low = std::min(low, v);
-    high = std::max(high, v);
+  const uint32_t width = image.width;
+  const NullAs<T> null(nullValue);
+  TypedRange<T> typed;
+  HeightScaling scaling;
+  Passes(
+      image,
+      [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+        EachRow(width, row, rows, col, cols, data, stride,
+                [&](const uint8_t* src, size_t, uint32_t n) { RowRange<T>(src, n, null, typed); });
+      },
+      [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+        if (row == 0 && col == 0) {
+          Range range;
+          if (typed.Any()) range = {static_cast<double>(typed.low), static_cast<double>(typed.high)};
+          scaling = ScalingOf(range, isFloat, offset, scale);
+        }
+        const double base = scaling.base, inverse = 1.0 / scaling.step;
+        EachRow(width, row, rows, col, cols, data, stride, [&](const uint8_t* src, size_t first, uint32_t n) {
+          RowCounts<T>(src, n, null, base, inverse, h + first);
+        });
+      });
+  if (typed.Any()) {
+    const double inverse = 1.0 / scaling.step;
+    scaling.counts = {CountOf(static_cast<double>(typed.low), scaling.base, inverse),
+                      CountOf(static_cast<double>(typed.high), scaling.base, inverse)};
   }
-  // Counts: count = (raw - base) / step, z = zOffset + count * zScale.
-  double base = 0, step = 1, zOffset = offset.z, zScale = scale.z;
-  if (low <= high) {
-    if (isFloat) {
-      base = (low + high) / 2;
-      step = high > low ? (high - low) / 65534.0 : 1.0;
-      zOffset = offset.z + base;
-      zScale = step;
-    } else if (low < -32767 || high > 32767) {
-      base = std::floor((low + high) / 2);
-      step = std::ceil((high - low) / 65534.0);
-      zOffset = offset.z + base * scale.z;
-      zScale = scale.z * step;
-    }
-  } else if (isFloat) {
-    zScale = 1.0;
-  }
-  // No step to divide by (one value beyond 16 bits everywhere): the counts are all 0 at the base.
-  if (!(step > 0.0) || !std::isfinite(1.0 / step)) step = 1.0;
-  if (isFloat && low <= high) zScale = step;
-  const double inverse = 1.0 / step;
-  for (size_t i = 0; i < n; ++i) {
-    const double v = valueAt(i);
-    h[i] = valid(v) ? static_cast<int16_t>(std::clamp(std::nearbyint((v - base) * inverse), -32767.0, 32767.0))
-                    : z16S_NULL;
-  }
-  return {zOffset, zScale};
+  return scaling;
 }
 
 } // namespace
 
 zStatus LoadTif16bits(std::string path, TlSurface& surface, zAlloc alloc) {
   return Guard(surface, true, [&] {
-    const Samples s = ReadSamples(path);
-    if (s.bits != 16 || s.perPixel != 1 || (s.format != SAMPLEFORMAT_UINT && s.format != SAMPLEFORMAT_INT))
+    TiffImage image(path);
+    if (image.bits != 16 || image.perPixel != 1 || (image.format != SAMPLEFORMAT_UINT && image.format != SAMPLEFORMAT_INT))
       Fail(zERROR_UNSUPPORTED, "is not a 16-bit single-sample TIFF");
     double nullValue = 0;
-    const bool hasNull = DescriptionNull(s.description, nullValue);
-    Tl::Object heights = MakeArray2(z16s_Type(), s.length, s.width, alloc);
+    const bool hasNull = DescriptionNull(image.description, nullValue);
+    Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
-    const size_t n = static_cast<size_t>(s.width) * s.length;
-    for (size_t i = 0; i < n; ++i) {
-      const int32_t v = s.format == SAMPLEFORMAT_INT ? int32_t{SampleAt<int16_t>(s, i)} : int32_t{SampleAt<uint16_t>(s, i)};
-      h[i] = (hasNull && v == nullValue) || v > 32767 ? z16S_NULL : static_cast<int16_t>(v);
+    const uint32_t width = image.width;
+    auto* dest = reinterpret_cast<uint8_t*>(h);
+    if (image.format == SAMPLEFORMAT_INT) {
+      // Counts as stored, decoded into the heights; only the file's null value changes.
+      const NullAs<int16_t> null = hasNull ? NullAs<int16_t>(nullValue) : NullAs<int16_t>();
+      CountBounds bounds;
+      image.ReadInto(dest, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols) {
+        for (uint32_t r = row; r < row + rows; ++r) {
+          int16_t* __restrict out = h + size_t{r} * width + col;
+          if (null.has)
+            for (uint32_t i = 0; i < cols; ++i) out[i] = out[i] == null.value ? z16S_NULL : out[i];
+          bounds.Add(ScanCounts(out, cols));
+        }
+      });
+      CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}, &bounds);
+      return;
     }
-    CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0});
+    // Unsigned samples are decoded into the heights too, and turned into counts there. Those above
+    // 32767 have no count of their own: the counts are then taken from a base (the middle of the
+    // range), coarsened by 2 only when the samples span all 65536 values.
+    const NullAs<uint16_t> null = hasNull ? NullAs<uint16_t>(nullValue) : NullAs<uint16_t>();
+    TypedRange<uint16_t> range;
+    image.ReadInto(dest, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols) {
+      for (uint32_t r = row; r < row + rows; ++r)
+        RowRange<uint16_t>(dest + (size_t{r} * width + col) * 2, cols, null, range);
+    });
+    HeightScaling scaling;
+    if (range.Any() && range.high > 32767) {
+      scaling.base = std::floor((static_cast<double>(range.low) + range.high) / 2);
+      scaling.step = std::ceil((static_cast<double>(range.high) - range.low) / 65534.0);
+    }
+    const double base = scaling.base, inverse = 1.0 / scaling.step;
+    const auto whole = static_cast<int32_t>(base);
+    const bool exact = scaling.step == 1.0;
+    const size_t n = size_t{width} * image.length;
+    auto* u = reinterpret_cast<uint16_t*>(dest);
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t v = u[i];
+      // With a step of 1 the count is the whole difference; otherwise rounded as 32-bit ones are.
+      const auto count = exact ? static_cast<int16_t>(int32_t{v} - whole)
+                               : static_cast<int16_t>(RoundEven(std::clamp((v - base) * inverse, -32767.0, 32767.0)));
+      h[i] = null.has && v == null.value ? z16S_NULL : count;
+    }
+    CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, scaling.base}, {1.0, 1.0, scaling.step});
   });
 }
 
 zStatus LoadTif32bits(const std::string& path, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
                       TlSurface& surface, zAlloc alloc, double nullValue) {
   return Guard(surface, true, [&] {
-    const Samples s = ReadSamples(path);
-    const bool formatOk = isFloat ? s.format == SAMPLEFORMAT_IEEEFP
-                                  : (s.format == SAMPLEFORMAT_INT || s.format == SAMPLEFORMAT_UINT);
-    if (s.bits != 32 || s.perPixel != 1 || !formatOk) Fail(zERROR_UNSUPPORTED, "is not a 32-bit single-sample TIFF of that type");
-    Tl::Object heights = MakeArray2(z16s_Type(), s.length, s.width, alloc);
+    TiffImage image(path);
+    const bool formatOk = isFloat ? image.format == SAMPLEFORMAT_IEEEFP
+                                  : (image.format == SAMPLEFORMAT_INT || image.format == SAMPLEFORMAT_UINT);
+    if (image.bits != 32 || image.perPixel != 1 || !formatOk)
+      Fail(zERROR_UNSUPPORTED, "is not a 32-bit single-sample TIFF of that type");
+    Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
     const HeightScaling scaling =
-        s.format == SAMPLEFORMAT_IEEEFP ? ToCounts<float>(s, isFloat, offset, scale, nullValue, h)
-        : s.format == SAMPLEFORMAT_INT  ? ToCounts<int32_t>(s, isFloat, offset, scale, nullValue, h)
-                                        : ToCounts<uint32_t>(s, isFloat, offset, scale, nullValue, h);
-    const double zOffset = scaling.zOffset, zScale = scaling.zScale;
-    CommitHeightMap(surface, std::move(heights), {}, {offset.x, offset.y, zOffset}, {scale.x, scale.y, zScale});
+        image.format == SAMPLEFORMAT_IEEEFP ? ToCounts<float>(image, isFloat, offset, scale, nullValue, h)
+        : image.format == SAMPLEFORMAT_INT  ? ToCounts<int32_t>(image, isFloat, offset, scale, nullValue, h)
+                                            : ToCounts<uint32_t>(image, isFloat, offset, scale, nullValue, h);
+    CommitHeightMap(surface, std::move(heights), {}, {offset.x, offset.y, scaling.zOffset},
+                    {scale.x, scale.y, scaling.zScale}, &scaling.counts);
   });
 }
 
 zStatus LoadTifFloatRGB(std::string path, TlSurface& surface, zAlloc alloc) {
   return Guard(surface, true, [&] {
-    const Samples s = ReadSamples(path);
-    if (s.bits != 32 || s.perPixel != 3 || s.format != SAMPLEFORMAT_IEEEFP)
+    TiffImage image(path);
+    if (image.bits != 32 || image.perPixel != 3 || image.format != SAMPLEFORMAT_IEEEFP)
       Fail(zERROR_UNSUPPORTED, "is not a TIFF of three float samples per pixel");
-    Tl::Object points = MakeArray2(zPoint3d32f_Type(), s.length, s.width, alloc);
+    Tl::Object points = MakeArray2(zPoint3d32f_Type(), image.length, image.width, alloc);
     auto* p = static_cast<zPoint3d32f*>(zArray2_Data(points.Get()));
-    const size_t n = static_cast<size_t>(s.width) * s.length;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (size_t i = 0; i < n; ++i) {
-      zPoint3d32f q{SampleAt<float>(s, 3 * i), SampleAt<float>(s, 3 * i + 1), SampleAt<float>(s, 3 * i + 2)};
-      if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {nan, nan, nan};
-      p[i] = q;
-    }
+    const uint32_t width = image.width;
+    Passes(image, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
+      for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* in = data + r * stride;
+        zPoint3d32f* out = p + (size_t{row} + r) * width + col;
+        for (uint32_t c = 0; c < cols; ++c) {
+          float v[3];
+          std::memcpy(v, in + size_t{c} * 12, 12);
+          zPoint3d32f q{v[0], v[1], v[2]};
+          if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {nan, nan, nan};
+          out[c] = q;
+        }
+      }
+    });
     CommitPointCloud(surface, std::move(points), {});
   });
 }

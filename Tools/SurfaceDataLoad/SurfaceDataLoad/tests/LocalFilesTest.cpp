@@ -56,6 +56,12 @@ TEST(SurfaceDataLoad_Local, MissingFolderFailsTheChangeUntilItExists) {
   const fs::path missing = h.dir / "none";
   EXPECT_EQ(h.Set("LoadFileLocal/FolderPathLocal", missing.string()), -997);
   EXPECT_THAT(h.UserErrors(), testing::Contains(NumberedName("The local path (", -1, (missing.string() + ") does not exist.").c_str())));
+  // A file where the folder should be is named as such.
+  TlPryxTest::WriteText(missing, "not a folder");
+  EXPECT_EQ(h.Set("LoadFileLocal/FolderPathLocal", missing.string()), -997);
+  EXPECT_EQ(h.UserErrors().back(),
+            NumberedName("The local path (", -1, (missing.string() + ") does not exist. It is a file, not a folder.").c_str()));
+  fs::remove(missing);
   fs::create_directory(missing);
   WriteSrf(missing / "a.srf", SmallSurface(false));
   EXPECT_EQ(h.Set("LoadFileLocal/AutoLoad", false), 1); // the next change lists it

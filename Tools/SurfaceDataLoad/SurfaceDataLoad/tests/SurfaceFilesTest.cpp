@@ -1,5 +1,8 @@
 // Loading files through the tool: the reader chosen by the extension, TIFF placement from the tags
 // or the Custom Config, the statuses and messages of failures, and the outputs each kind goes to.
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <gmock/gmock.h>
 #include <tiffio.h>
 
@@ -83,6 +86,121 @@ TEST(SurfaceDataLoad_Files, SixteenBitKeepsOrPlacesItsBounds) {
   EXPECT_EQ(s.minimum.z, -4 * 2 + 3.0);
   EXPECT_EQ(s.maximum.z, 9 * 2 + 3.0);
   EXPECT_EQ(h.InfoLines("TIFF type=Int16  [using tag]  tag offset=(5, 7, 3)  scale=(0.1, 0.1, 2)"), 1u);
+}
+
+// Unsigned 16-bit values above 32767 keep their heights through the tags' placement.
+TEST(SurfaceDataLoad_Files, SixteenBitUnsignedKeepsItsHeightsUnderTheTags) {
+  Loader h;
+  const std::vector<double> values{0, 40000, 65534, 32768, 123, 50000};
+  SurfaceFiles::WriteTiff(h.dir / "u.tif", Spec(16, 1, values, true)); // scale z 2, offset z 3
+  ASSERT_EQ(h.Load("u.tif"), 1);
+  const auto& s = h.Tool().LoadedSurface();
+  const auto* counts = static_cast<const int16_t*>(zArray2_Data(s.heights));
+  for (size_t i = 0; i < values.size(); ++i) {
+    ASSERT_NE(counts[i], -32768) << i;
+    EXPECT_EQ(s.offset.z + counts[i] * s.scale.z, values[i] * 2 + 3) << i;
+  }
+  EXPECT_EQ(s.minimum.z, 3.0);
+  EXPECT_EQ(s.maximum.z, 65534 * 2 + 3.0);
+  EXPECT_EQ(s.offset.x, 5.0);
+  EXPECT_EQ(s.scale.y, 0.1);
+}
+
+// A placement the tags cannot give is refused at load with the file and the tag named; the Custom
+// Config, which replaces the tags, still loads such a file.
+TEST(SurfaceDataLoad_Files, UnusableTagPlacementsAreRefused) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<SurfaceFiles::TiffTag> tags;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"NaN X scale", SurfaceFiles::GeoTags(nan, 0.1, 1, 0, 0, 0), "gives the X scale nan"},
+      {"infinite Y scale", SurfaceFiles::GeoTags(0.1, inf, 1, 0, 0, 0), "gives the Y scale inf"},
+      {"zero X scale", SurfaceFiles::GeoTags(0, 0.1, 1, 0, 0, 0), "gives the X scale 0"},
+      {"negative Y scale", SurfaceFiles::GeoTags(0.1, -0.1, 1, 0, 0, 0), "gives the Y scale -0.1"},
+      {"scale reaching infinity", SurfaceFiles::GeoTags(1e308, 0.1, 1, 1e308, 0, 0), "far corner"},
+      {"NaN tie point", SurfaceFiles::GeoTags(0.1, 0.1, 1, 0, nan, 0), "gives the Y offset nan"},
+      {"infinite Z scale", SurfaceFiles::GeoTags(0.1, 0.1, inf, 0, 0, 0), "gives the Z scale inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint16_t bits : {16, 32}) {
+      Loader h;
+      auto spec = Spec(bits, 2, {1, 2, 3, 4, 5, 6}, false);
+      spec.tags = c.tags;
+      SurfaceFiles::WriteTiff(h.dir / "bad.tif", spec);
+      EXPECT_EQ(h.Load("bad.tif"), -997);
+      EXPECT_EQ(h.Tool().LoadedSurface().heights, nullptr);
+      const std::vector<std::string> errors = h.UserErrors();
+      ASSERT_FALSE(errors.empty());
+      EXPECT_THAT(errors.back(), HasSubstr("bad.tif: "));
+      EXPECT_THAT(errors.back(), HasSubstr(c.says));
+      h.LocalGroup().customConfig = true;
+      EXPECT_EQ(h.Load("bad.tif"), 1);
+    }
+  }
+  // A Z scale of 0 still reads as 1.
+  Loader h;
+  auto spec = Spec(16, 2, {1, 2, 3, 4, 5, 6}, false);
+  spec.tags = SurfaceFiles::GeoTags(0.1, 0.1, 0, 0, 0, 0);
+  SurfaceFiles::WriteTiff(h.dir / "z0.tif", spec);
+  ASSERT_EQ(h.Load("z0.tif"), 1);
+  EXPECT_EQ(h.Tool().LoadedSurface().scale.z, 1.0);
+}
+
+// Failures are told in words: which file, and what is wrong with it.
+TEST(SurfaceDataLoad_Files, FailuresSayWhatIsWrongWithWhichFile) {
+  Loader h;
+  // One strip of 6 pixels whose position is moved far past the end of the file.
+  auto spec = Spec(16, 2, {1, 2, 3, 4, 5, 6}, true);
+  spec.rowsPerStrip = 2;
+  SurfaceFiles::WriteTiff(h.dir / "far.tif", spec);
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(h.dir / "far.tif", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const uint32_t ifd = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+  const uint32_t entries = bytes[ifd] | bytes[ifd + 1] << 8;
+  bool moved = false;
+  for (uint32_t e = 0; e < entries; ++e) {
+    const size_t at = ifd + 2 + 12 * e;
+    if ((bytes[at] | bytes[at + 1] << 8) != TIFFTAG_STRIPOFFSETS) continue;
+    bytes[at + 8] = 0x00;
+    bytes[at + 9] = 0xCA;
+    bytes[at + 10] = 0x9A;
+    bytes[at + 11] = 0x3B; // 1e9
+    moved = true;
+  }
+  ASSERT_TRUE(moved);
+  SurfaceFiles::WriteBytes(h.dir / "far.tif", bytes);
+  auto rgb = Spec(16, 2, std::vector<double>(18, 1.0), false);
+  rgb.samplesPerPixel = 3;
+  SurfaceFiles::WriteTiff(h.dir / "rgb.tif", rgb);
+  fs::create_directory(h.dir / "folder.srf");
+  TlPryxTest::WriteText(h.dir / "empty.srf", "");
+  TlPryxTest::WriteText(h.dir / "junk.xyz", "1 2 3");
+  struct Case {
+    const char* name;
+    int status;
+    const char* userError;
+  };
+  const Case cases[] = {
+      {"far.tif", -993, "far.tif has strip 0 at bytes 1000000000 to 1000000012, past the end of the file ("},
+      {"rgb.tif", -999, "Failed to read TIFF file or unsupported pixel format. (rgb.tif has 3 samples per pixel"},
+      {"missing.tif", -999, "Failed to read TIFF file or unsupported pixel format. (missing.tif does not exist)"},
+      {"missing.srf", -999, "missing.srf cannot be read: there is no such file"},
+      {"folder.srf", -999, "folder.srf cannot be read: it is a folder"},
+      {"empty.srf", -999, "empty.srf cannot be read: it is empty"},
+      {"junk.xyz", -997, "junk.xyz: no surface reader for the extension \"xyz\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(h.Load(c.name), c.status);
+    EXPECT_THAT(h.UserErrors(), Contains(HasSubstr(c.userError)));
+  }
 }
 
 TEST(SurfaceDataLoad_Files, FailuresLeaveNoSurface) {

@@ -1,5 +1,6 @@
 // Loading from the workspace store: the file chosen by name or in turn, formats, missing items and
 // names that would leave the store.
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <NdZykHelper/WorkspaceStore.h>
 #include <zApi/zLog.h>
@@ -106,6 +107,26 @@ TEST(SurfaceDataLoad_Workspace, NamesAreConfinedToTheStore) {
   }
   EXPECT_EQ(store.Remove("../secret"), zERROR_NOT_FOUND);
   EXPECT_TRUE(fs::exists(dir / "secret"));
+  // Only what loads is offered: a link within the store is, one leading out is not.
+  fs::create_symlink(dir / "store" / "a" / "x.srf", dir / "store" / "a" / "inner.srf");
+  EXPECT_THAT(store.List("a"), ElementsAre("inner.srf", "x.srf"));
+}
+
+TEST(SurfaceDataLoad_Workspace, AMissingWorkspaceIsSaidOnce) {
+  LoadHarness h; // its workspace folder is not there
+  ASSERT_EQ(h.Set("LoadFileWorkspace/LoadMode", "By Name"), 1);
+  ASSERT_EQ(h.Run(), 1);
+  ASSERT_EQ(h.Run(), 1);
+  const std::string folder = (h.dir / "workspace" / "SurfaceData" / "srf").string();
+  const std::string said = NumberedName("The workspace folder (", -1, (folder + ") does not exist: there is no surface file to load.").c_str());
+  const std::vector<std::string> errors = h.UserErrors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), said), 1);
+  // Once it is there, its files load.
+  fs::create_directories(folder);
+  WriteSrf(fs::path(folder) / "a.srf", SmallSurface(false));
+  ASSERT_EQ(h.Set("LoadFileWorkspace/Operation", "Refresh"), 1);
+  ASSERT_EQ(h.Run(), 1);
+  EXPECT_EQ(h.LastStatus(), 1.0);
 }
 
 } // namespace
