@@ -442,7 +442,8 @@ Refusal CheckPlyBody(Reader& in, PlyFormat format, const std::vector<PlyElement>
         if (!n || *n < 0) return Malformed(where + " lacks the size of its list \"" + p.name + "\"");
         const auto size = static_cast<uint64_t>(*n);
         const bool face = IsFaceList(e, p);
-        if (face && size >= 3) triangles += size - 2;
+        if (face && size < 3) return Malformed(where + " has fewer than three corners");
+        if (face) triangles += size - 2;
         if (auto over = OverLimits(0, triangles)) return *over;
         if (!face && format != PlyFormat::Ascii) {
           if (!in.Bytes(nullptr, size * p.type->size)) return Malformed("the file ends inside " + where);
