@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -11,68 +10,82 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 #include <zApi/zWholeFile.h>
 
 #include "HostError.h"
+#include "Temporaries.h"
 
 namespace fs = std::filesystem;
 
 namespace TlPryx {
 namespace {
 
-// "<parent>/.<name>.<what>-XXXXXX" made unique.
-fs::path MakeTempFolder(const fs::path& parent, const fs::path& name, const char* what) {
-  std::string file = ".";
-  file += name.string();
-  file += what;
-  file += "-XXXXXX";
-  std::string pattern = (parent / file).string();
-  if (!::mkdtemp(pattern.data()))
-    throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(errno));
-  return pattern;
+// A manifest entry as a path inside its folder; empty when it names anything else (absolute, "..",
+// the folder itself).
+fs::path InsidePath(const std::string& entry) {
+  if (entry.empty() || entry.find('\0') != std::string::npos) return {};
+  const fs::path path = fs::path(entry).lexically_normal();
+  if (path.has_root_path() || path.empty() || path == "." || *path.begin() == "..") return {};
+  return path;
 }
 
-// The files an earlier run lists in its manifest, relative to the folder; false when there is no
-// readable manifest.
-bool ListedFiles(const fs::path& folder, std::set<std::string>& files) {
+// Reads the files an earlier run lists in its manifest, relative to the folder, with the folders
+// that hold them. Answers why `folder` is no output folder that a run may replace; "" when it may be.
+std::string ReadManifest(const fs::path& folder, std::set<std::string>& files) {
+  const std::string notOurs = std::string("it is not an output folder of tlpryx (no readable ") + kRunManifestName + ")";
   std::ifstream in(folder / kRunManifestName, std::ios::binary);
-  if (!in) return false;
+  if (!in) return notOurs;
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   const nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) return false;
+  if (manifest.is_discarded() || !manifest.is_object()) return notOurs;
   const auto steps = manifest.find("steps");
-  if (steps == manifest.end() || !steps->is_array()) return false;
+  if (steps == manifest.end() || !steps->is_array()) return notOurs;
   files.insert(kRunManifestName);
   for (const auto& step : *steps) {
-    if (!step.is_object() || !step.contains("files") || !step["files"].is_array()) return false;
-    for (const auto& file : step["files"]) {
-      if (!file.is_string()) return false;
-      const fs::path path = fs::path(file.get<std::string>()).lexically_normal();
-      files.insert(path.string());
-      for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) files.insert(p.string());
+    const auto list = step.is_object() ? step.find("files") : step.end();
+    if (!step.is_object() || list == step.end() || !list->is_array()) return notOurs;
+    for (const auto& file : *list) {
+      if (!file.is_string()) return notOurs;
+      const std::string& entry = file.get_ref<const std::string&>();
+      const fs::path path = InsidePath(entry);
+      if (path.empty()) return "its run manifest names " + Quoted(entry) + ", which is not inside it";
+      for (fs::path p = path; !p.empty(); p = p.parent_path()) files.insert(p.string());
     }
   }
-  return true;
+  return "";
+}
+
+// Why `path` could not be removed by the run that replaces it; "" when it could. A folder or file
+// that its owner made read-only keeps what it holds.
+std::string ReadOnly(const fs::path& path) {
+  if (::access(path.c_str(), W_OK) == 0) return "";
+  const int reason = errno;
+  return std::strerror(reason);
 }
 
 // Why `folder` may not be replaced by a run's outputs; "" when it may: it is empty, or it holds
-// exactly what the manifest of the run that wrote it lists (files and their folders, nothing else).
+// exactly what the manifest of the run that wrote it lists (files and their folders, nothing else),
+// and all of it can be removed.
 std::string RefusalToReplace(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return "it is not a folder";
   if (fs::is_empty(folder, error)) return "";
   std::set<std::string> listed;
-  if (!ListedFiles(folder, listed))
-    return std::string("it is not an output folder of tlpryx (no readable ") + kRunManifestName + ")";
-  std::set<std::string> found; // sorted, so that the first foreign file is the same every time
+  if (const std::string refusal = ReadManifest(folder, listed); !refusal.empty()) return refusal;
+  std::set<std::string> foreign, readOnly; // sorted, so that the entry named is the same every time
   for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
     const bool kind = it->is_symlink(error) ? false : it->is_directory(error) || it->is_regular_file(error);
     const std::string relative = it->path().lexically_relative(folder).string();
-    if (!kind || !listed.count(relative)) found.insert(relative);
+    if (!kind || !listed.count(relative)) foreign.insert(relative);
+    else if (!ReadOnly(it->path()).empty()) readOnly.insert(relative);
   }
   if (error) return "it cannot be read: " + error.message();
-  if (!found.empty()) return "it holds " + Quoted(*found.begin()) + ", which its run did not write";
+  if (!foreign.empty()) return "it holds " + Quoted(*foreign.begin()) + ", which its run did not write";
+  if (const std::string reason = ReadOnly(folder); !reason.empty()) return "it is read-only (" + reason + ")";
+  if (!readOnly.empty())
+    return Quoted(*readOnly.begin()) + " in it is read-only (" + ReadOnly(folder / *readOnly.begin()) + ")";
   return "";
 }
 
@@ -95,90 +108,141 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
   }
 }
 
-// After the rename: the folder that holds the output folder, so that the new name survives.
-void SyncHolder(const fs::path& target) { SyncPath(target.parent_path()); }
+constexpr fs::perms kFolderPerms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
+
+// The earlier outputs, moved aside to `old`, removed; HostError naming what is left when they could not be.
+void RemoveReplaced(const fs::path& old, const fs::path& target) {
+  if (zApi::RemoveTree(old.string())) return;
+  throw HostError("the outputs are in " + Quoted(target.string()) +
+                  ", but the earlier ones could not all be removed: what is left of them is in " + Quoted(old.string()));
+}
 
 } // namespace
 
-OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(target)).lexically_normal()) {
-  if (target_.filename().empty()) target_ = target_.parent_path(); // "out/" names "out"
+OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(target)).lexically_normal()) {
+  if (named_.filename().empty()) named_ = named_.parent_path(); // "out/" names "out"
+  target_ = named_;
   std::error_code error;
+  if (fs::is_symlink(target_, error)) {
+    // Written through: replacing the link itself would leave its folder with stale outputs.
+    const fs::path resolved = fs::canonical(named_, error);
+    if (error || !fs::is_directory(resolved, error))
+      throw HostError("will not write to " + Quoted(named_.string()) + ": it is a link to " +
+                      Quoted(fs::read_symlink(named_, error).string()) + ", which is not a folder");
+    target_ = resolved;
+  }
   if (fs::exists(target_, error)) {
     if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
-      throw HostError("will not replace " + Quoted(target_.string()) + ": " + refusal);
+      throw HostError("will not replace " + Quoted(named_.string()) + ": " + refusal);
   }
 
-  const fs::path parent = target_.parent_path();
-  for (fs::path p = parent; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
-    madeParents_.insert(madeParents_.begin(), p);
-    if (p == p.parent_path()) break;
+  // The folders below `holder` that the run makes, outermost first.
+  const auto present = [&error](const fs::path& path) {
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found) return false;
+    if (error) throw HostError("cannot reach " + Quoted(path.string()) + ": " + error.message());
+    return fs::exists(status);
+  };
+  fs::path holder = target_.parent_path();
+  std::vector<fs::path> missing;
+  while (!present(holder) && holder != holder.parent_path()) {
+    missing.insert(missing.begin(), holder.filename());
+    holder = holder.parent_path();
   }
+  RemoveDeadTemporaries(holder);
+  fs::path scratch;
+  if (missing.empty()) {
+    staging_ = MakeTemporaryFolder(holder, target_.filename(), "partial");
+    scratch = staging_;
+  } else {
+    made_ = MakeTemporaryFolder(holder, missing.front(), "parent");
+    madeFinal_ = holder / missing.front();
+    scratch = made_;
+    staging_ = made_;
+    for (size_t i = 1; i < missing.size(); ++i) staging_ /= missing[i];
+    staging_ /= target_.filename();
+  }
+  // A run ended by a signal leaves no half-written outputs behind.
+  scratchSlot_ = zApi::RegisterScratch(scratch.string(), true);
   try {
-    for (const fs::path& p : madeParents_)
-      if (!fs::create_directory(p, error) && error)
-        throw HostError("cannot make the folder " + Quoted(p.string()) + ": " + error.message());
-    staging_ = MakeTempFolder(parent, target_.filename(), ".partial");
-    // A run ended by a signal leaves no half-written outputs behind.
-    stagingSlot_ = zApi::RegisterScratch(staging_.string(), true);
-    fs::permissions(staging_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec, error);
-  } catch (...) {
-    for (auto it = madeParents_.rbegin(); it != madeParents_.rend(); ++it) fs::remove(*it, error);
-    throw;
+    fs::permissions(scratch, kFolderPerms, error);
+    if (!made_.empty()) fs::create_directories(staging_);
+    fs::permissions(staging_, kFolderPerms, error);
+  } catch (const fs::filesystem_error& failure) {
+    zApi::RemoveTree(scratch.string());
+    zApi::UnregisterScratch(scratchSlot_);
+    throw HostError("cannot make the folder " + Quoted(staging_.string()) + ": " + failure.code().message());
   }
 }
 
 OutputFolder::~OutputFolder() {
   if (committed_) return;
-  std::error_code error;
-  zApi::RemoveTree(staging_.string());
-  zApi::UnregisterScratch(stagingSlot_);
-  for (auto it = madeParents_.rbegin(); it != madeParents_.rend(); ++it) fs::remove(*it, error); // only if empty
+  zApi::RemoveTree((made_.empty() ? staging_ : made_).string());
+  zApi::UnregisterScratch(scratchSlot_);
 }
 
 void OutputFolder::Commit() {
   if (committed_) return;
-  SyncFolders(staging_, syncer_);
+  SyncFolders(made_.empty() ? staging_ : made_, syncer_);
   syncer_.Wait();
+  if (made_.empty()) CommitReplacing();
+  else CommitMadeFolders();
+}
+
+// The folders made above the output folder take their place at once, with the outputs inside.
+void OutputFolder::CommitMadeFolders() {
+  if (::renameat2(AT_FDCWD, made_.c_str(), AT_FDCWD, madeFinal_.c_str(), RENAME_NOREPLACE) != 0) {
+    const int reason = errno;
+    throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " +
+                    (reason == EEXIST ? Quoted(madeFinal_.string()) + " was made meanwhile" : std::strerror(reason)));
+  }
+  committed_ = true;
+  zApi::UnregisterScratch(scratchSlot_);
+  SyncPath(madeFinal_.parent_path());
+}
+
+void OutputFolder::CommitReplacing() {
   std::error_code error;
-  if (fs::exists(target_, error)) {
-    if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
-      throw HostError("will not replace " + Quoted(target_.string()) + ": " + refusal);
-    // One atomic exchange: at every moment a complete folder is under the target name. The old one
-    // ends up under the staging name, which is removed (also when a signal comes first).
-    if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-      committed_ = true;
-      zApi::RemoveTree(staging_.string());
-      zApi::UnregisterScratch(stagingSlot_);
-      SyncHolder(target_);
-      return;
-    }
-    if (errno != EINVAL && errno != ENOSYS)
+  if (!fs::exists(target_, error)) {
+    if (std::rename(staging_.c_str(), target_.c_str()) != 0)
       throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
-    // No exchange on this file system: the old folder is moved aside and kept until the new one is in
-    // place.
-    const fs::path old = MakeTempFolder(target_.parent_path(), target_.filename(), ".old");
-    if (std::rename(target_.c_str(), old.c_str()) != 0) {
-      const int reason = errno;
-      fs::remove(old, error);
-      throw HostError("cannot move the old " + Quoted(target_.string()) + " aside: " + std::strerror(reason));
-    }
-    if (std::rename(staging_.c_str(), target_.c_str()) != 0) {
-      const int reason = errno;
-      std::rename(old.c_str(), target_.c_str());
-      throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(reason));
-    }
     committed_ = true;
-    zApi::UnregisterScratch(stagingSlot_);
-    zApi::RemoveTree(old.string());
-    SyncHolder(target_);
+    zApi::UnregisterScratch(scratchSlot_);
+    SyncPath(target_.parent_path());
     return;
   }
-  if (std::rename(staging_.c_str(), target_.c_str()) != 0)
+  if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
+    throw HostError("will not replace " + Quoted(named_.string()) + ": " + refusal);
+  // One atomic exchange: at every moment a complete folder is under the target name. The old one
+  // ends up under the staging name, which is removed (also when a signal comes first).
+  if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    committed_ = true;
+    const bool removed = zApi::RemoveTree(staging_.string());
+    zApi::UnregisterScratch(scratchSlot_);
+    SyncPath(target_.parent_path());
+    if (!removed) RemoveReplaced(staging_, target_);
+    return;
+  }
+  if (errno != EINVAL && errno != ENOSYS)
     throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
+  // No exchange on this file system: the old folder is moved aside and kept until the new one is in
+  // place.
+  const fs::path old = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
+  if (std::rename(target_.c_str(), old.c_str()) != 0) {
+    const int reason = errno;
+    fs::remove(old, error);
+    throw HostError("cannot move the old " + Quoted(target_.string()) + " aside: " + std::strerror(reason));
+  }
+  if (std::rename(staging_.c_str(), target_.c_str()) != 0) {
+    const int reason = errno;
+    std::rename(old.c_str(), target_.c_str());
+    throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(reason));
+  }
   committed_ = true;
-  zApi::UnregisterScratch(stagingSlot_);
-  SyncHolder(target_);
+  zApi::UnregisterScratch(scratchSlot_);
+  SyncPath(target_.parent_path());
+  RemoveReplaced(old, target_);
 }
 
 } // namespace TlPryx

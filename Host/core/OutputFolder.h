@@ -1,12 +1,15 @@
 // The output folder of a run, written as a whole: files go into a hidden staging folder beside it and
 // are synced to disk one by one (each file as it is closed, through Syncer(); its folders at Commit);
 // then the staging folder takes the output folder's place at Commit, in one atomic exchange where the
-// file system offers it, and the folder that holds it is synced. Without Commit nothing is left
-// behind, not even the parent folders made for it, nor after SIGINT, SIGTERM or SIGHUP. An existing
-// output folder is replaced only when it is empty or holds exactly what its run manifest lists.
+// file system offers it, and the folder that holds it is synced. Missing folders above the output
+// folder are made under a hidden name too and take their places at Commit, so that without Commit
+// nothing is left behind, nor after SIGINT, SIGTERM or SIGHUP; the hidden folders carry the process id,
+// and those of runs that were killed are removed by the next run in the same folder.
+// An existing output folder is replaced only when it is empty or holds exactly what its run manifest
+// lists, all of it inside the folder and removable. A link named as the output folder is written
+// through: the folder it points at is replaced, the link stays.
 #pragma once
 #include <filesystem>
-#include <vector>
 
 #include "FileSyncer.h"
 
@@ -21,19 +24,25 @@ public:
   OutputFolder& operator=(const OutputFolder&) = delete;
   ~OutputFolder();
 
-  const std::filesystem::path& Target() const { return target_; }
+  // The output folder as it was named (absolute).
+  const std::filesystem::path& Target() const { return named_; }
   const std::filesystem::path& Staging() const { return staging_; }
   // Syncs the files written into the staging folder; each must be handed to it (StagedFile does).
   FileSyncer& Syncer() { return syncer_; }
-  // HostError when a file or folder could not be synced (nothing is published then) or the output
-  // folder could not take its place.
+  // HostError when a file or folder could not be synced (nothing is published then), the output
+  // folder could not take its place, or the earlier outputs it replaced could not be removed.
   void Commit();
 
 private:
-  std::filesystem::path target_;
+  void CommitMadeFolders();
+  void CommitReplacing();
+
+  std::filesystem::path named_;
+  std::filesystem::path target_; // where the outputs go: `named_`, or the folder a link there points at
   std::filesystem::path staging_;
-  std::vector<std::filesystem::path> madeParents_; // outermost first
-  int stagingSlot_ = -1; // removal of the staging folder on a signal
+  std::filesystem::path made_;      // hidden stand-in for the outermost missing folder above target_
+  std::filesystem::path madeFinal_; // its name once published
+  int scratchSlot_ = -1;            // removal of the staging (or made) folder on a signal
   bool committed_ = false;
   FileSyncer syncer_;
 };

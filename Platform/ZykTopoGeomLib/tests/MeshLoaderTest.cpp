@@ -1,8 +1,10 @@
 // Meshes of the external file list, read for real.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zApiTest/TempDriveRoot.h>
 #include <ZykTopoGeomLib/ZykTopoGeomLib.h>
@@ -117,5 +119,102 @@ TEST_F(ZykTopo_MeshLoader, RefusesWhatIsNoMeshAndKeepsTheLoadedOne) {
     EXPECT_EQ(ZykElement_LoadMeshFile(e.get(), c.path.c_str()), c.status) << c.what;
     EXPECT_EQ(ZykGlobalParams_HasErrorMessage(e.gp()), ZYK_MESSAGE_ERROR) << c.what;
     EXPECT_EQ(ZykTopoTest::MeshOf(e.get()).source, kFolder + "/good.stl") << c.what;
+  }
+}
+
+namespace {
+
+// A PLY header over the tetrahedron's four vertices and four faces, in `format`.
+std::string PlyHeader(const std::string& format, const std::string& vertices = "4", const std::string& faces = "4") {
+  return "ply\nformat " + format + " 1.0\ncomment made for the test\nelement vertex " + vertices +
+         "\nproperty float x\nproperty float y\nproperty float z\nelement face " + faces +
+         "\nproperty list uchar int vertex_indices\nend_header\n";
+}
+
+const float kTetra[4][3] = {{0, 0, 0}, {4, 0, 0}, {0, 5, 0}, {0, 0, 6}};
+const int kTetraFaces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+
+std::string AsciiPly() {
+  std::string out = PlyHeader("ascii");
+  for (const auto& v : kTetra) out += std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+  for (const auto& f : kTetraFaces) out += "3 " + std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) + "\n";
+  return out;
+}
+
+// The tetrahedron as binary PLY, little- or big-endian.
+std::string BinaryPly(bool little) {
+  std::string out = PlyHeader(little ? "binary_little_endian" : "binary_big_endian");
+  auto put = [&](const void* p, size_t n) {
+    std::string bytes(static_cast<const char*>(p), n);
+    if (!little) std::reverse(bytes.begin(), bytes.end()); // the test machines are little-endian
+    out += bytes;
+  };
+  for (const auto& v : kTetra)
+    for (float c : v) put(&c, 4);
+  for (const auto& f : kTetraFaces) {
+    out += '\3';
+    for (int i : f) put(&i, 4);
+  }
+  return out;
+}
+
+} // namespace
+
+TEST_F(ZykTopo_MeshLoader, ReadsPlyAndObjInTheirForms) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t triangles;
+  } cases[] = {
+      {"ascii.ply", AsciiPly(), 4},
+      {"little.ply", BinaryPly(true), 4},
+      {"big.ply", BinaryPly(false), 4},
+      {"corners.obj", "v 0 0 0\nv 4 0 0\nv 4 5 0\nv 0 5 6\nvt 0 0\nvn 0 0 1\ng part\ns off\n"
+                      "f 1/1/1 2/1/1 3/1/1 4/1/1\nf -4//1 -3//1 -1//1\n", 3},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ZykElement_LoadMeshFile(e.get(), Put(c.name, c.bytes).c_str()), zOK) << c.name << ": " << Message();
+    const ZykTopoTest::MeshInfo mesh = ZykTopoTest::MeshOf(e.get());
+    EXPECT_EQ(mesh.triangleCount, c.triangles) << c.name;
+    EXPECT_EQ(mesh.max.Y, 5) << c.name;
+    EXPECT_EQ(mesh.max.Z, 6) << c.name;
+  }
+}
+
+// Files that once kept the importer busy for minutes, took all memory or leaked: each is refused
+// before the importer sees it, with a message naming the file, and the loaded mesh stays.
+TEST_F(ZykTopo_MeshLoader, RefusesHostileFilesBeforeTheImporter) {
+  ASSERT_EQ(ZykElement_LoadMeshFile(e.get(), Put("good.stl", BinaryStl(Box(1, 1, 1))).c_str()), zOK);
+  std::string manyVertices = PlyHeader("binary_little_endian", "400000000", "1");
+  manyVertices += std::string(12, '\0');
+  std::string tetraBadCorner = AsciiPly();
+  tetraBadCorner.replace(tetraBadCorner.rfind("3 1 2 3"), 7, "3 1 2 4");
+  std::string stlShortFacet = AsciiStl(Box(1, 1, 1));
+  stlShortFacet.erase(stlShortFacet.find("   vertex"), stlShortFacet.find('\n', stlShortFacet.find("   vertex")) + 1 -
+                                                                  stlShortFacet.find("   vertex"));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    zStatus status;
+    const char* why;
+  } cases[] = {
+      {"header.ply", std::string("ply\nformat ascii 1.0\neleme\x02np", 29), zERROR_FORMAT, "is no line of a header"},
+      {"faces.ply", PlyHeader("ascii", "3", "400000000") + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", zERROR_BUFFER_SIZE,
+       "400000000 triangles, more than the 4000000"},
+      {"vertices.ply", manyVertices, zERROR_BUFFER_SIZE, "400000000 vertices, more than the 4000000"},
+      {"short.ply", PlyHeader("binary_big_endian", "1000000", "2") + std::string(40, '\1'), zERROR_FORMAT,
+       "more than its"},
+      {"corner.ply", tetraBadCorner, zERROR_FORMAT, "refers to a vertex the file does not have"},
+      {"nofaces.ply", PlyHeader("ascii", "1", "0") + "0 0 0\n", zERROR_FORMAT, "holds no triangle"},
+      {"short.stl", stlShortFacet, zERROR_FORMAT, "is not a vertex of three finite numbers"},
+      {"corner.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", zERROR_FORMAT, "refers to 4, which the file does not give"},
+      {"other.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ncall other.obj\nf 1 2 3\n", zERROR_FORMAT, "is no statement of a mesh"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZykElement_LoadMeshFile(e.get(), Put(c.name, c.bytes).c_str()), c.status) << c.name;
+    EXPECT_EQ(ZykGlobalParams_HasErrorMessage(e.gp()), ZYK_MESSAGE_ERROR) << c.name;
+    EXPECT_THAT(Message(), ::testing::HasSubstr(std::string("\"") + c.name + "\"")) << c.name;
+    EXPECT_THAT(Message(), ::testing::HasSubstr(c.why)) << c.name;
+    EXPECT_EQ(ZykTopoTest::MeshOf(e.get()).source, kFolder + "/good.stl") << c.name;
   }
 }

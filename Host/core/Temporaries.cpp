@@ -1,0 +1,83 @@
+#include "Temporaries.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zApi/zWholeFile.h>
+
+#include "HostError.h"
+
+namespace fs = std::filesystem;
+
+namespace TlPryx {
+namespace {
+
+constexpr std::string_view kTemporaryKinds[] = {"partial", "old", "parent"};
+constexpr size_t kUniqueChars = 6; // mkdtemp's XXXXXX
+
+bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A process that no longer exists; one we may not signal (another user's) still exists.
+bool ProcessGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+} // namespace
+
+fs::path MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::string_view kind) {
+  std::string file = ".";
+  file += name.string();
+  file += '.';
+  file += kind;
+  file += '-';
+  file += std::to_string(static_cast<long>(::getpid()));
+  file += "-XXXXXX";
+  std::string pattern = (parent / file).string();
+  if (!::mkdtemp(pattern.data())) {
+    const int reason = errno;
+    throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(reason));
+  }
+  return pattern;
+}
+
+std::optional<long> TemporaryOwner(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.') return std::nullopt;
+  const size_t lastDash = name.rfind('-');
+  if (lastDash == std::string_view::npos || lastDash == 0 || name.size() - lastDash - 1 != kUniqueChars) return std::nullopt;
+  for (size_t i = lastDash + 1; i < name.size(); ++i)
+    if (!IsAlnum(name[i])) return std::nullopt;
+  const size_t pidDash = name.rfind('-', lastDash - 1);
+  if (pidDash == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = name.substr(pidDash + 1, lastDash - pidDash - 1);
+  if (digits.empty() || digits.size() > 9 || digits.front() == '0') return std::nullopt;
+  long pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  const std::string_view head = name.substr(0, pidDash); // ".<name>.<kind>"
+  for (std::string_view kind : kTemporaryKinds) {
+    if (head.size() > kind.size() + 2 && head.ends_with(kind) && head[head.size() - kind.size() - 1] == '.')
+      return pid;
+  }
+  return std::nullopt;
+}
+
+void RemoveDeadTemporaries(const fs::path& folder) {
+  std::vector<fs::path> dead; // removed after the listing, which removals would disturb
+  std::error_code error;
+  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::optional<long> owner = TemporaryOwner(it->path().filename().string());
+    if (owner && *owner != static_cast<long>(::getpid()) && ProcessGone(*owner)) dead.push_back(it->path());
+  }
+  for (const fs::path& path : dead) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue; // only folders are ours
+    zApi::RemoveTree(path.string()); // what cannot be removed stays, as anything else would
+  }
+}
+
+} // namespace TlPryx

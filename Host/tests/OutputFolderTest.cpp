@@ -1,0 +1,293 @@
+// The output folder's guards: what an earlier run's manifest may name, earlier outputs that cannot be
+// removed, a link named as the output folder, and the hidden folders of killed runs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <random>
+#include <set>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <host/HostTestSupport.h>
+#include "AtomicFile.h"
+#include "JobFile.h"
+#include "OutputFolder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace TlPryx;
+using namespace TlPryxTest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+// An earlier run's outputs as tlpryx leaves them: "gen/a.txt" and a manifest listing `entries`.
+void EarlierOutputs(const fs::path& out, const std::vector<std::string>& entries = {"gen/a.txt"}) {
+  fs::create_directories(out / "gen");
+  WriteText(out / "gen" / "a.txt", "earlier");
+  Json files = Json::array();
+  for (const std::string& entry : entries) files.push_back(entry);
+  WriteText(out / kRunManifestName, Json{{"steps", Json::array({Json{{"files", files}}})}}.dump());
+}
+
+// A run's outputs written and published through `folder`.
+void Publish(OutputFolder& folder, const std::string& text) {
+  WriteFileStaged(folder.Staging() / "new.txt", std::string_view(text), &folder.Syncer());
+  WriteFileStaged(folder.Staging() / kRunManifestName, std::string_view(R"({"steps": [{"files": ["new.txt"]}]})"),
+                  &folder.Syncer());
+  folder.Commit();
+}
+
+// Makes `file` (in folder `folder`) impossible for this process to remove while it lives: the folder
+// read-only for a user, the file immutable for root, who passes over permissions.
+class Unremovable {
+public:
+  Unremovable(const fs::path& folder, const fs::path& file) : folder_(folder), file_(file) {
+    if (::geteuid() != 0) {
+      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+      held_ = true;
+      return;
+    }
+    fd_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      held_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+  }
+  Unremovable(const Unremovable&) = delete;
+  Unremovable& operator=(const Unremovable&) = delete;
+  ~Unremovable() {
+    if (fd_ >= 0) {
+      int flags = 0;
+      if (held_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+      }
+      ::close(fd_);
+    } else if (held_) {
+      fs::permissions(folder_, fs::perms::owner_all);
+    }
+  }
+  bool Held() const { return held_; }
+
+private:
+  fs::path folder_, file_;
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// The id of a process that has ended and been reaped.
+pid_t GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Starts tlpryx with `args`, its output streams discarded.
+pid_t StartTlpryx(const std::vector<std::string>& args) {
+  std::vector<std::string> strings{(BinDir() / "tlpryx").string()};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start tlpryx");
+  return pid;
+}
+
+// Every path below `folder`, relative to it; what vanishes while it is listed is left out.
+std::set<std::string> Tree(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    names.insert(it->path().lexically_relative(folder).string());
+  return names;
+}
+
+} // namespace
+
+// An entry naming anything outside the folder makes the folder foreign (the absolute ones once made
+// the check climb from "/" to "/" for ever).
+TEST(TlPryx_OutputFolder, AManifestNamingAnythingOutsideItsFolderIsForeign) {
+  const std::string cases[] = {"/a", "/", "../outside.txt", "gen/../../outside.txt", "..", ".", ""};
+  for (const std::string& entry : cases) {
+    SCOPED_TRACE("entry '" + entry + "'");
+    TempDir dir;
+    const fs::path out = dir / "out";
+    EarlierOutputs(out, {"gen/a.txt", entry});
+    EXPECT_THAT(HostErrorText([&] { OutputFolder folder(out); }),
+                HasSubstr("its run manifest names '" + entry + "', which is not inside it"));
+    EXPECT_THAT(ListNames(dir.Path()), ElementsAre("out"));
+    EXPECT_EQ(ReadText(out / "gen" / "a.txt"), "earlier");
+  }
+}
+
+TEST(TlPryx_OutputFolder, AManifestReachingOutThroughALinkIsForeign) {
+  TempDir dir;
+  const fs::path out = dir / "out";
+  EarlierOutputs(out, {"gen/a.txt", "elsewhere/b.txt"});
+  fs::create_directories(dir / "kept");
+  WriteText(dir / "kept" / "b.txt", "someone else's");
+  fs::create_directory_symlink("../kept", out / "elsewhere");
+  EXPECT_THAT(HostErrorText([&] { OutputFolder folder(out); }), HasSubstr("holds 'elsewhere', which its run did not write"));
+  EXPECT_EQ(ReadText(dir / "kept" / "b.txt"), "someone else's");
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("kept", "out"));
+}
+
+// Earlier outputs that cannot be removed are reported and kept whole, whether they were so before the
+// run or became so while it ran; nothing hidden is left beside them.
+TEST(TlPryx_OutputFolder, EarlierOutputsThatCannotBeRemovedAreKeptAndReported) {
+  for (const bool duringTheRun : {false, true}) {
+    SCOPED_TRACE(duringTheRun ? "made read-only during the run" : "read-only before the run");
+    TempDir dir;
+    const fs::path out = dir / "out";
+    EarlierOutputs(out);
+    std::unique_ptr<Unremovable> guard;
+    if (!duringTheRun) {
+      guard = std::make_unique<Unremovable>(out / "gen", out / "gen" / "a.txt");
+      if (!guard->Held()) GTEST_SKIP() << "this file system cannot make a file immutable";
+      EXPECT_THAT(HostErrorText([&] { OutputFolder folder(out); }), HasSubstr("in it is read-only"));
+    } else {
+      OutputFolder folder(out);
+      WriteFileStaged(folder.Staging() / "new.txt", std::string_view("new"), &folder.Syncer());
+      guard = std::make_unique<Unremovable>(out / "gen", out / "gen" / "a.txt");
+      if (!guard->Held()) GTEST_SKIP() << "this file system cannot make a file immutable";
+      EXPECT_THAT(HostErrorText([&] { folder.Commit(); }), HasSubstr("will not replace '" + out.string() + "': 'gen"));
+    }
+    EXPECT_THAT(ListNames(dir.Path()), ElementsAre("out"));
+    EXPECT_THAT(ListNames(out), ElementsAre("gen", kRunManifestName));
+    EXPECT_EQ(ReadText(out / "gen" / "a.txt"), "earlier");
+  }
+}
+
+// A link named as the output folder is written through to the folder it points at, and stays a link.
+TEST(TlPryx_OutputFolder, ALinkIsWrittenThroughAndStaysALink) {
+  TempDir dir;
+  {
+    OutputFolder first(dir / "real");
+    Publish(first, "first");
+  }
+  fs::create_directory_symlink("real", dir / "link");
+  OutputFolder folder(dir / "link");
+  EXPECT_EQ(folder.Target(), dir / "link");
+  Publish(folder, "second");
+  ASSERT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(fs::read_symlink(dir / "link"), "real");
+  EXPECT_EQ(ReadText(dir / "real" / "new.txt"), "second");
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("link", "real"));
+}
+
+TEST(TlPryx_OutputFolder, ALinkToNoFolderIsRefusedAndKept) {
+  TempDir dir;
+  WriteText(dir / "file.txt", "a file");
+  fs::create_symlink("file.txt", dir / "to-file");
+  fs::create_symlink("missing", dir / "dangling");
+  for (const char* link : {"to-file", "dangling"}) {
+    SCOPED_TRACE(link);
+    EXPECT_THAT(HostErrorText([&] { OutputFolder folder(dir / link); }), HasSubstr("it is a link to"));
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+  }
+  EXPECT_EQ(ReadText(dir / "file.txt"), "a file");
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("dangling", "file.txt", "to-file"));
+}
+
+// The hidden folders of runs whose process is gone are removed; everything else stays.
+TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
+  TempDir dir;
+  const std::string gone = std::to_string(GonePid());
+  const std::string alive = std::to_string(::getppid());
+  const std::string removed[] = {".out.partial-" + gone + "-aB3xYz", ".x-y.old-" + gone + "-000000",
+                                 ".a.parent-" + gone + "-Qq1Qq1"};
+  const std::string kept[] = {".out.partial-" + alive + "-aB3xYz",  // its run still goes on
+                              ".out.partial-" + gone + "-aB3xY",    // not a name tlpryx makes
+                              ".out.unfinished-" + gone + "-aB3xYz", // nor this
+                              "out.partial-" + gone + "-aB3xYz",    // nor this
+                              ".out.partial-0" + gone + "-aB3xYz",  // nor this
+                              ".out.partial--aB3xYz"};
+  for (const std::string& name : removed) {
+    fs::create_directories(dir / name / "sub");
+    WriteText(dir / name / "sub" / "f.tif", "x");
+  }
+  for (const std::string& name : kept) {
+    fs::create_directories(dir / name);
+    WriteText(dir / name / "f.tif", "x");
+  }
+  WriteText(dir / (".file.partial-" + gone + "-abcdef"), "a file, not a folder of ours");
+  fs::create_directories(dir / "target");
+  WriteText(dir / "target" / "f.tif", "behind a link");
+  fs::create_directory_symlink("target", dir / (".l.partial-" + gone + "-abcdef"));
+
+  { OutputFolder folder(dir / "out"); }
+
+  std::vector<std::string> expected(std::begin(kept), std::end(kept));
+  expected.push_back(".file.partial-" + gone + "-abcdef");
+  expected.push_back(".l.partial-" + gone + "-abcdef");
+  expected.push_back("target");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListNames(dir.Path()), expected);
+  EXPECT_EQ(ReadText(dir / "target" / "f.tif"), "behind a link");
+}
+
+// Runs killed at random moments, with folders to make above the output folder and with earlier outputs
+// to replace; the next run leaves only its outputs.
+TEST(TlPryx_Command, KilledRunsLeaveNothingAfterTheNextRun) {
+  TempDir jobs, dir;
+  const std::string job = R"({"name": "j", "steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                                "inputs": {"Input": {"kind": "empty", "count": COUNT}}}]})";
+  const auto writeJob = [&](const std::string& name, const std::string& count) {
+    std::string text = job;
+    text.replace(text.find("COUNT"), 5, count);
+    WriteText(jobs / name, text);
+    return (jobs / name).string();
+  };
+  const std::string longJob = writeJob("long.json", "1000000"), shortJob = writeJob("short.json", "1");
+  const fs::path out = dir / "a" / "b" / "out";
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+
+  const auto killDuringRun = [&] {
+    const std::set<std::string> before = Tree(dir.Path());
+    const pid_t pid = StartTlpryx({"run", "--quiet", longJob, "--out", out.string()});
+    int status = 0;
+    // The run has begun writing once a new name shows; then it is killed a moment later. (Waiting
+    // gives up after a while, so that a run that writes nothing cannot hold the test.)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (Tree(dir.Path()) == before && ::waitpid(pid, &status, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  };
+  for (int round = 0; round < 2; ++round) killDuringRun(); // a/b are made by the run
+  ASSERT_EQ(RunProgram(BinDir() / "tlpryx", {"run", "--quiet", shortJob, "--out", out.string()}).exitCode, 0);
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("a"));
+  for (int round = 0; round < 2; ++round) killDuringRun(); // "out" is replaced
+  const ProcessResult last = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", shortJob, "--out", out.string()});
+  ASSERT_EQ(last.exitCode, 0) << last.err;
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("a"));
+  EXPECT_THAT(ListNames(dir / "a"), ElementsAre("b"));
+  EXPECT_THAT(ListNames(out.parent_path()), ElementsAre("out"));
+  EXPECT_THAT(ListNames(out), ElementsAre("gen", kRunManifestName));
+}
