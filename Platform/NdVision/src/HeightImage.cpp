@@ -71,6 +71,22 @@ std::array<double, 3> FitPlane(const std::vector<Sample>& s, const std::vector<u
   return {mh - b * mx - c * my, b, c};
 }
 
+// Whether `value` (the height above the plane at row r, column c) is shared by at most two of its
+// neighbours that are not null (within `margin`), and by fewer than half of them: a spike of one or
+// two points, where even the corner of a mark has three neighbours that share its depth.
+template <class Above>
+bool IsolatedOutlier(double value, int r, int c, int rows, int cols, const z16s* heights, ptrdiff_t stride,
+                     const Above& above, double margin) {
+  int neighbours = 0, sharing = 0;
+  for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
+    for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc) {
+      if ((rr == r && cc == c) || heights[rr * stride + cc] == kNullHeight16) continue;
+      ++neighbours;
+      sharing += std::fabs(above(rr, cc) - value) <= margin ? 1 : 0;
+    }
+  return neighbours > 0 && sharing <= 2 && 2 * sharing < neighbours;
+}
+
 // Median of the pixels of the 3 x 3 neighbourhood that are not null; null pixels stay as they are.
 void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols) {
   std::vector<z8u> source(static_cast<size_t>(rows) * static_cast<size_t>(cols));
@@ -163,17 +179,30 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   map.plane[2] = plane[2];
   map.low = low;
   map.high = high;
-  const double gain = 255.0 / (high - low);
+  const double gain = 255.0 / (high - low), range = high - low;
+  const auto above = [&](int r, int c) {
+    return heights[r * heightStride + c] - (map.plane[0] + map.plane[1] * c + map.plane[2] * r);
+  };
   for (int r = 0; r < rows; ++r) {
     const z16s* h = heights + r * heightStride;
     z8u* g = grey + r * greyStride;
-    const double rowBase = map.plane[0] + map.plane[2] * r + low;
+    z8u* m = nullMask + r * greyStride;
     for (int c = 0; c < cols; ++c) {
-      if (h[c] == kNullHeight16) {
+      if (m[c]) {
         g[c] = 0;
         continue;
       }
-      const double v = (h[c] - rowBase - map.plane[1] * c) * gain;
+      const double a = above(r, c);
+      // A point far outside the range that its neighbours do not share is a spike of the sensor,
+      // not a mark: it becomes a null point, filled like the others.
+      if ((a < low - range || a > high + range) && IsolatedOutlier(a, r, c, rows, cols, h - r * heightStride,
+                                                                  heightStride, above, 2 * range)) {
+        g[c] = 0;
+        m[c] = 1;
+        ++map.spikes;
+        continue;
+      }
+      const double v = (a - low) * gain;
       g[c] = static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
     }
   }

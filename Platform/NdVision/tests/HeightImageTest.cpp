@@ -86,16 +86,30 @@ TEST(NdVision_HeightImage, TiltedPlatesGiveTheImageOfTheFlatOne) {
   }
 }
 
-TEST(NdVision_HeightImage, SpikesChangeOnlyTheirOwnPixels) {
+TEST(NdVision_HeightImage, SpikesBecomeNullPointsAndChangeNothingElse) {
   Heights plate = Plate(100, 100, 2, -1, 4);
   const Grey clean = Convert(plate);
   plate.At(10, 10) = 32000;
   plate.At(70, 40) = -30000;
+  plate.At(71, 40) = -30000; // two side by side are still a spike
   const Grey spiked = Convert(plate);
-  EXPECT_EQ(spiked.At(10, 10, 100), 255);
-  EXPECT_EQ(spiked.At(70, 40, 100), 0);
-  EXPECT_LE(Differing(clean, spiked, 1), 2.0 / 10000);
-  EXPECT_NEAR(spiked.map.high - spiked.map.low, clean.map.high - clean.map.low, 2.0);
+  EXPECT_EQ(spiked.map.spikes, 3);
+  for (int r = 0; r < 100; ++r)
+    for (int c = 0; c < 100; ++c) {
+      const size_t i = static_cast<size_t>(r) * 100 + c;
+      const bool spike = (r == 10 && c == 10) || (c == 40 && (r == 70 || r == 71));
+      EXPECT_EQ(spiked.mask[i], spike ? 1 : 0) << r << ", " << c;
+      if (!spike) {
+        EXPECT_NEAR(spiked.grey[i], clean.grey[i], 1) << r << ", " << c;
+      }
+    }
+  // A deep mark of a few points among marks of the usual depth is no spike: its neighbours share it.
+  Heights marked = Plate(100, 100, 0, 0, 4);
+  for (int r = 30; r < 34; ++r)
+    for (int c = 8; c < 12; ++c) marked.At(r, c) = -20000;
+  const Grey deep = Convert(marked);
+  EXPECT_EQ(deep.map.spikes, 0);
+  EXPECT_EQ(deep.At(31, 9, 100), 0);
 }
 
 TEST(NdVision_HeightImage, NullHeightsStayNullAndTakeNoPart) {

@@ -150,7 +150,7 @@ Result Run2d(Nd::Vision::MatTemplatedz8u image, int32_t timeout) {
 
 TEST(SurfaceBarcode_Search2d, ReadsDataMatrixWithItsBounds) {
   const CodeLayout dm{EncodeDataMatrix("DM-0042-X"), 22.0, 33.0, 0.5};
-  for (int32_t timeout : {200, 0, -5, INT_MAX}) {
+  for (int32_t timeout : {200, 0, INT_MAX}) {
     const Result r = Run2d(Render(dm), timeout);
     ASSERT_EQ(r.found, 1) << "time limit " << timeout;
     EXPECT_EQ(r.text, "DM-0042-X");
@@ -239,9 +239,24 @@ TEST(SurfaceBarcode_Search2d, LongPayloadsAndSmallImages) {
   std::string t;
   Tl::Object list = LocationList();
   EXPECT_EQ(search.Search2dDot(thin, thin, t, list.Get()), 0);
-  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(-1), 0);
-  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(INT_MAX), 600000);
-  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(200), 200);
+}
+
+TEST(SurfaceBarcode_CodeSearch, TimeLimitsAreNeverCutAndNeverNegative) {
+  // Limits of any length give the deadline that far ahead, however long the decoder's longs are.
+  const DmtxTime start{1700000000, 999999};
+  struct Case {
+    int32_t ms;
+    time_t sec;
+    unsigned long usec;
+  };
+  const Case cases[] = {{200, 1700000001, 199999}, {600001, 1700000601, 999}, {INT_MAX, 1700000000 + 2147484, 646999}};
+  for (const Case& c : cases) {
+    const DmtxTime d = Nd::Tools::DeadlineAfter(start, c.ms);
+    EXPECT_EQ(d.sec, c.sec) << c.ms;
+    EXPECT_EQ(d.usec, c.usec) << c.ms;
+  }
+  const CodeLayout dm{EncodeDataMatrix("AB"), 11, 11, 0.5};
+  EXPECT_TL_THROW(Run2d(Render(dm, 220, 220), -1), zERROR_RANGE, "-1 ms");
 }
 
 // The location image of a dot-peened code: its area dark, the rest white.
