@@ -93,6 +93,34 @@ TEST(SurfaceBarcode_Search1d, ReadsCodesWithTheirOutlines) {
   EXPECT_NEAR(r.outline[0].x, 25.0, 2.0);
 }
 
+// With every symbology on, zbar must not report a short Interleaved 2 of 5 run (what it finds in
+// the edges of other codes and in noise); asked for Interleaved 2 of 5 itself, it reads four digits.
+TEST(SurfaceBarcode_Search1d, EverySymbologyReadsNoShortInterleavedCodes) {
+  using CodeImages::LinearCode;
+  struct Case {
+    std::string name;
+    LinearCode code;
+    std::string encoded;
+    int32_t codeType;
+    std::string read; // empty: nothing
+  };
+  const Case cases[] = {
+      {"four digits of 2 of 5, any code", LinearCode::Interleaved2of5, "5663", kAny, ""},
+      {"four digits of 2 of 5, all bars", LinearCode::Interleaved2of5, "0690", 1, ""},
+      {"four digits of 2 of 5 asked for", LinearCode::Interleaved2of5, "5663", 18, "5663"},
+      {"six digits of 2 of 5, any code", LinearCode::Interleaved2of5, "356611", kAny, "356611"},
+      {"EAN-13, any code", LinearCode::Ean13, "400638133393", kAny, "4006381333931"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeLayout bars{CodeImages::EncodeLinear(c.code, c.encoded), 25.0, 35.0, 0.25};
+    bars.barHeight = 12;
+    const Result r = Run1d(Render(bars, 300, 300), c.codeType);
+    EXPECT_EQ(r.found, c.read.empty() ? 0 : 1);
+    EXPECT_EQ(r.text, c.read.empty() ? "untouched" : c.read);
+  }
+}
+
 TEST(SurfaceBarcode_Search1d, RefusalsLeaveEverythingUntouched) {
   struct Case {
     const char* name;
