@@ -108,6 +108,7 @@ TEST(SurfaceBarcode_Tool, DecodesCodeSurfacesEndToEnd) {
   for (const DecodeCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     HarnessedBarcode t;
+    t.runner->SetParam("TimeOut", 0); // the reads must not depend on how busy the machine is
     t.runner->SetParams(c.params);
     t.runner->SetParam("ValidationString", c.text);
     const Tl::Object surface = CodeImages::MakeCodeSurface(c.codes, c.spec);
@@ -205,7 +206,7 @@ TEST(SurfaceBarcode_Tool, EachInputSetGetsItsOwnResult) {
        "THIRD"},
   };
   HarnessedBarcode t;
-  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 100}});
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 0}});
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     t.Run(CodeImages::MakeCodeSurface(step.codes, step.spec));
@@ -228,7 +229,7 @@ TEST(SurfaceBarcode_Tool, EachInputSetGetsItsOwnResult) {
 TEST(SurfaceBarcode_Tool, ADisabledDiagnosticImageStopsOnlyItself) {
   HarnessedBarcode t;
   t.tool->EnableOutput("DecodeImage", false);
-  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 0}});
   t.Run(CodeImages::MakeCodeSurface(At(CodeImages::EncodeDataMatrix("ONLY-ONE"), 0.6), Heights(true)));
   EXPECT_EQ(t.LastText("Code"), "ONLY-ONE");
   EXPECT_EQ(t.Count("DecodeImage"), 0u);
@@ -250,7 +251,7 @@ TEST(SurfaceBarcode_Tool, TwoCodesGiveOneResult) {
   CodeLayout a{EncodeDataMatrix("FIRST-A"), 8.0, 15.0, 0.5};
   CodeLayout b{EncodeDataMatrix("SECOND-B"), 22.0, 15.0, 0.5};
   HarnessedBarcode t;
-  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 0}});
   t.Run(MakeCodeSurface({a, b}, Heights(true)));
   EXPECT_EQ(t.LastValue("Found"), 1.0) << "never more than one";
   const std::string text = t.LastText("Code");
