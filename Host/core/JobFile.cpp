@@ -38,24 +38,52 @@ InputSpec ParseInput(const std::string& id, const Json& source, const std::strin
   return input;
 }
 
+std::vector<std::pair<std::string, Json>> ParseParams(const Json& params, const std::string& where) {
+  if (!params.is_object()) throw HostError(where + ": \"params\" must be an object");
+  std::vector<std::pair<std::string, Json>> out;
+  for (const auto& [key, value] : params.items()) out.emplace_back(key, value);
+  return out;
+}
+
+ActionSpec ParseAction(const Json& entry, size_t index, const std::string& step) {
+  const std::string where = step + ", action " + std::to_string(index + 1);
+  if (!entry.is_object()) throw HostError(where + " must be an object");
+  CheckMembers(entry, {"after", "action", "params"}, where);
+  ActionSpec action;
+  const auto after = entry.find("after");
+  if (after == entry.end() || !after->is_number_integer() || after->get<int64_t>() < 1 ||
+      after->get<int64_t>() > kMaxInputSets)
+    throw HostError(where + ": \"after\" must be a whole number of input sets from 1 to " + std::to_string(kMaxInputSets));
+  action.after = after->get<int64_t>();
+  if (entry.contains("action")) {
+    action.action = RequireString(entry, "action", where);
+    if (action.action.empty()) throw HostError(where + ": \"action\" is empty");
+  }
+  if (const auto params = entry.find("params"); params != entry.end()) action.params = ParseParams(*params, where);
+  if (action.action.empty() && action.params.empty())
+    throw HostError(where + ": needs an \"action\" or \"params\" to change");
+  return action;
+}
+
 StepSpec ParseStep(const Json& step, size_t index) {
   std::string where = "step " + std::to_string(index + 1);
   if (!step.is_object()) throw HostError(where + " must be an object");
-  CheckMembers(step, {"name", "tool", "params", "inputs", "inputSets"}, where);
+  CheckMembers(step, {"name", "tool", "params", "inputs", "inputSets", "actions"}, where);
   StepSpec spec;
   spec.name = RequireString(step, "name", where);
   if (!IsSafeName(spec.name)) throw HostError(where + ": " + Quoted(spec.name) + " is not a usable step name");
   where = "step " + Quoted(spec.name);
   spec.tool = RequireString(step, "tool", where);
   if (spec.tool.empty()) throw HostError(where + ": \"tool\" is empty");
-  if (const auto params = step.find("params"); params != step.end()) {
-    if (!params->is_object()) throw HostError(where + ": \"params\" must be an object");
-    for (const auto& [key, value] : params->items()) spec.params.emplace_back(key, value);
-  }
+  if (const auto params = step.find("params"); params != step.end()) spec.params = ParseParams(*params, where);
   if (const auto sets = step.find("inputSets"); sets != step.end()) {
     if (!sets->is_number_integer() || sets->get<int64_t>() < 0 || sets->get<int64_t>() > kMaxInputSets)
       throw HostError(where + ": \"inputSets\" must be a whole number from 0 to " + std::to_string(kMaxInputSets));
     spec.inputSets = sets->get<int64_t>();
+  }
+  if (const auto actions = step.find("actions"); actions != step.end()) {
+    if (!actions->is_array()) throw HostError(where + ": \"actions\" must be a list");
+    for (size_t i = 0; i < actions->size(); ++i) spec.actions.push_back(ParseAction((*actions)[i], i, where));
   }
   if (const auto inputs = step.find("inputs"); inputs != step.end()) {
     if (!inputs->is_object()) throw HostError(where + ": \"inputs\" must be an object");

@@ -27,12 +27,19 @@ struct InputSpec {
   Json spec;        // the whole source object
 };
 
+struct ActionSpec {
+  int64_t after = 0;  // the number of the step's input sets run before it (1 or more)
+  std::string action; // empty: a parameter change
+  std::vector<std::pair<std::string, Json>> params;
+};
+
 struct StepSpec {
   std::string name;
   std::string tool;
   std::vector<std::pair<std::string, Json>> params;
   std::vector<InputSpec> inputs;
   int64_t inputSets = -1; // -1: not given
+  std::vector<ActionSpec> actions;
 };
 
 inline constexpr int64_t kMaxInputSets = 1000000;

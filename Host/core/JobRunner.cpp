@@ -4,12 +4,16 @@
 #include <chrono>
 #include <set>
 
+#include <Tl/Exception.h>
+#include <TlCommon/IActionTarget.h>
+
 #include "AtomicFile.h"
 #include "BackgroundWriter.h"
 #include "HostError.h"
 #include "InputPrefetch.h"
 #include "OutputFolder.h"
 #include "OutputWriter.h"
+#include "ParamStore.h"
 #include "PluginLoader.h"
 #include "ToolRunner.h"
 
@@ -112,6 +116,40 @@ std::set<std::string> RoutedOutputs(const JobSpec& job, size_t index) {
   return routed;
 }
 
+// A tool's action as the host invokes it: its parameters from the tool, set by key path, then the
+// action itself. A tool failure keeps its status.
+void InvokeToolAction(ToolRunner& runner, const ActionSpec& spec) {
+  const std::string name = Quoted(spec.action);
+  TlCommon::IActionTarget* target = runner.Tool().ActionTarget();
+  try {
+    if (target == nullptr || !target->IsActionEnabled(spec.action)) throw HostError("the tool has no action " + name);
+    std::shared_ptr<Tl::Params::Group> params = target->GetActionParams(spec.action, runner.Params());
+    if (!spec.params.empty()) {
+      if (!params) throw HostError("the action " + name + " takes no parameters");
+      const ParamStore store(*params);
+      for (const auto& [path, value] : spec.params) store.Apply(path, value);
+    }
+    const Tl::Params::Group none;
+    target->InvokeAction(spec.action, params ? *params : none);
+  } catch (const HostError&) {
+    throw;
+  } catch (const Tl::Exception& e) {
+    throw ToolError("the action " + name + " failed: " + (e.Text().empty() ? std::string(e.what()) : e.Text()),
+                    e.Status());
+  } catch (const std::exception& e) {
+    throw ToolError("the action " + name + " failed: " + e.what(), 0);
+  }
+}
+
+// The step's actions due once `done` input sets have run, in the job's order.
+void RunActions(const StepSpec& step, ToolRunner& runner, size_t done) {
+  for (const ActionSpec& action : step.actions) {
+    if (static_cast<uint64_t>(action.after) != done) continue;
+    if (action.action.empty()) runner.SetParams(action.params);
+    else InvokeToolAction(runner, action);
+  }
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -165,12 +203,20 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
       runner.ProcessInputSet(set); // the set goes back to the reader at the next Next
       ++result.inputSets;
       writeSent();
+      if (!step.actions.empty()) {
+        RunActions(step, runner, result.inputSets);
+        writeSent();
+      }
       meter.Update(result.inputSets, [&] { return prefetch.ShareRead(); });
     }
     result.inputWaitSeconds = prefetch.WaitSeconds();
   }
   runner.Stop();
   writeSent();
+  for (const ActionSpec& action : step.actions)
+    if (static_cast<uint64_t>(action.after) > result.inputSets)
+      throw HostError("an action was due after " + std::to_string(action.after) + " input sets, but the step ran " +
+                      std::to_string(result.inputSets));
 
   const WrittenOutputs written = background.Finish();
   for (const auto& file : written.files) result.files.push_back((fs::path(step.name) / file).string());

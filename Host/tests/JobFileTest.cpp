@@ -28,6 +28,25 @@ TEST(TlPryx_JobFile, ParsesStepsInOrderWithParametersInFileOrder) {
   EXPECT_EQ(job.steps[1].inputs[0].spec["from"], "gen/Surface");
 }
 
+TEST(TlPryx_JobFile, ActionsKeepTheirOrderAndParameters) {
+  const JobSpec job = ParseJob(R"({"steps": [{"name": "a", "tool": "T", "actions": [
+      {"after": 2, "params": {"Mode": "Learn", "Other": 1}},
+      {"after": 1, "action": "Calibrate", "params": {"Speed": 0.5}},
+      {"after": 2, "action": "Reset"}]}]})",
+                               "/x/j.json");
+  const auto& actions = job.steps.at(0).actions;
+  ASSERT_EQ(actions.size(), 3u);
+  EXPECT_EQ(actions[0].after, 2);
+  EXPECT_EQ(actions[0].action, "");
+  ASSERT_EQ(actions[0].params.size(), 2u);
+  EXPECT_EQ(actions[0].params[0].first, "Mode");
+  EXPECT_EQ(actions[0].params[1].first, "Other");
+  EXPECT_EQ(actions[1].action, "Calibrate");
+  EXPECT_EQ(actions[1].params.at(0).second, 0.5);
+  EXPECT_EQ(actions[2].action, "Reset");
+  EXPECT_TRUE(actions[2].params.empty());
+}
+
 TEST(TlPryx_JobFile, NameDefaultsToTheFileStem) {
   EXPECT_EQ(ParseJob(R"({"steps": [{"name": "a", "tool": "T"}]})", "/x/night-run.json").name, "night-run");
 }
@@ -63,6 +82,16 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
       {R"({"steps": [{"name": "a", "tool": "T", "inputSets": -1}]})", "\"inputSets\" must be a whole number"},
       {R"({"steps": [{"name": "a", "tool": "T", "inputSets": 1.5}]})", "\"inputSets\" must be a whole number"},
       {R"({"steps": [{"name": "a", "tool": "T", "inputSets": 1000001}]})", "\"inputSets\" must be a whole number"},
+      {R"({"steps": [{"name": "a", "tool": "T", "actions": {}}]})", "\"actions\" must be a list"},
+      {R"({"steps": [{"name": "a", "tool": "T", "actions": [3]}]})", "action 1 must be an object"},
+      {R"({"steps": [{"name": "a", "tool": "T", "actions": [{"params": {"M": 1}}]}]})", "\"after\" must be a whole number"},
+      {R"({"steps": [{"name": "a", "tool": "T", "actions": [{"after": 0, "params": {"M": 1}}]}]})",
+       "\"after\" must be a whole number of input sets from 1"},
+      {R"({"steps": [{"name": "a", "tool": "T", "actions": [{"after": 1}]}]})", "needs an \"action\" or \"params\""},
+      {R"({"steps": [{"name": "a", "tool": "T", "actions": [{"after": 1, "action": ""}]}]})", "\"action\" is empty"},
+      {R"({"steps": [{"name": "a", "tool": "T", "actions": [{"after": 1, "when": 2}]}]})", "unknown member 'when'"},
+      {R"({"steps": [{"name": "a", "tool": "T", "actions": [{"after": 1, "params": [1]}]}]})",
+       "step 'a', action 1: \"params\" must be an object"},
       // A number beyond any double: the parser's own error, named with the file and the member.
       {R"({"steps": [{"name": "a", "tool": "T", "params": {"width": 1e400}}]})",
        "'/jobs/j.json' is not valid JSON at member 'steps/params/width': "},

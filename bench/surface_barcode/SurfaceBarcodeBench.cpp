@@ -1,7 +1,9 @@
 // The barcode tool's Execute on 400 x 400 and 1000 x 1000 regions (QR, Code 128, DataMatrix, and
 // regions without a code, smooth and rough, searched with "Any"), learning of a QR code's settings, and zxing-cpp decoding
 // the same images beside it: times and decode rates over a generated set of mixed, damaged, turned codes.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -203,47 +205,230 @@ void BM_LearnQR(benchmark::State& state) {
 }
 BENCHMARK(BM_LearnQR)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Both decoders over the same 240 generated codes: QR, Code 128, DataMatrix, EAN-13 payloads, turned,
-// tilted, noisy, with dropouts and a hole over part of some codes.
-void BM_DecodeRate(benchmark::State& state) {
-  std::mt19937 rng(2026);
-  std::vector<Sample> set;
-  for (int i = 0; i < 240; ++i) {
-    const int kind = i % 3;
-    std::uniform_real_distribution<double> angle(0, 40), noise(0.001, 0.015);
-    Sample s = MakeSample(kind, 400, angle(rng), noise(rng), static_cast<uint64_t>(i + 1),
-                          std::string(kTexts[kind]) + "-" + std::to_string(i));
-    if (i % 4 == 3) { // damage: a hole over the code's edge
-      zArray2 h = TvSurfaceMsg_PointsArray(s.surface.Get(), 0);
-      for (int r = 110; r < 150; ++r)
-        for (int c = 110; c < 150; ++c) *static_cast<z16s*>(zArray2_Item(h, r, c)) = -32768;
+// Decode rates on generated code surfaces with the degradations of real scans, per code type and
+// variant: engraved, raised, and engraved into a plate tilted by 0.5 degree with 2 % nulls. Each
+// surface draws its own turn, module size, blur, perspective, uneven depth, noise, spikes and
+// dropouts. The tool runs with its defaults on the heights (CodeType Any, no region); zxing-cpp
+// reads a naive image of the same surface (min-max stretch, holes filled).
+enum CodeKind { kRateQR, kRateDatamatrix, kRateCode128, kRateEan13 };
+enum Variant { kEngraved, kRaised, kTilted };
+const char* const kCodeKindNames[] = {"QR", "DataMatrix", "Code128", "EAN13"};
+
+std::string RandomText(std::mt19937& rng, int kind) {
+  static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789-";
+  std::string t;
+  if (kind == kRateEan13) {
+    int sum = 0;
+    // No leading 0: zbar reports such a code as the UPC-A it also is, without that digit.
+    for (int i = 0; i < 12; ++i) {
+      const int d = static_cast<int>(i == 0 ? 1 + rng() % 9 : rng() % 10);
+      t += static_cast<char>('0' + d);
+      sum += d * (i % 2 ? 3 : 1);
     }
-    set.push_back(std::move(s));
+    return t + static_cast<char>('0' + (10 - sum % 10) % 10);
   }
-  Tool tool(Params{{"CodeType", "Any"}, {"ThresholdMode", state.range(0) ? "Adaptive" : "None"}});
-  double toolRead = 0, zxRead = 0, toolSeconds = 0, zxSeconds = 0;
-  for (auto _ : state) {
-    toolRead = zxRead = toolSeconds = zxSeconds = 0;
-    for (const Sample& s : set) {
-      auto t0 = std::chrono::steady_clock::now();
-      toolRead += tool.Decode(s.surface) == s.text ? 1 : 0;
-      auto t1 = std::chrono::steady_clock::now();
-      const auto grey = GreyOf(s.surface);
-      auto t2 = std::chrono::steady_clock::now();
-      zxRead += Zxing(grey) == s.text ? 1 : 0;
-      auto t3 = std::chrono::steady_clock::now();
-      toolSeconds += std::chrono::duration<double>(t1 - t0).count();
-      zxSeconds += std::chrono::duration<double>(t3 - t2).count();
-    }
-  }
-  const double n = static_cast<double>(set.size());
-  state.counters["codes"] = n;
-  state.counters["tool_rate"] = toolRead / n;
-  state.counters["zxing_rate"] = zxRead / n;
-  state.counters["tool_ms_per_code"] = 1000 * toolSeconds / n;
-  state.counters["zxing_ms_per_code"] = 1000 * zxSeconds / n;
+  const int length = kind == kRateCode128 ? 6 + static_cast<int>(rng() % 5) : 8 + static_cast<int>(rng() % 20);
+  for (int i = 0; i < length; ++i) t += kChars[rng() % (sizeof kChars - 1)];
+  return t;
 }
-BENCHMARK(BM_DecodeRate)->Unit(benchmark::kSecond)->Iterations(1)->ArgName("adaptive")->Arg(0)->Arg(1);
+
+struct RateSample {
+  Tl::Object surface;
+  Tl::Object flat;    // the same surface without tilt (tilt runs)
+  Tl::Object unspiked; // the same surface without spikes, and with two spike points (spike runs)
+  Tl::Object spiked;
+  std::string text;
+};
+
+// One degraded surface of `kind`; `seed` decides everything drawn.
+RateSample MakeRateSample(int kind, int variant, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  RateSample s;
+  s.text = RandomText(rng, kind);
+  constexpr int kSide = 320;
+  constexpr double kPitch = 0.05, kExtent = kSide * kPitch;
+  CodeLayout l;
+  l.centreX = kExtent * (0.45 + 0.1 * u(rng));
+  l.centreY = kExtent * (0.45 + 0.1 * u(rng));
+  l.perspective = (u(rng) - 0.5) * 0.04;
+  switch (kind) {
+  case kRateQR:
+    l.grid = EncodeQR(s.text);
+    l.module = kExtent * (0.4 + 0.25 * u(rng)) / l.grid.cols;
+    l.angleDeg = 360 * u(rng);
+    break;
+  case kRateDatamatrix:
+    l.grid = EncodeDataMatrix(s.text);
+    l.module = kExtent * (0.35 + 0.25 * u(rng)) / l.grid.cols;
+    l.angleDeg = 360 * u(rng);
+    break;
+  default:
+    l.grid = EncodeLinear(kind == kRateCode128 ? LinearCode::Code128 : LinearCode::Ean13, s.text);
+    l.module = kExtent * (0.7 + 0.15 * u(rng)) / l.grid.cols;
+    l.barHeight = kExtent * (0.2 + 0.2 * u(rng));
+    l.angleDeg = (u(rng) - 0.5) * 50 + (u(rng) < 0.25 ? 90 : 0);
+    break;
+  }
+  SurfaceSpec spec;
+  spec.cols = spec.rows = kSide;
+  spec.scale = {kPitch, kPitch, 0.0005};
+  spec.engraved = variant != kRaised;
+  spec.depth = 0.04 + 0.1 * u(rng);
+  spec.noise = spec.depth * (0.02 + 0.1 * u(rng));
+  spec.blur = 0.3 + 0.9 * u(rng);
+  spec.unevenDepth = 0.5 * u(rng);
+  spec.spikes = u(rng) < 0.5 ? 0 : 1 + static_cast<int>(rng() % 3);
+  spec.dropouts = variant == kTilted ? 0.02 : 0.01 * u(rng);
+  spec.seed = seed;
+  if (variant == kTilted) {
+    const double turn = 2 * 3.141592653589793 * u(rng), slope = std::tan(0.5 * 3.141592653589793 / 180);
+    SurfaceSpec flat = spec;
+    s.flat = MakeCodeSurface(l, flat);
+    spec.tiltX = slope * std::cos(turn);
+    spec.tiltY = slope * std::sin(turn);
+  }
+  s.surface = MakeCodeSurface(l, spec);
+  SurfaceSpec clean = spec;
+  clean.spikes = 0;
+  s.unspiked = MakeCodeSurface(l, clean);
+  s.spiked = MakeCodeSurface(l, clean);
+  // Two spikes at fixed, distinct places on the otherwise same surface.
+  zArray2 h = TvSurfaceMsg_PointsArray(s.spiked.Get(), 0);
+  *static_cast<z16s*>(zArray2_Item(h, 40, 60)) = 32000;
+  *static_cast<z16s*>(zArray2_Item(h, 250, 200)) = -30000;
+  return s;
+}
+
+// The naive image: heights min-max stretched to 0 .. 255, holes filled.
+Nd::Vision::MatTemplatedz8u NaiveGrey(const Tl::Object& surface) {
+  zArray2 h = TvSurfaceMsg_PointsArray(surface.Get(), 0);
+  const auto cols = static_cast<int>(TvSurfaceMsg_Width(surface.Get())), rows = static_cast<int>(TvSurfaceMsg_Length(surface.Get()));
+  int lo = 32767, hi = -32767;
+  const auto* v = static_cast<const z16s*>(zArray2_Data(h));
+  const size_t n = static_cast<size_t>(rows) * cols;
+  for (size_t i = 0; i < n; ++i)
+    if (v[i] != -32768) {
+      lo = std::min<int>(lo, v[i]);
+      hi = std::max<int>(hi, v[i]);
+    }
+  std::vector<uint8_t> px(n), mask(n);
+  for (size_t i = 0; i < n; ++i) {
+    mask[i] = v[i] == -32768;
+    px[i] = mask[i] || hi <= lo ? 0 : static_cast<uint8_t>(std::lround((v[i] - lo) * 255.0 / (hi - lo)));
+  }
+  cv::Mat filled;
+  Nd::Vision::Inpaint(cv::Mat(rows, cols, CV_8UC1, px.data()), cv::Mat(rows, cols, CV_8UC1, mask.data()), filled, 3.0, 1);
+  return Nd::Vision::MatTemplatedz8u(rows, cols, filled.data, {0, 0, 0}, {1, 1, 1});
+}
+
+std::string ZxingAll(const Nd::Vision::MatTemplatedz8u& grey) {
+  const cv::Mat m = grey.GetMat();
+  const ZXing::ImageView view(m.data, m.cols, m.rows, ZXing::ImageFormat::Lum);
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::DataMatrix |
+                   ZXing::BarcodeFormat::EAN13);
+  const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+  return r.isValid() ? r.text() : std::string();
+}
+
+uint32_t RateSeed(int kind, int variant, int i) { return static_cast<uint32_t>(1000003 * kind + 10007 * variant + i + 1); }
+
+// Per code type and variant: codes read right by the tool (defaults) and by zxing-cpp, and wrong reads.
+void BM_DecodeRates(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), variant = static_cast<int>(state.range(1));
+  const int count = static_cast<int>(state.range(2));
+  std::vector<RateSample> set;
+  for (int i = 0; i < count; ++i) set.push_back(MakeRateSample(kind, variant, RateSeed(kind, variant, i)));
+  Tool tool(Params{});
+  double toolRead = 0, zxRead = 0, toolWrong = 0, zxWrong = 0, toolSeconds = 0;
+  for (auto _ : state) {
+    toolRead = zxRead = toolWrong = zxWrong = toolSeconds = 0;
+    for (const RateSample& s : set) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const std::string read = tool.Decode(s.surface);
+      toolSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      toolRead += read == s.text;
+      toolWrong += !read.empty() && read != s.text;
+      const std::string zx = ZxingAll(NaiveGrey(s.surface));
+      zxRead += zx == s.text;
+      zxWrong += !zx.empty() && zx != s.text;
+    }
+  }
+  state.SetLabel(std::string(kCodeKindNames[kind]) + " " +
+                 (variant == kEngraved ? "engraved" : variant == kRaised ? "raised" : "tilted"));
+  state.counters["codes"] = count;
+  state.counters["tool"] = toolRead;
+  state.counters["zxing"] = zxRead;
+  state.counters["tool_wrong"] = toolWrong;
+  state.counters["zxing_wrong"] = zxWrong;
+  state.counters["tool_ms"] = 1000 * toolSeconds / count;
+}
+BENCHMARK(BM_DecodeRates)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int kind : {kRateQR, kRateDatamatrix, kRateCode128, kRateEan13})
+    for (int variant : {kEngraved, kRaised, kTilted}) b->Args({kind, variant, 40});
+  b->Unit(benchmark::kSecond)->Iterations(1);
+})->ArgNames({"type", "variant", "n"});
+
+// Per ThresholdMode: codes read on the flat copies and on their tilted copies, and results that two
+// spike points change, over QR and DataMatrix codes (CodeType Any, the rest defaults).
+void BM_TiltAndSpikes(benchmark::State& state) {
+  const char* const modes[] = {"None", "Fixed", "Otsu", "Adaptive", "Local"};
+  const int mode = static_cast<int>(state.range(0)), count = static_cast<int>(state.range(1));
+  std::vector<RateSample> set;
+  for (int i = 0; i < count; ++i)
+    set.push_back(MakeRateSample(i % 2 ? kRateDatamatrix : kRateQR, kTilted, RateSeed(i % 2, kTilted, i)));
+  // A limit the DataMatrix search does not reach on a loaded machine: the runs compare images, not time.
+  Tool tool(Params{{"ThresholdMode", modes[mode]}, {"TimeOut", 2000}});
+  double flatRead = 0, tiltedRead = 0, spikeChanged = 0;
+  for (auto _ : state) {
+    flatRead = tiltedRead = spikeChanged = 0;
+    for (const RateSample& s : set) {
+      flatRead += tool.Decode(s.flat) == s.text;
+      const std::string tilted = tool.Decode(s.surface);
+      tiltedRead += tilted == s.text;
+    }
+    for (const RateSample& s : set) spikeChanged += tool.Decode(s.unspiked) != tool.Decode(s.spiked);
+  }
+  state.SetLabel(modes[mode]);
+  state.counters["codes"] = count;
+  state.counters["flat"] = flatRead;
+  state.counters["tilted"] = tiltedRead;
+  state.counters["tilted_share"] = flatRead > 0 ? tiltedRead / flatRead : 1;
+  state.counters["spike_changed"] = spikeChanged;
+}
+BENCHMARK(BM_TiltAndSpikes)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int mode = 0; mode < 5; ++mode) b->Args({mode, 40});
+  b->Unit(benchmark::kSecond)->Iterations(1);
+})->ArgNames({"mode", "n"});
+
+// Blank and noisy plates without a code, varied in size, noise, tilt, spikes and dropouts: anything
+// "Any" reads on them is an invented code.
+void BM_BlankPlates(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  double invented = 0;
+  Tool tool(Params{});
+  for (auto _ : state) {
+    invented = 0;
+    for (int i = 0; i < count; ++i) {
+      std::mt19937 rng(static_cast<uint32_t>(777 + i));
+      std::uniform_real_distribution<double> u(0, 1);
+      SurfaceSpec spec;
+      spec.cols = spec.rows = 200 + static_cast<int>(rng() % 400);
+      spec.scale = {0.05, 0.05, 0.0005};
+      spec.noise = 0.001 + 0.05 * u(rng);
+      spec.tiltX = (u(rng) - 0.5) * 0.02;
+      spec.tiltY = (u(rng) - 0.5) * 0.02;
+      spec.spikes = static_cast<int>(rng() % 5);
+      spec.dropouts = 0.03 * u(rng);
+      spec.seed = static_cast<uint64_t>(i + 1);
+      invented += !tool.Decode(MakeCodeSurface(std::vector<CodeLayout>{}, spec)).empty();
+    }
+  }
+  state.counters["plates"] = count;
+  state.counters["invented"] = invented;
+}
+BENCHMARK(BM_BlankPlates)->Unit(benchmark::kSecond)->Iterations(1)->Arg(100);
 
 } // namespace
 

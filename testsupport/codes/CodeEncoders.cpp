@@ -54,6 +54,7 @@ ModuleGrid EncodeLinear(LinearCode code, const std::string& text) {
   case LinearCode::Ean13: s->symbology = BARCODE_EANX; break;
   case LinearCode::Code39: s->symbology = BARCODE_CODE39; break;
   case LinearCode::Ean8: s->symbology = BARCODE_EANX; break;
+  case LinearCode::Interleaved2of5: s->symbology = BARCODE_C25INTER; break;
   }
   s->show_hrt = 0;
   s->scale = 0.5f; // one pixel per module

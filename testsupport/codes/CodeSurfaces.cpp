@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
@@ -28,9 +29,39 @@ struct Rng {
   }
 };
 
+// Separable Gaussian blur with clamped borders.
+void Blur(std::vector<double>& v, int cols, int rows, double sigma) {
+  const int radius = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<double> k(static_cast<size_t>(2 * radius + 1));
+  double sum = 0;
+  for (int i = -radius; i <= radius; ++i) sum += k[static_cast<size_t>(i + radius)] = std::exp(-0.5 * i * i / (sigma * sigma));
+  for (double& w : k) w /= sum;
+  std::vector<double> t(v.size());
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      double a = 0;
+      for (int i = -radius; i <= radius; ++i)
+        a += k[static_cast<size_t>(i + radius)] * v[static_cast<size_t>(r) * cols + std::clamp(c + i, 0, cols - 1)];
+      t[static_cast<size_t>(r) * cols + c] = a;
+    }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      double a = 0;
+      for (int i = -radius; i <= radius; ++i)
+        a += k[static_cast<size_t>(i + radius)] * t[static_cast<size_t>(std::clamp(r + i, 0, rows - 1)) * cols + c];
+      v[static_cast<size_t>(r) * cols + c] = a;
+    }
+}
+
 bool DarkAt(const CodeLayout& l, double x, double y) {
   const double a = l.angleDeg * std::numbers::pi / 180.0;
-  const double dx = x - l.centreX, dy = y - l.centreY;
+  double dx = x - l.centreX, dy = y - l.centreY;
+  if (l.perspective != 0) {
+    const double w = 1 + l.perspective * dy;
+    if (w <= 0.05) return false;
+    dx /= w;
+    dy /= w;
+  }
   double u = std::cos(a) * dx + std::sin(a) * dy;
   const double v = -std::sin(a) * dx + std::cos(a) * dy;
   if (l.mirrored) u = -u;
@@ -88,15 +119,30 @@ Tl::Object MakeCodeSurface(const std::vector<CodeLayout>& layouts, const Surface
   zArray2 intensity = spec.intensity ? TvSurfaceMsg_IntensityArray(msg.Get(), 0) : nullptr;
   Rng rng{spec.seed};
   const double sx = spec.scale.x, sy = spec.scale.y;
+  const size_t points = static_cast<size_t>(spec.rows) * static_cast<size_t>(spec.cols);
+  std::vector<double> darkness(points, 0.0);
+  for (int r = 0; r < spec.rows; ++r)
+    for (int c = 0; c < spec.cols; ++c) {
+      const double x = spec.offset.x + c * sx, y = spec.offset.y + r * sy;
+      double& d = darkness[static_cast<size_t>(r) * spec.cols + c];
+      for (const auto& l : layouts) d = std::max(d, Darkness(l, x, y, std::fabs(sx), std::fabs(sy)));
+    }
+  if (spec.blur > 0) Blur(darkness, spec.cols, spec.rows, spec.blur);
+  // Drawn only when used, so that surfaces without it keep their noise.
+  const double phase = spec.unevenDepth > 0 ? rng.Uniform() * 2 * std::numbers::pi : 0.0;
   for (int r = 0; r < spec.rows; ++r) {
     auto* h = static_cast<z16s*>(zArray2_Row(heights, static_cast<zSize>(r)));
     auto* in = intensity ? static_cast<z8u*>(zArray2_Row(intensity, static_cast<zSize>(r))) : nullptr;
     for (int c = 0; c < spec.cols; ++c) {
       const double x = spec.offset.x + c * sx, y = spec.offset.y + r * sy;
-      double d = 0;
-      for (const auto& l : layouts) d = std::max(d, Darkness(l, x, y, std::fabs(sx), std::fabs(sy)));
+      const double d = darkness[static_cast<size_t>(r) * spec.cols + c];
       double z = spec.baseHeight + spec.tiltX * (x - spec.offset.x) + spec.tiltY * (y - spec.offset.y);
-      if (!spec.flatHeights) z += (spec.engraved ? -spec.depth : spec.depth) * d;
+      double depth = spec.depth;
+      if (spec.unevenDepth > 0) {
+        const double wave = std::sin(2 * std::numbers::pi * (0.7 * c / spec.cols + 0.4 * r / spec.rows) + phase);
+        depth *= 1 - spec.unevenDepth * (0.5 + 0.5 * wave);
+      }
+      if (!spec.flatHeights) z += (spec.engraved ? -depth : depth) * d;
       if (spec.noise > 0) z += spec.noise * rng.Gauss();
       bool null = spec.dropouts > 0 && rng.Uniform() < spec.dropouts;
       if (spec.holeRadius > 0 && std::hypot(x - spec.holeX, y - spec.holeY) <= spec.holeRadius) null = true;
@@ -104,6 +150,11 @@ Tl::Object MakeCodeSurface(const std::vector<CodeLayout>& layouts, const Surface
       h[c] = null ? static_cast<z16s>(-32768) : static_cast<z16s>(raw);
       if (in) in[c] = static_cast<z8u>(std::lround(235 - 215 * d));
     }
+  }
+  for (int i = 0; i < spec.spikes; ++i) {
+    const auto r = static_cast<zSize>(rng.Next() % static_cast<uint64_t>(spec.rows));
+    const auto c = static_cast<zSize>(rng.Next() % static_cast<uint64_t>(spec.cols));
+    *static_cast<z16s*>(zArray2_Item(heights, r, c)) = static_cast<z16s>(i % 2 ? -30000 : 32000);
   }
   return msg;
 }

@@ -60,6 +60,27 @@ std::string MessageText(const DmtxMessage& message) {
   return std::string(reinterpret_cast<const char*>(message.output), static_cast<size_t>(message.outputIdx));
 }
 
+// With every symbology on, zbar also reads what noise and the edges of other codes happen to form:
+// add-ons of two or five digits (alone, or joined to an EAN-13), short Interleaved 2 of 5 runs. The
+// add-ons are off, and Interleaved 2 of 5 needs the six digits its own rules ask for by default.
+constexpr int kI25MinLength = 6;
+
+void ExcludeInventedSymbols(zbar_image_scanner_t* scanner) {
+  for (zbar_symbol_type_t addOn : {ZBAR_EAN2, ZBAR_EAN5, ZBAR_COMPOSITE})
+    zbar_image_scanner_set_config(scanner, addOn, ZBAR_CFG_ENABLE, 0);
+  zbar_image_scanner_set_config(scanner, ZBAR_I25, ZBAR_CFG_MIN_LEN, kI25MinLength);
+}
+
+// A one-dimensional read that only one scan line saw, when no symbology was asked for, is more
+// likely noise than a code: a real code crosses several lines.
+constexpr int kMinLinearQuality = 2;
+
+bool TrustedRead(const zbar_symbol_t* symbol) {
+  const zbar_symbol_type_t type = zbar_symbol_get_type(symbol);
+  if (type == ZBAR_QRCODE || type == ZBAR_SQCODE || type == ZBAR_PDF417) return true;
+  return zbar_symbol_get_quality(symbol) >= kMinLinearQuality;
+}
+
 bool Acceptable(const DmtxMessage* message) {
   return message != nullptr && message->output != nullptr && message->outputIdx >= 0 &&
          static_cast<size_t>(message->outputIdx) <= message->outputSize &&
@@ -110,7 +131,11 @@ int StrongestCompassEdge(const MatTemplatedz8u& image, int enough) {
   return strongest;
 }
 
-int32_t ClampDatamatrixTimeout(int32_t timeoutMs) { return std::clamp<int32_t>(timeoutMs, 0, kMaxDatamatrixTimeout); }
+DmtxTime DeadlineAfter(DmtxTime start, int32_t timeoutMs) {
+  constexpr int32_t kStep = 1000000; // ms; 1e9 us fits a 32-bit long
+  for (int32_t left = timeoutMs; left > 0; left -= std::min(left, kStep)) start = dmtxTimeAdd(start, std::min(left, kStep));
+  return start;
+}
 
 void FitRegionToCorners(DmtxRegion& region, const zPoint2d64f& p0, const zPoint2d64f& p1, const zPoint2d64f& p2,
                         const zPoint2d64f& p3) {
@@ -142,6 +167,7 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
   const auto s = static_cast<zbar_symbol_type_t>(symbology);
   zbar_image_scanner_set_config(scanner.get(), s, ZBAR_CFG_ENABLE, 1);
   zbar_image_scanner_set_config(scanner.get(), s, ZBAR_CFG_MIN_LEN, 4);
+  if (s == ZBAR_NONE) ExcludeInventedSymbols(scanner.get());
   Handles::ZbarImage zimage(zbar_image_create());
   if (!zimage) return 0;
   zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
@@ -152,6 +178,7 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
   const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage.get());
   if (symbol == nullptr) return 0;
   const int32_t type = zbar_symbol_get_type(symbol);
+  if (s == ZBAR_NONE && !TrustedRead(symbol)) return 0;
   const char* data = zbar_symbol_get_data(symbol);
   const size_t length = zbar_symbol_get_data_length(symbol);
   if (!CheckDecodedText(data, length)) return 0;
@@ -176,6 +203,8 @@ int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayLis
 
 int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string& text, zArrayList locations) {
   static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::Search2d";
+  if (timeoutMs < 0)
+    TL_THROW_TEXT(zERROR_RANGE, origin, "a time limit of " + std::to_string(timeoutMs) + " ms (0: no limit)");
   const cv::Size size = image.GetSize();
   if (size.width < kMinImageSide || size.height < kMinImageSide) return 0;
   Handles::DmtxImagePtr dimage(dmtxImageCreate(static_cast<unsigned char*>(zArray2_Data(image.Pixels())), size.width,
@@ -187,10 +216,8 @@ int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string&
   // would walk every pixel and find nothing. One cheap pass rules that out.
   const int edgeStart = static_cast<int>(dmtxDecodeGetProp(decoder.get(), DmtxPropEdgeThresh) * 7.65 + 0.5);
   if (StrongestCompassEdge(image, edgeStart) < edgeStart) return 0;
-  // The decoder's time arithmetic misbehaves on negative or huge limits.
-  const int32_t limit = ClampDatamatrixTimeout(timeoutMs);
-  DmtxTime deadline = dmtxTimeAdd(dmtxTimeNow(), limit);
-  DmtxTime* until = limit > 0 ? &deadline : nullptr;
+  DmtxTime deadline = DeadlineAfter(dmtxTimeNow(), timeoutMs);
+  DmtxTime* until = timeoutMs > 0 ? &deadline : nullptr;
   const int32_t height = size.height;
   for (Handles::DmtxRegionPtr region(dmtxRegionFindNext(decoder.get(), until)); region;
        region.reset(dmtxRegionFindNext(decoder.get(), until))) {

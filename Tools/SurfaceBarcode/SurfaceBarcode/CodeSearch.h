@@ -21,10 +21,9 @@ int CheckDecodedText(const char* text, size_t length);
 // zbar's symbology for a code type (0, every symbology, for types without their own).
 int32_t ZbarSymbology(int32_t codeType);
 
-// The DataMatrix time limit as the decoder gets it: 0 (no limit) and 1 to 600,000 ms; a negative
-// limit is 0.
-inline constexpr int32_t kMaxDatamatrixTimeout = 600000;
-int32_t ClampDatamatrixTimeout(int32_t timeoutMs);
+// The moment `timeoutMs` (at least 1) after `start`. The decoder's own addition overflows its
+// microseconds on 32-bit longs beyond some 35 minutes, so long limits go in steps.
+DmtxTime DeadlineAfter(DmtxTime start, int32_t timeoutMs);
 
 // The strongest edge in `image` as libdmtx's region finder measures it before it follows an edge: at
 // each pixel with all eight neighbours, the largest of the four compass gradients (weights 1, 2, 1
@@ -50,6 +49,7 @@ public:
   virtual int Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
                        int32_t& symbolType);
   virtual int SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations);
+  // `timeoutMs` 0 is no limit; a negative limit is refused (Tl::Exception zERROR_RANGE).
   virtual int Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string& text, zArrayList locations);
   virtual int Search2dDot(MatTemplatedz8u& locationImage, MatTemplatedz8u& dotImage, std::string& text,
                           zArrayList locations);

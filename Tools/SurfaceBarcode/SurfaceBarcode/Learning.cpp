@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
 #include <Tl/Object.h>
@@ -22,6 +23,8 @@ constexpr const char* kSingle = "Single code found during learn process, paramet
                                 "not the proper code, try with different types and parameters.";
 constexpr const char* kMultiple = "Multiple codes found during learn process, parameters have been modified for one. "
                                   "If it is not the proper code, try with different types and parameters.";
+
+constexpr const char* kKept = "Code found during learn process, parameters have been kept.";
 
 // Shared by every tool object of the library.
 std::atomic<int32_t> learnCallCounter{1};
@@ -64,6 +67,32 @@ std::vector<CodeSettings> BuildCombinations(const LearnOptions& o, const CodeSet
   return out;
 }
 
+namespace {
+
+struct Trial {
+  SearchKind kind = SearchKind::None;
+  std::string text;
+  int32_t symbolType = 0;
+};
+
+// One preparation and the searches of `c` on a copy of `reference`.
+Trial RunTrial(const Nd::Vision::MatTemplatedz8u& reference, const zPoint3d64f& scale, const CodeSettings& c,
+               int32_t timeoutMs, CodeSearch& search, PreparedImages& images, zArrayList locations) {
+  images.decode = reference;
+  SearchFlags flags;
+  SelectSearches(c.codeType, flags);
+  PrepareImages(scale, c, images.decode, images.location, images.dotDecode, images.dotSecond, flags.Dot());
+  Trial t;
+  t.kind = RunSearches(search, flags, c.codeType, timeoutMs, images, t.text, locations, t.symbolType);
+  return t;
+}
+
+} // namespace
+
+int32_t LearnTimeout(int32_t runTimeoutMs) {
+  return runTimeoutMs == 0 ? 0 : std::max(runTimeoutMs, kLearnMinTimeoutMs);
+}
+
 LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f& keptScale,
                       const LearnRequest& request, CodeSearch& search, zAlloc alloc) {
   LearnResult result;
@@ -77,65 +106,96 @@ LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f
   start.threshold = std::clamp(start.threshold, 0, 255);
   start.thresholdMultiplier = std::clamp(start.thresholdMultiplier, -100.0, 100.0);
   const std::vector<CodeSettings> combinations = BuildCombinations(options, start);
-  const int32_t timeout = std::max(request.timeoutMs, kLearnMinTimeoutMs);
+  const int32_t timeout = LearnTimeout(request.timeoutMs);
 
   const Nd::Vision::MatTemplatedz8u reference(kept);
   std::string firstText;
-  // Kinds 2 (zbar QR), 3 (DataMatrix), 4 (dot DataMatrix), 5 (dot QR).
-  bool remembered[6] = {};
-  CodeSettings rememberedSettings[6];
+  // Every success: its settings as they would be learned, the kind it is remembered as, its text.
+  struct Success {
+    CodeSettings settings;
+    int rememberAs = 0;
+    SearchKind kind = SearchKind::None;
+    std::string text;
+  };
+  std::vector<Success> successes;
   const cv::Size size = reference.GetSize();
+  PreparedImages images; // reused by every trial: same-sized copies allocate nothing
   if (size.width >= 1 && size.height >= 1) {
-    PreparedImages images; // reused by every trial: same-sized copies allocate nothing
     for (const CodeSettings& c : combinations) {
-      images.decode = reference;
-      SearchFlags flags;
-      SelectSearches(c.codeType, flags);
-      PrepareImages(keptScale, c, images.decode, images.location, images.dotDecode, images.dotSecond, flags.Dot());
-      std::string text;
-      int32_t symbolType = 0;
-      const SearchKind kind =
-          RunSearches(search, flags, c.codeType, timeout, images, text, locations.Get(), symbolType);
-      if (kind == SearchKind::None) continue;
+      const Trial trial = RunTrial(reference, keptScale, c, timeout, search, images, locations.Get());
+      if (trial.kind == SearchKind::None) continue;
       if (result.successes == 0) {
-        firstText = text;
+        firstText = trial.text;
         result.distinct = 1;
-      } else if (text != firstText) {
+      } else if (trial.text != firstText) {
         ++result.distinct;
       }
       ++result.successes;
-      int rememberAs = 0;
-      CodeSettings learned = c;
-      switch (kind) {
+      Success s{c, 0, trial.kind, trial.text};
+      switch (trial.kind) {
       case SearchKind::Zbar:
-        learned.codeType = MapZbarSymbolType(symbolType);
-        if (symbolType == 64) rememberAs = QRCode;
+        s.settings.codeType = MapZbarSymbolType(trial.symbolType);
+        if (trial.symbolType == 64) s.rememberAs = QRCode;
         break;
-      case SearchKind::Datamatrix: learned.codeType = rememberAs = Datamatrix; break;
-      case SearchKind::DatamatrixDot: learned.codeType = rememberAs = DatamatrixDotPeened; break;
-      case SearchKind::QRDot: learned.codeType = rememberAs = QRCodeDotPeened; break;
+      case SearchKind::Datamatrix: s.settings.codeType = s.rememberAs = Datamatrix; break;
+      case SearchKind::DatamatrixDot: s.settings.codeType = s.rememberAs = DatamatrixDotPeened; break;
+      case SearchKind::QRDot: s.settings.codeType = s.rememberAs = QRCodeDotPeened; break;
       case SearchKind::None: break;
       }
-      if (rememberAs) {
-        remembered[rememberAs] = true;
-        rememberedSettings[rememberAs] = c;
-      }
-      result.found = true;
-      result.settings = learned;
+      successes.push_back(std::move(s));
     }
   }
-  // Precedence, lowest first: dot DataMatrix, dot QR, DataMatrix, QR read by zbar.
+  // A decoder's misread under one mirroring or subsampling must not win because its trial came
+  // last: only the text that most trials read is learned (on a tie, the one read first).
+  std::map<std::string, int> votes;
+  std::string agreed;
+  int most = 0;
+  for (const Success& s : successes)
+    if (const int n = ++votes[s.text]; n > most) {
+      most = n;
+      agreed = s.text;
+    }
+  // Among the trials that read it: the last success, then the kinds in precedence, lowest first: dot
+  // DataMatrix, dot QR, DataMatrix, QR read by zbar.
+  const Success* learned = nullptr;
+  const Success* remembered[6] = {};
+  for (const Success& s : successes) {
+    if (s.text != agreed) continue;
+    learned = &s;
+    if (s.rememberAs) remembered[s.rememberAs] = &s;
+  }
   for (int kind : {DatamatrixDotPeened, QRCodeDotPeened, Datamatrix, QRCode}) {
     if (!remembered[kind]) continue;
+    learned = remembered[kind];
+  }
+  std::string note;
+  if (learned) {
     result.found = true;
-    result.settings = rememberedSettings[kind];
-    result.settings.codeType = kind;
+    result.settings = learned->settings;
+    result.text = agreed;
+    if (learned->rememberAs) result.settings.codeType = learned->rememberAs;
+    // Settings that read a code now are kept when the learning agrees on another text.
+    const Trial now = RunTrial(reference, keptScale, request.current, request.timeoutMs, search, images,
+                               locations.Get());
+    if (now.kind != SearchKind::None && now.text != agreed) {
+      result.found = false;
+      result.keptCurrent = true;
+      note = " The current parameters read \"" + now.text + "\" where the learning read \"" + agreed +
+             "\": they are kept.";
+    } else if (learned->kind == SearchKind::Datamatrix && timeout != request.timeoutMs) {
+      // Runs search with TimeOut, the learning with its own longer limit.
+      const Trial run = RunTrial(reference, keptScale, result.settings, request.timeoutMs, search, images,
+                                 locations.Get());
+      if (run.kind == SearchKind::None || run.text != agreed)
+        note = " With these parameters the code was read within " + std::to_string(timeout) +
+               " ms but not within the TimeOut of " + std::to_string(request.timeoutMs) + " ms.";
+    }
   }
   const int32_t number = learnCallCounter.fetch_add(1);
   const std::string suffix = " (" + std::to_string(number) + ")";
-  result.message = !result.found ? kNotFound : result.distinct < 2 ? kSingle : kMultiple;
-  Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelInternal, kOrigin, "%s%s",
-                      Nd::Tools::NdText("sensor", result.message.c_str()), suffix.c_str());
+  result.message = result.keptCurrent ? kKept : !result.found ? kNotFound : result.distinct < 2 ? kSingle : kMultiple;
+  const std::string line = std::string(Nd::Tools::NdText("sensor", result.message.c_str())) + note;
+  Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelInternal, kOrigin, "%s%s", line.c_str(), suffix.c_str());
   return result;
 }
 

@@ -32,17 +32,24 @@ struct LearnRequest {
 };
 
 struct LearnResult {
-  bool found = false;
+  bool found = false;       // settings to write into the parameters
+  bool keptCurrent = false; // a code was learned, but the current parameters read another text
   CodeSettings settings;
+  std::string text;         // the text most successful trials read
   int successes = 0;
   int distinct = 0;
   std::string message; // the log line's catalogue key
 };
 
 inline constexpr int32_t kLearnMinTimeoutMs = 1000;
+// The DataMatrix time limit of the learning for a TimeOut: at least a second, and none for none.
+int32_t LearnTimeout(int32_t runTimeoutMs);
 
 // Runs the learning on `kept` (an empty image tries nothing) and writes the log line. Each call
-// takes the next number of the library-wide counter for the line's suffix.
+// takes the next number of the library-wide counter for the line's suffix. The settings learned read
+// the text that most successful trials read; when the current settings (`request.current` with
+// `request.timeoutMs`) read another text, nothing is learned and the line says so. When the learned
+// DataMatrix settings read the code only within the learning's longer limit, the line says that too.
 LearnResult LearnCode(const Nd::Vision::MatTemplatedz8u& kept, const zPoint3d64f& keptScale,
                       const LearnRequest& request, CodeSearch& search, zAlloc alloc);
 

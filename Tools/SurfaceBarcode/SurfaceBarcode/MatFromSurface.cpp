@@ -8,6 +8,7 @@
 #include <vector>
 #include <Tl/Exception.h>
 #include <zApi/zType.h>
+#include <NdVision/HeightImage.h>
 
 namespace Nd::Vision {
 
@@ -124,47 +125,15 @@ MatTemplatedz8u& MatTemplatedz8u::operator=(const MatTemplatedz16s& source) {
     return *this;
   }
   const int rows = source.Rows(), cols = source.Cols();
-  // The null height is the smallest 16-bit value: it never raises the maximum, and counted as the
-  // largest it never lowers the minimum. Branch-free loops the compiler vectorises.
-  int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
-  for (int r = 0; r < rows; ++r) {
-    const z16s* h = source.Row(r);
-    z16s rowLo = std::numeric_limits<z16s>::max(), rowHi = kNullHeight;
-    for (int c = 0; c < cols; ++c) {
-      const z16s v = h[c];
-      rowHi = std::max(rowHi, v);
-      rowLo = std::min(rowLo, v == kNullHeight ? std::numeric_limits<z16s>::max() : v);
-    }
-    // A row of nulls only leaves rowLo > rowHi and so changes neither bound.
-    if (rowLo <= rowHi) {
-      lo = std::min<int>(lo, rowLo);
-      hi = std::max<int>(hi, rowHi);
-    }
-  }
   Reshape(rows, cols);
-  const double range = hi > lo ? static_cast<double>(hi - lo) : 1.0;
-  const auto grey = [&](int h) { return static_cast<z8u>(std::lround((h - lo) * 255.0 / range)); };
-  // One rounding per height step instead of one per pixel, where the steps are fewer than the pixels.
-  std::vector<z8u> table;
-  const auto pixels = static_cast<int64_t>(rows) * cols;
-  if (lo <= hi && static_cast<int64_t>(hi) - lo < pixels) {
-    table.resize(static_cast<size_t>(hi - lo) + 1);
-    for (int d = 0; d <= hi - lo; ++d) table[static_cast<size_t>(d)] = grey(lo + d);
-  }
-  for (int r = 0; r < rows; ++r) {
-    const z16s* h = source.Row(r);
-    auto* out = static_cast<z8u*>(zArray2_Row(pixels_.Get(), static_cast<zSize>(r)));
-    auto* mask = static_cast<z8u*>(zArray2_Row(mask_.Get(), static_cast<zSize>(r)));
-    for (int c = 0; c < cols; ++c) mask[c] = h[c] == kNullHeight ? 1 : 0;
-    if (table.empty()) {
-      for (int c = 0; c < cols; ++c) out[c] = mask[c] ? 0 : grey(h[c]);
-    } else {
-      const z8u* t = table.data();
-      for (int c = 0; c < cols; ++c) out[c] = mask[c] ? 0 : t[h[c] - lo];
-    }
-  }
-  offset_ = {offset.x, offset.y, lo <= hi ? offset.z + lo * scale.z : offset.z};
-  scale_ = {scale.x, scale.y, scale.z * range / 255.0};
+  const ptrdiff_t stride = rows > 1 ? source.Row(1) - source.Row(0) : cols;
+  const HeightGreyMap map = HeightsToGrey(source.Row(0), stride, rows, cols, static_cast<z8u*>(zArray2_Data(pixels_.Get())),
+                                          static_cast<z8u*>(zArray2_Data(mask_.Get())), cols);
+  // Grey levels are heights above the base plane; z is placed where that plane crosses the image's
+  // centre, so grey times scale.z plus offset.z is a height there.
+  const double centre = map.plane[0] + map.plane[1] * (cols - 1) / 2.0 + map.plane[2] * (rows - 1) / 2.0;
+  offset_ = {offset.x, offset.y, map.empty ? offset.z : offset.z + (centre + map.low) * scale.z};
+  scale_ = {scale.x, scale.y, map.empty ? scale.z / 255.0 : scale.z * (map.high - map.low) / 255.0};
   return *this;
 }
 

@@ -15,6 +15,10 @@
 
 namespace Nd::Tools {
 
+// Why a surface's offset and scale cannot place its points (a value that is not finite, a pitch of
+// 0, positions or heights beyond single precision), or empty when they can.
+std::string PlacementProblem(const zPoint3d64f& offset, const zPoint3d64f& scale, double cols, double rows);
+
 class SurfaceBarcode : public CommonTool {
 public:
   using DataType = Barcode::DataType;

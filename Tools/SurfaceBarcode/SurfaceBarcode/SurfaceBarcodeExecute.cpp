@@ -1,5 +1,6 @@
 // The processing of one input set: image, preparation, searches, centre, outputs and renderings.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <NdZykHelper/GraphicHelpers.h>
@@ -38,6 +39,25 @@ Tl::Object OutlineGraphic(zArrayList outline, size_t minLines, const std::string
 
 } // namespace
 
+std::string PlacementProblem(const zPoint3d64f& offset, const zPoint3d64f& scale, double cols, double rows) {
+  const char* const axes[] = {"X", "Y", "Z"};
+  const double offsets[] = {offset.x, offset.y, offset.z}, scales[] = {scale.x, scale.y, scale.z};
+  // The furthest each axis reaches: the last column and row, and the largest raw height.
+  const double counts[] = {cols, rows, 32767.0};
+  for (int i = 0; i < 3; ++i) {
+    const std::string axis = axes[i];
+    if (!std::isfinite(offsets[i])) return "the surface's " + axis + " offset is not finite";
+    if (!std::isfinite(scales[i])) return "the surface's " + axis + " scale is not finite";
+    if (i < 2 && scales[i] == 0.0) return "the surface's " + axis + " scale is zero";
+    // Outlines carry single-precision points.
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (!(std::fabs(offsets[i]) + counts[i] * std::fabs(scales[i]) < kLargest))
+      return "the surface's " + axis + " positions are not finite in single precision (offset " +
+             std::to_string(offsets[i]) + ", scale " + std::to_string(scales[i]) + ")";
+  }
+  return {};
+}
+
 void SurfaceBarcode::SendNoImageSurfaces(const zPoint3d64f& offset, const zPoint3d64f& scale) {
   for (const char* name : {"DiagnosticSurface", "DecodeImage", "DotpeenImage"})
     SendSurface(name, nullptr, nullptr, offset, scale, false, nullptr, 1);
@@ -59,11 +79,15 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   TvSurfaceMsg surface = SurfaceMsg();
   if (!TvSurfaceMsg_HasIntensity(surface) && params.DataType == Intensity) TL_THROW(-999, kExecute);
   const zPoint3d64f offset = TvSurfaceMsg_Offset(surface), scale = TvSurfaceMsg_Scale(surface);
-  // A zero or non-finite pitch places no pixel anywhere: refused before anything is built or sent.
-  for (double s : {scale.x, scale.y})
-    if (!std::isfinite(s) || s == 0.0) TL_THROW_TEXT(zERROR_PARAMETER, kExecute, "the surface scale is zero or not finite");
   const auto cols = static_cast<double>(TvSurfaceMsg_Width(surface));
   const auto rows = static_cast<double>(TvSurfaceMsg_Length(surface));
+  // Refused before anything is built or sent: a placement that would put a code nowhere, or send a
+  // position or height that is not a number as a valid measurement.
+  if (const std::string problem = PlacementProblem(offset, scale, cols, rows); !problem.empty())
+    TL_THROW_TEXT(zERROR_PARAMETER, kExecute, problem);
+  if (params.TimeOut < 0)
+    TL_THROW_TEXT(zERROR_RANGE, kExecute,
+                  "TimeOut " + std::to_string(params.TimeOut.Get()) + " ms is negative (0 searches without a limit)");
 
   Nd::Vision::Region3d<double> region;
   if (params.UseRegion) {

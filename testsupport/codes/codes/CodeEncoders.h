@@ -23,7 +23,7 @@ ModuleGrid EncodeDataMatrix(const std::string& text, int sizeIndex = -2);
 // libqrencode, 8-bit mode, error correction level M (L for texts over 1000 bytes).
 ModuleGrid EncodeQR(const std::string& text);
 // zint one-dimensional symbologies: a single row of modules.
-enum class LinearCode { Code128, Ean13, Code39, Ean8 };
+enum class LinearCode { Code128, Ean13, Code39, Ean8, Interleaved2of5 };
 ModuleGrid EncodeLinear(LinearCode code, const std::string& text);
 
 } // namespace CodeImages

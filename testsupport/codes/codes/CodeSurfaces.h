@@ -19,6 +19,10 @@ struct CodeLayout {
   bool mirrored = false;           // mirrored along x
   bool dots = false;               // dark modules as discs
   double dotDiameter = 0.8;        // in modules
+  // Perspective: a point at distance v from the centre across the code (world units, before the
+  // turn) is drawn (1 + perspective * v) times as far from the centre, so one side of the code
+  // looks larger than the other.
+  double perspective = 0;
 };
 
 // How dark the code is at a world point: 0 (light) to 1 (dark), sampled `supersample`^2 times over
@@ -44,6 +48,10 @@ struct SurfaceSpec {
   bool intensity = false;    // add an intensity layer carrying the code (dark 20, light 235)
   bool flatHeights = false;  // heights without the code (the code only in the intensity)
   uint64_t seed = 1;
+  // Degradations of real scans and photos:
+  double blur = 0;           // the code's edges blurred: Gaussian standard deviation in points
+  double unevenDepth = 0;    // share (0 to 1) by which the code's depth sinks in a smooth wave over the surface
+  int spikes = 0;            // points set to the extremes, +32000 and -30000 raw in turn
 };
 
 // A uniform surface message (TvSurfaceMsg) with the code; `layouts` may hold several codes.

@@ -93,6 +93,34 @@ TEST(SurfaceBarcode_Search1d, ReadsCodesWithTheirOutlines) {
   EXPECT_NEAR(r.outline[0].x, 25.0, 2.0);
 }
 
+// With every symbology on, zbar must not report a short Interleaved 2 of 5 run (what it finds in
+// the edges of other codes and in noise); asked for Interleaved 2 of 5 itself, it reads four digits.
+TEST(SurfaceBarcode_Search1d, EverySymbologyReadsNoShortInterleavedCodes) {
+  using CodeImages::LinearCode;
+  struct Case {
+    std::string name;
+    LinearCode code;
+    std::string encoded;
+    int32_t codeType;
+    std::string read; // empty: nothing
+  };
+  const Case cases[] = {
+      {"four digits of 2 of 5, any code", LinearCode::Interleaved2of5, "5663", kAny, ""},
+      {"four digits of 2 of 5, all bars", LinearCode::Interleaved2of5, "0690", 1, ""},
+      {"four digits of 2 of 5 asked for", LinearCode::Interleaved2of5, "5663", 18, "5663"},
+      {"six digits of 2 of 5, any code", LinearCode::Interleaved2of5, "356611", kAny, "356611"},
+      {"EAN-13, any code", LinearCode::Ean13, "400638133393", kAny, "4006381333931"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeLayout bars{CodeImages::EncodeLinear(c.code, c.encoded), 25.0, 35.0, 0.25};
+    bars.barHeight = 12;
+    const Result r = Run1d(Render(bars, 300, 300), c.codeType);
+    EXPECT_EQ(r.found, c.read.empty() ? 0 : 1);
+    EXPECT_EQ(r.text, c.read.empty() ? "untouched" : c.read);
+  }
+}
+
 TEST(SurfaceBarcode_Search1d, RefusalsLeaveEverythingUntouched) {
   struct Case {
     const char* name;
@@ -150,7 +178,7 @@ Result Run2d(Nd::Vision::MatTemplatedz8u image, int32_t timeout) {
 
 TEST(SurfaceBarcode_Search2d, ReadsDataMatrixWithItsBounds) {
   const CodeLayout dm{EncodeDataMatrix("DM-0042-X"), 22.0, 33.0, 0.5};
-  for (int32_t timeout : {200, 0, -5, INT_MAX}) {
+  for (int32_t timeout : {200, 0, INT_MAX}) {
     const Result r = Run2d(Render(dm), timeout);
     ASSERT_EQ(r.found, 1) << "time limit " << timeout;
     EXPECT_EQ(r.text, "DM-0042-X");
@@ -239,9 +267,24 @@ TEST(SurfaceBarcode_Search2d, LongPayloadsAndSmallImages) {
   std::string t;
   Tl::Object list = LocationList();
   EXPECT_EQ(search.Search2dDot(thin, thin, t, list.Get()), 0);
-  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(-1), 0);
-  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(INT_MAX), 600000);
-  EXPECT_EQ(Nd::Tools::ClampDatamatrixTimeout(200), 200);
+}
+
+TEST(SurfaceBarcode_CodeSearch, TimeLimitsAreNeverCutAndNeverNegative) {
+  // Limits of any length give the deadline that far ahead, however long the decoder's longs are.
+  const DmtxTime start{1700000000, 999999};
+  struct Case {
+    int32_t ms;
+    time_t sec;
+    unsigned long usec;
+  };
+  const Case cases[] = {{200, 1700000001, 199999}, {600001, 1700000601, 999}, {INT_MAX, 1700000000 + 2147484, 646999}};
+  for (const Case& c : cases) {
+    const DmtxTime d = Nd::Tools::DeadlineAfter(start, c.ms);
+    EXPECT_EQ(d.sec, c.sec) << c.ms;
+    EXPECT_EQ(d.usec, c.usec) << c.ms;
+  }
+  const CodeLayout dm{EncodeDataMatrix("AB"), 11, 11, 0.5};
+  EXPECT_TL_THROW(Run2d(Render(dm, 220, 220), -1), zERROR_RANGE, "-1 ms");
 }
 
 // The location image of a dot-peened code: its area dark, the rest white.

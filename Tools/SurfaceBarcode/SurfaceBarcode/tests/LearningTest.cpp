@@ -81,7 +81,8 @@ TEST(SurfaceBarcode_Learning, KindsTakePrecedenceOverTrialOrder) {
     };
     LearnRequest request;
     const LearnResult r = LearnCode(Grey(), {0.1, 0.1, 1}, request, fake, nullptr);
-    EXPECT_EQ(fake.trial, 107) << "every combination tried";
+    // Every combination, then once the current parameters when a code was learned.
+    EXPECT_EQ(fake.trial, c.found ? 108 : 107);
     EXPECT_EQ(r.found, c.found);
     EXPECT_EQ(r.successes, static_cast<int>(c.successes.size()));
     if (!c.found) continue;
@@ -119,10 +120,11 @@ TEST(SurfaceBarcode_Learning, ModeTwoSearchesOnlyTheCurrentType) {
   FakeSearch ean;
   LearnRequest request;
   request.learnMode = LearnParametersForType;
-  request.codeType = EAN13;
+  request.codeType = request.current.codeType = EAN13;
   ean.script = [](int trial) { return trial == 12 ? FakeAnswer{1, "4006381333931", 13} : FakeAnswer{}; };
   const LearnResult r = LearnCode(Grey(), {0.1, 0.1, 1}, request, ean, nullptr);
-  EXPECT_EQ(ean.calls, std::vector<std::string>(108, "1d"));
+  // 108 trials, then the current parameters once.
+  EXPECT_EQ(ean.calls, std::vector<std::string>(109, "1d"));
   for (int32_t t : ean.codeTypes) ASSERT_EQ(t, EAN13);
   EXPECT_TRUE(r.found);
   EXPECT_EQ(r.settings.codeType, EAN13);
@@ -134,6 +136,97 @@ TEST(SurfaceBarcode_Learning, ModeTwoSearchesOnlyTheCurrentType) {
   LearnCode(Grey(), {0.1, 0.1, 1}, request, dm, nullptr);
   ASSERT_EQ(dm.timeouts.size(), 108u);
   EXPECT_EQ(dm.timeouts[0], kLearnMinTimeoutMs) << "the learning gives DataMatrix at least a second";
+  FakeSearch unlimited;
+  unlimited.trialStart = "2d";
+  request.timeoutMs = 0;
+  LearnCode(Grey(), {0.1, 0.1, 1}, request, unlimited, nullptr);
+  EXPECT_EQ(unlimited.timeouts[0], 0) << "no limit stays no limit";
+}
+
+TEST(SurfaceBarcode_Learning, TheTextMostTrialsReadIsLearned) {
+  const auto grid = [] {
+    LearnOptions o;
+    o.codeTypes = {Any};
+    return BuildCombinations(o, CodeSettings{});
+  }();
+  // The DataMatrix decoder reads the code in most trials and misreads it in a few later ones, as a
+  // mirrored or subsampled image can make it; a dot-peened misread comes last of all.
+  FakeSearch fake;
+  fake.script = [](int trial) {
+    if (trial == 100) return FakeAnswer{2, "1068", 0};
+    if (trial == 104) return FakeAnswer{3, "O28", 0};
+    if (trial >= 5 && trial <= 60) return FakeAnswer{2, "LOT-77", 0};
+    return FakeAnswer{};
+  };
+  Logged log;
+  const LearnResult r = LearnCode(Grey(), {0.1, 0.1, 1}, {}, fake, nullptr);
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.text, "LOT-77");
+  CodeSettings expected = grid[60];
+  expected.codeType = Datamatrix;
+  EXPECT_EQ(r.settings, expected);
+  EXPECT_EQ(r.distinct, 3);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].rfind("Multiple codes found", 0), 0u);
+}
+
+TEST(SurfaceBarcode_Learning, CurrentParametersThatReadAnotherTextAreKept) {
+  struct Case {
+    std::string name;
+    FakeAnswer now; // what the current parameters read after the trials
+    bool learned;
+  };
+  const Case cases[] = {
+      {"another text", {2, "LOT-78", 0}, false},
+      {"the same text", {2, "LOT-77", 0}, true},
+      {"nothing", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSearch fake;
+    fake.script = [&](int trial) { return trial == 108 ? c.now : trial < 30 ? FakeAnswer{2, "LOT-77", 0} : FakeAnswer{}; };
+    Logged log;
+    const LearnResult r = LearnCode(Grey(), {0.1, 0.1, 1}, {}, fake, nullptr);
+    EXPECT_EQ(r.found, c.learned);
+    EXPECT_EQ(r.keptCurrent, !c.learned);
+    ASSERT_EQ(log.lines.size(), 1u);
+    if (!c.learned) {
+      EXPECT_NE(log.lines[0].find("parameters have been kept"), std::string::npos) << log.lines[0];
+      EXPECT_NE(log.lines[0].find("\"LOT-78\" where the learning read \"LOT-77\""), std::string::npos) << log.lines[0];
+    }
+  }
+}
+
+TEST(SurfaceBarcode_Learning, ACodeReadOnlyWithinTheLearningsLongerLimitIsReported) {
+  LearnRequest request;
+  request.learnMode = LearnParametersForType;
+  request.codeType = Datamatrix;
+  request.timeoutMs = 200;
+  request.current.codeType = Datamatrix;
+  struct Case {
+    std::string name;
+    bool readsWithinTimeOut;
+  };
+  for (const Case& c : {Case{"read within TimeOut", true}, Case{"read only within a second", false}}) {
+    SCOPED_TRACE(c.name);
+    FakeSearch dm;
+    dm.trialStart = "2d";
+    // Trials 0 to 107 with the learning's limit, 108 the current parameters, 109 the learned ones
+    // with TimeOut.
+    dm.script = [&](int trial) {
+      return trial < 108 || (trial == 109 && c.readsWithinTimeOut) ? FakeAnswer{2, "DM-9", 0} : FakeAnswer{};
+    };
+    Logged log;
+    const LearnResult r = LearnCode(Grey(), {0.1, 0.1, 1}, request, dm, nullptr);
+    EXPECT_TRUE(r.found);
+    ASSERT_EQ(dm.timeouts.size(), 110u);
+    EXPECT_EQ(dm.timeouts[107], kLearnMinTimeoutMs);
+    EXPECT_EQ(dm.timeouts[109], 200);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].find("read within 1000 ms but not within the TimeOut of 200 ms") != std::string::npos,
+              !c.readsWithinTimeOut)
+        << log.lines[0];
+  }
 }
 
 } // namespace

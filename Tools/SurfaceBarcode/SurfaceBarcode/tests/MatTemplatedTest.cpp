@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,11 +258,12 @@ TEST(SurfaceBarcode_MatTemplated, ImagesFromSurfaceRegions) {
   MatTemplatedz8u fromHeights;
   fromHeights = heights;
   ASSERT_EQ(fromHeights.GetSize(), cv::Size(3, 2));
-  // Heights 123, 124, 132, 133, 134 (122 is null): 123 -> 0, 134 -> 255.
-  EXPECT_EQ(At(fromHeights, 0, 1), 0);
-  EXPECT_EQ(At(fromHeights, 1, 2), 255);
+  // Heights 100 + 10 row + column lie on a plane: nothing above it, every grey 0; z is the plane at
+  // the window's centre (row 2.5, column 3: 128).
+  EXPECT_EQ(cv::countNonZero(fromHeights.GetMat()), 0);
   EXPECT_EQ(fromHeights.GetMaskMat().at<uint8_t>(0, 0), 1);
-  EXPECT_NEAR(fromHeights.Offset().z, 5 + 1.23, 1e-12);
+  EXPECT_EQ(cv::countNonZero(fromHeights.GetMaskMat()), 1);
+  EXPECT_NEAR(fromHeights.Offset().z, 5 + 1.28, 1e-9);
 
   const Region3d<double> beside{500, 201, 0, 2, 2, 1, 0, 0, 0};
   EXPECT_EQ(MatTemplatedz8u(s.Get(), beside).GetSize(), cv::Size(0, 0));
@@ -283,27 +285,34 @@ Tl::Object HeightSurface(zSize cols, zSize rows, const std::vector<z16s>& height
   return s;
 }
 
-TEST(SurfaceBarcode_MatTemplated, HeightsToGreyRoundsHalvesUp) {
-  const Region3d<double> whole{0, 0, 0, 100, 100, 1, 0, 0, 0};
-  // Fewer height steps than pixels, and more: both ways give the same grey levels.
-  struct Case {
-    std::string name;
-    zSize cols, rows;
-    std::vector<z16s> heights;
-    std::vector<uint8_t> grey;
-  };
-  const Case cases[] = {
-      {"narrow range", 3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 32, 64, 96, 128, 159, 191, 223, 255}},
-      {"wide range", 2, 2, {-30000, 0, 30000, -32768}, {0, 128, 255, 0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Tl::Object s = HeightSurface(c.cols, c.rows, c.heights);
-    MatTemplatedz8u m;
-    m = MatTemplatedz16s(s.Get(), whole);
-    const cv::Mat px = m.GetMat();
-    EXPECT_EQ(std::vector<uint8_t>(px.begin<uint8_t>(), px.end<uint8_t>()), c.grey);
-  }
+// Marks of 2 x 2 points, 200 raw units deep, on every third diagonal of such blocks, on a plate
+// tilted by `slope` raw units per point.
+std::vector<z16s> MarkedPlate(zSize cols, zSize rows, double slope) {
+  std::vector<z16s> h;
+  for (zSize r = 0; r < rows; ++r)
+    for (zSize c = 0; c < cols; ++c)
+      h.push_back(static_cast<z16s>(std::lround(1000 + slope * static_cast<double>(c + 2 * r) - ((r / 2 + c / 2) % 3 ? 0 : 200))));
+  return h;
+}
+
+TEST(SurfaceBarcode_MatTemplated, HeightWindowsGiveTheImageOfAFlatPlate) {
+  // A window inside a wider surface: its rows lie a whole surface row apart.
+  const Region3d<double> window{2, 1, 0, 5, 6, 1, 0, 0, 0};
+  const Tl::Object flat = HeightSurface(10, 8, MarkedPlate(10, 8, 0));
+  const Tl::Object tilted = HeightSurface(10, 8, MarkedPlate(10, 8, 25));
+  MatTemplatedz8u a, b;
+  a = MatTemplatedz16s(flat.Get(), window);
+  b = MatTemplatedz16s(tilted.Get(), window);
+  ASSERT_EQ(a.GetSize(), cv::Size(5, 6));
+  const cv::Mat pa = a.GetMat(), pb = b.GetMat();
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 5; ++c) {
+      const bool mark = ((r + 1) / 2 + (c + 2) / 2) % 3 == 0;
+      EXPECT_EQ(pa.at<uint8_t>(r, c), mark ? 0 : 255) << r << ", " << c;
+      EXPECT_EQ(pb.at<uint8_t>(r, c), mark ? 0 : 255) << r << ", " << c;
+    }
+  // Grey 255 stands for the marks' depth above them.
+  EXPECT_NEAR(a.Scale().z, 0.01 * 200 / 255, 1e-12);
 }
 
 TEST(SurfaceBarcode_MatTemplated, ReusedMatricesCarryNothingOver) {
@@ -338,7 +347,7 @@ TEST(SurfaceBarcode_MatTemplated, ReusedMatricesCarryNothingOver) {
   EXPECT_EQ(grey.GetMaskMat().at<uint8_t>(0, 1), 1);
   grey = MatTemplatedz16s(plain.Get(), whole);
   EXPECT_EQ(cv::countNonZero(grey.GetMaskMat()), 0);
-  EXPECT_EQ(At(grey, 0, 1), 85);
+  EXPECT_EQ(cv::countNonZero(grey.GetMat()), 0) << "heights on a plane: all base";
   EXPECT_EQ(grey.Offset().x, 5);
   grey = MatTemplatedz16s(plain.Get(), beside);
   EXPECT_TRUE(grey.GetMat().empty());

@@ -1,5 +1,6 @@
 // The tool end to end on code surfaces made with real encoders, its refusals and empty results.
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,7 @@ TEST(SurfaceBarcode_Tool, DecodesCodeSurfacesEndToEnd) {
   for (const DecodeCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     HarnessedBarcode t;
+    t.runner->SetParam("TimeOut", 0); // the reads must not depend on how busy the machine is
     t.runner->SetParams(c.params);
     t.runner->SetParam("ValidationString", c.text);
     const Tl::Object surface = CodeImages::MakeCodeSurface(c.codes, c.spec);
@@ -204,7 +206,7 @@ TEST(SurfaceBarcode_Tool, EachInputSetGetsItsOwnResult) {
        "THIRD"},
   };
   HarnessedBarcode t;
-  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 100}});
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 0}});
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     t.Run(CodeImages::MakeCodeSurface(step.codes, step.spec));
@@ -227,7 +229,7 @@ TEST(SurfaceBarcode_Tool, EachInputSetGetsItsOwnResult) {
 TEST(SurfaceBarcode_Tool, ADisabledDiagnosticImageStopsOnlyItself) {
   HarnessedBarcode t;
   t.tool->EnableOutput("DecodeImage", false);
-  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 0}});
   t.Run(CodeImages::MakeCodeSurface(At(CodeImages::EncodeDataMatrix("ONLY-ONE"), 0.6), Heights(true)));
   EXPECT_EQ(t.LastText("Code"), "ONLY-ONE");
   EXPECT_EQ(t.Count("DecodeImage"), 0u);
@@ -249,7 +251,7 @@ TEST(SurfaceBarcode_Tool, TwoCodesGiveOneResult) {
   CodeLayout a{EncodeDataMatrix("FIRST-A"), 8.0, 15.0, 0.5};
   CodeLayout b{EncodeDataMatrix("SECOND-B"), 22.0, 15.0, 0.5};
   HarnessedBarcode t;
-  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 0}});
   t.Run(MakeCodeSurface({a, b}, Heights(true)));
   EXPECT_EQ(t.LastValue("Found"), 1.0) << "never more than one";
   const std::string text = t.LastText("Code");
@@ -269,15 +271,187 @@ TEST(SurfaceBarcode_Tool, RegionDrawnUnlessEveryConnectedAnchorIsSilent) {
   EXPECT_EQ(TpGraphic_PolylineCount(t.Last("ToolRender")), 0u);
 }
 
-TEST(SurfaceBarcode_Tool, UnusableScalesAreRefusedBeforeAnything) {
-  for (const zPoint3d64f& scale : {zPoint3d64f{0, 0.1, 0.001}, zPoint3d64f{0.1, NAN, 0.001},
-                                   zPoint3d64f{INFINITY, 0.1, 0.001}}) {
+TEST(SurfaceBarcode_Tool, UnusablePlacementsAreRefusedBeforeAnything) {
+  struct Case {
+    std::string name;
+    zPoint3d64f offset, scale;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"zero pitch", {0, 0, 0}, {0, 0.1, 0.001}, "X scale is zero"},
+      {"pitch not a number", {0, 0, 0}, {0.1, NAN, 0.001}, "Y scale is not finite"},
+      {"infinite pitch", {0, 0, 0}, {INFINITY, 0.1, 0.001}, "X scale is not finite"},
+      {"X offset not a number", {NAN, 0, 0}, {0.1, 0.1, 0.001}, "X offset is not finite"},
+      {"Z scale not a number", {0, 0, 0}, {0.1, 0.1, NAN}, "Z scale is not finite"},
+      {"Z offset infinite", {0, 0, -INFINITY}, {0.1, 0.1, 0.001}, "Z offset is not finite"},
+      {"pitch beyond single precision", {0, 0, 0}, {1e300, 1e300, 0.001}, "X positions are not finite"},
+      {"heights beyond single precision", {0, 0, 0}, {0.1, 0.1, 1e35}, "Z positions are not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     HarnessedBarcode t;
     t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
-    const Tl::Object surface = CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Heights(true));
-    TvSurfaceMsg_SetScale(surface.Get(), scale);
-    EXPECT_EQ(t.RunStatus(surface), zERROR_PARAMETER);
+    const Tl::Object surface =
+        CodeImages::MakeCodeSurface(At(CodeImages::EncodeQR("PLACED"), 0.5), Heights(true));
+    TvSurfaceMsg_SetOffset(surface.Get(), c.offset);
+    TvSurfaceMsg_SetScale(surface.Get(), c.scale);
+    try {
+      t.Run(surface);
+      ADD_FAILURE() << "not refused";
+    } catch (const TlPryx::ToolError& e) {
+      EXPECT_EQ(e.Status(), zERROR_PARAMETER);
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
     EXPECT_TRUE(t.runner->Recorded().empty());
+  }
+}
+
+TEST(SurfaceBarcode_Tool, NegativeTimeOutIsRefusedAndZeroHasNoLimit) {
+  const Tl::Object surface = CodeImages::MakeCodeSurface(At(CodeImages::EncodeDataMatrix("NO-LIMIT"), 0.6), Heights(true));
+  HarnessedBarcode t;
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", -1}});
+  EXPECT_EQ(t.RunStatus(surface), zERROR_RANGE);
+  EXPECT_TRUE(t.runner->Recorded().empty());
+  t.runner->SetParam("TimeOut", 0);
+  t.Run(surface);
+  EXPECT_EQ(t.LastText("Code"), "NO-LIMIT");
+}
+
+// A code engraved into a plate, flat and tilted by half a degree (the tilt rises 0.26 mm across the
+// plate, more than the code is deep); `spikes` adds two sensor spikes.
+Tl::Object PlateWithCode(const CodeLayout& code, double tiltDeg, bool spikes = false) {
+  SurfaceSpec s = Heights(true, 0.004);
+  s.scale = {0.1, 0.1, 0.0005};
+  s.depth = 0.1;
+  s.dropouts = 0.02;
+  s.blur = 0.6;
+  s.tiltX = std::tan(tiltDeg * M_PI / 180) * 0.8;
+  s.tiltY = std::tan(tiltDeg * M_PI / 180) * 0.6;
+  Tl::Object surface = CodeImages::MakeCodeSurface(code, s);
+  if (spikes) {
+    zArray2 h = TvSurfaceMsg_PointsArray(surface.Get(), 0);
+    *static_cast<z16s*>(zArray2_Item(h, 60, 70)) = 32000;
+    *static_cast<z16s*>(zArray2_Item(h, 200, 150)) = -30000;
+  }
+  return surface;
+}
+
+TEST(SurfaceBarcode_Tool, TiltedPlatesReadAsFlatOnesUnderEveryThresholdMode) {
+  const CodeLayout qr = At(CodeImages::EncodeQR("TILT-0.5-DEG"), 0.55, 20);
+  const Tl::Object flat = PlateWithCode(qr, 0), tilted = PlateWithCode(qr, 0.5);
+  struct Case {
+    const char* mode;
+    bool reads; // the flat plate reads
+  };
+  // Adaptive takes its offset from the contrast at the image's centre, here the code's own: inside
+  // the finder patterns the local mean less that offset falls below black, and they turn white, on
+  // the flat plate too.
+  const Case cases[] = {{"None", true}, {"Fixed", true}, {"Otsu", true}, {"Adaptive", false}, {"Local", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    HarnessedBarcode t;
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "QR Code"}, {"ThresholdMode", c.mode},
+                         {"ThresholdMultiplier", 0.2}});
+    t.Run(flat);
+    const std::string fromFlat = t.LastText("Code");
+    EXPECT_EQ(fromFlat, c.reads ? "TILT-0.5-DEG" : "");
+    t.Run(tilted);
+    EXPECT_EQ(t.LastText("Code"), fromFlat);
+  }
+}
+
+TEST(SurfaceBarcode_Tool, TwoSpikePointsChangeNoResult) {
+  struct Case {
+    std::string name;
+    CodeLayout code;
+    std::vector<std::pair<std::string, Json>> params;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"QR", At(CodeImages::EncodeQR("SPIKED-QR"), 0.5, 10), {{"CodeType", "QR Code"}}, "SPIKED-QR"},
+      {"DataMatrix", At(CodeImages::EncodeDataMatrix("SPIKED-DM"), 0.7, 35), {{"CodeType", "Datamatrix"}, {"TimeOut", 0}},
+       "SPIKED-DM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HarnessedBarcode t;
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+    t.runner->SetParams(c.params);
+    t.Run(PlateWithCode(c.code, 0.5));
+    ASSERT_EQ(t.LastText("Code"), c.text);
+    const double x = t.LastValue("X"), y = t.LastValue("Y");
+    t.Run(PlateWithCode(c.code, 0.5, true));
+    EXPECT_EQ(t.LastText("Code"), c.text);
+    EXPECT_NEAR(t.LastValue("X"), x, 0.2);
+    EXPECT_NEAR(t.LastValue("Y"), y, 0.2);
+  }
+}
+
+// Surfaces on which zbar, with every symbology on, read a code that is not there: four digits of
+// Interleaved 2 of 5 in a DataMatrix code, and in the noise of a blank plate.
+Tl::Object DataMatrixZbarMisread() {
+  std::mt19937 rng(99 + 247);
+  std::uniform_real_distribution<double> u(0, 1);
+  CodeLayout l;
+  l.grid = CodeImages::EncodeDataMatrix("SN" + std::to_string(100000 + 247 * 7919));
+  l.centreX = l.centreY = 7.5;
+  l.module = 7.5 / l.grid.cols;
+  l.angleDeg = 360 * u(rng);
+  SurfaceSpec spec;
+  spec.cols = spec.rows = 300;
+  spec.scale = {0.05, 0.05, 0.0005};
+  spec.engraved = true;
+  spec.depth = 0.1;
+  spec.noise = 0.002 + 0.01 * u(rng);
+  spec.blur = u(rng);
+  spec.seed = 248;
+  return CodeImages::MakeCodeSurface(l, spec);
+}
+
+SurfaceSpec BlankPlate(uint32_t seed, int minSide, int sides) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  SurfaceSpec spec;
+  spec.cols = spec.rows = minSide + static_cast<int>(rng() % static_cast<uint32_t>(sides));
+  spec.scale = {0.05, 0.05, 0.0005};
+  spec.noise = 0.001 + 0.05 * u(rng);
+  spec.tiltX = (u(rng) - 0.5) * 0.02;
+  spec.spikes = static_cast<int>(rng() % 3);
+  spec.dropouts = 0.02 * u(rng);
+  return spec;
+}
+
+TEST(SurfaceBarcode_Tool, EverySymbologyOnInventsNoCode) {
+  const Tl::Object code = DataMatrixZbarMisread();
+  SurfaceSpec plate = BlankPlate(4242 + 283, 300, 900);
+  plate.seed = 284;
+  const Tl::Object blank = CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, plate);
+  HarnessedBarcode t;
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "1D Barcode (All)"}});
+  for (const Tl::Object* surface : {&code, &blank}) {
+    t.Run(*surface);
+    EXPECT_EQ(t.LastText("Code"), "");
+    EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
+  }
+  // "Any" then reads the DataMatrix code itself.
+  t.runner->SetParams({{"CodeType", "Any"}, {"TimeOut", 0}});
+  t.Run(code);
+  EXPECT_EQ(t.LastText("Code"), "SN" + std::to_string(100000 + 247 * 7919));
+}
+
+TEST(SurfaceBarcode_Tool, AnyReadsNothingOnAHundredBlankPlates) {
+  HarnessedBarcode t;
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "Any"}});
+  for (uint32_t i = 0; i < 100; ++i) {
+    SurfaceSpec plate = BlankPlate(9000 + i, 200, 600);
+    plate.seed = i + 1;
+    plate.tiltY = (i % 5) * 0.002;
+    if (i % 7 == 0) {
+      plate.holeX = plate.holeY = 5;
+      plate.holeRadius = 2;
+    }
+    t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, plate));
+    EXPECT_EQ(t.LastText("Code"), "") << "plate " << i;
   }
 }
 

@@ -1,0 +1,186 @@
+#include <NdVision/HeightImage.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Nd::Vision::HeightGreyMap;
+using Nd::Vision::HeightsToGrey;
+using Nd::Vision::kNullHeight16;
+
+struct Heights {
+  int rows = 0, cols = 0;
+  std::vector<z16s> h;
+  z16s& At(int r, int c) { return h[static_cast<size_t>(r) * cols + c]; }
+};
+
+Heights MakeHeights(int rows, int cols, std::vector<z16s> h) {
+  Heights out;
+  out.rows = rows;
+  out.cols = cols;
+  out.h = std::move(h);
+  return out;
+}
+
+struct Grey {
+  std::vector<z8u> grey, mask;
+  HeightGreyMap map;
+  z8u At(int r, int c, int cols) const { return grey[static_cast<size_t>(r) * cols + c]; }
+};
+
+Grey Convert(const Heights& in) {
+  Grey out;
+  out.grey.assign(in.h.size(), 77);
+  out.mask.assign(in.h.size(), 77);
+  out.map = HeightsToGrey(in.h.data(), in.cols, in.rows, in.cols, out.grey.data(), out.mask.data(), in.cols);
+  return out;
+}
+
+// Engraved blocks of 8 x 8 pixels in a checker over a third of the image, 400 raw units deep, on a
+// plate at 1000 raw units tilted by `slopeX` and `slopeY` raw units per pixel, with seeded noise.
+Heights Plate(int rows, int cols, double slopeX, double slopeY, double noise = 0, uint32_t seed = 5) {
+  Heights p = MakeHeights(rows, cols, std::vector<z16s>(static_cast<size_t>(rows) * cols));
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> gauss(0, noise > 0 ? noise : 1);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const bool mark = c < cols / 3 * 2 && c >= cols / 3 && ((r / 8 + c / 8) % 2 == 0);
+      const double z = 1000 + slopeX * c + slopeY * r - (mark ? 400 : 0) + (noise > 0 ? gauss(rng) : 0);
+      p.At(r, c) = static_cast<z16s>(std::lround(z));
+    }
+  return p;
+}
+
+// Share of pixels whose grey differs by more than `tolerance`.
+double Differing(const Grey& a, const Grey& b, int tolerance) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.grey.size(); ++i) n += std::abs(a.grey[i] - b.grey[i]) > tolerance ? 1 : 0;
+  return static_cast<double>(n) / static_cast<double>(a.grey.size());
+}
+
+TEST(NdVision_HeightImage, TiltedPlatesGiveTheImageOfTheFlatOne) {
+  const Grey flat = Convert(Plate(120, 150, 0, 0));
+  // Marks white on black: the plate light, the engraving dark.
+  EXPECT_EQ(flat.At(0, 0, 150), 255);
+  EXPECT_EQ(flat.At(0, 50, 150), 0);
+  struct Case {
+    const char* name;
+    double slopeX, slopeY;
+  };
+  // A tilt of 0.5 degree over 0.05 mm pixels is 0.44 um per pixel: 0.4 to 40 raw units for z scales
+  // of 1 um to 0.01 um. The steepest rises more than the marks are deep across the image.
+  const Case cases[] = {{"along x", 3, 0}, {"along y", 0, -3}, {"both, steep", 40, 25}, {"slight", 0.4, 0.4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Grey tilted = Convert(Plate(120, 150, c.slopeX, c.slopeY));
+    EXPECT_LT(Differing(flat, tilted, 2), 0.001);
+    EXPECT_NEAR(tilted.map.plane[1], c.slopeX, 0.01);
+    EXPECT_NEAR(tilted.map.plane[2], c.slopeY, 0.01);
+    EXPECT_FALSE(tilted.map.filtered);
+  }
+}
+
+TEST(NdVision_HeightImage, SpikesBecomeNullPointsAndChangeNothingElse) {
+  Heights plate = Plate(100, 100, 2, -1, 4);
+  const Grey clean = Convert(plate);
+  plate.At(10, 10) = 32000;
+  plate.At(70, 40) = -30000;
+  plate.At(71, 40) = -30000; // two side by side are still a spike
+  const Grey spiked = Convert(plate);
+  EXPECT_EQ(spiked.map.spikes, 3);
+  for (int r = 0; r < 100; ++r)
+    for (int c = 0; c < 100; ++c) {
+      const size_t i = static_cast<size_t>(r) * 100 + c;
+      const bool spike = (r == 10 && c == 10) || (c == 40 && (r == 70 || r == 71));
+      EXPECT_EQ(spiked.mask[i], spike ? 1 : 0) << r << ", " << c;
+      if (!spike) {
+        EXPECT_NEAR(spiked.grey[i], clean.grey[i], 1) << r << ", " << c;
+      }
+    }
+  // A deep mark of a few points among marks of the usual depth is no spike: its neighbours share it.
+  Heights marked = Plate(100, 100, 0, 0, 4);
+  for (int r = 30; r < 34; ++r)
+    for (int c = 8; c < 12; ++c) marked.At(r, c) = -20000;
+  const Grey deep = Convert(marked);
+  EXPECT_EQ(deep.map.spikes, 0);
+  EXPECT_EQ(deep.At(31, 9, 100), 0);
+}
+
+TEST(NdVision_HeightImage, NullHeightsStayNullAndTakeNoPart) {
+  Heights plate = Plate(60, 90, 5, 0);
+  const Grey whole = Convert(plate);
+  for (int r = 0; r < 60; r += 3)
+    for (int c = r % 7; c < 90; c += 11) plate.At(r, c) = kNullHeight16;
+  const Grey holed = Convert(plate);
+  size_t nulls = 0;
+  for (size_t i = 0; i < plate.h.size(); ++i) {
+    const bool isNull = plate.h[i] == kNullHeight16;
+    nulls += isNull;
+    EXPECT_EQ(holed.mask[i], isNull ? 1 : 0);
+    if (isNull) EXPECT_EQ(holed.grey[i], 0);
+    else EXPECT_NEAR(holed.grey[i], whole.grey[i], 2);
+  }
+  EXPECT_GT(nulls, 100u);
+
+  const Heights none = MakeHeights(3, 4, std::vector<z16s>(12, kNullHeight16));
+  const Grey empty = Convert(none);
+  EXPECT_TRUE(empty.map.empty);
+  EXPECT_EQ(empty.grey, std::vector<z8u>(12, 0));
+  EXPECT_EQ(empty.mask, std::vector<z8u>(12, 1));
+}
+
+TEST(NdVision_HeightImage, SmallAndDegenerateShapes) {
+  struct Case {
+    std::string name;
+    Heights in;
+    std::vector<z8u> grey;
+  };
+  // Twenty points rising 10 raw units a step, three of them raised 300 above the rise.
+  std::vector<z16s> ramp;
+  std::vector<z8u> marks;
+  for (int i = 0; i < 20; ++i) {
+    const bool raised = i == 3 || i == 10 || i == 16;
+    ramp.push_back(static_cast<z16s>(10 * i + (raised ? 300 : 0)));
+    marks.push_back(raised ? 255 : 0);
+  }
+  // No slope across a single row or column to fit: the rise is the plane, the marks what is left.
+  const Case cases[] = {
+      {"one row", MakeHeights(1, 20, ramp), marks},
+      {"one column", MakeHeights(20, 1, ramp), marks},
+      {"one point", MakeHeights(1, 1, {123}), {0}},
+      {"flat", MakeHeights(2, 2, {9, 9, 9, 9}), {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Grey g = Convert(c.in);
+    EXPECT_EQ(g.grey, c.grey);
+  }
+  z8u pixel = 7, mask = 7;
+  const z16s h = 5;
+  HeightsToGrey(&h, 1, 0, 1, &pixel, &mask, 1);
+  EXPECT_EQ(pixel, 7) << "no rows: nothing written";
+}
+
+TEST(NdVision_HeightImage, NoiseAgainstTheMarksIsSmoothed) {
+  // Noise of a tenth of the marks' depth is filtered; a clean plate keeps its edges exactly.
+  const Grey noisy = Convert(Plate(96, 96, 1, 1, 60));
+  EXPECT_TRUE(noisy.map.filtered);
+  const Grey clean = Convert(Plate(96, 96, 1, 1, 0));
+  EXPECT_FALSE(clean.map.filtered);
+  // After the median, the inside of a mark and of the plate are no longer speckled.
+  size_t wrong = 0;
+  for (int r = 2; r < 94; ++r)
+    for (int c = 34; c < 62; ++c) {
+      if (r % 8 < 2 || r % 8 > 5 || c % 8 < 2 || c % 8 > 5) continue; // away from block edges
+      wrong += (noisy.At(r, c, 96) > 127) != (clean.At(r, c, 96) > 127);
+    }
+  EXPECT_EQ(wrong, 0u);
+}
+
+} // namespace
