@@ -4,16 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <zApi/zWholeFile.h>
 
 #include "HostError.h"
+#include "os/HostOs.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +24,11 @@ fs::path MakeTempFolder(const fs::path& parent, const fs::path& name, const char
   std::string file = ".";
   file += name.string();
   file += what;
-  file += "-XXXXXX";
-  std::string pattern = (parent / file).string();
-  if (!::mkdtemp(pattern.data()))
+  file += "-";
+  fs::path made = Os::MakeUniqueFolder(parent / file);
+  if (made.empty())
     throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(errno));
-  return pattern;
+  return made;
 }
 
 // The files an earlier run lists in its manifest, relative to the folder; false when there is no
@@ -86,8 +85,8 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
     if (!it->is_symlink(error) && it->is_directory(error)) folders.push_back(it->path());
   if (error) throw HostError("cannot read " + Quoted(folder.string()) + ": " + error.message());
   for (const fs::path& path : folders) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const int fd = Os::OpenForSync(path, true);
+    if (fd == -1) {
       const int reason = errno;
       throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(reason));
     }
@@ -146,7 +145,7 @@ void OutputFolder::Commit() {
       throw HostError("will not replace " + Quoted(target_.string()) + ": " + refusal);
     // One atomic exchange: at every moment a complete folder is under the target name. The old one
     // ends up under the staging name, which is removed (also when a signal comes first).
-    if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    if (Os::ExchangeFolders(staging_, target_)) {
       committed_ = true;
       zApi::RemoveTree(staging_.string());
       zApi::UnregisterScratch(stagingSlot_);
@@ -158,14 +157,14 @@ void OutputFolder::Commit() {
     // No exchange on this file system: the old folder is moved aside and kept until the new one is in
     // place.
     const fs::path old = MakeTempFolder(target_.parent_path(), target_.filename(), ".old");
-    if (std::rename(target_.c_str(), old.c_str()) != 0) {
+    if (!Os::Rename(target_, old)) {
       const int reason = errno;
       fs::remove(old, error);
       throw HostError("cannot move the old " + Quoted(target_.string()) + " aside: " + std::strerror(reason));
     }
-    if (std::rename(staging_.c_str(), target_.c_str()) != 0) {
+    if (!Os::Rename(staging_, target_)) {
       const int reason = errno;
-      std::rename(old.c_str(), target_.c_str());
+      Os::Rename(old, target_);
       throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(reason));
     }
     committed_ = true;
@@ -174,7 +173,7 @@ void OutputFolder::Commit() {
     SyncHolder(target_);
     return;
   }
-  if (std::rename(staging_.c_str(), target_.c_str()) != 0)
+  if (!Os::Rename(staging_, target_))
     throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
   committed_ = true;
   zApi::UnregisterScratch(stagingSlot_);

@@ -3,7 +3,6 @@
 #include <Tl/Exception.h>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 #include <vector>
 #include <zApi/zWholeFile.h>
 
@@ -32,11 +31,9 @@ ScratchFolder::ScratchFolder() {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string pattern = (base / "TlZykUtil-unpacking-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data())) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
-  path_ = buffer.data();
+  zApi::ScratchFolder made(base.string(), "TlZykUtil-unpacking-");
+  if (!made.Created()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
+  path_ = made.Release();
   slot_ = zApi::RegisterScratch(path_, true); // gone also when a signal ends the run
 }
 
