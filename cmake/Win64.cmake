@@ -34,10 +34,11 @@ set_property(TARGET GTest::gtest APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
 # A POSIX open() in the platform layer means binary, and not inherited by child processes.
 add_compile_definitions(O_CLOEXEC=_O_NOINHERIT|_O_BINARY)
 
-# Test sources that test POSIX behaviour itself (descriptors, signals, fork, posix_spawn): the
-# Windows build has its own tests of the same behaviours (NativeNamesTest, ProgramVersionWinTest)
-# and leaves these out.
-set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp)
+# Test sources that test POSIX behaviour itself (descriptor flags, signals, fork, dlopen): the
+# Windows build has its own tests of the same behaviours (NativeNamesTest, ProgramVersionWinTest, the
+# tool libraries' export check) and leaves these out.
+set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterTest.cpp EntryPointsTest.cpp
+    TestToolTest.cpp)
 function(zyk_win64_drop_posix_tests var)
   foreach(source ${ZYK_WIN64_POSIX_ONLY_TESTS})
     list(FILTER ${var} EXCLUDE REGEX "(^|/)${source}$")
