@@ -42,9 +42,12 @@ TEST_F(zApi_NativeNames, NonAsciiFolderAndFileNamesAreKeptExactly) {
 
   EXPECT_TRUE(fs::is_directory(Path(folder)));
   EXPECT_EQ(Read(Path(file)), "bytes");
-  std::vector<std::u8string> names;
-  for (const auto& entry : fs::directory_iterator(Path(drives.Root()))) names.push_back(entry.path().filename().u8string());
-  EXPECT_EQ(names, std::vector<std::u8string>{u8"Messung_\u00FC"});
+  std::vector<std::string> names; // as UTF-8 bytes
+  for (const auto& entry : fs::directory_iterator(Path(drives.Root()))) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Messung_\xC3\xBC"});
 
   EXPECT_TRUE(zFile_Exists(file.c_str()));
   EXPECT_TRUE(zDirectory_Exists(folder.c_str()));
