@@ -17,6 +17,8 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll
   list(APPEND zyk_win64_dlls ${zyk_runtime})
 endforeach()
 file(COPY ${zyk_win64_dlls} DESTINATION ${CMAKE_BINARY_DIR}/bin)
+# Package files of the prefix name some of its libraries bare ("minizip").
+link_directories(${ZYK_WIN64_PREFIX}/lib)
 
 # GCC cannot mark symbols hidden in PE files and says so for every visibility attribute; exports are
 # chosen by dllexport or a .def file here (cmake/win64/ToolLibrary.def for the tool libraries).
@@ -38,7 +40,7 @@ add_compile_definitions(O_CLOEXEC=_O_NOINHERIT|_O_BINARY)
 # Windows build has its own tests of the same behaviours (NativeNamesTest, ProgramVersionWinTest, the
 # tool libraries' export check) and leaves these out.
 set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterTest.cpp EntryPointsTest.cpp
-    TestToolTest.cpp)
+    TestToolTest.cpp FilesTest.cpp)
 function(zyk_win64_drop_posix_tests var)
   foreach(source ${ZYK_WIN64_POSIX_ONLY_TESTS})
     list(FILTER ${var} EXCLUDE REGEX "(^|/)${source}$")
