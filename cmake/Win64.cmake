@@ -40,7 +40,9 @@ add_compile_definitions(O_CLOEXEC=_O_NOINHERIT|_O_BINARY)
 # Windows build has its own tests of the same behaviours (NativeNamesTest, ProgramVersionWinTest, the
 # tool libraries' export check) and leaves these out.
 set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterTest.cpp EntryPointsTest.cpp
-    TestToolTest.cpp FilesTest.cpp)
+    TestToolTest.cpp FilesTest.cpp
+    # GeoTIFFs written by GDAL's programs, which run on Linux only here
+    GdalFilesTest.cpp WritersTest.cpp)
 function(zyk_win64_drop_posix_tests var)
   foreach(source ${ZYK_WIN64_POSIX_ONLY_TESTS})
     list(FILTER ${var} EXCLUDE REGEX "(^|/)${source}$")
