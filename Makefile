@@ -1,5 +1,6 @@
 # The README's commands. Each sets the machine up, configures and builds first.
 # test-arm32 is the target platform's extra: the 32-bit ARM cross build, its tests under qemu-user.
+# test-win64 is the host PC's edition: the Windows x64 cross build (MinGW-w64), its tests under Wine.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 ARM32_BUILD ?= build-arm32
@@ -7,8 +8,11 @@ JOBS ?= $(shell nproc)
 FUZZ_TIME ?= 60
 # Under emulation the longest cases (label "long") are left out; ARM32_CTEST_ARGS= runs them all.
 ARM32_CTEST_ARGS ?= -LE long
+WIN64_BUILD ?= build-win64
+WIN64_CTEST_ARGS ?= -LE long
 
-.PHONY: setup build test demo asan fuzz clean setup-arm32 build-arm32 test-arm32
+.PHONY: setup build test demo asan fuzz clean setup-arm32 build-arm32 test-arm32 setup-win64 build-win64 \
+        test-win64
 
 setup:
 	bash scripts/setup
@@ -47,5 +51,19 @@ build-arm32: setup-arm32
 test-arm32: build-arm32
 	ctest --test-dir $(ARM32_BUILD) --output-on-failure -j $(JOBS) $(ARM32_CTEST_ARGS)
 
+setup-win64:
+	bash scripts/setup --win64
+
+# Wine keeps its own prefix in the tree, quiet; the build runs the test programs too (test discovery).
+build-win64 test-win64: export WINEPREFIX = $(CURDIR)/$(WIN64_BUILD)/wine
+build-win64 test-win64: export WINEDEBUG = -all
+build-win64: setup-win64
+	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-win64.cmake -DZYK_BENCH=OFF
+	cmake --build $(WIN64_BUILD) -j $(JOBS)
+
+test-win64: build-win64
+	ctest --test-dir $(WIN64_BUILD) --output-on-failure -j $(JOBS) $(WIN64_CTEST_ARGS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM32_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM32_BUILD) $(WIN64_BUILD)

@@ -37,7 +37,10 @@ endif()
 
 set(OpenCV_LIBS "")
 foreach(_zyk_module IN LISTS _zyk_opencv_modules)
-  find_library(OpenCV_${_zyk_module}_LIBRARY opencv_${_zyk_module})
+  # Windows builds name the library with the version ("opencv_core460").
+  find_library(OpenCV_${_zyk_module}_LIBRARY
+               NAMES opencv_${_zyk_module}
+                     opencv_${_zyk_module}${OpenCV_VERSION_MAJOR}${OpenCV_VERSION_MINOR}${OpenCV_VERSION_REVISION})
   if(OpenCV_${_zyk_module}_LIBRARY AND OpenCV_INCLUDE_DIR
      AND EXISTS ${OpenCV_INCLUDE_DIR}/opencv2/${_zyk_module}.hpp)
     set(OpenCV_${_zyk_module}_FOUND TRUE)
@@ -60,6 +63,10 @@ if(OpenCV_FOUND)
       set_target_properties(opencv_${_zyk_module} PROPERTIES
         IMPORTED_LOCATION ${OpenCV_${_zyk_module}_LIBRARY}
         INTERFACE_INCLUDE_DIRECTORIES "${OpenCV_INCLUDE_DIRS}")
+      # On Windows the found file is the DLL's import library, which is what links.
+      if(WIN32)
+        set_property(TARGET opencv_${_zyk_module} PROPERTY IMPORTED_IMPLIB ${OpenCV_${_zyk_module}_LIBRARY})
+      endif()
       if(NOT _zyk_module STREQUAL "core")
         set_property(TARGET opencv_${_zyk_module} APPEND PROPERTY INTERFACE_LINK_LIBRARIES opencv_core)
       endif()

@@ -9,6 +9,11 @@ function(zyk_tool_library name)
   add_library(ZykApp${name} SHARED ${ARGN})
   set_target_properties(ZykApp${name} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON)
+  if(WIN32)
+    target_sources(ZykApp${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/win64/ToolLibrary.def)
+    add_test(NAME ZykApp${name}.Exports COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:ZykApp${name}>
+             -DOBJDUMP=${CMAKE_OBJDUMP} -P ${PROJECT_SOURCE_DIR}/cmake/win64/CheckExports.cmake)
+  endif()
 endfunction()
 
 # The test programs' precompiled header: GoogleTest, GoogleMock and the standard headers most tests
@@ -33,6 +38,10 @@ endfunction()
 # program: they are compiled on their own instead of in the program's batches.
 function(zyk_test name)
   cmake_parse_arguments(ZT "" "" "SOURCES;LIBS;LONG;ALONE" ${ARGN})
+  if(COMMAND zyk_win64_drop_posix_tests)
+    zyk_win64_drop_posix_tests(ZT_SOURCES)
+    zyk_win64_drop_posix_tests(ZT_ALONE)
+  endif()
   add_executable(${name} ${ZT_SOURCES} ${ZT_ALONE})
   if(ZT_ALONE)
     set_source_files_properties(${ZT_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <zApi/zWholeFile.h>
 
 #include "FileSyncer.h"
 #include "HostError.h"
+#include "os/HostOs.h"
 
 namespace TlPryx {
 
@@ -26,7 +25,7 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view text) {
 }
 
 StagedFile::StagedFile(std::filesystem::path path, FileSyncer* syncer) : path_(std::move(path)), syncer_(syncer) {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd_ = Os::CreateNewFile(path_);
   if (fd_ < 0) {
     const int error = errno;
     throw HostError("cannot create " + Quoted(path_.string()) + ": " + std::strerror(error));
@@ -35,8 +34,8 @@ StagedFile::StagedFile(std::filesystem::path path, FileSyncer* syncer) : path_(s
 
 StagedFile::~StagedFile() {
   if (closed_) return;
-  if (fd_ >= 0) ::close(fd_);
-  ::unlink(path_.c_str());
+  if (fd_ >= 0) Os::Close(fd_);
+  Os::RemoveFile(path_);
 }
 
 void StagedFile::Fail(int error) const {
@@ -48,7 +47,7 @@ void StagedFile::Write(std::span<const uint8_t> bytes) {
   const uint8_t* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t done = ::write(fd_, data, left);
+    const long done = Os::WriteSome(fd_, data, left);
     if (done < 0) {
       if (errno == EINTR) continue;
       Fail(errno);
@@ -69,17 +68,17 @@ void StagedFile::Close() {
   fd_ = -1;
   if (syncer_) {
     // Starts writing the bytes back now: the syncer's fsync then finds less to wait for.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    Os::StartWriteBack(fd);
     syncer_->Add(fd, path_); // takes the descriptor, also when it throws
     closed_ = true;
     return;
   }
-  if (::fsync(fd) != 0) {
+  if (Os::SyncDescriptor(fd) != 0) {
     const int error = errno;
-    ::close(fd);
+    Os::Close(fd);
     Fail(error);
   }
-  if (::close(fd) != 0) Fail(errno);
+  if (Os::Close(fd) != 0) Fail(errno);
   closed_ = true;
 }
 

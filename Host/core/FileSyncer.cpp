@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <utility>
 
 #include "HostError.h"
+#include "os/HostOs.h"
 
 namespace TlPryx {
 namespace {
@@ -19,13 +18,13 @@ struct OwnedFd {
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
   ~OwnedFd() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 || fd == -2) Os::Close(fd);
   }
   int fd;
 };
 
 void Sync(int fd, const std::filesystem::path& path) {
-  if (::fsync(fd) != 0) {
+  if (Os::SyncDescriptor(fd) != 0) {
     const int error = errno;
     throw HostError("cannot sync " + Quoted(path.string()) + " to disk: " + std::strerror(error));
   }
@@ -58,7 +57,7 @@ void FileSyncer::Submit(std::vector<Entry>& batch) {
   for (Entry& entry : batch)
     pool_.Submit([fd = std::move(entry.fd), path = std::move(entry.path)] {
       Sync(fd->fd, path);
-      ::close(std::exchange(fd->fd, -1)); // on disk already: a failed close loses nothing
+      Os::Close(std::exchange(fd->fd, -1)); // on disk already: a failed close loses nothing
     });
   batch.clear();
 }
@@ -74,8 +73,9 @@ void FileSyncer::Wait() {
 }
 
 void SyncPath(const std::filesystem::path& path) {
-  const OwnedFd owned(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (owned.fd < 0) {
+  std::error_code error;
+  const OwnedFd owned(Os::OpenForSync(path, std::filesystem::is_directory(path, error)));
+  if (owned.fd == -1) {
     const int error = errno;
     throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(error));
   }

@@ -16,6 +16,7 @@
 #include "ParamStore.h"
 #include "PluginLoader.h"
 #include "ToolRunner.h"
+#include "os/HostOs.h"
 
 namespace fs = std::filesystem;
 
@@ -249,8 +250,9 @@ fs::path ResolveToolLibrary(const std::string& tool, const fs::path& jobDir, con
     return path.is_relative() ? jobDir / path : path;
   }
   if (!IsSafeName(tool)) throw HostError(Quoted(tool) + " is not a tool library name");
-  const bool hasSuffix = tool.size() > 3 && tool.compare(tool.size() - 3, 3, ".so") == 0;
-  const fs::path file = libraryDir / (hasSuffix ? tool : "lib" + tool + ".so");
+  const std::string suffix = Os::kLibrarySuffix;
+  const bool hasSuffix = tool.size() > suffix.size() && tool.compare(tool.size() - suffix.size(), suffix.size(), suffix) == 0;
+  const fs::path file = libraryDir / (hasSuffix ? tool : "lib" + tool + suffix);
   std::error_code error;
   if (!fs::is_regular_file(file, error))
     throw HostError("no tool library " + Quoted(tool) + " in " + Quoted(libraryDir.string()) + " (looked for " +

@@ -3,18 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 #include <zApi/zWholeFile.h>
 
 #include "HostError.h"
 #include "Temporaries.h"
+#include "os/HostOs.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +58,7 @@ std::string ReadManifest(const fs::path& folder, std::set<std::string>& files) {
 // Why `path` could not be removed by the run that replaces it; "" when it could. A folder or file
 // that its owner made read-only keeps what it holds.
 std::string ReadOnly(const fs::path& path) {
-  if (::access(path.c_str(), W_OK) == 0) return "";
+  if (Os::CanWrite(path)) return "";
   const int reason = errno;
   return std::strerror(reason);
 }
@@ -99,8 +98,8 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
     if (!it->is_symlink(error) && it->is_directory(error)) folders.push_back(it->path());
   if (error) throw HostError("cannot read " + Quoted(folder.string()) + ": " + error.message());
   for (const fs::path& path : folders) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const int fd = Os::OpenForSync(path, true);
+    if (fd == -1) {
       const int reason = errno;
       throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(reason));
     }
@@ -192,7 +191,7 @@ void OutputFolder::Commit() {
 
 // The folders made above the output folder take their place at once, with the outputs inside.
 void OutputFolder::CommitMadeFolders() {
-  if (::renameat2(AT_FDCWD, made_.c_str(), AT_FDCWD, madeFinal_.c_str(), RENAME_NOREPLACE) != 0) {
+  if (!Os::RenameNoReplace(made_, madeFinal_)) {
     const int reason = errno;
     throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " +
                     (reason == EEXIST ? Quoted(madeFinal_.string()) + " was made meanwhile" : std::strerror(reason)));
@@ -205,7 +204,7 @@ void OutputFolder::CommitMadeFolders() {
 void OutputFolder::CommitReplacing() {
   std::error_code error;
   if (!fs::exists(target_, error)) {
-    if (std::rename(staging_.c_str(), target_.c_str()) != 0)
+    if (!Os::Rename(staging_, target_))
       throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
     committed_ = true;
     zApi::UnregisterScratch(scratchSlot_);
@@ -216,7 +215,7 @@ void OutputFolder::CommitReplacing() {
     throw HostError("will not replace " + Quoted(named_.string()) + ": " + refusal);
   // One atomic exchange: at every moment a complete folder is under the target name. The old one
   // ends up under the staging name, which is removed (also when a signal comes first).
-  if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+  if (Os::ExchangeFolders(staging_, target_)) {
     committed_ = true;
     const bool removed = zApi::RemoveTree(staging_.string());
     zApi::UnregisterScratch(scratchSlot_);
@@ -229,14 +228,14 @@ void OutputFolder::CommitReplacing() {
   // No exchange on this file system: the old folder is moved aside and kept until the new one is in
   // place.
   const fs::path old = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
-  if (std::rename(target_.c_str(), old.c_str()) != 0) {
+  if (!Os::Rename(target_, old)) {
     const int reason = errno;
     fs::remove(old, error);
     throw HostError("cannot move the old " + Quoted(target_.string()) + " aside: " + std::strerror(reason));
   }
-  if (std::rename(staging_.c_str(), target_.c_str()) != 0) {
+  if (!Os::Rename(staging_, target_)) {
     const int reason = errno;
-    std::rename(old.c_str(), target_.c_str());
+    Os::Rename(old, target_);
     throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(reason));
   }
   committed_ = true;

@@ -1,6 +1,6 @@
 #include "PluginLoader.h"
 
-#include <dlfcn.h>
+#include "os/HostOs.h"
 
 #include <TlPipe/ToolPlugin.h>
 
@@ -13,14 +13,10 @@ using HostVersionFn = const char* (*)();
 using SetHostInfoFn = int (*)(const std::string&);
 using CreateFn = int (*)(void**);
 
-std::string DlError(const char* fallback) {
-  const char* text = dlerror();
-  return text ? text : fallback;
-}
+std::string DlError(const char* fallback) { return Os::LibraryError(fallback); }
 
 void* Symbol(void* handle, const std::filesystem::path& file, const char* name) {
-  dlerror();
-  void* symbol = dlsym(handle, name);
+  void* symbol = Os::LibrarySymbol(handle, name);
   if (!symbol)
     throw HostError(Quoted(file.string()) + " is not a tool library: no entry point " + name + " (" +
                     DlError("not found") + ")");
@@ -29,7 +25,7 @@ void* Symbol(void* handle, const std::filesystem::path& file, const char* name) 
 
 } // namespace
 
-void PluginLibrary::DlCloser::operator()(void* handle) const { dlclose(handle); }
+void PluginLibrary::DlCloser::operator()(void* handle) const { Os::CloseLibrary(handle); }
 
 PluginLibrary::PluginLibrary(std::filesystem::path file, void* handle)
     : file_(std::move(file)), handle_(handle) {}
@@ -40,7 +36,7 @@ std::shared_ptr<PluginLibrary> PluginLibrary::Load(const std::filesystem::path& 
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error))
     throw HostError("tool library " + Quoted(file.string()) + " does not exist or is not a file");
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = Os::OpenLibrary(file);
   if (!handle) throw HostError("cannot load " + Quoted(file.string()) + ": " + DlError("dlopen failed"));
   std::shared_ptr<PluginLibrary> library(new PluginLibrary(file, handle));
 

@@ -7,6 +7,7 @@
 #include "HostError.h"
 #include "SurfaceTiff.h"
 #include "TiffSupport.h"
+#include "os/HostOs.h"
 
 namespace TlPryx {
 namespace {
@@ -38,7 +39,7 @@ std::optional<double> ParseNullValue(TIFF* tif) {
 
 Plane ReadPlane(const std::filesystem::path& file, uint16_t bits, uint16_t format, const char* what) {
   TiffDiagnostics diagnostics;
-  TiffPtr tif(TIFFOpenExt(file.c_str(), "r", diagnostics.Options()));
+  TiffPtr tif(Os::OpenTiff(file, "r", diagnostics.Options()));
   if (!tif) throw HostError("cannot read " + Quoted(file.string()) + ": " + diagnostics.Reason("not a TIFF file"));
 
   Plane plane;

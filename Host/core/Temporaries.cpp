@@ -1,16 +1,13 @@
 #include "Temporaries.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zApi/zWholeFile.h>
 
 #include "HostError.h"
+#include "os/HostOs.h"
 
 namespace fs = std::filesystem;
 
@@ -18,12 +15,9 @@ namespace TlPryx {
 namespace {
 
 constexpr std::string_view kTemporaryKinds[] = {"partial", "old", "parent"};
-constexpr size_t kUniqueChars = 6; // mkdtemp's XXXXXX
+constexpr size_t kUniqueChars = 6; // what Os::MakeUniqueFolder appends
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// A process that no longer exists; one we may not signal (another user's) still exists.
-bool ProcessGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
 } // namespace
 
@@ -33,14 +27,14 @@ fs::path MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::
   file += '.';
   file += kind;
   file += '-';
-  file += std::to_string(static_cast<long>(::getpid()));
-  file += "-XXXXXX";
-  std::string pattern = (parent / file).string();
-  if (!::mkdtemp(pattern.data())) {
+  file += std::to_string(zApi::ProcessId());
+  file += '-';
+  fs::path made = Os::MakeUniqueFolder(parent / file);
+  if (made.empty()) {
     const int reason = errno;
     throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(reason));
   }
-  return pattern;
+  return made;
 }
 
 std::optional<long> TemporaryOwner(std::string_view name) {
@@ -71,11 +65,11 @@ void RemoveDeadTemporaries(const fs::path& folder) {
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     const std::optional<long> owner = TemporaryOwner(it->path().filename().string());
-    if (owner && *owner != static_cast<long>(::getpid()) && ProcessGone(*owner)) dead.push_back(it->path());
+    // A process we may not signal (another user's) counts as running.
+    if (owner && *owner != zApi::ProcessId() && !zApi::ProcessRuns(*owner)) dead.push_back(it->path());
   }
   for (const fs::path& path : dead) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue; // only folders are ours
+    if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
     zApi::RemoveTree(path.string()); // what cannot be removed stays, as anything else would
   }
 }

@@ -1,9 +1,8 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
+
+#include "os/HostOs.h"
 
 namespace TlPryx {
 
@@ -30,15 +29,13 @@ void WorkerPool::Stop() {
 }
 
 size_t WorkerPool::ThreadsForEncoding() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const size_t cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<size_t>(CPU_COUNT(&set)) : 1;
+  const size_t cpus = Os::UsableProcessors();
   return cpus >= 4 ? std::min<size_t>(cpus - 3, 3) : 0;
 }
 
 void WorkerPool::Run() {
   // Behind the tool's thread when the machine is busy: encoding can wait, the tool should not.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+  Os::LowerThreadPriority();
   std::unique_lock lock(mutex_);
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });

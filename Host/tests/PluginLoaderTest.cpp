@@ -1,7 +1,5 @@
 // Loading tool libraries: the entry points in order, every refusal naming the file, and the library
 // staying loaded exactly as long as something made from it lives.
-#include <dlfcn.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,12 +17,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-bool IsLoaded(const fs::path& library) {
-  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (!handle) return false;
-  dlclose(handle);
-  return true;
-}
+bool IsLoaded(const fs::path& library) { return IsLibraryLoaded(library); }
 
 } // namespace
 

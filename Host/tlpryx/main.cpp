@@ -1,12 +1,11 @@
 // tlpryx: the host stand-in. Loads tool libraries as the host does and shows or runs them.
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <malloc.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "HostError.h"
@@ -15,6 +14,7 @@
 #include "PluginLoader.h"
 #include "ToolDescription.h"
 #include "ToolRunner.h"
+#include "os/HostOs.h"
 
 namespace fs = std::filesystem;
 using namespace TlPryx;
@@ -34,10 +34,9 @@ constexpr const char* kUsage =
     "Exit code 0 on success, 1 on any failure (with a message on stderr).\n";
 
 fs::path ExecutableDir() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) throw HostError("cannot find the folder of tlpryx: " + error.message());
-  return self.parent_path();
+  const fs::path folder = Os::ProgramFolder();
+  if (folder.empty()) throw HostError(std::string("cannot find the folder of tlpryx: ") + std::strerror(errno));
+  return folder;
 }
 
 // A path when it names an existing file or has a '/', a bare library name otherwise.
@@ -72,17 +71,8 @@ int Info(const std::vector<std::string>& args) {
   return std::cout ? 0 : 1;
 }
 
-// A replay makes and drops buffers of a surface's size for every part, in the tool and in the writers.
-// Kept in the heap rather than mapped anew each time, they are not faulted in page by page again.
-// The heap keeps its high-water mark, which does not grow with the length of the run.
-void KeepLargeBuffers() {
-  mallopt(M_MMAP_THRESHOLD, 16 << 20);
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
-  mallopt(M_TOP_PAD, 16 << 20);
-}
-
 int Run(const std::vector<std::string>& args) {
-  KeepLargeBuffers();
+  Os::KeepLargeBuffers();
   std::string jobFile;
   fs::path outDir;
   bool quiet = false;
@@ -105,7 +95,7 @@ int Run(const std::vector<std::string>& args) {
   const JobSpec job = LoadJob(jobFile);
   RunOptions options{outDir, ExecutableDir(), &std::cerr};
   options.display = quiet                  ? ProgressDisplay::Quiet
-                    : ::isatty(STDERR_FILENO) ? ProgressDisplay::InPlace
+                    : Os::ErrorIsTerminal() ? ProgressDisplay::InPlace
                                               : ProgressDisplay::Lines;
   const JobResult result = RunJob(job, options);
   std::cout << "outputs written to " << result.outDir.string() << "\n";

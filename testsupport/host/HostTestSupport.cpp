@@ -1,10 +1,5 @@
 #include <host/HostTestSupport.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include <os/HostOs.h>
 
 namespace fs = std::filesystem;
 
@@ -24,7 +19,7 @@ fs::path BinDir() {
   return dir;
 }
 
-fs::path TestToolLibrary() { return BinDir() / "libZykAppTestTool.so"; }
+fs::path TestToolLibrary() { return BinDir() / (std::string("libZykAppTestTool") + TlPryx::Os::kLibrarySuffix); }
 
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "tlpryx-test-XXXXXX").string();
@@ -48,47 +43,6 @@ ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::mo
 ScopedEnv::~ScopedEnv() {
   if (had_) ::setenv(name_.c_str(), previous_.c_str(), 1);
   else ::unsetenv(name_.c_str());
-}
-
-ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env) {
-  TempDir capture;
-  const fs::path outFile = capture / "out", errFile = capture / "err";
-
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const std::string key = entry.substr(0, entry.find('='));
-    if (!env.count(key)) envStrings.push_back(entry);
-  }
-  for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> argStrings{program.string()};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program.string());
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("cannot wait for " + program.string());
-  }
-  ProcessResult result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadText(outFile);
-  result.err = ReadText(errFile);
-  return result;
 }
 
 void WriteText(const fs::path& file, const std::string& text) {

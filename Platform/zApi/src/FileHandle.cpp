@@ -57,7 +57,7 @@ zStatus zFile_Construct(zFile* file, const char* path, z32s mode, zAlloc) {
   return zapi::Guard([&] {
     std::string native;
     if (zStatus status = zapi::NativePath(path, native); status != zOK) return status;
-    zapi::Fd fd(::open(native.c_str(), flags | O_CLOEXEC, 0666));
+    zapi::Fd fd(zapi::OpenFile(native, flags, 0666));
     if (!fd) return errno == EEXIST ? zERROR_IO : zapi::ErrnoStatus(errno);
     auto* opened = new (std::nothrow) zFileStruct;
     if (!opened) return zERROR_MEMORY;

@@ -25,6 +25,10 @@ zStatus Fd::Close() noexcept {
   return result == 0 ? zOK : zERROR_IO;
 }
 
+int OpenFile(const std::string& path, int flags, int mode) noexcept {
+  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+
 zStatus ErrnoStatus(int error) noexcept {
   switch (error) {
   case ENOENT:

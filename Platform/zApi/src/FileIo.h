@@ -29,6 +29,9 @@ private:
 // Status for an errno value: a missing file is zERROR_NOT_FOUND, memory zERROR_MEMORY, the rest zERROR_IO.
 zStatus ErrnoStatus(int error) noexcept;
 
+// open() of a native path, never inherited by child processes; -1 and errno on failure.
+int OpenFile(const std::string& path, int flags, int mode) noexcept;
+
 zStatus WriteAll(int fd, const void* data, zSize size) noexcept;
 // Reads until `size` bytes or the end of the file; `done` receives the count.
 zStatus ReadUpTo(int fd, void* data, zSize size, zSize* done) noexcept;

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -68,13 +67,6 @@ void KeepModeAndOwner(int fd, const struct stat& existing) noexcept {
   ::fchmod(fd, mode);
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 } // namespace
 
 long ProcessId() noexcept { return static_cast<long>(::getpid()); }
@@ -82,20 +74,6 @@ long ProcessId() noexcept { return static_cast<long>(::getpid()); }
 bool ProcessRuns(long pid) noexcept {
   if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-long TemporaryFileOwner(const std::string& name) noexcept {
-  static constexpr std::string_view kMark = ".unfinished-";
-  if (name.size() < 2 || name.front() != '.') return 0;
-  const size_t mark = name.rfind(kMark);
-  if (mark == std::string::npos || mark == 0) return 0;
-  const std::string_view rest = std::string_view(name).substr(mark + kMark.size());
-  const size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)))
-    return 0;
-  long pid = 0;
-  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + dash, pid);
-  return ec == std::errc() && end == rest.data() + dash ? pid : 0;
 }
 
 int RemoveStaleTemporaries(const std::string& folder) noexcept {

@@ -1,4 +1,4 @@
-// The ports that need no dialog toolkit: posix_spawn, the local clock and worker threads.
+// The ports that need no dialog toolkit: starting programs, the local clock and worker threads.
 #pragma once
 #include <atomic>
 #include <memory>
@@ -14,6 +14,10 @@ class SpawnRunner : public ProcessRunner {
 public:
   ProcessResult Run(const std::vector<std::string>& argv, const std::string& workingFolder, bool showConsole) override;
 };
+
+// Appends to a collected stream, keeping its last kProcessOutputCap bytes: the cause of a failure is
+// at the end.
+void KeepOutputTail(std::string& text, const char* data, size_t size);
 
 class SystemClock : public Clock {
 public:

@@ -4,9 +4,12 @@
 #include <Tl/Object.h>
 #include <algorithm>
 #include <zApi/zArray.h>
+#include <vector>
 #include <zApi/zFile.h>
+#include <zApi/zPath.h>
 
 #include "HostFolder.h"
+#include "ProgramVersion.h"
 
 namespace TlZykUtil {
 
@@ -55,12 +58,9 @@ std::optional<std::array<uint16_t, 4>> ReadFixedFileVersion(std::span<const uint
 
 std::string TlZykUtils_GetHostVersion(const std::string& folder) {
   const std::string program = HostProgramPath(folder);
-  Tl::Object bytes;
   std::optional<std::array<uint16_t, 4>> version;
-  if (zFile_Load(program.c_str(), bytes.Out(), nullptr) == zOK) {
-    const auto* data = static_cast<const uint8_t*>(zArray1_Data(bytes.Get()));
-    version = ReadFixedFileVersion({data, data ? zArray1_Count(bytes.Get()) : 0});
-  }
+  std::vector<char> native(program.size() + 4096);
+  if (zPath_ToNative(program.c_str(), native.data(), native.size()) == zOK) version = ProgramFileVersion(native.data());
   if (!version) TL_THROW_TEXT(zERROR_NOT_FOUND, "TlZykUtils_GetHostVersion", "TlPryx version could not be established");
   const auto& v = *version;
   return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);

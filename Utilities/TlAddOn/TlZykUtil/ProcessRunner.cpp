@@ -9,6 +9,8 @@ extern char** environ;
 
 namespace TlZykUtil {
 
+const char* const kProgramSuffix = "";
+
 namespace {
 
 class FileActions {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 #include <zApi/zWholeFile.h>
 
@@ -64,11 +63,9 @@ ScratchFolder::ScratchFolder() {
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
   RemoveStaleFolders(base);
-  std::string pattern = (base / (std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-XXXXXX")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data())) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
-  path_ = buffer.data();
+  zApi::ScratchFolder made(base.string(), std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
+  if (!made.Created()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
+  path_ = made.Release();
   slot_ = zApi::RegisterScratch(path_, true); // gone also when a signal ends the run
 }
 

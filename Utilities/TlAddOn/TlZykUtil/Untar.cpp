@@ -13,8 +13,9 @@ namespace {
 
 // "tar" in the program's own folder when one is there, else the system's.
 std::string ArchiveProgram(const char* origin) {
-  const std::string own = Bounded::Combine(Bounded::Application(512, origin), "tar", 512, origin);
-  return zFile_Exists(own.c_str()) ? own : "tar";
+  const std::string name = std::string("tar") + kProgramSuffix;
+  const std::string own = Bounded::Combine(Bounded::Application(512, origin), name.c_str(), 512, origin);
+  return zFile_Exists(own.c_str()) ? own : name;
 }
 
 } // namespace

@@ -16,6 +16,8 @@ namespace TlPryxTest {
 // The folder of the built libraries and programs (ZYK_BIN_DIR, set by the test registration).
 std::filesystem::path BinDir();
 std::filesystem::path TestToolLibrary(); // libZykAppTestTool.so
+// Whether `library` is loaded in this process (without loading it).
+bool IsLibraryLoaded(const std::filesystem::path& library);
 
 // A fresh folder, removed with its contents at the end.
 class TempDir {

@@ -209,25 +209,25 @@ TEST(zXml_Edit, RefusesForeignItemsAndEndlessCopies) {
 TEST_F(zXmlFiles, LoadAndSaveWholeFiles) {
   const std::string path = (folder_ / "doc.xml").string();
   Doc doc;
-  EXPECT_EQ(zXml_Load(doc.Out(), path.c_str(), nullptr), zERROR_NOT_FOUND);
-  EXPECT_EQ(zXml_Load(doc.Out(), folder_.c_str(), nullptr), zERROR_IO) << "a folder";
+  EXPECT_EQ(zXml_Load(doc.Out(), path.string().c_str(), nullptr), zERROR_NOT_FOUND);
+  EXPECT_EQ(zXml_Load(doc.Out(), folder_.string().c_str(), nullptr), zERROR_IO) << "a folder";
   std::ofstream(folder_ / "empty.xml").flush();
-  EXPECT_EQ(zXml_Load(doc.Out(), (folder_ / "empty.xml").c_str(), nullptr), zERROR_FORMAT) << "an empty file";
+  EXPECT_EQ(zXml_Load(doc.Out(), (folder_ / "empty.xml").string().c_str(), nullptr), zERROR_FORMAT) << "an empty file";
   fs::remove(folder_ / "empty.xml");
   std::ofstream(path) << kScript;
-  ASSERT_EQ(zXml_Load(doc.Out(), path.c_str(), nullptr), zOK);
+  ASSERT_EQ(zXml_Load(doc.Out(), path.string().c_str(), nullptr), zOK);
 
   const std::string saved = (folder_ / "saved.xml").string();
-  ASSERT_EQ(zXml_Save(doc.Get(), saved.c_str()), zOK);
+  ASSERT_EQ(zXml_Save(doc.Get(), saved.string().c_str()), zOK);
   std::stringstream text;
   text << std::ifstream(saved).rdbuf();
   EXPECT_EQ(text.str(), Bytes(doc));
 
   // A failed save leaves what was there and no temporary file.
   fs::create_directories(folder_ / "busy.xml");
-  EXPECT_NE(zXml_Save(doc.Get(), (folder_ / "busy.xml").c_str()), zOK);
+  EXPECT_NE(zXml_Save(doc.Get(), (folder_ / "busy.xml").string().c_str()), zOK);
   EXPECT_TRUE(fs::is_directory(folder_ / "busy.xml"));
-  EXPECT_NE(zXml_Save(doc.Get(), (folder_ / "missing" / "x.xml").c_str()), zOK);
+  EXPECT_NE(zXml_Save(doc.Get(), (folder_ / "missing" / "x.xml").string().c_str()), zOK);
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
   EXPECT_EQ(files, 3u) << "doc.xml, saved.xml, busy.xml";

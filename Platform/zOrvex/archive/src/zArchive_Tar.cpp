@@ -5,18 +5,14 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <locale.h>
 #include <memory>
 #include <new>
 #include <string>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <zApi/zWholeFile.h>
 
 #include "zArchive_Detail.h"
+#include "os/zArchive_Os.h"
 
 namespace zArchiveDetail {
 
@@ -42,13 +38,13 @@ public:
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) Os::Close(fd_);
   }
   int Get() const { return fd_; }
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return Os::Close(fd) == 0;
   }
   void Release() { fd_ = -1; }
 
@@ -56,25 +52,10 @@ private:
   int fd_;
 };
 
-// Names in the container are UTF-8, whatever the program's locale (often none: "C", ASCII only).
+// Names in the container are UTF-8, whatever the program's locale (often none: "C", ASCII only):
 // libarchive converts names through the thread's locale, so a UTF-8 one is put in place while the
 // container is read or written.
-class Utf8Names {
-public:
-  Utf8Names() {
-    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (utf8) previous_ = ::uselocale(utf8);
-  }
-  ~Utf8Names() {
-    if (previous_) ::uselocale(previous_);
-  }
-  Utf8Names(const Utf8Names&) = delete;
-  Utf8Names& operator=(const Utf8Names&) = delete;
-  static bool Active() { return ::uselocale(static_cast<locale_t>(nullptr)) != LC_GLOBAL_LOCALE; }
-
-private:
-  locale_t previous_ = nullptr;
-};
+using Os::Utf8Names;
 
 bool IsAscii(std::string_view text) {
   for (char c : text)
@@ -168,20 +149,13 @@ la_ssize_t WriteOut(archive* a, void* client, const void* buffer, size_t length)
   const FileSource* src = out->source;
   if (src && bytes >= src->base && bytes + length <= src->base + src->size) {
     while (done < length) {
-      loff_t from = static_cast<loff_t>(bytes - src->base + done);
-      const ssize_t n = ::copy_file_range(src->fd, &from, out->fd, nullptr, length - done, 0);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break; // not offered between these files: the rest is written plainly
-      }
+      const long n = Os::CopyFileRange(src->fd, static_cast<uint64_t>(bytes - src->base + done), out->fd, length - done);
+      if (n <= 0) break; // not offered between these files: the rest is written plainly
+      done += static_cast<size_t>(n);
     }
   }
   while (done < length) {
-    const ssize_t n = ::write(out->fd, bytes + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = Os::WriteSome(out->fd, bytes + done, length - done);
     if (n <= 0) {
       archive_set_error(a, errno, "write failed");
       return -1;
@@ -194,8 +168,8 @@ la_ssize_t WriteOut(archive* a, void* client, const void* buffer, size_t length)
 } // namespace
 
 FileSource::~FileSource() {
-  ::munmap(const_cast<unsigned char*>(base), size);
-  ::close(fd);
+  Os::Unmap(base, size);
+  Os::Close(fd);
 }
 
 std::shared_ptr<unsigned char> Allocate(size_t size) {
@@ -205,20 +179,18 @@ std::shared_ptr<unsigned char> Allocate(size_t size) {
     return p ? std::shared_ptr<unsigned char>(p, std::default_delete<unsigned char[]>()) : nullptr;
   }
   // Large blocks in huge pages where the system offers them: far fewer faults to fill them.
-  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  ::madvise(p, size, MADV_HUGEPAGE);
-  return std::shared_ptr<unsigned char>(static_cast<unsigned char*>(p),
-                                        [size](unsigned char* q) { ::munmap(q, size); });
+  unsigned char* p = Os::AllocateLarge(size);
+  if (!p) return nullptr;
+  return std::shared_ptr<unsigned char>(p, [size](unsigned char* q) { Os::FreeLarge(q, size); });
 }
 
 int MapFile(const char* path, Entry& out) {
-  Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+  Fd fd(Os::OpenForReading(path));
   if (fd.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return zERROR_IO;
-  if (static_cast<uint64_t>(st.st_size) > SIZE_MAX) return zERROR_MEMORY;
-  const auto size = static_cast<size_t>(st.st_size);
+  uint64_t fileSize = 0;
+  if (Os::RegularFileSize(fd.Get(), fileSize) != 1) return zERROR_IO;
+  if (fileSize > SIZE_MAX) return zERROR_MEMORY;
+  const auto size = static_cast<size_t>(fileSize);
   if (size == 0) {
     std::shared_ptr<unsigned char> none = Allocate(0);
     if (!none) return zERROR_MEMORY;
@@ -227,13 +199,13 @@ int MapFile(const char* path, Entry& out) {
     out.size = 0;
     return zOK;
   }
-  void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
-  if (base == MAP_FAILED) return errno == ENOMEM ? zERROR_MEMORY : zERROR_IO;
+  const unsigned char* base = Os::MapForReading(fd.Get(), size);
+  if (!base) return errno == ENOMEM ? zERROR_MEMORY : zERROR_IO;
   std::shared_ptr<const FileSource> file;
   try {
-    file = std::make_shared<const FileSource>(fd.Get(), static_cast<const unsigned char*>(base), size);
+    file = std::make_shared<const FileSource>(fd.Get(), base, size);
   } catch (...) {
-    ::munmap(base, size);
+    Os::Unmap(base, size);
     throw;
   }
   fd.Release();
@@ -246,20 +218,22 @@ int MapFile(const char* path, Entry& out) {
 
 int ReadContainer(const char* path, Entries& out) {
   const Utf8Names names;
-  Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+  Fd fd(Os::OpenForReading(path));
   if (fd.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) return zERROR_IO;
-  if (!S_ISREG(st.st_mode) || st.st_size <= 0) return zERROR_FORMAT;
-  const auto fileSize = static_cast<size_t>(st.st_size);
+  uint64_t bytes = 0;
+  const int regular = Os::RegularFileSize(fd.Get(), bytes);
+  if (regular < 0) return zERROR_IO;
+  if (regular == 0 || bytes == 0) return zERROR_FORMAT;
+  if (bytes > SIZE_MAX) return zERROR_MEMORY;
+  const auto fileSize = static_cast<size_t>(bytes);
   // Entries are read from the mapped file as they are needed: loading touches only the headers.
-  void* base = ::mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
-  if (base == MAP_FAILED) return zERROR_IO;
+  const unsigned char* base = Os::MapForReading(fd.Get(), fileSize);
+  if (!base) return zERROR_IO;
   std::shared_ptr<const FileSource> file;
   try {
-    file = std::make_shared<const FileSource>(fd.Get(), static_cast<const unsigned char*>(base), fileSize);
+    file = std::make_shared<const FileSource>(fd.Get(), base, fileSize);
   } catch (...) {
-    ::munmap(base, fileSize);
+    Os::Unmap(base, fileSize);
     throw;
   }
   fd.Release();
@@ -312,7 +286,7 @@ int WriteContainer(const char* path, const Entries& entries, int& error) {
     return zERROR_IO;
   }
   // A container saved over another keeps that one's mode (and owner); a new one is readable by all.
-  if (!file.ReplacesExisting() && ::fchmod(file.Descriptor(), 0644) != 0) {
+  if (!file.ReplacesExisting() && Os::MakeReadableByAll(file.Descriptor()) != 0) {
     error = errno;
     return zERROR_IO;
   }

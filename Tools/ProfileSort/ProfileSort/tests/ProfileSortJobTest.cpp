@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <scansim/ScanSimulator.h>
 
+#include <os/HostOs.h>
 #include <host/HostTestSupport.h>
 #include "JobRunner.h"
 #include "OutputWriter.h"
@@ -159,7 +160,7 @@ TEST(ProfileSort_Job, SotReplayWritesOneSurfacePerPart) {
 // the gate that the simulator drove.
 TEST(ProfileSort_Job, GatedReplayWritesOneSurfacePerPart) {
   const Recording recording;
-  const auto library = TlPryx::PluginLibrary::Load(TlPryxTest::BinDir() / "libZykAppProfileSort.so");
+  const auto library = TlPryx::PluginLibrary::Load(TlPryxTest::BinDir() / (std::string("libZykAppProfileSort") + TlPryx::Os::kLibrarySuffix));
   TlPryx::ToolRunner runner(library->CreateTool(library->Tool()), TlPryx::RunnerOptions{"sort"});
   runner.Init();
   runner.SetParam("PreprocessingParams/SurfaceGenerationType", kGated.type);

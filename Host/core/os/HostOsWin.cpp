@@ -1,0 +1,172 @@
+// The Windows answers: wide-character paths throughout, FlushFileBuffers for fsync, MoveFileExW with
+// write-through for renames, LoadLibraryW for tool libraries.
+#include "HostOs.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <windows.h>
+
+namespace TlPryx::Os {
+namespace {
+
+int ErrnoOf(DWORD error) {
+  switch (error) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+    return ENOENT;
+  case ERROR_FILE_EXISTS:
+  case ERROR_ALREADY_EXISTS:
+    return EEXIST;
+  case ERROR_ACCESS_DENIED:
+  case ERROR_SHARING_VIOLATION:
+    return EACCES;
+  case ERROR_DIR_NOT_EMPTY:
+    return ENOTEMPTY;
+  case ERROR_DISK_FULL:
+    return ENOSPC;
+  default:
+    return EIO;
+  }
+}
+
+} // namespace
+
+TIFF* OpenTiff(const std::filesystem::path& path, const char* mode, TIFFOpenOptions* options) {
+  return TIFFOpenWExt(path.c_str(), mode, options);
+}
+
+int CreateNewFile(const std::filesystem::path& path) {
+  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+int OpenForSync(const std::filesystem::path& path, bool folder) {
+  if (folder) return -2;
+  return ::_wopen(path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+}
+
+long WriteSome(int fd, const void* data, size_t size) {
+  return ::_write(fd, data, size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size));
+}
+
+int Close(int fd) { return fd == -2 ? 0 : ::_close(fd); }
+void StartWriteBack(int) {}
+
+int SyncDescriptor(int fd) {
+  if (fd == -2) return 0;
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  if (FlushFileBuffers(handle)) return 0;
+  errno = ErrnoOf(GetLastError());
+  return -1;
+}
+
+int RemoveFile(const std::filesystem::path& path) {
+  if (DeleteFileW(path.c_str())) return 0;
+  errno = ErrnoOf(GetLastError());
+  return -1;
+}
+
+std::filesystem::path MakeUniqueFolder(const std::filesystem::path& stem) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path path = stem;
+    path += std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(counter.fetch_add(1, std::memory_order_relaxed));
+    if (CreateDirectoryW(path.c_str(), nullptr)) return path;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      errno = ErrnoOf(GetLastError());
+      return {};
+    }
+  }
+  errno = EEXIST;
+  return {};
+}
+
+bool ExchangeFolders(const std::filesystem::path&, const std::filesystem::path&) {
+  errno = EINVAL;
+  return false;
+}
+
+bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  errno = ErrnoOf(GetLastError());
+  return false;
+}
+
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  errno = ErrnoOf(GetLastError());
+  return false;
+}
+
+// The read-only attribute; a folder's own entries are governed by its access list, which _waccess
+// does not read.
+bool CanWrite(const std::filesystem::path& path) { return ::_waccess(path.c_str(), 2) == 0; }
+
+const char* const kLibrarySuffix = ".dll";
+
+void* OpenLibrary(const std::filesystem::path& path) {
+  // Libraries the tool library needs are looked up beside it first.
+  return reinterpret_cast<void*>(
+      LoadLibraryExW(std::filesystem::absolute(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
+void* LibrarySymbol(void* library, const char* name) {
+  SetLastError(0);
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+std::string LibraryError(const char* fallback) {
+  const DWORD error = GetLastError();
+  if (error == 0) return fallback;
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 && text ? std::string(text, length) : std::string(fallback);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.pop_back();
+  return message + " (error " + std::to_string(error) + ")";
+}
+
+size_t UsableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  size_t count = 0;
+  for (; process; process &= process - 1) ++count;
+  return count;
+}
+
+void LowerThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
+// The Windows heap has no such settings.
+void KeepLargeBuffers() {}
+
+std::filesystem::path ProgramFolder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) {
+      errno = ErrnoOf(GetLastError());
+      return {};
+    }
+    if (length < buffer.size()) return std::filesystem::path(buffer.substr(0, length)).parent_path();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool ErrorIsTerminal() { return ::_isatty(_fileno(stderr)) != 0; }
+
+} // namespace TlPryx::Os

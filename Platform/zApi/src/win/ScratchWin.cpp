@@ -1,0 +1,155 @@
+// The table of scratch paths removed when the console asks the process to end (Ctrl-C, Ctrl-Break,
+// closing the console window: SetConsoleCtrlHandler), and the removal of a folder tree. The handler
+// runs on a thread of its own, so it may use the file API; the table is fixed slots and atomics all
+// the same, as it is filled while the handler may run.
+#include <zApi/zWholeFile.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <windows.h>
+
+#include "WinText.h"
+
+namespace zApi {
+namespace {
+
+constexpr int kSlots = 64;
+constexpr size_t kPathMax = 4096;
+constexpr int kFree = 0, kFilling = 1, kLive = 2;
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  bool folder = false;
+  char path[kPathMax] = {};
+};
+Slot g_slots[kSlots];
+std::once_flag g_installed;
+
+// Removes everything below `folder`; depth-limited. Links and junctions are removed, never followed.
+void EmptyFolder(const std::wstring& folder, int depth) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+      SetFileAttributesW(path.c_str(), entry.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && depth < 64) EmptyFolder(path, depth + 1);
+      RemoveDirectoryW(path.c_str());
+    } else {
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+}
+
+bool RemoveTreeAt(const char* path) noexcept {
+  try {
+    const std::wstring wide = zapi::win::Wide(path);
+    if (wide.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                                      GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+      SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(wide.c_str()) != 0;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) EmptyFolder(wide, 0);
+    return RemoveDirectoryW(wide.c_str()) != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+void RemoveAllScratch() noexcept {
+  for (Slot& slot : g_slots) {
+    if (slot.state.load(std::memory_order_acquire) != kLive) continue;
+    RemoveTreeAt(slot.path);
+  }
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+  case CTRL_C_EVENT:
+  case CTRL_BREAK_EVENT:
+  case CTRL_CLOSE_EVENT:
+  case CTRL_LOGOFF_EVENT:
+  case CTRL_SHUTDOWN_EVENT:
+    RemoveAllScratch();
+    break;
+  default:
+    break;
+  }
+  return FALSE; // the next handler, and in the end the default one, still ends the process
+}
+
+void InstallHandler() noexcept { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+} // namespace
+
+int RegisterScratch(const std::string& path, bool folder) noexcept {
+  if (path.empty() || path.size() >= kPathMax) return -1;
+  std::call_once(g_installed, InstallHandler);
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!g_slots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) continue;
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].folder = folder;
+    g_slots[i].state.store(kLive, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void UnregisterScratch(int slot) noexcept {
+  if (slot >= 0 && slot < kSlots) g_slots[slot].state.store(kFree, std::memory_order_release);
+}
+
+bool RemoveTree(const std::string& path) noexcept { return !path.empty() && RemoveTreeAt(path.c_str()); }
+
+// Folders cannot be flushed on Windows; MOVEFILE_WRITE_THROUGH made each move durable already.
+zStatus SyncParentFolder(const std::string&) noexcept { return zOK; }
+
+ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefix) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = parent + "/" + prefix + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(GetTickCount64() % 1000000) + "-" +
+                       std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+    const std::wstring wide = zapi::win::Wide(path);
+    if (wide.empty()) {
+      error_ = ENOENT;
+      return;
+    }
+    if (CreateDirectoryW(wide.c_str(), nullptr)) {
+      path_ = std::move(path);
+      slot_ = RegisterScratch(path_, true);
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      error_ = zapi::win::ErrnoOf(GetLastError());
+      return;
+    }
+  }
+  error_ = EEXIST;
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty()) return;
+  RemoveTreeAt(path_.c_str());
+  UnregisterScratch(slot_);
+}
+
+std::string ScratchFolder::Release() noexcept {
+  UnregisterScratch(slot_);
+  slot_ = -1;
+  return std::exchange(path_, std::string());
+}
+
+} // namespace zApi

@@ -1,0 +1,100 @@
+// Windows: CreateProcessW with a command line quoted as the C runtime splits it back into argv, the
+// standard output on NUL, and the exit code of the finished process.
+#include "ProcessRunner.h"
+
+#include <climits>
+#include <windows.h>
+
+namespace TlZykUtil {
+
+const char* const kProgramSuffix = ".exe";
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty() || utf8.size() > INT_MAX) return {};
+  const int n = static_cast<int>(utf8.size());
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n, nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring out(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n, out.data(), size);
+  return out;
+}
+
+// One argument as CommandLineToArgvW and the C runtime read it back: quoted, with backslashes
+// doubled where a quote follows them.
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!line.empty()) line += L' ';
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') {
+      ++i;
+      ++backslashes;
+    }
+    if (i == arg.size()) {
+      line.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (arg[i] == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    line += arg[i];
+  }
+  line += L'"';
+}
+
+struct Handle {
+  HANDLE h = nullptr;
+  ~Handle() {
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+} // namespace
+
+int RunProcess(const std::string& program, const std::vector<std::string>& args) {
+  try {
+    const std::wstring file = Wide(program);
+    if (file.empty()) return -1;
+    std::wstring line;
+    for (const std::string& arg : args) {
+      const std::wstring wide = Wide(arg);
+      if (wide.empty() && !arg.empty()) return -1;
+      AppendQuoted(line, wide);
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle null;
+    null.h = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    if (null.h == INVALID_HANDLE_VALUE) return -1;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = null.h;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    // A bare name is looked up by the system (the program's folder, the system folders, PATH).
+    const bool bare = program.find_first_of("/\\") == std::string::npos;
+    if (!CreateProcessW(bare ? nullptr : file.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process))
+      return -1;
+    Handle thread, child;
+    thread.h = process.hThread;
+    child.h = process.hProcess;
+    if (WaitForSingleObject(child.h, INFINITE) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(child.h, &code)) return -1;
+    return code > INT_MAX ? -1 : static_cast<int>(code);
+  } catch (...) {
+    return -1;
+  }
+}
+
+} // namespace TlZykUtil

@@ -1,0 +1,51 @@
+# The Windows x64 build (cmake/toolchain-win64.cmake): what differs from the Linux trees.
+
+# Programs and libraries find their DLLs in their own folder: the libraries of the prefix and the
+# compiler's run-time libraries are copied there.
+file(GLOB zyk_win64_dlls ${ZYK_WIN64_PREFIX}/bin/*.dll)
+foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                  OUTPUT_VARIABLE zyk_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT EXISTS "${zyk_runtime}")
+    find_file(zyk_runtime_${runtime} ${runtime} PATHS /usr/${ZYK_WIN64_TRIPLET}/lib /usr/${ZYK_WIN64_TRIPLET}/bin
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    set(zyk_runtime ${zyk_runtime_${runtime}})
+  endif()
+  if(NOT EXISTS "${zyk_runtime}")
+    message(FATAL_ERROR "the MinGW run-time library ${runtime} was not found")
+  endif()
+  list(APPEND zyk_win64_dlls ${zyk_runtime})
+endforeach()
+file(COPY ${zyk_win64_dlls} DESTINATION ${CMAKE_BINARY_DIR}/bin)
+# Package files of the prefix name some of its libraries bare ("minizip").
+link_directories(${ZYK_WIN64_PREFIX}/lib)
+
+# GCC cannot mark symbols hidden in PE files and says so for every visibility attribute; exports are
+# chosen by dllexport or a .def file here (cmake/win64/ToolLibrary.def for the tool libraries).
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-attributes>)
+# A Windows 7 API level at least (the console and file functions used).
+add_compile_definitions(_WIN32_WINNT=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
+# MinGW offers the POSIX thread-safe time functions (localtime_r) under this switch.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+
+# Test programs: the POSIX calls their fixtures make (testsupport/win64/PosixForTests.h), through the
+# GoogleTest target every test program and the shared precompiled header link.
+find_package(GTest REQUIRED)
+set_property(TARGET GTest::gtest APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
+             "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/testsupport/win64/PosixForTests.h>")
+# A POSIX open() in the platform layer means binary, and not inherited by child processes.
+add_compile_definitions(O_CLOEXEC=_O_NOINHERIT|_O_BINARY)
+
+# Test sources that test POSIX behaviour itself (descriptor flags, signals, fork, dlopen): the
+# Windows build has its own tests of the same behaviours (NativeNamesTest, ProgramVersionWinTest, the
+# tool libraries' export check) and leaves these out.
+set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterTest.cpp EntryPointsTest.cpp
+    TestToolTest.cpp FilesTest.cpp
+    # GeoTIFFs written by GDAL's programs, which run on Linux only here
+    GdalFilesTest.cpp WritersTest.cpp)
+function(zyk_win64_drop_posix_tests var)
+  foreach(source ${ZYK_WIN64_POSIX_ONLY_TESTS})
+    list(FILTER ${var} EXCLUDE REGEX "(^|/)${source}$")
+  endforeach()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
