@@ -41,6 +41,8 @@ add_compile_definitions(O_CLOEXEC=_O_NOINHERIT|_O_BINARY)
 # tool libraries' export check) and leaves these out.
 set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterTest.cpp EntryPointsTest.cpp
     TestToolTest.cpp FilesTest.cpp
+    # runs killed part-way (fork, SIGKILL) and files made immutable (FS_IOC_SETFLAGS)
+    OutputFolderTest.cpp KilledRunTest.cpp
     # GeoTIFFs written by GDAL's programs, which run on Linux only here
     GdalFilesTest.cpp WritersTest.cpp)
 function(zyk_win64_drop_posix_tests var)

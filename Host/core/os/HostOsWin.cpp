@@ -76,11 +76,16 @@ int RemoveFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path MakeUniqueFolder(const std::filesystem::path& stem) {
-  static std::atomic<unsigned> counter{0};
+  static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<unsigned long long> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
+    // Six characters as mkdtemp makes them, so that a later run reads the name the same way.
+    unsigned long long mix = (GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32)) +
+                             counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull;
     std::filesystem::path path = stem;
-    path += std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(counter.fetch_add(1, std::memory_order_relaxed));
+    std::wstring suffix;
+    for (int i = 0; i < 6; ++i, mix /= 62) suffix += kChars[mix % 62];
+    path += suffix;
     if (CreateDirectoryW(path.c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
       errno = ErrnoOf(GetLastError());

@@ -39,35 +39,6 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Enough of a file's identity to tell that it was written anew: the injector replaces a file by renaming
-// a new one over it, and the clock moves between the two looks.
-struct FileStamp {
-  bool exists = false;
-  dev_t device{};
-  ino_t inode{};
-  off_t size{};
-  int64_t seconds = 0;
-  int64_t nanoseconds = 0;
-
-  static FileStamp Of(const std::string& path) {
-    struct stat info {};
-    FileStamp stamp;
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
-    stamp.exists = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
-    stamp.nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
-    return stamp;
-  }
-  bool IsNewerThan(const FileStamp& before) const {
-    if (!exists) return false;
-    return !before.exists || device != before.device || inode != before.inode || size != before.size ||
-           seconds != before.seconds || nanoseconds != before.nanoseconds;
-  }
-};
-
 // The non-empty lines of a stream's text, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TlAddOn {
@@ -79,6 +80,18 @@ bool WholeFileWriter::Commit() {
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   WholeFileWriter writer;
   return writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
+}
+
+FileStamp FileStamp::Of(const std::string& path) {
+  struct stat info {};
+  FileStamp stamp;
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
+  stamp.exists = true;
+  stamp.device = static_cast<uint64_t>(info.st_dev);
+  stamp.file = static_cast<uint64_t>(info.st_ino);
+  stamp.size = static_cast<uint64_t>(info.st_size);
+  stamp.modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(info.st_mtim.tv_nsec);
+  return stamp;
 }
 
 } // namespace TlAddOn

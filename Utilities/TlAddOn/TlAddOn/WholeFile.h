@@ -1,6 +1,7 @@
 // The one writer of the manager's files: a hidden temporary file beside the target, named for what it
 // holds, synced and renamed over the target on Commit. A writer dropped before Commit leaves nothing.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,22 @@ private:
 
 // Writes `bytes` as the whole of `path`.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// Enough of a file's identity to tell that it was written anew: the injector replaces a file by renaming
+// a new one over it, and the clock moves between the two looks.
+struct FileStamp {
+  bool exists = false; // a regular file is there
+  uint64_t device = 0;
+  uint64_t file = 0; // the inode, the file index
+  uint64_t size = 0;
+  int64_t modified = 0; // the last write, in the finest unit the system keeps
+
+  static FileStamp Of(const std::string& path);
+  bool IsNewerThan(const FileStamp& before) const {
+    if (!exists) return false;
+    return !before.exists || device != before.device || file != before.file || size != before.size ||
+           modified != before.modified;
+  }
+};
 
 } // namespace TlAddOn

@@ -117,11 +117,15 @@ bool RemoveTree(const std::string& path) noexcept { return !path.empty() && Remo
 zStatus SyncParentFolder(const std::string&) noexcept { return zOK; }
 
 ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefix) {
-  static std::atomic<unsigned> counter{0};
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<unsigned long long> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = parent + "/" + prefix + std::to_string(GetCurrentProcessId()) + "-" +
-                       std::to_string(GetTickCount64() % 1000000) + "-" +
-                       std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+    // Six characters as mkdtemp makes them: callers put their own marks in the prefix and read the
+    // name back the same way on every system.
+    unsigned long long mix = (GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32)) +
+                             counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull;
+    std::string path = parent + "/" + prefix;
+    for (int i = 0; i < 6; ++i, mix /= 62) path += kChars[mix % 62];
     const std::wstring wide = zapi::win::Wide(path);
     if (wide.empty()) {
       error_ = ENOENT;

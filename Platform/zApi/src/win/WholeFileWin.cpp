@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <io.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <utility>
 #include <windows.h>
@@ -37,7 +39,69 @@ void Remove(const std::string& path) {
   if (!wide.empty()) DeleteFileW(wide.c_str());
 }
 
+// The file a chain of symbolic links at `path` leads to (`path` itself when it is no link); empty
+// with `error` set for a loop or an unreadable link.
+std::string FollowLinks(const std::string& path, int& error) {
+  namespace fs = std::filesystem;
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    const std::wstring wide = zapi::win::Wide(at);
+    std::error_code ec;
+    if (wide.empty() || !fs::is_symlink(fs::symlink_status(wide, ec))) return at;
+    const fs::path link = fs::read_symlink(wide, ec);
+    if (ec) {
+      error = ec.category() == std::generic_category() ? ec.value() : zapi::win::ErrnoOf(ec.value());
+      return {};
+    }
+    const std::string text = zapi::win::Utf8(link.wstring());
+    at = link.is_absolute() ? text : FolderOf(at) + text;
+  }
+  error = ELOOP;
+  return {};
+}
+
+struct FindHandle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~FindHandle() {
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
+};
+
 } // namespace
+
+long ProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
+
+bool ProcessRuns(long pid) noexcept {
+  if (pid <= 0) return false;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  // A process we may not look at (another user's) still runs.
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return runs;
+}
+
+int RemoveStaleTemporaries(const std::string& folder) noexcept {
+  int removed = 0;
+  try {
+    const std::wstring base = zapi::win::Wide(folder.empty() ? "." : folder);
+    if (base.empty()) return 0;
+    WIN32_FIND_DATAW entry;
+    FindHandle find;
+    find.h = FindFirstFileW((base + L"\\*").c_str(), &entry);
+    if (find.h == INVALID_HANDLE_VALUE) return 0;
+    do {
+      // Only files: a folder or link of that name is nobody's temporary file.
+      if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+      const long pid = TemporaryFileOwner(zapi::win::Utf8(entry.cFileName));
+      if (pid == 0 || ProcessRuns(pid)) continue;
+      if (DeleteFileW((base + L"\\" + entry.cFileName).c_str())) ++removed;
+    } while (FindNextFileW(find.h, &entry));
+  } catch (...) {
+  }
+  return removed;
+}
 
 WholeFile::~WholeFile() { Discard(); }
 
@@ -50,12 +114,20 @@ zStatus WholeFile::Open(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   Discard();
   error_ = 0;
-  const size_t slash = target.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  replaces_ = false;
+  int linkError = 0;
+  // Moving over a link would replace the link and leave the file it leads to as it was.
+  const std::string real = FollowLinks(target, linkError);
+  if (real.empty()) return Fail(linkError ? linkError : ENOENT);
+  const size_t slash = real.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return Fail(EISDIR);
-  target_ = target;
+  const std::wstring wide = zapi::win::Wide(real);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+  replaces_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  target_ = real;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = FolderOf(target) + "." + name.substr(0, kNameKept) + ".unfinished-" +
+    std::string temp = FolderOf(real) + "." + name.substr(0, kNameKept) + ".unfinished-" +
                        std::to_string(GetCurrentProcessId()) + "-" +
                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
     const int fd = zapi::OpenFile(temp, _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);

@@ -76,4 +76,26 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
 }
 
+FileStamp FileStamp::Of(const std::string& path) {
+  FileStamp stamp;
+  const std::wstring wide = win::Wide(path);
+  if (wide.empty()) return stamp;
+  // Opened for no access, only to read what identifies the file (volume, index, size, write time).
+  const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return stamp;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!read || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return stamp;
+  stamp.exists = true;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  const uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                         info.ftLastWriteTime.dwLowDateTime;
+  stamp.modified = static_cast<int64_t>(ticks);
+  return stamp;
+}
+
 } // namespace TlAddOn
