@@ -103,7 +103,16 @@ bool ExchangeFolders(const std::filesystem::path&, const std::filesystem::path&)
 
 bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  errno = ErrnoOf(GetLastError());
+  DWORD error = GetLastError();
+  // As rename() does, a folder takes the place of an empty one (the folder made to hold old outputs).
+  const DWORD fromKind = GetFileAttributesW(from.c_str()), toKind = GetFileAttributesW(to.c_str());
+  if (fromKind != INVALID_FILE_ATTRIBUTES && toKind != INVALID_FILE_ATTRIBUTES &&
+      (fromKind & toKind & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(to.c_str())) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    error = GetLastError();
+    CreateDirectoryW(to.c_str(), nullptr);
+  }
+  errno = ErrnoOf(error);
   return false;
 }
 
