@@ -209,16 +209,16 @@ TEST(zXml_Edit, RefusesForeignItemsAndEndlessCopies) {
 TEST_F(zXmlFiles, LoadAndSaveWholeFiles) {
   const std::string path = (folder_ / "doc.xml").string();
   Doc doc;
-  EXPECT_EQ(zXml_Load(doc.Out(), path.string().c_str(), nullptr), zERROR_NOT_FOUND);
+  EXPECT_EQ(zXml_Load(doc.Out(), path.c_str(), nullptr), zERROR_NOT_FOUND);
   EXPECT_EQ(zXml_Load(doc.Out(), folder_.string().c_str(), nullptr), zERROR_IO) << "a folder";
   std::ofstream(folder_ / "empty.xml").flush();
   EXPECT_EQ(zXml_Load(doc.Out(), (folder_ / "empty.xml").string().c_str(), nullptr), zERROR_FORMAT) << "an empty file";
   fs::remove(folder_ / "empty.xml");
   std::ofstream(path) << kScript;
-  ASSERT_EQ(zXml_Load(doc.Out(), path.string().c_str(), nullptr), zOK);
+  ASSERT_EQ(zXml_Load(doc.Out(), path.c_str(), nullptr), zOK);
 
   const std::string saved = (folder_ / "saved.xml").string();
-  ASSERT_EQ(zXml_Save(doc.Get(), saved.string().c_str()), zOK);
+  ASSERT_EQ(zXml_Save(doc.Get(), saved.c_str()), zOK);
   std::stringstream text;
   text << std::ifstream(saved).rdbuf();
   EXPECT_EQ(text.str(), Bytes(doc));
