@@ -2,7 +2,8 @@
 
 # Programs and libraries find their DLLs in their own folder: the libraries of the prefix and the
 # compiler's run-time libraries are copied there.
-file(GLOB zyk_win64_dlls ${ZYK_WIN64_PREFIX}/bin/*.dll)
+# (Some libraries install their DLL beside the import library.)
+file(GLOB zyk_win64_dlls ${ZYK_WIN64_PREFIX}/bin/*.dll ${ZYK_WIN64_PREFIX}/lib/*.dll)
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
                   OUTPUT_VARIABLE zyk_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
