@@ -58,7 +58,7 @@ void WritePng(const std::filesystem::path& file, uint32_t width, uint32_t height
   image.width = width;
   image.height = height;
   image.format = PNG_FORMAT_GRAY;
-  if (!png_image_write_to_file(&image, file.c_str(), 0, grey.data(), 0, nullptr))
+  if (!png_image_write_to_file(&image, file.string().c_str(), 0, grey.data(), 0, nullptr))
     throw std::runtime_error("cannot write " + file.string());
 }
 

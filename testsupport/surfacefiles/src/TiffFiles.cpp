@@ -26,7 +26,7 @@ std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double 
 }
 
 void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec) {
-  std::unique_ptr<TIFF, Closer> tif(TIFFOpen(file.c_str(), "w"));
+  std::unique_ptr<TIFF, Closer> tif(TIFFOpen(file.string().c_str(), "w"));
   if (!tif) throw std::runtime_error("cannot create " + file.string());
   TIFF* t = tif.get();
   std::vector<TIFFFieldInfo> infos;
