@@ -2,7 +2,8 @@
 
 # Programs and libraries find their DLLs in their own folder: the libraries of the prefix and the
 # compiler's run-time libraries are copied there.
-file(GLOB zyk_win64_dlls ${ZYK_WIN64_PREFIX}/bin/*.dll)
+# (Some libraries install their DLL beside the import library.)
+file(GLOB zyk_win64_dlls ${ZYK_WIN64_PREFIX}/bin/*.dll ${ZYK_WIN64_PREFIX}/lib/*.dll)
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
                   OUTPUT_VARIABLE zyk_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -25,6 +26,8 @@ link_directories(${ZYK_WIN64_PREFIX}/lib)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-attributes>)
 # A Windows 7 API level at least (the console and file functions used).
 add_compile_definitions(_WIN32_WINNT=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
+# M_PI and its kin, as glibc declares them.
+add_compile_definitions(_USE_MATH_DEFINES)
 # MinGW offers the POSIX thread-safe time functions (localtime_r) under this switch.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 
@@ -34,7 +37,7 @@ find_package(GTest REQUIRED)
 set_property(TARGET GTest::gtest APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
              "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/testsupport/win64/PosixForTests.h>")
 # A POSIX open() in the platform layer means binary, and not inherited by child processes.
-add_compile_definitions(O_CLOEXEC=_O_NOINHERIT|_O_BINARY)
+add_compile_definitions($<$<COMPILE_LANGUAGE:C,CXX>:O_CLOEXEC=_O_NOINHERIT|_O_BINARY>)
 
 # Test sources that test POSIX behaviour itself (descriptor flags, signals, fork, dlopen): the
 # Windows build has its own tests of the same behaviours (NativeNamesTest, ProgramVersionWinTest, the

@@ -73,8 +73,8 @@ void FileSyncer::Wait() {
 }
 
 void SyncPath(const std::filesystem::path& path) {
-  std::error_code kindError; // a path that cannot be looked at is opened as a file, which then fails
-  const OwnedFd owned(Os::OpenForSync(path, std::filesystem::is_directory(path, kindError)));
+  std::error_code ignored;
+  const OwnedFd owned(Os::OpenForSync(path, std::filesystem::is_directory(path, ignored)));
   if (owned.fd == -1) {
     const int error = errno;
     throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(error));

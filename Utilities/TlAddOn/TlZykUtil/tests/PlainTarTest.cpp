@@ -26,7 +26,7 @@ protected:
   std::string out() const { return root_ + "/out"; }
   std::vector<std::string> Unpacked() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(out())) names.push_back(fs::relative(e.path(), out()));
+    for (const auto& e : fs::recursive_directory_iterator(out())) names.push_back(fs::relative(e.path(), out()).generic_string());
     std::sort(names.begin(), names.end());
     return names;
   }
