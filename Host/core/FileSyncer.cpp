@@ -72,6 +72,20 @@ void FileSyncer::Wait() {
   pool_.Wait();
 }
 
+void FileSyncer::Abandon() noexcept {
+  try {
+    std::vector<Entry> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      dropped.swap(pending_);
+    }
+    dropped.clear();
+    pool_.Wait();
+  } catch (...) {
+    // a failed sync does not matter for files that are about to go
+  }
+}
+
 void SyncPath(const std::filesystem::path& path) {
   std::error_code ignored;
   const OwnedFd owned(Os::OpenForSync(path, std::filesystem::is_directory(path, ignored)));

@@ -27,6 +27,9 @@ public:
   void Add(int fd, const std::filesystem::path& path);
   // Until everything handed over is on disk; HostError naming the first that could not be synced.
   void Wait();
+  // Closes what it still holds, unsynced, once the syncs under way have ended: Windows cannot remove
+  // a file that is open.
+  void Abandon() noexcept;
 
 private:
   struct Entry;

@@ -177,6 +177,7 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
 
 OutputFolder::~OutputFolder() {
   if (committed_) return;
+  syncer_.Abandon();
   zApi::RemoveTree((made_.empty() ? staging_ : made_).string());
   zApi::UnregisterScratch(scratchSlot_);
 }
