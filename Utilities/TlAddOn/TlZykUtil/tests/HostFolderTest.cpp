@@ -127,7 +127,7 @@ TEST_F(TlZykUtil_Program, AHostFolderRunStoppedHalfWayCanBeRetried) {
   EXPECT_NE(list.find("<Destination>bin\\win64\\plugins\\big.dll</Destination>"), std::string::npos) << list;
   EXPECT_EQ(list.find("PendingFile"), std::string::npos) << list;
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(host + "/bin/win64/plugins")) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(host + "/bin/win64/plugins")) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"big.dll", "small.dll"}));
 }

@@ -86,6 +86,7 @@ TEST_F(TlZykUtil_Program, SingleLibraryInjectionReplacesEarlierEntries) {
   EXPECT_EQ(EntryData(out, "data/12345-zykappLIBFOO.so"), "second");
 }
 
+#ifndef _WIN32 // modes and owners are POSIX's
 // An in-place save through a link writes the container the link leads to and keeps the link; the
 // saved container keeps the mode (and, where this process may set it, the owner) of the one it replaces.
 TEST_F(TlZykUtil_Program, SingleLibraryInjectionWritesThroughLinksAndKeepsModeAndOwner) {
@@ -113,6 +114,7 @@ TEST_F(TlZykUtil_Program, SingleLibraryInjectionWritesThroughLinksAndKeepsModeAn
     EXPECT_EQ(st.st_gid, 4322u);
   }
 }
+#endif
 
 TEST_F(TlZykUtil_Program, SingleLibraryInjectionFailuresWriteNothing) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
