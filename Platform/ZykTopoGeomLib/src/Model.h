@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include <ZykTopoGeomLib/ZykCalibrationBody.h>
+#include <ZykTopoGeomLib/ZykElement.h>
 #include <ZykTopoGeomLib/ZykTypes.h>
 #include "Editability.h"
 #include "ObjectHandle.h"
@@ -222,8 +223,11 @@ struct ZykElement {
   void PostMessage(int kind, std::string text) {
     global.messageKind = kind;
     global.message = std::move(text);
+    if (messageSink != nullptr) messageSink(messageContext, kind, global.message.c_str());
   }
 
+  ZykMessageSink messageSink = nullptr;
+  void* messageContext = nullptr;
   int command = 0;
   unsigned allowedAxes = 0x3FF;
   ZykGlobalParams global;

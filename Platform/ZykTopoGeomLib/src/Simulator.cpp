@@ -104,9 +104,10 @@ Scene SimulatorScene(const ZykElement& e, std::string& warning) {
   Scene scene;
   const BodyData& body = e.global.stored.body;
   std::optional<BodyModel> model;
+  bool nothingChosen = false;
   if (body.type == 0) {
-    if (e.mesh.indices.empty()) warning = "no calibration body is chosen and no mesh is loaded";
-    else model = BodyModel{FromLoadedMesh(e.mesh), Texture{}};
+    nothingChosen = e.mesh.indices.empty();
+    if (!nothingChosen) model = BodyModel{FromLoadedMesh(e.mesh), Texture{}};
   } else {
     model = TessellateBody(body, warning);
   }
@@ -129,6 +130,8 @@ Scene SimulatorScene(const ZykElement& e, std::string& warning) {
     texture.textureToWorld = Rigid::Translation(-s.bottomPlaneWidth / 2, -s.bottomPlaneLength / 2, 0);
     scene.Add(Rectangle(s.bottomPlaneWidth, s.bottomPlaneLength, 0), texture);
   }
+  // A plane alone is a scene of its own (a checkerboard to align with); only an empty one is worth a word.
+  if (nothingChosen && scene.parts.empty()) warning = "no calibration body is chosen and no mesh is loaded";
   // What the sensor sees: the scene turned by the axis error and shifted by its X and Z errors.
   scene.Transform(Rigid::Translation(s.misalignment, 0, s.displacementError) * AxisTilt(s.axisErrorA, s.axisErrorB));
   return scene;
@@ -179,7 +182,9 @@ std::vector<std::pair<std::string, ObjectHandle>> RunSimulator(ZykElement& e) {
   const uint64_t run = ++e.runCount;
   std::string warning;
   const Scene& scene = CachedScene(e, warning);
-  if (!warning.empty()) e.PostMessage(ZYK_MESSAGE_WARNING, "Nothing to scan: " + warning + ".");
+  if (!warning.empty())
+    e.PostMessage(ZYK_MESSAGE_WARNING, (scene.parts.empty() ? "Nothing to scan: " : "Only the bottom plane is scanned: ") +
+                                           warning + ".");
   if (sw[0] != 0) results.emplace_back("Mesh", MeshMessage(scene.mesh));
   if (sw[1] == 0 && sw[2] == 0 && sw[3] == 0 && sw[4] == 0) return results;
   HeightField& field = e.scan;

@@ -23,6 +23,8 @@ ZykVector3d Slot(const BodyData& body, int slot) {
 }
 
 bool Size(double v) { return std::isfinite(v) && v >= 0; }
+// A width or diameter without which the body shows nothing from above.
+bool Extent(double v) { return std::isfinite(v) && v > 0; }
 
 } // namespace
 
@@ -97,19 +99,19 @@ std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) 
   switch (body.type) {
   case 1: { // square bar: width, length, height
     const ZykVector3d s = Slot(body, 1);
-    if (!Size(s.X) || !Size(s.Y) || !Size(s.Z)) break;
+    if (!Extent(s.X) || !Extent(s.Y) || !Size(s.Z)) break;
     model.mesh = Box(s.X, s.Y, s.Z);
     return model;
   }
   case 2: { // cylinder: X the diameter, Z the height; standing on its base
     const ZykVector3d s = Slot(body, 2);
-    if (!Size(s.X) || !Size(s.Z)) break;
+    if (!Extent(s.X) || !Size(s.Z)) break;
     model.mesh = Frustum(kRoundSegments, s.X / 2, s.X / 2, s.Z);
     return model;
   }
   case 3: { // sphere: Z the diameter; with its plane, a width x length plane it rests on
     const ZykVector3d s = Slot(body, 3);
-    if (!Size(s.Z) || !Size(s.X) || !Size(s.Y)) break;
+    if (!Extent(s.Z) || !Size(s.X) || !Size(s.Y)) break;
     model.mesh = Sphere(s.Z / 2);
     auto plane = body.bools.find(78);
     if (plane != body.bools.end() && plane->second != 0 && s.X > 0 && s.Y > 0) model.mesh.Append(Rectangle(s.X, s.Y, 0));
@@ -117,25 +119,25 @@ std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) 
   }
   case 4: { // cone: X the bottom diameter, Y the top diameter, Z the height
     const ZykVector3d s = Slot(body, 4);
-    if (!Size(s.X) || !Size(s.Y) || !Size(s.Z)) break;
+    if (!Extent(s.X) || !Size(s.Y) || !Size(s.Z)) break;
     model.mesh = Frustum(kRoundSegments, s.X / 2, s.Y / 2, s.Z);
     return model;
   }
   case 5: { // pyramid: the slot holds twice the bottom and top widths (sides along X and Y)
     const ZykVector3d s = Slot(body, 5);
-    if (!Size(s.X) || !Size(s.Y) || !Size(s.Z)) break;
+    if (!Extent(s.X) || !Size(s.Y) || !Size(s.Z)) break;
     model.mesh = Frustum(4, s.X / 2 / std::sqrt(2.0), s.Y / 2 / std::sqrt(2.0), s.Z, quarter);
     return model;
   }
   case 7: { // six-sided pyramid: twice the widths corner to corner, a corner on +X
     const ZykVector3d s = Slot(body, 7);
-    if (!Size(s.X) || !Size(s.Y) || !Size(s.Z)) break;
+    if (!Extent(s.X) || !Size(s.Y) || !Size(s.Z)) break;
     model.mesh = Frustum(6, s.X / 4, s.Y / 4, s.Z);
     return model;
   }
   case 14: { // checkerboard plate: width, length and the field spacing
     const ZykVector3d s = Slot(body, 14);
-    if (!Size(s.X) || !Size(s.Y) || !(s.Z > 0) || !std::isfinite(s.Z)) break;
+    if (!Extent(s.X) || !Extent(s.Y) || !Extent(s.Z)) break;
     model.mesh = Box(s.X, s.Y, kCheckerPlateThickness);
     model.texture.checker = true;
     model.texture.spacing = s.Z;
@@ -147,7 +149,7 @@ std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) 
     why = "the simulator cannot model calibration body type " + std::to_string(body.type);
     return std::nullopt;
   }
-  why = "the calibration body has a size that is negative or not a number";
+  why = "the calibration body has a width or diameter of 0, or a size that is negative or not a number";
   return std::nullopt;
 }
 
