@@ -97,6 +97,28 @@ ObjectHandle MeshMessage(const TriangleMesh& mesh) {
   return msg;
 }
 
+// What a camera pixel sees of a texture: the mean over its footprint, so that a pixel a field edge crosses
+// shades between the two colours instead of taking the colour at its centre (which would put every
+// edge on the pixel grid, half a pixel off where it runs through pixel centres).
+uint8_t PixelIntensity(const Texture& texture, const Vec3& centre, double pitchX, double pitchY) {
+  const uint8_t middle = Intensity(texture, centre);
+  if (!texture.checker) return middle;
+  bool uniform = true;
+  for (int corner = 0; corner < 4 && uniform; ++corner) {
+    const Vec3 p{centre.x + ((corner & 1) != 0 ? 0.5 : -0.5) * pitchX, centre.y + ((corner & 2) != 0 ? 0.5 : -0.5) * pitchY,
+                 centre.z};
+    uniform = Intensity(texture, p) == middle;
+  }
+  if (uniform) return middle;
+  constexpr int kSub = 8;
+  int sum = 0;
+  for (int a = 0; a < kSub; ++a)
+    for (int b = 0; b < kSub; ++b)
+      sum += Intensity(texture, {centre.x + ((a + 0.5) / kSub - 0.5) * pitchX, centre.y + ((b + 0.5) / kSub - 0.5) * pitchY,
+                                 centre.z});
+  return static_cast<uint8_t>((sum + kSub * kSub / 2) / (kSub * kSub));
+}
+
 } // namespace
 
 Scene SimulatorScene(const ZykElement& e, std::string& warning) {
@@ -198,7 +220,8 @@ std::vector<std::pair<std::string, ObjectHandle>> RunSimulator(ZykElement& e) {
       const int r = static_cast<int>(i / static_cast<size_t>(field.grid.columns));
       const int c = static_cast<int>(i % static_cast<size_t>(field.grid.columns));
       const Vec3 p{field.grid.x0 + c * field.grid.pitchX, field.grid.y0 + r * field.grid.pitchY, field.heights[i]};
-      intensity[i] = Intensity(scene.parts[static_cast<size_t>(field.parts[i])].texture, p);
+      intensity[i] = PixelIntensity(scene.parts[static_cast<size_t>(field.parts[i])].texture, p, field.grid.pitchX,
+                                    field.grid.pitchY);
     }
   }
   const std::vector<uint8_t>* withIntensity = textured ? &intensity : nullptr;
