@@ -181,6 +181,7 @@ struct ZykGlobalParams {
   std::string committedName; // name of the configuration last stored or loaded
   int messageKind = 0;
   std::string message;
+  std::map<std::string, double> refusedValues; // by value name: the last value refused and told
   double imageZoom = 1.0;
   ZykVector3d rescalingFactor{1.0, 1.0, 1.0};
   int useRescaling = 0;
