@@ -21,6 +21,7 @@ constexpr double kEdgeWindowMinPixels = 2.5, kEdgeWindowMaxPixels = 24.0;
 constexpr double kEdgeGradientFloor = 0.02;
 // Below this ratio of its two principal strengths the window holds one edge direction only: no corner.
 constexpr double kEdgeCrossing = 0.05;
+constexpr double kEdgeFirstWindowMaxPixels = 64.0;
 constexpr int kEdgeIterations = 20;
 // A candidate lies within a quarter field of its corner on either axis; a field's centre, where the board
 // is symmetric too, lies 0.7 fields away.
@@ -57,8 +58,10 @@ public:
         std::min(std::clamp(kEdgeWindowShare * spacing, kEdgeWindowMinPixels * pitch, kEdgeWindowMaxPixels * pitch),
                  0.45 * spacing);
     if (narrow < 1.5 * pitch) return std::nullopt;
-    // The first window is wide enough to hold the corner from any candidate of its plateau.
-    const double first = std::min(0.45 * spacing, std::max(narrow, 0.375 * spacing + 2 * pitch));
+    // The first window is wide enough to hold the corner from anywhere on its candidate's patch, within
+    // a bound on its pixels.
+    const double first =
+        std::min({0.45 * spacing, std::max(narrow, 0.375 * spacing + 2 * pitch), kEdgeFirstWindowMaxPixels * pitch});
     Point2 q = start;
     for (int iteration = 0; iteration < kEdgeIterations; ++iteration) {
       const double radius = iteration == 0 ? first : narrow;
@@ -102,7 +105,7 @@ public:
       if (!(strong > 0) || weak < kEdgeCrossing * strong) return std::nullopt;
       const Point2 next{(ayy * bx - axy * by) / det, (axx * by - axy * bx) / det};
       if (!std::isfinite(next.x) || !std::isfinite(next.y) ||
-          std::hypot(next.x - start.x, next.y - start.y) > kEdgeWander * spacing)
+          std::hypot(next.x - start.x, next.y - start.y) > kEdgeWander * spacing || !Inside(next))
         return std::nullopt;
       const double moved = std::hypot(next.x - q.x, next.y - q.y);
       q = next;
@@ -112,6 +115,10 @@ public:
   }
 
 private:
+  bool Inside(const Point2& p) const {
+    return p.x >= g_.x0 && p.x <= g_.x0 + (g_.columns - 1) * g_.pitchX && p.y >= g_.y0 &&
+           p.y <= g_.y0 + (g_.rows - 1) * g_.pitchY;
+  }
   bool Seen(int c, int r) const { return std::isfinite(g_.z[Index(c, r)]); }
   double In(int c, int r) const { return g_.intensity[Index(c, r)]; }
   size_t Index(int c, int r) const {
@@ -138,13 +145,14 @@ std::vector<Point2> CornerCandidates(const SurfaceGrid& g, double spacing, int b
   auto seen = [&](int r, int c) { return std::isfinite(g.z[index(r, c)]); };
   auto in = [&](int r, int c) { return g.intensity[index(r, c)]; };
   // At a corner the two diagonals see opposite colours; along an edge or inside a field they agree.
-  std::vector<double> response(g.z.size(), 0.0);
+  // Sums of four 8-bit intensities: exact in a float.
+  std::vector<float> response(g.z.size(), 0.0f);
   double peak = 0;
   for (int r = r0; r < r1; ++r)
     for (int c = c0; c < c1; ++c) {
       if (!seen(r - dy, c - dx) || !seen(r + dy, c + dx) || !seen(r - dy, c + dx) || !seen(r + dy, c - dx)) continue;
       const double v = std::abs(in(r - dy, c - dx) + in(r + dy, c + dx) - in(r - dy, c + dx) - in(r + dy, c - dx));
-      response[index(r, c)] = v;
+      response[index(r, c)] = static_cast<float>(v);
       peak = std::max(peak, v);
     }
   if (!(peak > 0)) return candidates;
@@ -189,7 +197,8 @@ std::vector<BoardCorner> FindBoardCorners(const SurfaceGrid& g, double spacing, 
   // Corners by field cell, to find those already placed nearby.
   std::unordered_map<uint64_t, std::vector<size_t>> cells;
   auto cell = [&](double u, double v, int du, int dv) {
-    const auto i = static_cast<int64_t>(std::floor(u / spacing)) + du, j = static_cast<int64_t>(std::floor(v / spacing)) + dv;
+    const auto place = [spacing](double w) { return static_cast<int64_t>(std::clamp(std::floor(w / spacing), -1e15, 1e15)); };
+    const int64_t i = place(u) + du, j = place(v) + dv;
     return (static_cast<uint64_t>(i) << 32) ^ static_cast<uint64_t>(static_cast<uint32_t>(j));
   };
   for (const Point2& candidate : CornerCandidates(g, spacing, border)) {

@@ -349,16 +349,21 @@ std::vector<std::pair<std::string, ObjectHandle>> RunSideRotation(ZykElement& e,
   const int step = SamplingStep(e);
   const size_t columns = static_cast<size_t>(g.columns);
   std::array<std::vector<Point3>, kSideRotationSensors> points;
-  // The rows the fit samples, whole, for the noise each sensor's surface shows.
+  // Rows the fit samples, whole, for the noise each sensor's surface shows: about a million heights
+  // are plenty for its median.
   std::array<std::vector<std::vector<double>>, kSideRotationSensors> rows;
+  const size_t sampledRows = static_cast<size_t>(g.rows / step + 1);
+  const size_t noiseStride = std::max<size_t>(1, sampledRows * columns / 1000000);
   for (int r = 0; r < g.rows; r += step) {
     const int k = owner[static_cast<size_t>(r)];
     if (k < 0) continue;
     const double y = g.y0 + r * g.pitchY;
-    std::vector<double>& row = rows[static_cast<size_t>(k)].emplace_back(columns);
-    for (size_t c = 0; c < columns; ++c) row[c] = g.At(static_cast<size_t>(r) * columns + c);
+    if (static_cast<size_t>(r / step) % noiseStride == 0) {
+      std::vector<double>& row = rows[static_cast<size_t>(k)].emplace_back(columns);
+      for (size_t c = 0; c < columns; ++c) row[c] = g.At(static_cast<size_t>(r) * columns + c);
+    }
     for (size_t c = 0; c < columns; c += static_cast<size_t>(step)) {
-      const double z = row[c];
+      const double z = g.At(static_cast<size_t>(r) * columns + c);
       if (std::isfinite(z)) points[static_cast<size_t>(k)].push_back({g.x0 + static_cast<double>(c) * g.pitchX, y, z});
     }
   }

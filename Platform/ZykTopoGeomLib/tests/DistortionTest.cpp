@@ -189,7 +189,7 @@ TEST(Distortion_Corners, CutCornersAreLeftOut) {
 // The simulator's plain checkerboard, scanned at pitches that put pixel centres on field edges or
 // nowhere in particular, is aligned without moving any point: its point cloud comes out where it went in.
 TEST(Distortion_Corners, TheSimulatorsBoardIsAlignedWithoutCorrection) {
-  for (const double pitch : {0.08, 0.11, 0.15}) {
+  for (const double pitch : {0.08, 0.1, 0.11, 0.15}) {
     SCOPED_TRACE(testing::Message() << "pitch " << pitch << " mm");
     ZykTopoTest::ScopedElement simulator, aligner;
     ZykGlobalParams* sim = simulator.gp();
