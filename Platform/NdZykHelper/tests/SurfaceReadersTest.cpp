@@ -226,6 +226,8 @@ TEST(NdZykHelper_Tiff, SixteenBitUnsignedKeepsEveryValue) {
       {"above 32767", {0, 40000, 32768, 65000, 17, 7}, 7.0, 0},
       {"65535 values and a null", {0, 65534, 32768, 65535, 1, 7}, 65535.0, 0},
       {"the full range", {0, 65535, 32768, 32767, 1, 65534}, std::nullopt, 1},
+      {"one value above 32767", {58853, 58853, 58853, 58853, 58853, 58853}, std::nullopt, 0},
+      {"one value above 32767 and nulls", {40000, 7, 40000, 40000, 7, 40000}, 7.0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
