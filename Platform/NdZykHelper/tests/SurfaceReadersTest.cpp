@@ -226,6 +226,8 @@ TEST(NdZykHelper_Tiff, SixteenBitUnsignedKeepsEveryValue) {
       {"above 32767", {0, 40000, 32768, 65000, 17, 7}, 7.0, 0},
       {"65535 values and a null", {0, 65534, 32768, 65535, 1, 7}, 65535.0, 0},
       {"the full range", {0, 65535, 32768, 32767, 1, 65534}, std::nullopt, 1},
+      {"one value above 32767", {58853, 58853, 58853, 58853, 58853, 58853}, std::nullopt, 0},
+      {"one value above 32767 and nulls", {40000, 7, 40000, 40000, 7, 40000}, 7.0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,11 +437,13 @@ TEST(NdZykHelper_Hostile, TinyFilesClaimingHugeSurfacesAreRefusedFromTheirSizes)
   struct Case {
     const char* file;
     const char* reason;
+    // Where size_t is 32 bits, libtiff itself refuses a tile whose size overflows it, at open.
+    const char* reason32 = nullptr;
   };
   const Case cases[] = {
       {"huge_points.pcd", "cannot expand to that"},
       {"huge_ascii.pcd", "holds fewer values than its POINTS"},
-      {"huge_tile.tif", "far larger than any surface tile needs"},
+      {"huge_tile.tif", "far larger than any surface tile needs", "Cannot handle zero tile size"},
       {"huge.sur", "cannot expand to that"},
       {"shared_strips.tif", "cannot expand to that"},
   };
@@ -452,8 +456,13 @@ TEST(NdZykHelper_Hostile, TinyFilesClaimingHugeSurfacesAreRefusedFromTheirSizes)
     if (ext == ".pcd") status = LoadPcdFileBuffer(ReadAll(file), s, 0, nullptr, nullptr, nullptr);
     else if (ext == ".sur") status = LoadSurFileBuffer(ReadAll(file), s, nullptr);
     else status = LoadTif16bits(file.string(), s, nullptr);
-    EXPECT_EQ(status, zERROR_FORMAT);
-    EXPECT_NE(LastDecodeError().find(c.reason), std::string::npos) << LastDecodeError();
+    if (sizeof(size_t) < 8 && c.reason32 != nullptr) {
+      EXPECT_EQ(status, zERROR_NOT_FOUND);
+      EXPECT_NE(LastDecodeError().find(c.reason32), std::string::npos) << LastDecodeError();
+    } else {
+      EXPECT_EQ(status, zERROR_FORMAT);
+      EXPECT_NE(LastDecodeError().find(c.reason), std::string::npos) << LastDecodeError();
+    }
     ExpectEmpty(s);
   }
 }

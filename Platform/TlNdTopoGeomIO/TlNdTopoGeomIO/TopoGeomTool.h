@@ -1,6 +1,7 @@
 // The topographic tool base: owns one element of the topographic engine, declares the engine's inputs
 // and the outputs its switches select, and runs the engine on each input set.
 #pragma once
+#include <utility>
 #include <NdZykHelper/NdCommonTool.h>
 #include <ZykTopoGeomLib/ZykTopoGeomLib.h>
 #include <zApi/zDefs.h>
@@ -9,7 +10,8 @@ namespace Nd::Tools {
 
 class zAPI TopoGeomTool : public Nd::Tools::CommonTool {
 public:
-  // Creates the element; when the engine refuses, the tool has none (GetElement answers null).
+  // Creates the element and has its messages relayed to the host log; when the engine refuses, the
+  // tool has no element (GetElement answers null).
   TopoGeomTool();
   ~TopoGeomTool() override;
   TopoGeomTool(const TopoGeomTool&) = delete;
@@ -22,6 +24,13 @@ public:
   using TlPipe::Tools::CommonTool::Process;
 
 protected:
+  // Runs `operation` without relaying the engine's messages to the host log: for an operation that logs
+  // the engine's message itself (the configuration file list), so that no message shows twice.
+  template <class F> decltype(auto) Unrelayed(F&& operation) {
+    const RelayPause pause(*this);
+    return std::forward<F>(operation)();
+  }
+
   // Declares the inputs of the element's tree that the tool does not have yet.
   void SetInputInfo();
   // Makes the engine outputs the tool declares exactly those the engine's switches select now: new
@@ -38,7 +47,23 @@ protected:
   virtual void HideOlderParams();
 
 private:
+  class RelayPause {
+  public:
+    explicit RelayPause(TopoGeomTool& tool) : tool_(tool), was_(tool.relayPaused_) { tool_.relayPaused_ = true; }
+    ~RelayPause() { tool_.relayPaused_ = was_; }
+    RelayPause(const RelayPause&) = delete;
+    RelayPause& operator=(const RelayPause&) = delete;
+
+  private:
+    TopoGeomTool& tool_;
+    bool was_;
+  };
+
+  // Logs each engine message at its level as the engine posts it.
+  static void RelayMessage(void* context, int kind, const char* text);
+
   ZykElement* element_ = nullptr;
+  bool relayPaused_ = false;
 };
 
 } // namespace Nd::Tools

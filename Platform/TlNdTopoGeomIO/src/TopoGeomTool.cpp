@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include <Tl/Exception.h>
+#include <Tl/Logging.h>
 #include <Tl/TlGetText.h>
 
 namespace Nd::Tools {
@@ -20,10 +21,27 @@ std::vector<ZykPortInfo> SelectedOutputs(ZykElement* element, const char* origin
 // An element the engine refuses leaves the tool without one: GetElement answers null and the tool's
 // initialisation reports it.
 TopoGeomTool::TopoGeomTool() {
-  if (ZykElement_Create(&element_) != zOK) element_ = nullptr;
+  if (ZykElement_Create(&element_) != zOK) {
+    element_ = nullptr;
+    return;
+  }
+  // Without the relay a failed run would reach the user only as missing or null outputs.
+  ZykElement_SetMessageSink(element_, &TopoGeomTool::RelayMessage, this);
 }
 
 TopoGeomTool::~TopoGeomTool() { ZykElement_Destroy(element_); }
+
+void TopoGeomTool::RelayMessage(void* context, int kind, const char* text) {
+  const auto* tool = static_cast<const TopoGeomTool*>(context);
+  if (tool == nullptr || tool->relayPaused_ || text == nullptr) return;
+  using namespace Tl::Logging;
+  switch (kind) {
+  case ZYK_MESSAGE_INFO: Tl_Log(__LINE__, __FILE__, LevelUserInfo, "TlLogUserInfo", "%s", text); break;
+  case ZYK_MESSAGE_WARNING: Tl_Log(__LINE__, __FILE__, LevelUserWarning, "TlLogUserWarn", "%s", text); break;
+  case ZYK_MESSAGE_ERROR: Tl_Log(__LINE__, __FILE__, LevelUserError, "TlLogUserError", "%s", text); break;
+  default: break;
+  }
+}
 
 void TopoGeomTool::SetInputInfo() {
   constexpr const char* origin = "Nd::Tools::TopoGeomTool::SetInputInfo";

@@ -1,5 +1,7 @@
 // The topographic tool base: the element, inputs from the engine tree, outputs from the engine's
 // switches, and Process.
+#include <stdexcept>
+#include <string>
 #include <gtest/gtest.h>
 #include <pipe/RecordingHost.h>
 #include <TlVision/TlVision.h>
@@ -104,4 +106,76 @@ TEST_F(TopoTool_Base, ProcessHandsTheInputMessagesToTheEngine) {
   ZykTopoTest::EngineJournal refusal;
   refusal.FailCall("ZykElement_Run", 1, zERROR_PARAMETER);
   EXPECT_TL_THROW(resampler.ProcessInputSet(&input, 1), zERROR_PARAMETER, "");
+}
+
+namespace {
+
+struct QuietTool : TestTopoToolPlugin {
+  using TestTopoToolPlugin::Unrelayed;
+};
+
+} // namespace
+
+// Each message the engine posts reaches the host log at its level while the engine call that posted it
+// runs; kinds the host has no level for are dropped.
+TEST_F(TopoTool_Base, EngineMessagesReachTheHostLogAtTheirLevel) {
+  tool.Init(host);
+  const struct {
+    int kind;
+    uint64_t level;
+  } cases[] = {{ZYK_MESSAGE_INFO, Tl::Logging::LevelUserInfo},
+               {ZYK_MESSAGE_WARNING, Tl::Logging::LevelUserWarning},
+               {ZYK_MESSAGE_ERROR, Tl::Logging::LevelUserError}};
+  for (const auto& c : cases) {
+    Tl::Testing::LogCapture log;
+    ZykTopoTest::PostMessage(tool.GetElement(), c.kind, "engine says " + std::to_string(c.kind));
+    const auto records = log.Records();
+    ASSERT_EQ(records.size(), 1u) << c.kind;
+    EXPECT_EQ(records[0].level, c.level);
+    EXPECT_EQ(records[0].text, "engine says " + std::to_string(c.kind));
+  }
+  Tl::Testing::LogCapture log;
+  ZykTopoTest::PostMessage(tool.GetElement(), ZYK_MESSAGE_NONE, "none");
+  ZykTopoTest::PostMessage(tool.GetElement(), 7, "unknown");
+  EXPECT_EQ(log.Count(), 0u);
+}
+
+// A run the engine refuses: its reason is in the log before the refusal reaches the host.
+TEST_F(TopoTool_Base, ARefusedRunLogsTheEnginesReason) {
+  TestTopoToolPlugin scanner;
+  scanner.commandForInit = 7017;
+  scanner.Init(host);
+  scanner.Start();
+  ZykGlobalParams* global = ZykElement_GlobalParams(scanner.GetElement());
+  ASSERT_EQ(ZykGlobalParams_SetStartProcessing(global, 1, ZykGlobalParams_StartProcessingEditable(global)), zOK);
+  TlPipe::Tools::MessageInput input{"Mesh", {}};
+  input.messages.emplace_back(Text("not a mesh"));
+  Tl::Testing::LogCapture log;
+  EXPECT_TL_THROW(scanner.ProcessInputSet(&input, 1), zERROR_PARAMETER, "");
+  const auto records = log.Records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records[0].level, Tl::Logging::LevelUserError);
+  EXPECT_EQ(records[0].text, "Radial scan refused: the input is not a mesh.");
+}
+
+// An operation that logs the engine's message itself runs without the relay, nested or not; the relay
+// is back afterwards, also when the operation throws.
+TEST_F(TopoTool_Base, AnOperationThatReportsItselfIsNotRelayed) {
+  QuietTool quiet;
+  quiet.Init(host);
+  Tl::Testing::LogCapture log;
+  const int answer = quiet.Unrelayed([&] {
+    ZykTopoTest::PostMessage(quiet.GetElement(), ZYK_MESSAGE_ERROR, "outer");
+    quiet.Unrelayed([&] { ZykTopoTest::PostMessage(quiet.GetElement(), ZYK_MESSAGE_ERROR, "inner"); });
+    ZykTopoTest::PostMessage(quiet.GetElement(), ZYK_MESSAGE_ERROR, "outer again");
+    return 42;
+  });
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(log.Count(), 0u);
+  EXPECT_THROW(quiet.Unrelayed([]() -> int { throw std::runtime_error("file list failed"); }), std::runtime_error);
+  ZykTopoTest::PostMessage(quiet.GetElement(), ZYK_MESSAGE_WARNING, "after");
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_EQ(log.Records()[0].text, "after");
+  // The element's last message is kept for those who read it.
+  EXPECT_STREQ(ZykGlobalParams_ErrorMessage(ZykElement_GlobalParams(quiet.GetElement())), "after");
 }

@@ -16,6 +16,13 @@ ZYK_API ZykSensorConfig* ZykElement_SensorConfig(ZykElement* element);
 ZYK_API ZYKElementInputFiles* ZykElement_InputFiles(ZykElement* element, int slot);
 ZYK_API ZykElementMapIO* ZykElement_ElementMapIO(ZykElement* element);
 
+/* Where the element's messages go as they are posted: `sink` is called with `context`, the message's
+ * kind (ZYK_MESSAGE_INFO, _WARNING or _ERROR) and its text, which lives for the call only. The last
+ * message stays readable through ZykGlobalParams_ErrorMessage as well. A null sink stops the calls. The
+ * sink must not throw and must not call into the element. */
+typedef void (*ZykMessageSink)(void* context, int kind, const char* text);
+ZYK_API zStatus ZykElement_SetMessageSink(ZykElement* element, ZykMessageSink sink, void* context);
+
 /* Builds the built-in element tree of a tool command: 7052, 7017, 7016 or 7058 (others: zERROR_PARAMETER).
  * The element map then holds the command's items and the editability answers take the command's
  * defaults. */

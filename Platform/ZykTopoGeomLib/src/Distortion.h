@@ -27,8 +27,10 @@ struct SurfaceGrid {
   std::vector<double> intensity; // empty without intensities
 };
 
-// Corners of a checkerboard of `spacing` mm on the intensities, `border` pixels off each edge, with
-// their board places (the corner nearest the centre is (0, 0)). Empty when none are found.
+// Corners of a checkerboard of `spacing` mm on the intensities, `border` pixels off each edge, each where
+// the edges through it meet (to a fraction of a pixel), with their board places (the corner nearest the
+// centre is (0, 0)). A corner whose surroundings the border or an unseen point cuts is left out. Empty
+// when none are found.
 std::vector<BoardCorner> FindBoardCorners(const SurfaceGrid& surface, double spacing, int border);
 
 // Fits the model of `order` on the corners of a board of `spacing` whose corners lie on the world's

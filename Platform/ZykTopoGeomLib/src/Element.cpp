@@ -83,6 +83,15 @@ ZykElementMapIO* ZykElement_ElementMapIO(ZykElement* e) {
   });
 }
 
+zStatus ZykElement_SetMessageSink(ZykElement* e, ZykMessageSink sink, void* context) {
+  return GuardStatus("ZykElement_SetMessageSink", {}, {}, [&]() -> zStatus {
+    if (e == nullptr) return zFAIL;
+    e->messageSink = sink;
+    e->messageContext = sink != nullptr ? context : nullptr;
+    return zOK;
+  });
+}
+
 zStatus ZykElement_CreateBuildInTree(ZykElement* e, int command) {
   return GuardStatus("ZykElement_CreateBuildInTree", {}, Args(command), [&]() -> zStatus {
     if (e == nullptr) return zFAIL;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include <ZykTopoGeomLib/ZykCalibrationBody.h>
+#include <ZykTopoGeomLib/ZykElement.h>
 #include <ZykTopoGeomLib/ZykTypes.h>
 #include "Editability.h"
 #include "ObjectHandle.h"
@@ -180,6 +181,7 @@ struct ZykGlobalParams {
   std::string committedName; // name of the configuration last stored or loaded
   int messageKind = 0;
   std::string message;
+  std::map<std::string, double> refusedValues; // by value name: the last value refused and told
   double imageZoom = 1.0;
   ZykVector3d rescalingFactor{1.0, 1.0, 1.0};
   int useRescaling = 0;
@@ -222,8 +224,11 @@ struct ZykElement {
   void PostMessage(int kind, std::string text) {
     global.messageKind = kind;
     global.message = std::move(text);
+    if (messageSink != nullptr) messageSink(messageContext, kind, global.message.c_str());
   }
 
+  ZykMessageSink messageSink = nullptr;
+  void* messageContext = nullptr;
   int command = 0;
   unsigned allowedAxes = 0x3FF;
   ZykGlobalParams global;

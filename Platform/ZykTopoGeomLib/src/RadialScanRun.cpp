@@ -7,8 +7,9 @@
 // about the axis; X, Y and Z move the axis' origin; Rx and Ry tilt it (about X, then Y) away from Z.
 // Points along the axis: the spans [X start, X start + X field of view] of the sensors the frames use,
 // at the finest X resolution among them (0.1 mm when none has one); without any span, the mesh's
-// extent along Z. A height map's X is the position along the axis, its Y the profile (in steps of
-// the first frame's R step, degrees) and its heights the distance from the axis.
+// extent along Z. A height map's X is the position along the axis, its Y the profile's angle (degrees,
+// in steps of the first frame's R step from where that frame's start puts row 0) and its heights the
+// distance from the axis.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -43,6 +44,7 @@ struct Layout {
   std::vector<FrameScan> frames;
   int rows = 0, columns = 0;
   double first = 0, pitch = kDefaultPitch, rowStep = 1;
+  double firstAngle = 0; // the angle of row 0 by the first frame's start and step, degrees
 };
 
 void Check(zStatus status) {
@@ -92,6 +94,8 @@ std::string Plan(const ZykElement& e, const Scan::TriangleMesh& mesh, Layout& ou
   }
   if (out.frames.empty()) return "no frame has profiles and a sensor in use";
   if (out.rowStep == 0) out.rowStep = 1;
+  const FrameRecord& lead = *out.frames.front().frame;
+  out.firstAngle = lead.start[5] - lead.profileOffset * out.rowStep;
   double lo = 0, hi = 0;
   if (!SensorSpan(sc, used, lo, hi)) {
     if (mesh.vertices.empty()) return "the mesh is empty";
@@ -200,7 +204,7 @@ ObjectHandle HeightMap(const ScanResult& s) {
   auto* heights = static_cast<z16s*>(zArray2_Data(TvSurfaceMsg_PointsArray(raw, 0)));
   for (size_t i = 0; i < s.radius.size(); ++i)
     heights[i] = s.radius[i] == kNone ? z16S_NULL : static_cast<z16s>(static_cast<int>(s.radius[i] / zScale + 0.5));
-  Check(TvSurfaceMsg_SetOffset(raw, zPoint3d64f{l.first, 0.0, 0.0}));
+  Check(TvSurfaceMsg_SetOffset(raw, zPoint3d64f{l.first, l.firstAngle, 0.0}));
   Check(TvSurfaceMsg_SetScale(raw, zPoint3d64f{l.pitch, l.rowStep, zScale}));
   Check(TvSurfaceMsg_SetPixelFormat(raw, 1));
   return msg;

@@ -5,7 +5,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <iomanip>
 #include <new>
+#include <numbers>
+#include <sstream>
 #include <Eigen/Dense>
 #include <TlVision/TlVision.h>
 #include <ZykTopoGeomLib/ZykGeomCommon.h>
@@ -137,9 +140,33 @@ bool CircleGuess(const std::vector<Point3>& points, std::array<double, 5>& p) {
   return true;
 }
 
+// A number for a message: three significant digits.
+std::string Figure(double v) {
+  std::ostringstream out;
+  out << std::setprecision(3) << v;
+  return out.str();
+}
+
+// Why the fit is not the sensor's view of a cylinder along its Y; empty when it is.
+std::string Judge(const CylinderFit& fit, bool settled, double noise) {
+  if (!settled) return "the fit did not converge";
+  if (!std::isfinite(fit.a) || !std::isfinite(fit.b) || !std::isfinite(fit.c) || !std::isfinite(fit.d) ||
+      !std::isfinite(fit.radius) || !std::isfinite(fit.rms) || !(fit.radius > 0))
+    return "the fit did not settle on a cylinder";
+  const double tilt = std::atan(std::hypot(fit.b, fit.d)) * 180.0 / std::numbers::pi;
+  if (tilt > kMaxAxisTiltDegrees)
+    return "the axis found lies " + Figure(tilt) + " degrees from the sensors' Y (at most " +
+           Figure(kMaxAxisTiltDegrees) + " are taken)";
+  const double limit = std::max(kMaxResidualShare * fit.radius, 2 * noise);
+  if (!(fit.rms <= limit))
+    return "the residuals (rms " + Figure(fit.rms) + " mm) are too large for a cylinder of radius " +
+           Figure(fit.radius) + " mm (at most " + Figure(limit) + " mm)";
+  return {};
+}
+
 } // namespace
 
-CylinderFit FitCylinder(const std::vector<Point3>& points, double radius) {
+CylinderFit FitCylinder(const std::vector<Point3>& points, double radius, double noise) {
   CylinderFit fit;
   fit.count = points.size();
   if (points.size() < kMinPoints) {
@@ -164,7 +191,9 @@ CylinderFit FitCylinder(const std::vector<Point3>& points, double radius) {
   if (fixedRadius) p[4] = radius;
   const int unknowns = fixedRadius ? 4 : 5;
   double cost = Cost(points, p), lambda = 1e-3;
-  for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+  // Settled: the cost stopped falling, or no step however short lowers it (a minimum to rounding).
+  bool settled = false;
+  for (int iteration = 0; iteration < kMaxIterations && !settled; ++iteration) {
     Eigen::Matrix<double, 5, 5> jtj = Eigen::Matrix<double, 5, 5>::Zero();
     Eigen::Matrix<double, 5, 1> jtr = Eigen::Matrix<double, 5, 1>::Zero();
     for (const Point3& q : points) {
@@ -183,28 +212,39 @@ CylinderFit FitCylinder(const std::vector<Point3>& points, double radius) {
     for (Eigen::Index i = 0; i < n; ++i) trial[static_cast<size_t>(i)] += step[i];
     const double trialCost = Cost(points, trial);
     if (trialCost < cost) {
-      const bool settled = cost - trialCost <= 1e-10 * cost || step.norm() < 1e-10;
+      settled = cost - trialCost <= 1e-10 * cost || step.norm() < 1e-10;
       p = trial;
       cost = trialCost;
       lambda = std::max(lambda / 10, 1e-12);
-      if (settled) break;
     } else {
       lambda *= 10;
-      if (lambda > 1e12) break;
+      settled = lambda > 1e12;
     }
   }
-  if (!(p[4] > 0) || !std::isfinite(cost)) {
-    fit.problem = "the fit did not settle on a cylinder";
-    return fit;
-  }
-  fit.ok = true;
   fit.a = p[0];
   fit.b = p[1];
   fit.c = p[2];
   fit.d = p[3];
   fit.radius = p[4];
   fit.rms = std::sqrt(cost / static_cast<double>(points.size()));
+  fit.problem = Judge(fit, settled, noise);
+  fit.ok = fit.problem.empty();
   return fit;
+}
+
+double RowNoise(const std::vector<std::vector<double>>& rows) {
+  std::vector<double> bends;
+  for (const std::vector<double>& row : rows)
+    for (size_t i = 1; i + 1 < row.size(); ++i) {
+      const double bend = row[i - 1] - 2 * row[i] + row[i + 1];
+      if (std::isfinite(bend)) bends.push_back(std::abs(bend));
+    }
+  if (bends.empty()) return 0.0;
+  auto middle = bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2);
+  std::nth_element(bends.begin(), middle, bends.end());
+  // Normal noise of deviation s gives second differences of deviation s * sqrt(6), whose median
+  // absolute value is 0.6745 of that.
+  return *middle / (0.6745 * std::sqrt(6.0));
 }
 
 double AxisDistance(const CylinderFit& fit, const Point3& p) {
@@ -224,6 +264,38 @@ ZykTransform3d CylinderFrame(const CylinderFit& fit) {
     t.m[row * 4 + 3] = origin[row];
   }
   return t;
+}
+
+BodyCoordRecord CylinderPlacement(const ZykTransform3d& frame, int mode) {
+  // The lock-free form exists for the proper Euler conventions only: (first axis, middle axis) Z, Y or
+  // Z, X, and which record angle each turn takes.
+  struct Proper {
+    int mode;
+    double first; // degrees: the first turn that lays the middle axis onto X
+    int angle[3]; // record angle of the first, middle and last turn: 0 A, 1 B, 2 C
+  };
+  constexpr Proper kProper[] = {{0, -90.0, {1, 0, 2}}, {3, -90.0, {0, 1, 2}}, {4, 0.0, {0, 1, 2}}};
+  const Proper* proper = nullptr;
+  for (const Proper& p : kProper)
+    if (p.mode == mode) proper = &p;
+  if (proper == nullptr) return ZykGeomCommon_SetCoordinateUseMode(frame, mode);
+  // The frame is Rx(rise) Rz(heading): its Z is square to X.
+  const auto m = [&](int row, int column) { return frame.m[row * 4 + column]; };
+  const double rise = std::atan2(-m(1, 2), m(2, 2));
+  const double heading = std::atan2(std::cos(rise) * m(1, 0) + std::sin(rise) * m(2, 0), m(0, 0));
+  // Rx(t) is Rz(-90) Ry(t) Rz(90) and Rz(0) Rx(t) Rz(0): the last turn takes the heading and the rest
+  // of the first.
+  const auto degrees = [](double rad) {
+    double d = rad * 180.0 / std::numbers::pi;
+    if (d <= -180.0) d += 360.0;
+    if (d > 180.0) d -= 360.0;
+    return d == 0.0 ? 0.0 : d;
+  };
+  const double turns[3] = {proper->first, degrees(rise), degrees(heading - proper->first * std::numbers::pi / 180.0)};
+  BodyCoordRecord out{m(0, 3), m(1, 3), m(2, 3), 0, 0, 0, mode, 0};
+  double* fields[3] = {&out.A, &out.B, &out.C};
+  for (int step = 0; step < 3; ++step) *fields[proper->angle[step]] = turns[step];
+  return out;
 }
 
 const std::vector<Port>& SideRotationMeasurementPorts() {
@@ -277,10 +349,19 @@ std::vector<std::pair<std::string, ObjectHandle>> RunSideRotation(ZykElement& e,
   const int step = SamplingStep(e);
   const size_t columns = static_cast<size_t>(g.columns);
   std::array<std::vector<Point3>, kSideRotationSensors> points;
+  // Rows the fit samples, whole, for the noise each sensor's surface shows: about a million heights
+  // are plenty for its median.
+  std::array<std::vector<std::vector<double>>, kSideRotationSensors> rows;
+  const size_t sampledRows = static_cast<size_t>(g.rows / step + 1);
+  const size_t noiseStride = std::max<size_t>(1, sampledRows * columns / 1000000);
   for (int r = 0; r < g.rows; r += step) {
     const int k = owner[static_cast<size_t>(r)];
     if (k < 0) continue;
     const double y = g.y0 + r * g.pitchY;
+    if (static_cast<size_t>(r / step) % noiseStride == 0) {
+      std::vector<double>& row = rows[static_cast<size_t>(k)].emplace_back(columns);
+      for (size_t c = 0; c < columns; ++c) row[c] = g.At(static_cast<size_t>(r) * columns + c);
+    }
     for (size_t c = 0; c < columns; c += static_cast<size_t>(step)) {
       const double z = g.At(static_cast<size_t>(r) * columns + c);
       if (std::isfinite(z)) points[static_cast<size_t>(k)].push_back({g.x0 + static_cast<double>(c) * g.pitchX, y, z});
@@ -296,12 +377,19 @@ std::vector<std::pair<std::string, ObjectHandle>> RunSideRotation(ZykElement& e,
   for (int k = 0; k < kSideRotationSensors; ++k) {
     CylinderFit& fit = fits[static_cast<size_t>(k)];
     if (k < inUse) {
-      fit = FitCylinder(points[static_cast<size_t>(k)], radius);
+      fit = FitCylinder(points[static_cast<size_t>(k)], radius, RowNoise(rows[static_cast<size_t>(k)]));
       if (!fit.ok) problems += (problems.empty() ? "" : "; ") + std::string("sensor ") + std::to_string(k + 1) + ": " + fit.problem;
     }
     BodyCoordRecord placement{};
-    if (fit.ok) placement = ZykGeomCommon_SetCoordinateUseMode(CylinderFrame(fit), mode);
+    if (fit.ok) placement = CylinderPlacement(CylinderFrame(fit), mode);
     const double values[6] = {placement.X, placement.Y, placement.Z, placement.A, placement.B, placement.C};
+    bool finite = true;
+    for (double v : values) finite = finite && std::isfinite(v);
+    if (fit.ok && !finite) {
+      fit.ok = false;
+      fit.problem = "the placement found is not finite";
+      problems += (problems.empty() ? "" : "; ") + std::string("sensor ") + std::to_string(k + 1) + ": " + fit.problem;
+    }
     for (size_t v = 0; v < 6; ++v)
       measurements.emplace_back(ports[static_cast<size_t>(k) * 6 + v].id, Measurement(values[v], fit.ok));
   }

@@ -97,6 +97,28 @@ ObjectHandle MeshMessage(const TriangleMesh& mesh) {
   return msg;
 }
 
+// What a camera pixel sees of a texture: the mean over its footprint, so that a pixel a field edge crosses
+// shades between the two colours instead of taking the colour at its centre (which would put every
+// edge on the pixel grid, half a pixel off where it runs through pixel centres).
+uint8_t PixelIntensity(const Texture& texture, const Vec3& centre, double pitchX, double pitchY) {
+  const uint8_t middle = Intensity(texture, centre);
+  if (!texture.checker) return middle;
+  bool uniform = true;
+  for (int corner = 0; corner < 4 && uniform; ++corner) {
+    const Vec3 p{centre.x + ((corner & 1) != 0 ? 0.5 : -0.5) * pitchX, centre.y + ((corner & 2) != 0 ? 0.5 : -0.5) * pitchY,
+                 centre.z};
+    uniform = Intensity(texture, p) == middle;
+  }
+  if (uniform) return middle;
+  constexpr int kSub = 8;
+  int sum = 0;
+  for (int a = 0; a < kSub; ++a)
+    for (int b = 0; b < kSub; ++b)
+      sum += Intensity(texture, {centre.x + ((a + 0.5) / kSub - 0.5) * pitchX, centre.y + ((b + 0.5) / kSub - 0.5) * pitchY,
+                                 centre.z});
+  return static_cast<uint8_t>((sum + kSub * kSub / 2) / (kSub * kSub));
+}
+
 } // namespace
 
 Scene SimulatorScene(const ZykElement& e, std::string& warning) {
@@ -104,9 +126,10 @@ Scene SimulatorScene(const ZykElement& e, std::string& warning) {
   Scene scene;
   const BodyData& body = e.global.stored.body;
   std::optional<BodyModel> model;
+  bool nothingChosen = false;
   if (body.type == 0) {
-    if (e.mesh.indices.empty()) warning = "no calibration body is chosen and no mesh is loaded";
-    else model = BodyModel{FromLoadedMesh(e.mesh), Texture{}};
+    nothingChosen = e.mesh.indices.empty();
+    if (!nothingChosen) model = BodyModel{FromLoadedMesh(e.mesh), Texture{}};
   } else {
     model = TessellateBody(body, warning);
   }
@@ -129,6 +152,8 @@ Scene SimulatorScene(const ZykElement& e, std::string& warning) {
     texture.textureToWorld = Rigid::Translation(-s.bottomPlaneWidth / 2, -s.bottomPlaneLength / 2, 0);
     scene.Add(Rectangle(s.bottomPlaneWidth, s.bottomPlaneLength, 0), texture);
   }
+  // A plane alone is a scene of its own (a checkerboard to align with); only an empty one is worth a word.
+  if (nothingChosen && scene.parts.empty()) warning = "no calibration body is chosen and no mesh is loaded";
   // What the sensor sees: the scene turned by the axis error and shifted by its X and Z errors.
   scene.Transform(Rigid::Translation(s.misalignment, 0, s.displacementError) * AxisTilt(s.axisErrorA, s.axisErrorB));
   return scene;
@@ -179,7 +204,9 @@ std::vector<std::pair<std::string, ObjectHandle>> RunSimulator(ZykElement& e) {
   const uint64_t run = ++e.runCount;
   std::string warning;
   const Scene& scene = CachedScene(e, warning);
-  if (!warning.empty()) e.PostMessage(ZYK_MESSAGE_WARNING, "Nothing to scan: " + warning + ".");
+  if (!warning.empty())
+    e.PostMessage(ZYK_MESSAGE_WARNING, (scene.parts.empty() ? "Nothing to scan: " : "Only the bottom plane is scanned: ") +
+                                           warning + ".");
   if (sw[0] != 0) results.emplace_back("Mesh", MeshMessage(scene.mesh));
   if (sw[1] == 0 && sw[2] == 0 && sw[3] == 0 && sw[4] == 0) return results;
   HeightField& field = e.scan;
@@ -193,7 +220,8 @@ std::vector<std::pair<std::string, ObjectHandle>> RunSimulator(ZykElement& e) {
       const int r = static_cast<int>(i / static_cast<size_t>(field.grid.columns));
       const int c = static_cast<int>(i % static_cast<size_t>(field.grid.columns));
       const Vec3 p{field.grid.x0 + c * field.grid.pitchX, field.grid.y0 + r * field.grid.pitchY, field.heights[i]};
-      intensity[i] = Intensity(scene.parts[static_cast<size_t>(field.parts[i])].texture, p);
+      intensity[i] = PixelIntensity(scene.parts[static_cast<size_t>(field.parts[i])].texture, p, field.grid.pitchX,
+                                    field.grid.pitchY);
     }
   }
   const std::vector<uint8_t>* withIntensity = textured ? &intensity : nullptr;

@@ -10,7 +10,8 @@
 namespace ZykTopo::Scan {
 
 // The scene the sensor sees: the placed body (or loaded mesh), the bottom plane, moved by the sensor's
-// errors. A body that cannot be modelled is left out and `warning` says why.
+// errors. A body that cannot be modelled is left out and `warning` says why, as it does for a scene
+// left empty because no body is chosen and no mesh loaded.
 Scene SimulatorScene(const ZykElement& element, std::string& warning);
 
 // The scan of the simulator's stream grid into `field`, noise added (the run's number seeds it).

@@ -1,5 +1,6 @@
 #include "Tessellate.h"
 #include <cmath>
+#include <sstream>
 #include <numbers>
 
 namespace ZykTopo::Scan {
@@ -23,6 +24,8 @@ ZykVector3d Slot(const BodyData& body, int slot) {
 }
 
 bool Size(double v) { return std::isfinite(v) && v >= 0; }
+// A width or diameter without which the body shows nothing from above.
+bool Extent(double v) { return std::isfinite(v) && v > 0; }
 
 } // namespace
 
@@ -94,22 +97,37 @@ std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) 
   BodyModel model;
   model.solid = true;
   const double quarter = std::numbers::pi / 4;
+  // Each size the body needs, named in `why` when it cannot be modelled: an extent (a width or
+  // diameter) must be above 0, any other size at least 0.
+  const auto fits = [&why](const char* what, double v, bool extent) {
+    if (extent ? Extent(v) : Size(v)) return true;
+    std::ostringstream text;
+    text << "the " << what;
+    if (std::isfinite(v)) text << " is " << v << " mm, " << (extent ? "not above 0" : "below 0");
+    else text << " is not a finite number";
+    why = text.str();
+    return false;
+  };
   switch (body.type) {
   case 1: { // square bar: width, length, height
     const ZykVector3d s = Slot(body, 1);
-    if (!Size(s.X) || !Size(s.Y) || !Size(s.Z)) break;
+    if (!fits("square bar's width", s.X, true) || !fits("square bar's length", s.Y, true) ||
+        !fits("square bar's height", s.Z, false))
+      return std::nullopt;
     model.mesh = Box(s.X, s.Y, s.Z);
     return model;
   }
   case 2: { // cylinder: X the diameter, Z the height; standing on its base
     const ZykVector3d s = Slot(body, 2);
-    if (!Size(s.X) || !Size(s.Z)) break;
+    if (!fits("cylinder's diameter", s.X, true) || !fits("cylinder's height", s.Z, false)) return std::nullopt;
     model.mesh = Frustum(kRoundSegments, s.X / 2, s.X / 2, s.Z);
     return model;
   }
   case 3: { // sphere: Z the diameter; with its plane, a width x length plane it rests on
     const ZykVector3d s = Slot(body, 3);
-    if (!Size(s.Z) || !Size(s.X) || !Size(s.Y)) break;
+    if (!fits("sphere's diameter", s.Z, true) || !fits("sphere's plane width", s.X, false) ||
+        !fits("sphere's plane length", s.Y, false))
+      return std::nullopt;
     model.mesh = Sphere(s.Z / 2);
     auto plane = body.bools.find(78);
     if (plane != body.bools.end() && plane->second != 0 && s.X > 0 && s.Y > 0) model.mesh.Append(Rectangle(s.X, s.Y, 0));
@@ -117,25 +135,33 @@ std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) 
   }
   case 4: { // cone: X the bottom diameter, Y the top diameter, Z the height
     const ZykVector3d s = Slot(body, 4);
-    if (!Size(s.X) || !Size(s.Y) || !Size(s.Z)) break;
+    if (!fits("cone's bottom diameter", s.X, true) || !fits("cone's top diameter", s.Y, false) ||
+        !fits("cone's height", s.Z, false))
+      return std::nullopt;
     model.mesh = Frustum(kRoundSegments, s.X / 2, s.Y / 2, s.Z);
     return model;
   }
   case 5: { // pyramid: the slot holds twice the bottom and top widths (sides along X and Y)
     const ZykVector3d s = Slot(body, 5);
-    if (!Size(s.X) || !Size(s.Y) || !Size(s.Z)) break;
+    if (!fits("pyramid's bottom width", s.X, true) || !fits("pyramid's top width", s.Y, false) ||
+        !fits("pyramid's height", s.Z, false))
+      return std::nullopt;
     model.mesh = Frustum(4, s.X / 2 / std::sqrt(2.0), s.Y / 2 / std::sqrt(2.0), s.Z, quarter);
     return model;
   }
   case 7: { // six-sided pyramid: twice the widths corner to corner, a corner on +X
     const ZykVector3d s = Slot(body, 7);
-    if (!Size(s.X) || !Size(s.Y) || !Size(s.Z)) break;
+    if (!fits("six-sided pyramid's bottom width", s.X, true) || !fits("six-sided pyramid's top width", s.Y, false) ||
+        !fits("six-sided pyramid's height", s.Z, false))
+      return std::nullopt;
     model.mesh = Frustum(6, s.X / 4, s.Y / 4, s.Z);
     return model;
   }
   case 14: { // checkerboard plate: width, length and the field spacing
     const ZykVector3d s = Slot(body, 14);
-    if (!Size(s.X) || !Size(s.Y) || !(s.Z > 0) || !std::isfinite(s.Z)) break;
+    if (!fits("checkerboard plate's width", s.X, true) || !fits("checkerboard plate's length", s.Y, true) ||
+        !fits("checkerboard plate's field spacing", s.Z, true))
+      return std::nullopt;
     model.mesh = Box(s.X, s.Y, kCheckerPlateThickness);
     model.texture.checker = true;
     model.texture.spacing = s.Z;
@@ -143,11 +169,9 @@ std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) 
     model.texture.textureToWorld = Rigid::Translation(-s.X / 2, -s.Y / 2, 0);
     return model;
   }
-  default:
-    why = "the simulator cannot model calibration body type " + std::to_string(body.type);
-    return std::nullopt;
+  default: break;
   }
-  why = "the calibration body has a size that is negative or not a number";
+  why = "the simulator cannot model calibration body type " + std::to_string(body.type);
   return std::nullopt;
 }
 

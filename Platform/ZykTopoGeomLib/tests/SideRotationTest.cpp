@@ -113,6 +113,98 @@ TEST(ZykTopo_SideRotation, PointsThatFixNoCylinderAreRefused) {
   }
 }
 
+// Points of shapes a sensor looking along Z cannot have seen as a cylinder along its Y: each fit is judged
+// and refused, with the reason.
+TEST(ZykTopo_SideRotation, FitsOfTheWrongShapeAreRefused) {
+  // The top of a cylinder standing along Z (radius 6, 40 high): a flat disc.
+  std::vector<ZykTopo::Point3> disc;
+  for (double x = -5.9; x <= 5.9; x += 0.1)
+    for (double y = -5.9; y <= 5.9; y += 0.1)
+      if (x * x + y * y < 36) disc.push_back({x, y, 40.0});
+  // A cylinder of radius 6 lying along X, its axis 6 mm up: heights change along Y only.
+  std::vector<ZykTopo::Point3> alongX;
+  for (double x = -10; x <= 10; x += 0.2)
+    for (double y = -4.8; y <= 4.8; y += 0.1) alongX.push_back({x, y, 6.0 + std::sqrt(36 - y * y)});
+  // A perfect cylinder whose axis lies 45 degrees from Y in the XY plane.
+  const CylinderScan::SensorView diagonal{0, 0, 1.0, 0, 0};
+  struct Case {
+    const char* name;
+    std::vector<ZykTopo::Point3> points;
+    double radius;
+    const char* problem;
+  } cases[] = {
+      {"axis along the view", disc, 6.0, "residuals"},
+      {"axis along the view, radius fitted", disc, 0.0, ""},
+      {"axis along X", alongX, 6.0, ""},
+      {"axis 45 degrees off Y", Points(diagonal, 10.0, 30, 0.8), 10.0, "degrees from the sensors' Y"},
+  };
+  for (const Case& c : cases) {
+    const ZykTopo::CylinderFit fit = ZykTopo::FitCylinder(c.points, c.radius);
+    EXPECT_FALSE(fit.ok) << c.name << ": a " << fit.radius << " mm cylinder at x " << fit.a << ", rms " << fit.rms;
+    EXPECT_NE(fit.problem.find(c.problem), std::string::npos) << c.name << ": " << fit.problem;
+    EXPECT_FALSE(fit.problem.empty()) << c.name;
+  }
+}
+
+// Residuals above the share of the radius are taken when the surface's own noise explains them.
+TEST(ZykTopo_SideRotation, ResidualsAreJudgedAgainstTheRadiusAndTheNoise) {
+  CylinderScan::Scan scan;
+  scan.radius = 1.0;
+  scan.columns = 60;
+  scan.pitchX = 0.025;
+  scan.noise = 0.03; // 3 % of the radius
+  scan.sensors = {{0.0, 0.0, 0, 0, 60}};
+  zObject surface = CylinderScan::CylinderSurface(scan);
+  ASSERT_NE(surface, nullptr);
+  const auto* z = static_cast<const z16s*>(zArray2_Data(TvSurfaceMsg_PointsArray(surface, 0)));
+  std::vector<ZykTopo::Point3> points;
+  std::vector<std::vector<double>> rows(60, std::vector<double>(60, NAN));
+  for (int r = 0; r < 60; ++r)
+    for (int c = 0; c < 60; ++c) {
+      const z16s h = z[r * 60 + c];
+      if (h == z16S_NULL) continue;
+      rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = h * scan.zScale;
+      points.push_back({-(60 - 1) * scan.pitchX / 2 + c * scan.pitchX, r * scan.pitchY, h * scan.zScale});
+    }
+  zObject_Destroy(surface);
+  const double noise = ZykTopo::RowNoise(rows);
+  EXPECT_NEAR(noise, 0.03, 0.005);
+  const ZykTopo::CylinderFit plain = ZykTopo::FitCylinder(points, 1.0);
+  EXPECT_FALSE(plain.ok) << "without the noise the residuals exceed 2 % of the radius";
+  EXPECT_NE(plain.problem.find("residuals"), std::string::npos) << plain.problem;
+  const ZykTopo::CylinderFit noisy = ZykTopo::FitCylinder(points, 1.0, noise);
+  EXPECT_TRUE(noisy.ok) << noisy.problem;
+  EXPECT_NEAR(noisy.a, 0.0, 0.01);
+}
+
+// Near the untilted pose the angles follow the frame continuously, in every convention, and compose
+// back into it; the proper Euler conventions keep their first angle where the frame puts it.
+TEST(ZykTopo_SideRotation, PlacementsAreContinuousThroughTheUntiltedPose) {
+  struct Convention {
+    int mode;
+    double a, b, c; // the angles of the untilted frame
+  } conventions[] = {{0, 0, -90, 90}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, -90, 0, 90}, {4, 0, 0, 0}, {5, 0, 0, 0}};
+  const double small[] = {-1e-4, -1e-9, 0.0, 1e-9, 1e-4};
+  for (const Convention& k : conventions)
+    for (double heading : small)
+      for (double rise : small) {
+        ZykTopo::CylinderFit fit;
+        fit.a = 0.5;
+        fit.b = heading;
+        fit.c = 6.0;
+        fit.d = rise;
+        fit.radius = 6;
+        const ZykTransform3d frame = ZykTopo::CylinderFrame(fit);
+        const BodyCoordRecord p = ZykTopo::CylinderPlacement(frame, k.mode);
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", heading " << heading << ", rise " << rise);
+        EXPECT_NEAR(p.A, k.a, 0.01);
+        EXPECT_NEAR(p.B, k.b, 0.01);
+        EXPECT_NEAR(p.C, k.c, 0.01);
+        const ZykTransform3d back = ZykGeomCommon_Transform3dWithMode(p, k.mode);
+        for (int e = 0; e < 12; ++e) EXPECT_NEAR(back.m[e], frame.m[e], 1e-12) << "element " << e;
+      }
+}
+
 // Two sensors in one surface, their rows told apart by the frames: each one's placement comes back.
 TEST(ZykTopo_SideRotation, EachSensorsPlacementIsSentFromItsOwnRows) {
   Tree t(10.0);
@@ -126,12 +218,15 @@ TEST(ZykTopo_SideRotation, EachSensorsPlacementIsSentFromItsOwnRows) {
   EXPECT_NEAR(r.Value("Sensor1Z"), -2.0, 0.01);
   EXPECT_NEAR(r.Value("Sensor2X"), -1.5, 0.01);
   EXPECT_NEAR(r.Value("Sensor2Z"), 1.0, 0.01);
-  for (const char* id : {"Sensor1Y", "Sensor1A", "Sensor1B", "Sensor1C", "Sensor2A"}) EXPECT_NEAR(r.Value(id), 0.0, 1e-3) << id;
+  for (const char* id : {"Sensor1Y", "Sensor1A", "Sensor2A"}) EXPECT_NEAR(r.Value(id), 0.0, 1e-3) << id;
+  // Standard angles of an untilted axis, in their continuous form.
+  EXPECT_NEAR(r.Value("Sensor1B"), -90.0, 1e-3);
+  EXPECT_NEAR(r.Value("Sensor1C"), 90.0, 1e-3);
   EXPECT_EQ(ZykGlobalParams_HasErrorMessage(t.e.gp()), 0);
 }
 
 // Without frames every row is the first sensor's: two different views in one sensor make a poor
-// cylinder, and the second sensor sends nothing valid.
+// cylinder, which is not sent as valid, and the second sensor sends nothing valid.
 TEST(ZykTopo_SideRotation, RowsOutsideEveryFrameBelongToTheFirstSensor) {
   Tree t(10.0);
   ASSERT_EQ(ZykGlobalParams_SetSensorCount(t.e.gp(), 2), zOK);
@@ -139,9 +234,10 @@ TEST(ZykTopo_SideRotation, RowsOutsideEveryFrameBelongToTheFirstSensor) {
   EXPECT_FALSE(r.Valid("Sensor2X"));
   EXPECT_EQ(TvMeasurementMsg_Value(r.Find("Sensor2X")), -1.7976931348623157e308);
   EXPECT_EQ(ZykGlobalParams_HasErrorMessage(t.e.gp()), ZYK_MESSAGE_WARNING);
-  EXPECT_NE(std::string(ZykGlobalParams_ErrorMessage(t.e.gp())).find("sensor 2"), std::string::npos);
-  ASSERT_TRUE(r.Valid("Sensor1X"));
-  EXPECT_GT(std::abs(r.Value("Sensor1X")), 0.1) << "the mixed rows pull the axis off both views";
+  const std::string message = ZykGlobalParams_ErrorMessage(t.e.gp());
+  EXPECT_NE(message.find("sensor 2"), std::string::npos) << message;
+  EXPECT_NE(message.find("sensor 1: the residuals"), std::string::npos) << message;
+  EXPECT_FALSE(r.Valid("Sensor1X")) << "the mixed rows fit no cylinder";
 }
 
 TEST(ZykTopo_SideRotation, AGroupWithoutSensorsInUseLeavesItsRowsOut) {

@@ -77,6 +77,68 @@ TEST(ZykTopo_Simulator, BodiesAreClosedSolidsOfTheirVolume) {
   EXPECT_FALSE(Scan::TessellateBody(Body(2, 2, {-1, 0, 1}), why).has_value());
 }
 
+// A refused value leaves the one in force, and the engine's warning names both: callers that do not
+// test the status still let the user know.
+TEST(ZykTopo_Simulator, RefusedValuesAreNamedWithTheValueInForce) {
+  ScopedElement e;
+  ZykGlobalParams* gp = e.gp();
+  struct Case {
+    zStatus (*set)(ZykGlobalParams*);
+    const char* message;
+  } cases[] = {
+      {[](ZykGlobalParams* g) { return ZykGlobalParams_SetInputSizeX(g, 50000, 1); },
+       "Image Width 50000 refused (allowed: 1 to 8192); 512 stays in force."},
+      {[](ZykGlobalParams* g) { return ZykGlobalParams_SetInputSizeY(g, 0, 1); },
+       "Image Length 0 refused (allowed: 1 to 8192); 512 stays in force."},
+      {[](ZykGlobalParams* g) { return ZykGlobalParams_SetInputPixelPitch(g, -0.05, 1); },
+       "Profile Resolution -0.05 refused (allowed: above 0 mm, up to 1000 mm); 0.1 stays in force."},
+      {[](ZykGlobalParams* g) { return ZykGlobalParams_SetInputStepY(g, 0.0, 1); },
+       "Motion Step 0 refused (allowed: above 0, up to 1000); 0.1 stays in force."},
+      {[](ZykGlobalParams* g) { return ZykGlobalParams_SetBottomPlaneWidth(g, -1.0); },
+       "Bottom Plane Width -1 refused (allowed: 0 mm to 100000 mm); 100 stays in force."},
+      {[](ZykGlobalParams* g) { return ZykGlobalParams_SetBodyCoordinateA(g, NAN); },
+       "Coordinate A NaN refused (allowed: a finite number); 0 stays in force."},
+      {[](ZykGlobalParams* g) { return ZykGlobalParams_SetAxisErrorB(g, -INFINITY, 1); },
+       "Axis Direction Error -infinity refused (allowed: a finite number); 0 stays in force."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.set(gp), zERROR_PARAMETER) << c.message;
+    EXPECT_EQ(ZykGlobalParams_HasErrorMessage(gp), ZYK_MESSAGE_WARNING);
+    EXPECT_STREQ(ZykGlobalParams_ErrorMessage(gp), c.message);
+  }
+  EXPECT_EQ(ZykGlobalParams_InputSizeX(gp), 512);
+  // Values taken, values the engine keeps because they are not editable, and a value refused again
+  // (the tool writes every value before each input set) are no news; a value refused after one was
+  // taken is.
+  ZykTopoTest::PostMessage(e.get(), ZYK_MESSAGE_NONE, "");
+  EXPECT_EQ(ZykGlobalParams_SetInputSizeX(gp, 50000, 1), zERROR_PARAMETER);
+  EXPECT_EQ(ZykGlobalParams_SetInputSizeX(gp, 8192, 1), zOK);
+  EXPECT_EQ(ZykGlobalParams_SetInputSizeX(gp, 50000, 0), zOK);
+  EXPECT_EQ(ZykGlobalParams_HasErrorMessage(gp), ZYK_MESSAGE_NONE);
+  EXPECT_EQ(ZykGlobalParams_InputSizeX(gp), 8192);
+  EXPECT_EQ(ZykGlobalParams_SetInputSizeX(gp, 50000, 1), zERROR_PARAMETER);
+  EXPECT_STREQ(ZykGlobalParams_ErrorMessage(gp), "Image Width 50000 refused (allowed: 1 to 8192); 8192 stays in force.");
+}
+
+// A body of no size: nothing is scanned, and the warning names the size.
+TEST(ZykTopo_Simulator, ABodyOfNoSizeNamesTheSize) {
+  struct Case {
+    ZykTopo::BodyData body;
+    const char* why;
+  } cases[] = {
+      {Body(3, 3, {0, 0, 0}), "the sphere's diameter is 0 mm, not above 0"},
+      {Body(3, 3, {0, 0, -10}), "the sphere's diameter is -10 mm, not above 0"},
+      {Body(2, 2, {10, 0, -1}), "the cylinder's height is -1 mm, below 0"},
+      {Body(1, 1, {1, NAN, 1}), "the square bar's length is not a finite number"},
+      {Body(14, 14, {30, 20, 0}), "the checkerboard plate's field spacing is 0 mm, not above 0"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(Scan::TessellateBody(c.body, why).has_value()) << c.why;
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 TEST(ZykTopo_Simulator, TheScanLeavesNoCrackBetweenNeighbours) {
   // A square of two triangles sharing a diagonal that runs through grid points.
   Scan::Scene scene;

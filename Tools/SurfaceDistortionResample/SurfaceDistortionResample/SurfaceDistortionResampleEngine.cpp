@@ -102,7 +102,8 @@ void DistortionCorr2dPlugin::UpdateParamAttrs() {
     ZykSensorConfig_SetSensorCoordX(sc, p.sensor.affineCoord.OriginX, 0);
     ZykSensorConfig_SetSensorCoordC(sc, p.sensor.affineCoord.AngleZ, 0);
   }
-  const bool done = p.fileNameList.UpdateParamAttrs(element);
+  // The list logs the engine's message of its file operation itself.
+  const bool done = Unrelayed([&] { return p.fileNameList.UpdateParamAttrs(element); });
   // A load takes two refreshes (choose Load, then the file) and answers true for both; only the one that
   // opened the file (and so ended the operation) re-reads the calibration.
   const bool loaded = done && op == TgIoCalibrationFileList::OperationLoad &&

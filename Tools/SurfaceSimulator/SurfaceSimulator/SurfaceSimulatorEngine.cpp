@@ -103,7 +103,8 @@ void SurfaceSimulatorPlugin::UpdateParamAttrs() {
     p.sensors.SetParamAttrs(element);
     p.body.SetParamAttrs(element);
   }
-  const bool done = p.fileNameList.UpdateParamAttrs(element);
+  // The list logs the engine's message of its file operation itself.
+  const bool done = Unrelayed([&] { return p.fileNameList.UpdateParamAttrs(element); });
   // A load takes two refreshes (choose Load, then the file) and answers true for both; only the one
   // that opened the file (and so ended the operation) re-reads, or the first would drop the user's
   // edits that are not in the engine yet.

@@ -581,7 +581,8 @@ zStatus LoadTif16bits(std::string path, TlSurface& surface, zAlloc alloc) {
     HeightScaling scaling;
     if (range.Any() && range.high > 32767) {
       scaling.base = std::floor((static_cast<double>(range.low) + range.high) / 2);
-      scaling.step = std::ceil((static_cast<double>(range.high) - range.low) / 65534.0);
+      // At least 1: samples that all hold one value span nothing.
+      scaling.step = std::max(1.0, std::ceil((static_cast<double>(range.high) - range.low) / 65534.0));
     }
     const double base = scaling.base, inverse = 1.0 / scaling.step;
     const auto whole = static_cast<int32_t>(base);

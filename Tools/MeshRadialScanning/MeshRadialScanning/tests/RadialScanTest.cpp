@@ -64,6 +64,25 @@ TEST(Radial_Scan, AMovedAxisSeesTheCircleFromThere) {
   }
 }
 
+// The map's Y is the angle of each row: a frame starting at 90 degrees on row 3 puts row r at
+// 90 + (r - 3) * step, and the heights there are those of the circle seen at that angle.
+TEST(Radial_Scan, RowsArePlacedInYByTheirAngle) {
+  constexpr double kRadius = 10.0, kShift = 3.0, kStart = 90.0;
+  Harness h(With(OneFrame(72, 360), {{"frames/Frame0/rZStart", kStart}, {"frames/Frame0/rZEnd", kStart + 360},
+                                      {"frames/Frame0/profileOffset", 3}, {"frames/Frame0/xStart", kShift},
+                                      {"frames/Frame0/xEnd", kShift}, {"outputMode", 0}, {"enableProcessing", true}}));
+  ASSERT_TRUE(h.Run(CylinderMesh(kRadius, 0.0, 5.0, 2000, 1)));
+  const SurfaceImage s = ReadSurface(h.Last("Surface"));
+  ASSERT_EQ(s.rows, 75);
+  EXPECT_NEAR(s.pitchY, 5.0, 1e-12);
+  EXPECT_NEAR(s.y0, kStart - 3 * 5.0, 1e-12);
+  for (int r = 3; r < s.rows; ++r) {
+    const double a = (s.y0 + r * s.pitchY) * kPi / 180.0;
+    const double expected = -kShift * std::cos(a) + std::sqrt(kRadius * kRadius - std::pow(kShift * std::sin(a), 2));
+    EXPECT_NEAR(s.z[static_cast<size_t>(r * s.columns + s.columns / 2)], expected, 0.002) << r;
+  }
+}
+
 // Two frames on their own rows, a frame without a sensor left out, and a sensor's span along the axis
 // choosing the points.
 TEST(Radial_Scan, FramesFillTheirRowsAndSensorsTheirSpan) {

@@ -109,6 +109,23 @@ TEST(SideRotation_Alignment, TiltsShowInTheChosenConvention) {
   EXPECT_NEAR(std::abs(Value(standard, "Sensor1B")), 90.0, 1e-3) << "towards Y";
 }
 
+// Ten micrometres of noise on an untilted axis leave the standard angles where the untilted frame has
+// them, whichever way the noise tilts the fit.
+TEST(SideRotation_Alignment, NoiseDoesNotFlipTheStandardAnglesOfAnUntiltedAxis) {
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    CylinderScan::Scan scan;
+    scan.noise = 0.01;
+    scan.seed = seed;
+    scan.sensors = {{0.5, -4.0, 0, 0, 60}};
+    Harness h({{"cylinder/radius", 10.0}, {"enableProcessing", true}});
+    ASSERT_TRUE(h.Run(CylinderScan::CylinderSurface(scan)));
+    EXPECT_NEAR(Value(h, "Sensor1A"), 0.0, 0.1) << seed;
+    EXPECT_NEAR(Value(h, "Sensor1B"), -90.0, 1e-9) << seed;
+    EXPECT_NEAR(Value(h, "Sensor1C"), 90.0, 0.1) << seed;
+    EXPECT_NEAR(Value(h, "Sensor1X"), 0.5, 0.01) << seed;
+  }
+}
+
 TEST(SideRotation_Alignment, ProcessingOffSendsEveryOutputsNullMessage) {
   CylinderScan::Scan scan;
   scan.sensors = {{0.0, -2.0, 0, 0, 40}};

@@ -35,6 +35,49 @@ TEST(SideRotation_Job, TheSimulatorsCylinderIsFound) {
   EXPECT_TRUE(fs::is_regular_file(dir / "out/align/DifferenceSurface_0.tif"));
 }
 
+// A scan that saw nothing: the simulator's warning and the tool's failure reach the user on stderr, and
+// every placement is sent invalid.
+TEST(SideRotation_Job, AFailedAlignmentIsReportedOnStderr) {
+  TlPryxTest::TempDir dir;
+  const fs::path job = dir / "empty.json";
+  TlPryxTest::WriteText(job, R"({"name": "empty", "steps": [
+    {"name": "nothing", "tool": "ZykAppSurfaceSimulator",
+     "params": {"simulator/output/inputSizeX": 100, "simulator/output/inputSizeY": 100,
+                "useArrayedSurface": false, "outputMode": "Heightmap Active", "enableProcessing": true}},
+    {"name": "align", "tool": "ZykAppSideRotationAlign",
+     "params": {"cylinder/radius": 6.0, "cylinder/height": 40.0, "enableProcessing": true},
+     "inputs": {"Surface": {"from": "nothing/Surface"}}}]})");
+  const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"run", job.string(), "--out", (dir / "out").string()},
+                                 {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("Nothing to scan: no calibration body is chosen"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Side rotation alignment failed: sensor 1: 0 points seen"), std::string::npos) << result.err;
+  EXPECT_NE(TlPryxTest::ReadText(dir / "out/align/Sensor1X.jsonl").find("\"valid\":false"), std::string::npos);
+}
+
+// A cylinder standing with its axis along the view: seen from above it is a disc, no cylinder along the
+// sensors' Y. Every placement is sent invalid, and the user is told why.
+TEST(SideRotation_Job, ACylinderAlongTheViewIsNoValidFit) {
+  TlPryxTest::TempDir dir;
+  const fs::path job = dir / "standing.json";
+  TlPryxTest::WriteText(job, R"({"name": "standing", "steps": [
+    {"name": "cylinder", "tool": "ZykAppSurfaceSimulator",
+     "params": {"body/calibIndex": "Cylinder", "body/cylinder/radius": 6.0, "body/cylinder/height": 10.0,
+                "simulator/output/inputSizeX": 150, "simulator/output/inputSizeY": 150,
+                "useArrayedSurface": false, "outputMode": "Heightmap Active", "enableProcessing": true}},
+    {"name": "align", "tool": "ZykAppSideRotationAlign",
+     "params": {"cylinder/radius": 6.0, "cylinder/height": 10.0, "enableProcessing": true},
+     "inputs": {"Surface": {"from": "cylinder/Surface"}}}]})");
+  const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"run", job.string(), "--out", (dir / "out").string()},
+                                 {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("Side rotation alignment failed: sensor 1: the residuals"), std::string::npos) << result.err;
+  for (const char* id : {"X", "Y", "Z", "A", "B", "C"})
+    EXPECT_NE(TlPryxTest::ReadText(dir / "out/align" / (std::string("Sensor1") + id + ".jsonl")).find("\"valid\":false"),
+              std::string::npos)
+        << id;
+}
+
 // The file lists show the folders' contents: an empty drive root keeps the inventory the same anywhere.
 TEST(SideRotation_Job, InfoMatchesTheCommittedInventory) {
   TlPryxTest::TempDir drives;

@@ -187,7 +187,10 @@ TEST(SideRotation_Tool, SaveAndLoadMoveTheSensorsAndTheCylinder) {
     ZykGlobalParams* gp = ZykElement_GlobalParams(h.Element());
     ZykSensorConfig* sc = ZykElement_SensorConfig(h.Element());
     ZykTopoTest::EngineJournal journal;
+    Tl::Testing::LogCapture log;
     h.Set({{"fileNameList/fileName", "siderot"}, {"fileNameList/operation", 2}});
+    EXPECT_EQ(log.Count(), 1u) << "the list logs its own message; the relay does not repeat it";
+    EXPECT_TRUE(log.Contains("Configuration \"siderot\" stored."));
     EXPECT_EQ(ZykGlobalParams_SensorCount(gp), 2);
     EXPECT_DOUBLE_EQ(ZykGlobalParams_CalibrationBody(gp, 2).X, 25.0);
     EXPECT_DOUBLE_EQ(ZykGlobalParams_CalibrationBody(gp, 2).Z, 40.0);
@@ -206,7 +209,9 @@ TEST(SideRotation_Tool, SaveAndLoadMoveTheSensorsAndTheCylinder) {
   ASSERT_EQ(p.sensors.sensorCount.Get(), 1);
   fresh.Set({{"fileNameList/operation", 1}});
   EXPECT_EQ(p.sensors.sensorCount.Get(), 1) << "choosing Load opens nothing yet";
+  Tl::Testing::LogCapture log;
   fresh.Set({{"fileNameList/flieList", 1}});
+  EXPECT_EQ(log.Count(), 1u);
   EXPECT_EQ(p.sensors.sensorCount.Get(), 2);
   EXPECT_DOUBLE_EQ(p.cylinder.radius.Get(), 12.5);
   EXPECT_DOUBLE_EQ(p.cylinder.height.Get(), 40.0);

@@ -12,6 +12,19 @@ int CheckerColour(double x, double y, double spacing) {
   return ((i + j) % 2 + 2) % 2;
 }
 
+namespace {
+
+// The mean over [a, b] of the wave that is +1 on even fields and -1 on odd ones.
+double FieldWaveMean(double a, double b, double spacing) {
+  const auto integral = [spacing](double x) {
+    const double t = x - 2 * spacing * std::floor(x / (2 * spacing));
+    return t < spacing ? t : 2 * spacing - t;
+  };
+  return (integral(b) - integral(a)) / (b - a);
+}
+
+} // namespace
+
 zObject CheckerboardSurface(int columns, int rows, double pitch, double spacing, double height, const Warp& warp) {
   zObject msg = nullptr;
   if (TvSurfaceMsg_Construct(&msg, z16s_Type(), static_cast<zSize>(columns), static_cast<zSize>(rows), true, nullptr) != zOK)
@@ -22,6 +35,16 @@ zObject CheckerboardSurface(int columns, int rows, double pitch, double spacing,
   constexpr int kSub = 4; // sub-samples per pixel side: edges shade as a camera sees them
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
+      const size_t i = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
+      if (!warp) {
+        // Undistorted: the share of the pixel that is bright, exactly (the board is a product of waves).
+        const double u = x0 + c * pitch, v = y0 + r * pitch;
+        const double share = 0.5 * (1 - FieldWaveMean(u - pitch / 2, u + pitch / 2, spacing) *
+                                            FieldWaveMean(v - pitch / 2, v + pitch / 2, spacing));
+        intensity[i] = static_cast<z8u>(std::lround(40 + 180 * share));
+        heights[i] = static_cast<z16s>(std::lround(height / zScale));
+        continue;
+      }
       int bright = 0;
       for (int a = 0; a < kSub; ++a)
         for (int b = 0; b < kSub; ++b) {
@@ -29,7 +52,6 @@ zObject CheckerboardSurface(int columns, int rows, double pitch, double spacing,
           const auto [x, y] = warp(u, v);
           bright += CheckerColour(x, y, spacing);
         }
-      const size_t i = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
       intensity[i] = static_cast<z8u>(40 + bright * 180 / (kSub * kSub));
       heights[i] = static_cast<z16s>(std::lround(height / zScale));
     }

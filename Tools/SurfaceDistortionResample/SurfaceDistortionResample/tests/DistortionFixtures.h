@@ -31,7 +31,8 @@ struct Harness : HostTesting::ToolHarness<ProbeDistortion> {
 using Warp = std::function<std::pair<double, double>(double u, double v)>;
 
 // A height map of `columns` x `rows` at `pitch` mm centred on 0, flat at `height` mm, whose intensities
-// show a checkerboard of `spacing` mm (corners on multiples of it) seen through `warp`.
+// show a checkerboard of `spacing` mm (corners on multiples of it) seen through `warp`, each pixel the
+// mean over its area (4 x 4 samples; exact when `warp` is empty, the board undistorted).
 zObject CheckerboardSurface(int columns, int rows, double pitch, double spacing, double height, const Warp& warp);
 
 // A height map in mm with its intensities; NaN where nothing was seen.

@@ -16,7 +16,26 @@ TEST(Distortion_Job, TheSimulatorsCheckerboardIsAligned) {
                                  {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err.find("Alignment failed"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("TlLogUser"), std::string::npos) << "nothing to warn about\n" << result.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "out/align/PointCloud_0.ply")) << result.out;
+}
+
+// A plate without its checkerboard: the alignment's failure reaches the user on stderr.
+TEST(Distortion_Job, AFailedAlignmentIsReportedOnStderr) {
+  TlPryxTest::TempDir dir;
+  const fs::path job = dir / "plain.json";
+  TlPryxTest::WriteText(job, R"({"name": "plain", "steps": [
+    {"name": "board", "tool": "ZykAppSurfaceSimulator",
+     "params": {"simulator/output/inputSizeX": 200, "simulator/output/inputSizeY": 200,
+                "simulator/background/useBottomPlane": true, "simulator/background/useCheckBoard": false,
+                "useArrayedSurface": false, "outputMode": "Heightmap Active", "enableProcessing": true}},
+    {"name": "align", "tool": "ZykAppSurfaceDistortionResample", "params": {"enableProcessing": true},
+     "inputs": {"Surface": {"from": "board/Surface"}}}]})");
+  const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"run", job.string(), "--out", (dir / "out").string()},
+                                 {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("Alignment failed: 0 checkerboard corners found"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Nothing to scan"), std::string::npos) << "the plate is there to scan\n" << result.err;
 }
 
 // The file lists show the folders' contents: an empty drive root keeps the inventory the same anywhere.

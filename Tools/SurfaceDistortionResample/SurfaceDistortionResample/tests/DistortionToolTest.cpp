@@ -43,7 +43,8 @@ ZykElementItem* Item(ZykElement* element, int command) {
   return ZykElementMapIO_ItemAfterCommand(ZykElement_ElementMapIO(element), command, 0);
 }
 
-const Warp kIdentity = [](double u, double v) { return std::make_pair(u, v); };
+// No warp: the fixture shades the undistorted board exactly.
+const Warp kIdentity;
 
 } // namespace
 
@@ -206,7 +207,7 @@ TEST(Distortion_Tool, AWarpedCheckerboardIsAlignedAndResampledOntoTheIdealGrid) 
   h.Run(CheckerboardSurface(400, 400, kPitch, kSpacing, kHeight, warp));
   auto& p = h.tool->ProbeParams();
   ASSERT_TRUE(p.calibrated.Get());
-  EXPECT_LT(p.uncertainty.Get(), 0.5 * kPitch) << "the fit leaves no more than the corner search's own error";
+  EXPECT_LT(p.uncertainty.Get(), 0.01) << "the corners are placed to a small share of a pitch";
   EXPECT_GT(p.uncertainty.Get(), 0.0);
   EXPECT_NEAR(p.radius.Get(), kHeight, 0.01);
   EXPECT_GE(p.checkBoardWidth.Get(), 30.0);
@@ -243,6 +244,37 @@ TEST(Distortion_Tool, AWarpedCheckerboardIsAlignedAndResampledOntoTheIdealGrid) 
     }
   EXPECT_GT(checked, 100000u);
   EXPECT_EQ(wrong, 0u);
+}
+
+// An undistorted board leaves every point where it was, whether a quarter field is a whole number of
+// pixels or not: the aligned point cloud is the input's grid.
+TEST(Distortion_Tool, AnUndistortedBoardIsAlignedWithoutCorrection) {
+  struct Case {
+    double pitch, spacing;
+  } cases[] = {{0.1, 2.0}, {0.11, 2.0}, {0.08, 5.0}, {0.1, 5.0}, {0.125, 5.0}, {0.2, 10.0}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " mm, field " << c.spacing << " mm");
+    Harness h({{"polynOrder", 2}, {"enableProcessing", true}});
+    ASSERT_EQ(ZykGlobalParams_SetCheckerBoardSpacing(ZykElement_GlobalParams(h.Element()), c.spacing, 1), zOK);
+    const int size = static_cast<int>(std::lround(5 * c.spacing / c.pitch));
+    h.Run(CheckerboardSurface(size, size, c.pitch, c.spacing, 1.0, kIdentity));
+    ASSERT_TRUE(h.tool->ProbeParams().calibrated.Get());
+    EXPECT_LT(h.tool->ProbeParams().uncertainty.Get(), 0.005);
+    const zObject cloud = h.Last("PointCloud");
+    ASSERT_EQ(TvPointCloudMsg_Width(cloud) * TvPointCloudMsg_Length(cloud), static_cast<zSize>(size) * static_cast<zSize>(size));
+    const zPoint3d32f* points = TvPointCloudMsg_Points(cloud);
+    const double x0 = -(size - 1) * c.pitch / 2;
+    double largest = 0;
+    for (int r = 0; r < size; ++r)
+      for (int col = 0; col < size; ++col) {
+        const double x = x0 + col * c.pitch, y = x0 + r * c.pitch;
+        // Within the corners the model was fitted on.
+        if (std::abs(x) > c.spacing || std::abs(y) > c.spacing) continue;
+        const zPoint3d32f& p = points[static_cast<size_t>(r) * static_cast<size_t>(size) + static_cast<size_t>(col)];
+        largest = std::max(largest, std::hypot(p.x - x, p.y - y));
+      }
+    EXPECT_LT(largest, 0.005);
+  }
 }
 
 TEST(Distortion_Tool, AnAlignmentWithoutBoardClearsTheCalibration) {

@@ -236,3 +236,38 @@ TEST(Simulator_Tool, ConfigurationsSaveAndLoadTheTarget) {
   h.Set({{"fileNameList/operation", 1}, {"fileNameList/flieList", 1}});
   EXPECT_DOUBLE_EQ(p.body.cylinder.radius.Get(), 9.0);
 }
+
+// Values the engine refuses reach the user as warnings that name the value refused and the one in force,
+// and a body of no size says why nothing is seen; the scan goes on with what the engine holds.
+TEST(Simulator_Tool, RefusedValuesAndEmptyBodiesAreReported) {
+  struct Case {
+    Settings settings;
+    std::string warning;
+    int width;
+  } cases[] = {
+      {{{"simulator/output/inputSizeX", 50000}, {"simulator/output/inputSizeY", 64}},
+       "Image Width 50000 refused (allowed: 1 to 8192); 512 stays in force.", 512},
+      {{{"simulator/output/inputSizeX", 64}, {"simulator/output/inputSizeY", 64}, {"simulator/output/inputPixelPitch", 0.0}},
+       "Profile Resolution 0 refused (allowed: above 0 mm, up to 1000 mm); 0.1 stays in force.", 64},
+      {{{"simulator/output/inputSizeX", 64}, {"simulator/output/inputSizeY", 64}, {"body/calibIndex", 3},
+        {"body/sphere/radius", -5.0}},
+       "Nothing to scan: the sphere's diameter is -10 mm, not above 0.", 64},
+  };
+  for (const Case& c : cases) {
+    Settings all = c.settings;
+    all.insert(all.end(), {{"useArrayedSurface", false}, {"outputMode", 5}, {"enableProcessing", true}});
+    Harness h(all);
+    Tl::Testing::LogCapture log;
+    ASSERT_TRUE(h.Run());
+    bool found = false;
+    for (const auto& record : log.Records())
+      found = found || (record.level == Tl::Logging::LevelUserWarning && record.text == c.warning);
+    EXPECT_TRUE(found) << c.warning;
+    ASSERT_NE(h.Last("Surface"), nullptr);
+    EXPECT_EQ(TvSurfaceMsg_Width(h.Last("Surface")), static_cast<zSize>(c.width)) << c.warning;
+    // The same refusal at the next input set is not told again.
+    log.Clear();
+    ASSERT_TRUE(h.Run());
+    EXPECT_EQ(log.Contains("refused"), false) << c.warning;
+  }
+}
