@@ -22,7 +22,7 @@ file(COPY ${zyk_win64_dlls} DESTINATION ${CMAKE_BINARY_DIR}/bin)
 link_directories(${ZYK_WIN64_PREFIX}/lib)
 
 # GCC cannot mark symbols hidden in PE files and says so for every visibility attribute; exports are
-# chosen by dllexport or a .def file here (cmake/win64/ToolLibrary.def for the tool libraries).
+# chosen by dllexport or a .def file here (cmake/win64/ToolLibrary.def.in for the tool libraries).
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-attributes>)
 # A Windows 7 API level at least (the console and file functions used).
 add_compile_definitions(_WIN32_WINNT=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)

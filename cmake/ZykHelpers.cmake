@@ -4,15 +4,23 @@ function(zyk_platform_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# zyk_tool_library(Name SOURCES...): a plug-in tool library ZykApp<Name>; exports only its C entry points.
+# zyk_tool_library(Name [DEFINE name] SOURCES...): a plug-in tool library ZykApp<Name>; exports only its
+# C entry points. DEFINE names its define export when it is not CreateNdPluginDefineLib.
 function(zyk_tool_library name)
-  add_library(ZykApp${name} SHARED ${ARGN})
+  cmake_parse_arguments(ZL "" "DEFINE" "" ${ARGN})
+  if(NOT ZL_DEFINE)
+    set(ZL_DEFINE CreateNdPluginDefineLib)
+  endif()
+  add_library(ZykApp${name} SHARED ${ZL_UNPARSED_ARGUMENTS})
   set_target_properties(ZykApp${name} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON)
   if(WIN32)
-    target_sources(ZykApp${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/win64/ToolLibrary.def)
+    set(ZYK_DEFINE_EXPORT ${ZL_DEFINE})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/win64/ToolLibrary.def.in ${CMAKE_CURRENT_BINARY_DIR}/ZykApp${name}.def
+                   @ONLY)
+    target_sources(ZykApp${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/ZykApp${name}.def)
     add_test(NAME ZykApp${name}.Exports COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:ZykApp${name}>
-             -DOBJDUMP=${CMAKE_OBJDUMP} -P ${PROJECT_SOURCE_DIR}/cmake/win64/CheckExports.cmake)
+             -DDEFINE=${ZL_DEFINE} -DOBJDUMP=${CMAKE_OBJDUMP} -P ${PROJECT_SOURCE_DIR}/cmake/win64/CheckExports.cmake)
   endif()
 endfunction()
 

@@ -1,5 +1,5 @@
 # ctest -P script: the export table of a tool library (DLL) names exactly its five C entry points.
-#   cmake -DDLL=<file> -DOBJDUMP=<objdump> -P CheckExports.cmake
+#   cmake -DDLL=<file> -DDEFINE=<its define export> -DOBJDUMP=<objdump> -P CheckExports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cannot read ${DLL}")
@@ -16,7 +16,8 @@ foreach(row ${rows})
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-set(expected CreateNdPluginDefineLib CreatePluginLib TlPlugin_Create TlPlugin_HostVersion TlPlugin_SetHostInfo)
+set(expected ${DEFINE} CreatePluginLib TlPlugin_Create TlPlugin_HostVersion TlPlugin_SetHostInfo)
+list(SORT expected)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "${DLL} exports ${names}; a tool library exports ${expected} and nothing else")
 endif()

@@ -4,31 +4,15 @@
 #include <cstdlib>
 #include <string>
 
-#include <ZykTopoGeomLib/ZykElement.h>
-#include <ZykTopoGeomLib/ZykTopoGeomLib.h>
-
+#include "../EngineElement.h"
 #include "../FuzzFile.h"
-
-namespace {
-
-// One element for every input: making one costs more than most loads.
-ZykElement* Element() {
-  static ZykElement* const element = [] {
-    ZykElement* made = nullptr;
-    if (ZykElement_Create(&made) != zOK) std::abort();
-    return made;
-  }();
-  return element;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int reader = data[0] % 3;
   static const char* const kNames[] = {"body.tgcal", "body.cmm", "body.csv"};
   const std::string path = ZykFuzz::WriteInput(kNames[reader], data + 1, size - 1).string();
-  ZykElement* element = Element();
+  ZykElement* element = ZykFuzz::EngineElement();
   const zStatus status = reader == 0 ? ZykElement_LoadCalibrationParams(element, path.c_str())
                                      : ZykElement_ImportCalibrationParams(element, path.c_str(), reader == 1 ? 64 : 128);
   const int message = ZykGlobalParams_HasErrorMessage(ZykElement_GlobalParams(element));

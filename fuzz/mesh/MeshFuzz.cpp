@@ -5,32 +5,16 @@
 #include <cstdlib>
 #include <string>
 
-#include <ZykTopoGeomLib/ZykElement.h>
-#include <ZykTopoGeomLib/ZykTopoGeomLib.h>
-
 #include "Model.h"
 
+#include "../EngineElement.h"
 #include "../FuzzFile.h"
-
-namespace {
-
-// One element for every input: making one costs more than most loads.
-ZykElement* Element() {
-  static ZykElement* const element = [] {
-    ZykElement* made = nullptr;
-    if (ZykElement_Create(&made) != zOK) std::abort();
-    return made;
-  }();
-  return element;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const char* const kNames[] = {"part.stl", "part.obj", "part.ply"};
   const std::string path = ZykFuzz::WriteInput(kNames[data[0] % 3], data + 1, size - 1).string();
-  ZykElement* element = Element();
+  ZykElement* element = ZykFuzz::EngineElement();
   const auto generation = element->meshGeneration;
   const zStatus status = ZykElement_LoadMeshFile(element, path.c_str());
   const int message = ZykGlobalParams_HasErrorMessage(ZykElement_GlobalParams(element));

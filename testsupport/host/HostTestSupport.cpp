@@ -21,11 +21,7 @@ fs::path BinDir() {
 
 fs::path TestToolLibrary() { return BinDir() / (std::string("libZykAppTestTool") + TlPryx::Os::kLibrarySuffix); }
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tlpryx-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  path_ = pattern;
-}
+TempDir::TempDir() : path_(ZykTest::MakeTempFolder("tlpryx-test")) {}
 
 TempDir::~TempDir() {
   std::error_code error;

@@ -76,20 +76,11 @@ public:
   explicit Pool(zSize threads) {
     for (zSize i = 0; i < threads; ++i) {
       try {
-        threads_.emplace_back([this] { Loop(); });
+        std::thread([this] { Loop(); }).detach();
       } catch (...) {
         break; // fewer threads only slow things down: callers take back what nobody runs
       }
     }
-  }
-
-  ~Pool() {
-    {
-      std::lock_guard guard(lock_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
   }
 
   Pool(const Pool&) = delete;
@@ -118,8 +109,7 @@ private:
       Task task;
       {
         std::unique_lock guard(lock_);
-        wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return; // stopping
+        wake_.wait(guard, [this] { return !queue_.empty(); });
         task = std::move(queue_.front());
         queue_.pop_front();
       }
@@ -130,13 +120,13 @@ private:
   std::mutex lock_;
   std::condition_variable wake_;
   std::deque<Task> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
 };
 
+// The pool lives until the process ends and is never destroyed: on Windows a library's static objects
+// go after the system has ended every other thread, and joining those would wait forever.
 Pool& ThePool() {
-  static Pool pool(zParallel_ThreadCount());
-  return pool;
+  static Pool* const pool = new Pool(zParallel_ThreadCount());
+  return *pool;
 }
 
 zStatus FirstFailure(const Job& job) {

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <utility>
 
 #include "FileIo.h"
@@ -74,6 +77,15 @@ long ProcessId() noexcept { return static_cast<long>(::getpid()); }
 bool ProcessRuns(long pid) noexcept {
   if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool EndWithParent() noexcept {
+#ifdef __linux__
+  const pid_t parent = ::getppid();
+  return ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() == parent;
+#else
+  return true;
+#endif
 }
 
 int RemoveStaleTemporaries(const std::string& folder) noexcept {

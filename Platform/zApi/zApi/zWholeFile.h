@@ -93,6 +93,10 @@ zAPI zStatus SyncParentFolder(const std::string& path) noexcept;
 // This process's id, and whether the process `pid` still runs (a process of another user counts).
 zAPI long ProcessId() noexcept;
 zAPI bool ProcessRuns(long pid) noexcept;
+// Has the system end this process when the process that started it ends, for helper programs whose
+// work is pointless without their caller. False when that caller has gone already; true where the
+// system offers no such request (the caller then ends its helpers itself).
+zAPI bool EndWithParent() noexcept;
 // The id of the process that wrote the temporary file `name` of a WholeFile (".<name>.unfinished-
 // <pid>-<n>"), or 0 for any other name.
 zAPI long TemporaryFileOwner(const std::string& name) noexcept;

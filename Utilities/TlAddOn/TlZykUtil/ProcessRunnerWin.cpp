@@ -79,15 +79,29 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = null.h;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // Killed with the injector: the child runs in a job that ends when its last handle, ours, closes.
+    Handle job;
+    job.h = CreateJobObjectW(nullptr, nullptr);
+    if (job.h) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      if (!SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job.h);
+        job.h = nullptr;
+      }
+    }
     PROCESS_INFORMATION process{};
     // A bare name is looked up by the system (the program's folder, the system folders, PATH).
     const bool bare = program.find_first_of("/\\") == std::string::npos;
-    if (!CreateProcessW(bare ? nullptr : file.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessW(bare ? nullptr : file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &process))
       return -1;
     Handle thread, child;
     thread.h = process.hThread;
     child.h = process.hProcess;
+    // Without a job (a system that refuses nesting one) the child still runs, as it would elsewhere.
+    if (job.h) AssignProcessToJobObject(job.h, child.h);
+    ResumeThread(thread.h);
     if (WaitForSingleObject(child.h, INFINITE) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
     if (!GetExitCodeProcess(child.h, &code)) return -1;

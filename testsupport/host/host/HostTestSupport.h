@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <process/ProgramRun.h>
+
 #include "HostError.h"
 #include "SurfaceImage.h"
 
@@ -47,15 +49,9 @@ private:
   std::string previous_;
 };
 
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs a program with arguments (no shell) and extra environment entries; captures both streams.
-ProcessResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env = {});
+using ProcessResult = ZykTest::ProgramRun;
+using ZykTest::RunProgram;
 
 void WriteText(const std::filesystem::path& file, const std::string& text);
 std::string ReadText(const std::filesystem::path& file);

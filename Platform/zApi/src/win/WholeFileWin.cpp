@@ -82,6 +82,9 @@ bool ProcessRuns(long pid) noexcept {
   return runs;
 }
 
+// Windows has no such request: the caller keeps its helpers in a job that ends with it.
+bool EndWithParent() noexcept { return true; }
+
 int RemoveStaleTemporaries(const std::string& folder) noexcept {
   int removed = 0;
   try {

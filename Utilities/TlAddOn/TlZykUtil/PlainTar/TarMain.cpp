@@ -4,12 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <csignal>
 #include <iostream>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
+
+#include <zApi/zWholeFile.h>
 
 #include "PlainTar.h"
 
@@ -23,12 +21,9 @@ int Fail(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-#ifdef __linux__
   // Killed with the injector: an unpacker left running would go on filling a folder that the next run
   // removes as left over.
-  const pid_t parent = ::getppid();
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() != parent) return Fail("the calling program has gone");
-#endif
+  if (!zApi::EndWithParent()) return Fail("the calling program has gone");
   // Member names are UTF-8 (pax); in the "C" locale libarchive could not convert any other than ASCII.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
   const PlainTar::ParsedOptions parsed = PlainTar::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));

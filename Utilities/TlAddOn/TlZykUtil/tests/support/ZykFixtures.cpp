@@ -3,24 +3,17 @@
 #include <Tl/Object.h>
 #include <archive.h>
 #include <archive_entry.h>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <locale.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zOrvex/zArchive.h>
 #include <zOrvex/zFsLib.h>
-
-extern char** environ;
+#include <process/ProgramRun.h>
 
 namespace fs = std::filesystem;
 
@@ -39,18 +32,28 @@ struct EntryFree {
   void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
 
-// File actions for a spawned program, released on every path.
-class SpawnActions {
+// Names are UTF-8. On POSIX systems libarchive converts them through the thread's locale (none is set
+// in a test: ASCII only), so a UTF-8 one is put in place while the archive is written; on Windows it
+// converts them itself.
+#ifdef _WIN32
+struct Utf8Names {};
+#else
+class Utf8Names {
 public:
-  SpawnActions() { Check(posix_spawn_file_actions_init(&actions_) == 0, "spawn actions"); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  posix_spawn_file_actions_t* Get() { return &actions_; }
+  Utf8Names() : previous_(::uselocale(Utf8())) {}
+  ~Utf8Names() { ::uselocale(previous_); }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
 
 private:
-  posix_spawn_file_actions_t actions_{};
+  static locale_t Utf8() {
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    Check(utf8 != nullptr, "UTF-8 locale");
+    return utf8;
+  }
+  locale_t previous_;
 };
+#endif
 
 // A folder removed with everything in it when the object goes.
 struct TempFolder {
@@ -114,13 +117,7 @@ size_t CountEntries(const Entries& entries, const std::string& name) {
 }
 
 void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip) {
-  // Names are UTF-8; libarchive converts them through the thread's locale (none is set: ASCII only).
-  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  Check(utf8 != nullptr, "UTF-8 locale");
-  struct Restore {
-    locale_t previous;
-    ~Restore() { ::uselocale(previous); }
-  } restore{::uselocale(utf8)};
+  const Utf8Names names;
   std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
   Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
   if (gzip) Check(archive_write_add_filter_gzip(a.get()) == ARCHIVE_OK, "gzip");
@@ -143,7 +140,10 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
     } else if (m.kind == TarMember::Fifo || m.kind == TarMember::CharDevice) {
       archive_entry_set_filetype(e.get(), m.kind == TarMember::Fifo ? AE_IFIFO : AE_IFCHR);
       archive_entry_set_perm(e.get(), 0644);
-      archive_entry_set_rdev(e.get(), m.kind == TarMember::Fifo ? 0 : makedev(1, 3));
+      if (m.kind == TarMember::CharDevice) {
+        archive_entry_set_rdevmajor(e.get(), 1);
+        archive_entry_set_rdevminor(e.get(), 3);
+      }
     } else {
       archive_entry_set_filetype(e.get(), AE_IFREG);
       archive_entry_set_perm(e.get(), 0644);
@@ -190,47 +190,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   Check(!out.fail(), "write " + path);
 }
 
-std::string MakeTempFolder(const std::string& tag) {
-  std::string pattern = (fs::temp_directory_path() / (tag + "-XXXXXX")).string();
-  Check(::mkdtemp(pattern.data()) != nullptr, "temporary folder");
-  return fs::canonical(pattern).string();
-}
+std::string MakeTempFolder(const std::string& tag) { return ZykTest::MakeTempFolder(tag).string(); }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
               const std::map<std::string, std::string>& environment) {
-  const TempFolder capture("zykrun");
-  const std::string outPath = capture.path + "/out", errPath = capture.path + "/err";
-  SpawnActions actions;
-  posix_spawn_file_actions_addopen(actions.Get(), 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(actions.Get(), 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(actions.Get(), workingFolder.c_str());
-
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (!environment.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
-  }
-  for (const auto& [k, v] : environment) envText.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& s : envText) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argText{program};
-  argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argText) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  RunResult result;
-  if (posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
-  return result;
+  const ZykTest::ProgramRun run = ZykTest::RunProgram(program, args, environment, workingFolder);
+  return {run.exitCode, run.out, run.err};
 }
 
 } // namespace ZykFixtures

@@ -1,0 +1,159 @@
+// CreateProcessW with the arguments quoted as the C runtime splits them, the environment block with the
+// given variables replaced, the output and error streams in files of a temporary folder.
+#include <process/ProgramRun.h>
+
+#include <windows.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace ZykTest {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+  return out;
+}
+
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!line.empty()) line += L' ';
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') {
+      ++i;
+      ++backslashes;
+    }
+    if (i == arg.size()) {
+      line.append(backslashes * 2, L'\\');
+      break;
+    }
+    line.append(arg[i] == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    line += arg[i];
+  }
+  line += L'"';
+}
+
+class Handle {
+public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE Get() const { return h_; }
+
+private:
+  HANDLE h_;
+};
+
+HANDLE OutputFile(const fs::path& file) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + file.string());
+  return h;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// This process's environment with `env` replacing or adding variables (names compare without case,
+// as Windows does), as a block for CreateProcessW.
+std::wstring EnvironmentBlock(const std::map<std::string, std::string>& env) {
+  const auto upper = [](std::wstring name) {
+    for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
+    return name;
+  };
+  std::map<std::wstring, std::pair<std::wstring, std::wstring>> byUpper;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
+      const std::wstring entry(e);
+      const size_t eq = entry.find(L'=', 1);
+      if (eq == std::wstring::npos) continue;
+      byUpper[upper(entry.substr(0, eq))] = {entry.substr(0, eq), entry.substr(eq + 1)};
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (const auto& [key, value] : env) byUpper[upper(Wide(key))] = {Wide(key), Wide(value)};
+  std::wstring environment;
+  for (const auto& [ignored, entry] : byUpper) environment += entry.first + L"=" + entry.second + L'\0';
+  environment += L'\0';
+  return environment;
+}
+
+} // namespace
+
+fs::path MakeTempFolder(const std::string& tag) {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path folder = fs::temp_directory_path() / (tag + "-" + std::to_string(random() % 1000000000u));
+    std::error_code error;
+    if (fs::create_directory(folder, error)) return fs::canonical(folder);
+    if (error) break;
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const fs::path& workingFolder) {
+  const fs::path capture = MakeTempFolder("zykrun");
+  struct Remove {
+    fs::path folder;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } removeCapture{capture};
+  const fs::path outFile = capture / "out", errFile = capture / "err";
+
+  std::wstring environment = EnvironmentBlock(env);
+  std::wstring line;
+  AppendQuoted(line, program.wstring());
+  for (const std::string& arg : args) AppendQuoted(line, Wide(arg));
+
+  PROCESS_INFORMATION process{};
+  {
+    const Handle out(OutputFile(outFile)), err(OutputFile(errFile));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out.Get();
+    startup.hStdError = err.Get();
+    // No application name: the system adds ".exe" to a program named without it.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup,
+                        &process))
+      throw std::runtime_error("cannot start " + program.string());
+  }
+  const Handle thread(process.hThread), child(process.hProcess);
+  DWORD code = 0;
+  if (WaitForSingleObject(child.Get(), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(child.Get(), &code))
+    throw std::runtime_error("cannot wait for " + program.string());
+  ProgramRun result;
+  result.exitCode = static_cast<int>(code);
+  result.out = ReadAll(outFile);
+  result.err = ReadAll(errFile);
+  return result;
+}
+
+} // namespace ZykTest

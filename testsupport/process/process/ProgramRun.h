@@ -1,0 +1,26 @@
+// Runs a program the way a user's shell would, minus the shell: for tests that drive built programs.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ZykTest {
+
+struct ProgramRun {
+  int exitCode = -1; // 128 + the signal number for a program ended by a signal
+  std::string out;
+  std::string err;
+};
+
+// `args` without the program itself; `env` replaces or adds variables of this process's environment;
+// an empty `workingFolder` keeps this process's. Throws std::runtime_error when the program cannot be
+// started or waited for.
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {},
+                      const std::filesystem::path& workingFolder = {});
+
+// A new, empty folder under the temporary folder ("<tag>-" and a random suffix); the caller removes it.
+std::filesystem::path MakeTempFolder(const std::string& tag);
+
+} // namespace ZykTest
