@@ -1,5 +1,5 @@
-// Windows: drive paths name real drives, so the test's drive folders are tracked and removed rather than
-// redirected below a temporary folder.
+// Windows: drive paths name real drives, so what a test makes on drive C: is removed afterwards rather
+// than redirected below a temporary folder.
 #include <zApiTest/TempDriveRoot.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include <windows.h>
 #include <zApi/zPath.h>
 
 namespace zApiTest {
@@ -15,14 +16,6 @@ namespace zApiTest {
 namespace fs = std::filesystem;
 
 namespace {
-
-// "C:/TlTools" for "C:/TlTools/ProfileSort/a.sot"; "" for a path that is not below drive C:'s root (the
-// tests' drive; another drive is never cleaned).
-std::string TopFolder(const std::string& path) {
-  if (path.size() < 4 || (path[0] != 'C' && path[0] != 'c') || path[1] != ':' || path[2] != '/') return {};
-  const std::size_t end = path.find('/', 3);
-  return path.substr(0, end);
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) {
@@ -34,6 +27,16 @@ std::string Upper(std::string text) {
 } // namespace
 
 TempDriveRoot::TempDriveRoot() {
+  // Drive C: is one for all processes: test programs that ctest runs at once wait for their turn.
+  const HANDLE lock = CreateMutexW(nullptr, FALSE, L"Local\\ZykTestDriveRoot");
+  if (!lock) throw std::runtime_error("cannot create the drive root lock");
+  // Released and closed with the object, or when the constructor fails (not owned: ReleaseMutex fails).
+  turn_ = std::shared_ptr<void>(lock, [](void* handle) {
+    ReleaseMutex(handle);
+    CloseHandle(handle);
+  });
+  const DWORD waited = WaitForSingleObject(lock, INFINITE); // abandoned by a killed test: ours now
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) throw std::runtime_error("cannot take the drive root lock");
   std::error_code error;
   const fs::path temp = fs::temp_directory_path(error);
   if (error) throw std::runtime_error("no temporary folder: " + error.message());
@@ -48,17 +51,20 @@ TempDriveRoot::TempDriveRoot() {
 
 TempDriveRoot::~TempDriveRoot() {
   std::error_code ignored;
-  for (const std::string& top : named_) {
-    if (!existing_.contains(Upper(top))) fs::remove_all(fs::path(std::u8string(top.begin(), top.end())), ignored);
+  // What the test made on the drive: the top folders and files of C: that were not there before.
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::directory_iterator("C:/", ignored)) {
+    if (!existing_.contains(Upper(entry.path().generic_string()))) made.push_back(entry.path());
   }
+  for (const fs::path& path : made) fs::remove_all(path, ignored);
   fs::remove_all(root_, ignored);
+  turn_.reset(); // the next test's turn once everything is gone
 }
 
 std::string TempDriveRoot::Native(const std::string& platformPath) const {
   std::vector<char> out(root_.size() + platformPath.size() + 16);
   if (zPath_ToNative(platformPath.c_str(), out.data(), out.size()) != zOK)
     throw std::runtime_error("cannot map " + platformPath);
-  if (std::string top = TopFolder(out.data()); !top.empty()) named_.insert(top);
   return out.data();
 }
 
