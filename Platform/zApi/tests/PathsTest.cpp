@@ -104,8 +104,9 @@ TEST(zApi_Directories, ApplicationFolderIsTheProgramsFolder) {
   ASSERT_EQ(zDirectory_Application(out, sizeof out), zOK);
   EXPECT_TRUE(fs::is_regular_file(fs::path(out) / ZYK_TEST_PROGRAM)) << out;
   std::error_code noLink; // Linux names the running program here; Windows has no such link
-  if (const fs::path exe = fs::read_symlink("/proc/self/exe", noLink); !noLink)
+  if (const fs::path exe = fs::read_symlink("/proc/self/exe", noLink); !noLink) {
     EXPECT_EQ(std::string(out), exe.parent_path().string());
+  }
   char tiny[2];
   EXPECT_EQ(zDirectory_Application(tiny, sizeof tiny), zERROR_BUFFER_SIZE);
 }
