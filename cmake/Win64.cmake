@@ -44,6 +44,8 @@ add_compile_definitions($<$<COMPILE_LANGUAGE:C,CXX>:O_CLOEXEC=_O_NOINHERIT|_O_BI
 # tool libraries' export check) and leaves these out.
 set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterTest.cpp EntryPointsTest.cpp
     TestToolTest.cpp FilesTest.cpp
+    # drive letters mapped below a folder: the Linux stand-in for drives (Windows: DrivePathsWinTest.cpp)
+    DriveMappingTest.cpp
     # runs killed part-way (fork, SIGKILL) and files made immutable (FS_IOC_SETFLAGS)
     OutputFolderTest.cpp KilledRunTest.cpp
     # GeoTIFFs written by GDAL's programs, which run on Linux only here

@@ -9,6 +9,7 @@
 #include <host/HostTestSupport.h>
 #include "LogCapture.h"
 #include "PluginLoader.h"
+#include "os/HostOs.h"
 
 namespace fs = std::filesystem;
 using namespace TlPryx;
@@ -18,6 +19,9 @@ using ::testing::HasSubstr;
 namespace {
 
 bool IsLoaded(const fs::path& library) { return IsLibraryLoaded(library); }
+
+// A built library by its name without the system's ending (".so", ".dll").
+fs::path BuiltLibrary(const std::string& name) { return BinDir() / (name + Os::kLibrarySuffix); }
 
 } // namespace
 
@@ -63,10 +67,10 @@ TEST(TlPryx_PluginLoader, RefusalsNameTheFileAndTheReason) {
   const Case cases[] = {
       {dir / "missing.so", "does not exist", false},
       {dir / "fake.so", "cannot load", false},
-      {BinDir() / "libTlApi.so", "no entry point TlPlugin_HostVersion", true},
-      {BinDir() / "libTlPryxFixtureNoCreate.so", "no entry point TlPlugin_Create", false},
-      {BinDir() / "libTlPryxFixtureWrongVersion.so", "built for host version '9.0.0.1', this host is 8.6.12.2", false},
-      {BinDir() / "libTlPryxFixtureNullCreate.so", "answered success without a library", false},
+      {BuiltLibrary("libTlApi"), "no entry point TlPlugin_HostVersion", true},
+      {BuiltLibrary("libTlPryxFixtureNoCreate"), "no entry point TlPlugin_Create", false},
+      {BuiltLibrary("libTlPryxFixtureWrongVersion"), "built for host version '9.0.0.1', this host is 8.6.12.2", false},
+      {BuiltLibrary("libTlPryxFixtureNullCreate"), "answered success without a library", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());

@@ -2,6 +2,7 @@
 // exit code 1, a message on stderr and no output folder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <regex>
 
 #include <host/HostTestSupport.h>
 #include "JobFile.h"
@@ -10,7 +11,6 @@
 namespace fs = std::filesystem;
 using namespace TlPryx;
 using namespace TlPryxTest;
-using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::Not;
 using ::testing::HasSubstr;
@@ -64,9 +64,11 @@ TEST(TlPryx_Command, SampleChainJobRuns) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "outputs written to " + (dir / "chain").string() + "\n");
   // Not a terminal, and shorter than a progress line's interval: a summary per step, nothing per set.
-  EXPECT_THAT(run.err, ContainsRegex("tlpryx: generate: 3 input sets in [0-9.]+ s, [0-9-]+ sets/s; outputs: 3 graphic, "
-                                     "3 measurement, 3 string, 3 surface; tool [0-9.]+ s, writing [0-9.]+ s, "
-                                     "waiting for input [0-9.]+ s\n"));
+  // std::regex: GoogleTest's own expressions on Windows have no bracket classes.
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("tlpryx: generate: 3 input sets in [0-9.]+ s, [0-9-]+ sets/s; outputs: "
+                                                    "3 graphic, 3 measurement, 3 string, 3 surface; tool [0-9.]+ s, "
+                                                    "writing [0-9.]+ s, waiting for input [0-9.]+ s\n")))
+      << run.err;
   EXPECT_THAT(run.err, HasSubstr("tlpryx: offset: 3 input sets in "));
   EXPECT_THAT(run.err, Not(HasSubstr("input set 1")));
 

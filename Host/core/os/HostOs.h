@@ -60,5 +60,8 @@ void KeepLargeBuffers();
 std::filesystem::path ProgramFolder();
 // Whether standard error is a terminal.
 bool ErrorIsTerminal();
+// Standard output and error pass bytes as written: inventories and messages are the same on every
+// system (Windows would turn "\n" into "\r\n").
+void BinaryStandardStreams();
 
 } // namespace TlPryx::Os

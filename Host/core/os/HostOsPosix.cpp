@@ -95,4 +95,7 @@ std::filesystem::path ProgramFolder() {
 
 bool ErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
+// POSIX streams never translate line ends.
+void BinaryStandardStreams() {}
+
 } // namespace TlPryx::Os

@@ -183,4 +183,11 @@ std::filesystem::path ProgramFolder() {
 
 bool ErrorIsTerminal() { return ::_isatty(_fileno(stderr)) != 0; }
 
+void BinaryStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_setmode(_fileno(stdout), _O_BINARY);
+  ::_setmode(_fileno(stderr), _O_BINARY);
+}
+
 } // namespace TlPryx::Os

@@ -1,5 +1,6 @@
 #include "NativePath.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -58,6 +59,16 @@ zStatus NativePath(const char* path, std::string& out) {
   for (std::size_t i = platformPart; i < out.size(); ++i) {
     if (out[i] == '\\') out[i] = '/';
   }
+  return zOK;
+}
+
+zStatus CurrentFolder(std::string& out) {
+  std::vector<char> cwd(4096);
+  while (!getcwd(cwd.data(), cwd.size())) {
+    if (errno != ERANGE) return zERROR_IO;
+    cwd.resize(cwd.size() * 2);
+  }
+  out = cwd.data();
   return zOK;
 }
 

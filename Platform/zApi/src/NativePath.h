@@ -19,6 +19,9 @@ zStatus DriveRoot(std::string& root);
 // `path` as a path of this machine: drive-letter paths mapped, '\' turned into '/'.
 zStatus NativePath(const char* path, std::string& out);
 
+// The process's current folder as a path of this machine ("C:/work" with '/' on Windows).
+zStatus CurrentFolder(std::string& out);
+
 // Runs `body`, turning an escaping exception into a status: C callers must never see one.
 template <class F>
 zStatus Guard(F&& body) noexcept {

@@ -1,8 +1,6 @@
 // Path text functions: they work on the text as given, without drive mapping.
-#include <cerrno>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include <zApi/zPath.h>
@@ -102,12 +100,8 @@ zStatus zPath_ToAbsolute(const char* path, char* out, zSize capacity) {
   if (!path) return zapi::Refuse(out, capacity, zERROR_PARAMETER);
   if (zPath_IsAbsolute(path)) return zapi::PutText(out, capacity, path);
   return zapi::Guard([&] {
-    std::vector<char> cwd(4096);
-    while (!getcwd(cwd.data(), cwd.size())) {
-      if (errno != ERANGE) return zapi::Refuse(out, capacity, zERROR_IO);
-      cwd.resize(cwd.size() * 2);
-    }
-    std::string result(cwd.data());
+    std::string result;
+    if (zStatus status = zapi::CurrentFolder(result); status != zOK) return zapi::Refuse(out, capacity, status);
     if (*path) {
       if (result.back() != '/') result += '/';
       result += path;

@@ -1,8 +1,7 @@
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,72 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or unsets, with nullopt) an environment variable for one test.
-class EnvVar {
-public:
-  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (previous_) setenv(name_, previous_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
-std::string Native(const char* path) {
-  char out[512];
-  EXPECT_EQ(zPath_ToNative(path, out, sizeof out), zOK) << path;
-  return out;
-}
-
-struct MapCase {
-  const char* path;
-  const char* expected; // "@" stands for the drive root
-};
-
-TEST(zApi_Paths, DriveLettersMapBelowTheRootWithTheLetterInUpperCase) {
-  EnvVar root("ZAPI_DRIVE_ROOT", "/srv/drives/");
-  const MapCase cases[] = {
-      {"C:/TlTools/ProfileSort", "@/C/TlTools/ProfileSort"},
-      {"c:\\TlTools\\ProfileSort\\a.sot", "@/C/TlTools/ProfileSort/a.sot"},
-      {"z:/Mixed\\Separators/x", "@/Z/Mixed/Separators/x"},
-      {"D:", "@/D"},
-      {"D:\\", "@/D/"},
-      {"/var/data/a.tif", "/var/data/a.tif"}, // not a drive path: kept
-      {"rel\\dir/a.tif", "rel/dir/a.tif"},
-      {"C:file", "C:file"},     // no separator after the colon: not a drive path
-      {"1:/x", "1:/x"},         // not a letter
-      {"", ""},
-  };
-  for (const MapCase& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::string expected = c.expected;
-    if (expected.starts_with('@')) expected = "/srv/drives" + expected.substr(1);
-    EXPECT_EQ(Native(c.path), expected);
-  }
-}
-
-TEST(zApi_Paths, WithoutDriveRootDrivesLiveInAPerUserFolder) {
-  EnvVar root("ZAPI_DRIVE_ROOT", std::nullopt);
-  EnvVar home("HOME", "/home/tester");
-  EXPECT_EQ(Native("C:/TlTools"), "/home/tester/.zapi-drives/C/TlTools");
-}
-
-TEST(zApi_Paths, MappedPathThatDoesNotFitIsRefused) {
-  EnvVar root("ZAPI_DRIVE_ROOT", "/r");
-  char out[8];
-  EXPECT_EQ(zPath_ToNative("C:/abc", out, sizeof out), zERROR_BUFFER_SIZE); // "/r/C/abc" + zero = 9
-  EXPECT_STREQ(out, "");
-  EXPECT_EQ(zPath_ToNative("C:/ab", out, sizeof out), zOK);
-  EXPECT_STREQ(out, "/r/C/ab");
-}
 
 struct PartsCase {
   const char* path;
@@ -143,7 +76,8 @@ TEST(zApi_Paths, CombineAndAbsolute) {
   EXPECT_FALSE(zPath_IsAbsolute(nullptr));
 
   ASSERT_EQ(zPath_ToAbsolute("sub/file", out, sizeof out), zOK);
-  EXPECT_EQ(std::string(out), (fs::current_path() / "sub/file").string());
+  // The current folder with '/' on every system (Windows answers backslashes).
+  EXPECT_EQ(std::string(out), (fs::current_path() / "sub/file").generic_string());
   ASSERT_EQ(zPath_ToAbsolute("C:/x", out, sizeof out), zOK);
   EXPECT_STREQ(out, "C:/x");
 }
@@ -168,7 +102,11 @@ TEST(zApi_Paths, CanonicalRemovesDotsAndDoubleSeparators) {
 TEST(zApi_Directories, ApplicationFolderIsTheProgramsFolder) {
   char out[1024];
   ASSERT_EQ(zDirectory_Application(out, sizeof out), zOK);
-  EXPECT_EQ(std::string(out), fs::read_symlink("/proc/self/exe").parent_path().string());
+  EXPECT_TRUE(fs::is_regular_file(fs::path(out) / ZYK_TEST_PROGRAM)) << out;
+  std::error_code noLink; // Linux names the running program here; Windows has no such link
+  if (const fs::path exe = fs::read_symlink("/proc/self/exe", noLink); !noLink) {
+    EXPECT_EQ(std::string(out), exe.parent_path().string());
+  }
   char tiny[2];
   EXPECT_EQ(zDirectory_Application(tiny, sizeof tiny), zERROR_BUFFER_SIZE);
 }
@@ -191,7 +129,7 @@ TEST_F(zApi_DirectoryFiles, CreateMakesMissingParentsUnderTheDriveRoot) {
   EXPECT_FALSE(zDirectory_Exists("C:/TlTools/ProfileSort"));
   ASSERT_EQ(zDirectory_Create("C:\\TlTools\\ProfileSort"), zOK);
   EXPECT_TRUE(zDirectory_Exists("C:/TlTools/ProfileSort"));
-  EXPECT_TRUE(fs::is_directory(drives.Root() + "/C/TlTools/ProfileSort"));
+  EXPECT_TRUE(fs::is_directory(drives.Native("C:/TlTools/ProfileSort")));
   EXPECT_EQ(zDirectory_Create("C:/TlTools/ProfileSort"), zOK); // already there
 
   Touch("C:/TlTools/file");

@@ -1,7 +1,12 @@
 // A fresh temporary folder set as ZAPI_DRIVE_ROOT while it lives, so that drive-letter paths ("C:/...")
 // land inside it. The destructor restores the previous value and removes the folder with its contents.
+// Windows has real drives, which paths name as they stand: there the destructor removes instead what
+// was made at the top of drive C: while it lived, and test programs running at once take turns, one
+// drive root alive at a time on the machine.
 #pragma once
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace zApiTest {
@@ -20,6 +25,8 @@ public:
 private:
   std::string root_;
   std::optional<std::string> previous_;
+  std::set<std::string> existing_;      // Windows: the top folders of drive C: at the start
+  std::shared_ptr<void> turn_;          // Windows: the machine-wide lock held while it lives
 };
 
 } // namespace zApiTest

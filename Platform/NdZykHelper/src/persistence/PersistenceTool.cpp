@@ -94,7 +94,8 @@ void PersistenceTool::RebuildFileChoices() {
 std::string PersistenceTool::MissingFolder() const {
   const auto* folderStore = dynamic_cast<const ZykHelper::FolderStore*>(Store());
   if (!folderStore) return {};
-  const std::filesystem::path dir = folderStore->Root() / folder;
+  // The folder names its parts with '/': spelt with the system's own separator throughout for the user.
+  const std::filesystem::path dir = (folderStore->Root() / folder).make_preferred();
   std::error_code error;
   return std::filesystem::is_directory(dir, error) ? std::string() : dir.string();
 }

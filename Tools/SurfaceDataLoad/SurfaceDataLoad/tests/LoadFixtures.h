@@ -11,6 +11,7 @@
 #include "SurfaceDataLoad.h"
 #include "SurfaceImage.h"
 #include "ToolRunner.h"
+#include <zApiTest/TempDriveRoot.h>
 
 namespace LoadTesting {
 
@@ -47,7 +48,7 @@ struct LoadHarness {
 
   TlPryxTest::TempDir dir;
   // Drive paths ("C:/TlTools/SurfaceData") and the workspace land in the temporary folder.
-  TlPryxTest::ScopedEnv drives{"ZAPI_DRIVE_ROOT", (dir / "drives").string()};
+  zApiTest::TempDriveRoot drives;
   TlPryxTest::ScopedEnv workspace{"TLPRYX_WORKSPACE", (dir / "workspace").string()};
   std::shared_ptr<ProbeLoad> tool;
   std::unique_ptr<TlPryx::ToolRunner> runner;

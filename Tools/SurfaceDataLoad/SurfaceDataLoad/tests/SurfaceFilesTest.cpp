@@ -299,7 +299,7 @@ TEST(SurfaceDataLoad_Files, IntensityImageJoinsATiff) {
 
 TEST(SurfaceDataLoad_Files, UnknownExtensionFailsAfterTheStatus) {
   LoadHarness h;
-  fs::create_directories(h.dir / "drives" / "C" / "TlTools" / "SurfaceData");
+  fs::create_directories(h.drives.Native("C:/TlTools/SurfaceData"));
   ASSERT_EQ(h.Set("LocalMode", true), 1) << h.lastError;
   ASSERT_EQ(h.Run(), -996); // nothing loaded yet: no extension
   EXPECT_EQ(h.LastStatus(), 1.0);

@@ -95,7 +95,10 @@ TEST(SurfaceDataLoad_Workspace, NamesAreConfinedToTheStore) {
   fs::create_directories(dir / "store" / "a");
   TlPryxTest::WriteText(dir / "store" / "a" / "x.srf", "x");
   TlPryxTest::WriteText(dir / "secret", "x");
-  fs::create_symlink(dir / "secret", dir / "store" / "a" / "link.srf");
+  // The C++ library makes no symbolic links on Windows (nor does Wine): the link cases need a real one.
+  std::error_code noLink;
+  fs::create_symlink(dir / "secret", dir / "store" / "a" / "link.srf", noLink);
+  const bool links = !noLink && fs::is_symlink(dir / "store" / "a" / "link.srf", noLink);
   Nd::ZykHelper::FolderStore store(dir / "store");
   EXPECT_TRUE(store.Exists("a/x.srf"));
   for (const char* name : {"../secret", "a/../../secret", "/etc/passwd", "a\\x.srf", "a//x.srf", "./a/x.srf", "",
@@ -107,6 +110,7 @@ TEST(SurfaceDataLoad_Workspace, NamesAreConfinedToTheStore) {
   }
   EXPECT_EQ(store.Remove("../secret"), zERROR_NOT_FOUND);
   EXPECT_TRUE(fs::exists(dir / "secret"));
+  if (!links) GTEST_SKIP() << "this system makes no symbolic links here: links into and out of the store are untested";
   // Only what loads is offered: a link within the store is, one leading out is not.
   fs::create_symlink(dir / "store" / "a" / "x.srf", dir / "store" / "a" / "inner.srf");
   EXPECT_THAT(store.List("a"), ElementsAre("inner.srf", "x.srf"));

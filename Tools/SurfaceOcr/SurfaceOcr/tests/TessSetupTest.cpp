@@ -47,7 +47,8 @@ protected:
 TEST_F(SurfaceOcr_TrainedData, ConfigurationFilesAreWrittenExactly) {
   Install("eng");
   SetUpEngine(LanguageMode::Alphanumeric, "\\d\\d-\\A\\A");
-  const std::string patterns = (folder / "eng.user-patterns").string();
+  // The tool joins its names with '/', which every system takes (Windows spells the folder with backslashes).
+  const std::string patterns = folder.string() + "/eng.user-patterns";
   EXPECT_EQ(ReadFile(folder / "configs" / "bazaar"), "user_patterns_file     " + patterns + "\n");
   EXPECT_EQ(ReadFile(patterns), "\\d\\d-\\A\\A\n");
   // Without a pattern the configuration is emptied, and still named to the engine.
@@ -139,7 +140,9 @@ TEST_F(SurfaceOcr_TrainedData, EveryFailedSetUpSaysWhy) {
 TEST_F(SurfaceOcr_TrainedData, LongPathsAreTakenOrRefusedWithAReason) {
   // A deep program folder: the way to the trained data is long, the folder itself is not.
   const fs::path deep = root / std::string(200, 'd') / std::string(40, 'e') / "bin";
-  EXPECT_EQ(TrainedDataFolderOf(deep.string(), "test"), (root / std::string(200, 'd') / "res" / "tessdata").string());
+  // The canonical folder is spelt with '/' on every system.
+  EXPECT_EQ(TrainedDataFolderOf(deep.string(), "test"),
+            (root / std::string(200, 'd') / "res" / "tessdata").generic_string());
   EXPECT_TRUE(fs::is_directory(root / std::string(200, 'd') / "res" / "tessdata"));
   // A trained-data folder beyond what a path may hold, at once and at the set-up.
   const fs::path longer = root / std::string(240, 'l') / "x" / "bin";
