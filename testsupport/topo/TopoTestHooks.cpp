@@ -39,9 +39,8 @@ void ResetSeam(bool journaling) {
 } // namespace
 } // namespace ZykTopoTest
 
-// Found by the engine through its weak reference (exported from the test program, see CMakeLists.txt).
-extern "C" __attribute__((visibility("default"))) int ZykTopoSeam_Enter(const ZykTopoSeamCall* call,
-                                                                        zStatus* injected) {
+// Found by the engine among the test program's exports (see CMakeLists.txt).
+extern "C" ZYK_TOPO_SEAM_EXPORT int ZykTopoSeam_Enter(const ZykTopoSeamCall* call, zStatus* injected) {
   ZykTopoTest::SeamState& s = ZykTopoTest::Seam();
   std::lock_guard lock(s.mutex);
   const std::string_view name(call->name);

@@ -1,7 +1,6 @@
 // The engine's one test seam: every C entry point passes through Enter, which hands the call to a test
 // program's recorder when there is one. The recorder (journal and injected statuses) lives in the test
-// support (testsupport/topo); a program without it leaves the weak reference null, and the engine
-// exports nothing for it.
+// support (testsupport/topo), which exports it from the test program; the engine exports nothing for it.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -20,17 +19,21 @@ struct ZykTopoSeamCall {
 };
 
 // Records the call and answers 1 with `*injected` set when the call is to fail with that status.
-__attribute__((weak, visibility("default"))) int ZykTopoSeam_Enter(const ZykTopoSeamCall* call,
-                                                                   zStatus* injected);
+typedef int (*ZykTopoSeamEnterFn)(const ZykTopoSeamCall* call, zStatus* injected);
 }
 
 namespace ZykTopo::Seam {
 
+// The test program's ZykTopoSeam_Enter, or null outside a test program. How it is found depends on the
+// system's loader (SeamRecorder.cpp, win/SeamRecorderWin.cpp).
+ZykTopoSeamEnterFn Recorder() noexcept;
+
 inline std::optional<zStatus> Enter(const char* name, std::string_view text, const std::vector<double>& args) {
-  if (ZykTopoSeam_Enter == nullptr) return std::nullopt;
+  const ZykTopoSeamEnterFn recorder = Recorder();
+  if (recorder == nullptr) return std::nullopt;
   const ZykTopoSeamCall call{name, text.data(), text.size(), args.data(), args.size()};
   zStatus injected = zOK;
-  if (ZykTopoSeam_Enter(&call, &injected) != 0) return injected;
+  if (recorder(&call, &injected) != 0) return injected;
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <host/HostTestSupport.h>
+#include <zApiTest/TempDriveRoot.h>
 
 #include "SurfaceTiff.h"
 
@@ -14,9 +15,10 @@ using TlPryxTest::RunProgram;
 
 TEST(Radial_Job, TheSimulatorsCylinderIsScanned) {
   TlPryxTest::TempDir dir;
+  const zApiTest::TempDriveRoot drives;
   const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx",
                                  {"run", std::string(RADIAL_EXAMPLES_DIR) + "/cylinder.json", "--out", (dir / "out").string()},
-                                 {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
+                                 {{"ZAPI_DRIVE_ROOT", drives.Root()}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const TlPryx::SurfaceImage surface = TlPryx::ReadSurfaceTiff(dir / "out/scan/Surface_0.tif");
   EXPECT_EQ(surface.length, 360u);
@@ -34,11 +36,12 @@ TEST(Radial_Job, TheSimulatorsCylinderIsScanned) {
   }
 }
 
-// The file lists show the folders' contents: an empty drive root keeps the inventory the same anywhere.
+// The file lists show the folders' contents: a fresh drive root (on Windows, drive C: without what other tests
+// made there) keeps the inventory the same anywhere.
 TEST(Radial_Job, InfoMatchesTheCommittedInventory) {
-  TlPryxTest::TempDir drives;
+  const zApiTest::TempDriveRoot drives;
   const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"info", "--json", "ZykAppMeshRadialScanning"},
-                                 {{"ZAPI_DRIVE_ROOT", drives.Path().string()}});
+                                 {{"ZAPI_DRIVE_ROOT", drives.Root()}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const fs::path golden = fs::path(RADIAL_TESTS_DIR) / "MeshRadialScanningInfo.json";
   EXPECT_EQ(result.out, TlPryxTest::ReadText(golden))

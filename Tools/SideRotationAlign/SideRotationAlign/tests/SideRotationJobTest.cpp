@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <host/HostTestSupport.h>
+#include <zApiTest/TempDriveRoot.h>
 
 namespace fs = std::filesystem;
 using TlPryxTest::RunProgram;
@@ -25,9 +26,10 @@ double FirstValue(const fs::path& file) {
 // The simulator lays a cylinder of radius 6 along Y, its axis at x = 0.5 and 6 mm up: so the tool finds it.
 TEST(SideRotation_Job, TheSimulatorsCylinderIsFound) {
   TlPryxTest::TempDir dir;
+  const zApiTest::TempDriveRoot drives;
   const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx",
                                  {"run", std::string(SIDEROTATION_EXAMPLES_DIR) + "/alignment.json", "--out", (dir / "out").string()},
-                                 {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
+                                 {{"ZAPI_DRIVE_ROOT", drives.Root()}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err.find("alignment failed"), std::string::npos) << result.err;
   EXPECT_NEAR(FirstValue(dir / "out/align/Sensor1X.jsonl"), 0.5, 0.01) << result.out;
@@ -39,6 +41,7 @@ TEST(SideRotation_Job, TheSimulatorsCylinderIsFound) {
 // every placement is sent invalid.
 TEST(SideRotation_Job, AFailedAlignmentIsReportedOnStderr) {
   TlPryxTest::TempDir dir;
+  const zApiTest::TempDriveRoot drives;
   const fs::path job = dir / "empty.json";
   TlPryxTest::WriteText(job, R"({"name": "empty", "steps": [
     {"name": "nothing", "tool": "ZykAppSurfaceSimulator",
@@ -48,7 +51,7 @@ TEST(SideRotation_Job, AFailedAlignmentIsReportedOnStderr) {
      "params": {"cylinder/radius": 6.0, "cylinder/height": 40.0, "enableProcessing": true},
      "inputs": {"Surface": {"from": "nothing/Surface"}}}]})");
   const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"run", job.string(), "--out", (dir / "out").string()},
-                                 {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
+                                 {{"ZAPI_DRIVE_ROOT", drives.Root()}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("Nothing to scan: no calibration body is chosen"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Side rotation alignment failed: sensor 1: 0 points seen"), std::string::npos) << result.err;
@@ -59,6 +62,7 @@ TEST(SideRotation_Job, AFailedAlignmentIsReportedOnStderr) {
 // sensors' Y. Every placement is sent invalid, and the user is told why.
 TEST(SideRotation_Job, ACylinderAlongTheViewIsNoValidFit) {
   TlPryxTest::TempDir dir;
+  const zApiTest::TempDriveRoot drives;
   const fs::path job = dir / "standing.json";
   TlPryxTest::WriteText(job, R"({"name": "standing", "steps": [
     {"name": "cylinder", "tool": "ZykAppSurfaceSimulator",
@@ -69,7 +73,7 @@ TEST(SideRotation_Job, ACylinderAlongTheViewIsNoValidFit) {
      "params": {"cylinder/radius": 6.0, "cylinder/height": 10.0, "enableProcessing": true},
      "inputs": {"Surface": {"from": "cylinder/Surface"}}}]})");
   const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"run", job.string(), "--out", (dir / "out").string()},
-                                 {{"ZAPI_DRIVE_ROOT", (dir / "drives").string()}});
+                                 {{"ZAPI_DRIVE_ROOT", drives.Root()}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("Side rotation alignment failed: sensor 1: the residuals"), std::string::npos) << result.err;
   for (const char* id : {"X", "Y", "Z", "A", "B", "C"})
@@ -78,11 +82,12 @@ TEST(SideRotation_Job, ACylinderAlongTheViewIsNoValidFit) {
         << id;
 }
 
-// The file lists show the folders' contents: an empty drive root keeps the inventory the same anywhere.
+// The file lists show the folders' contents: a fresh drive root (on Windows, drive C: without what other tests
+// made there) keeps the inventory the same anywhere.
 TEST(SideRotation_Job, InfoMatchesTheCommittedInventory) {
-  TlPryxTest::TempDir drives;
+  const zApiTest::TempDriveRoot drives;
   const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"info", "--json", "ZykAppSideRotationAlign"},
-                                 {{"ZAPI_DRIVE_ROOT", drives.Path().string()}});
+                                 {{"ZAPI_DRIVE_ROOT", drives.Root()}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const fs::path golden = fs::path(SIDEROTATION_TESTS_DIR) / "SideRotationAlignInfo.json";
   EXPECT_EQ(result.out, TlPryxTest::ReadText(golden))

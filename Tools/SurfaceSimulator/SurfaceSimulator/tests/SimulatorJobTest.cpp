@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <host/HostTestSupport.h>
+#include <zApiTest/TempDriveRoot.h>
 #include "SurfaceTiff.h"
 
 namespace fs = std::filesystem;
@@ -28,17 +29,18 @@ std::string PlyHeader(const fs::path& file) {
   return header;
 }
 
-TlPryxTest::ProcessResult RunJob(const std::string& job, const fs::path& out, const fs::path& drives) {
+TlPryxTest::ProcessResult RunJob(const std::string& job, const fs::path& out, const std::string& drives) {
   return RunProgram(TlPryxTest::BinDir() / "tlpryx",
                     {"run", std::string(SIMULATOR_EXAMPLES_DIR) + "/" + job, "--out", out.string()},
-                    {{"ZAPI_DRIVE_ROOT", drives.string()}});
+                    {{"ZAPI_DRIVE_ROOT", drives}});
 }
 
 } // namespace
 
 TEST(Simulator_Job, SphereOnAPlaneAsHeightMapAndPointCloud) {
   TlPryxTest::TempDir dir;
-  const auto result = RunJob("sphere.json", dir / "out", dir / "drives");
+  const zApiTest::TempDriveRoot drives;
+  const auto result = RunJob("sphere.json", dir / "out", drives.Root());
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err.find("not written"), std::string::npos) << result.err;
   const fs::path out = dir / "out";
@@ -69,7 +71,8 @@ TEST(Simulator_Job, SphereOnAPlaneAsHeightMapAndPointCloud) {
 
 TEST(Simulator_Job, TiltedCylinderAsHeightMapAndMesh) {
   TlPryxTest::TempDir dir;
-  const auto result = RunJob("cylinder.json", dir / "out", dir / "drives");
+  const zApiTest::TempDriveRoot drives;
+  const auto result = RunJob("cylinder.json", dir / "out", drives.Root());
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const fs::path ply = dir / "out/mesh/Mesh_0.ply";
   ASSERT_TRUE(fs::is_regular_file(ply));
@@ -88,11 +91,12 @@ TEST(Simulator_Job, TiltedCylinderAsHeightMapAndMesh) {
   EXPECT_NEAR(top, 6.0f + 30.0f * 0.5f + 6.0f * std::sqrt(3.0f) / 2.0f, 0.1f);
 }
 
-// The file lists show the folders' contents: an empty drive root keeps the inventory the same anywhere.
+// The file lists show the folders' contents: a fresh drive root (on Windows, drive C: without what other tests
+// made there) keeps the inventory the same anywhere.
 TEST(Simulator_Job, InfoMatchesTheCommittedInventory) {
-  TlPryxTest::TempDir drives;
+  const zApiTest::TempDriveRoot drives;
   const auto result = RunProgram(TlPryxTest::BinDir() / "tlpryx", {"info", "--json", "ZykAppSurfaceSimulator"},
-                                 {{"ZAPI_DRIVE_ROOT", drives.Path().string()}});
+                                 {{"ZAPI_DRIVE_ROOT", drives.Root()}});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const fs::path golden = fs::path(SIMULATOR_TESTS_DIR) / "SurfaceSimulatorInfo.json";
   EXPECT_EQ(result.out, TlPryxTest::ReadText(golden))

@@ -205,13 +205,14 @@ TEST_F(TgIo_CalibrationFileList, StatusShowsTheCalibrationDate) {
 
 TEST_F(TgIo_CalibrationFileList, ChangedFolderIsReadAgain) {
   list.UpdateParamAttrs(element());
-  fs::create_directories(root.Native("D:/Other"));
-  std::ofstream(root.Native("D:/Other/Moved.tgcfg")) << "ZykTopoGeomConfig 1\n";
-  ZykTopoTest::SetDirectory(element(), ZYK_FILES_CONFIGURATION, "D:/Other");
+  // Another folder on drive C:, the one drive that every machine has.
+  fs::create_directories(root.Native("C:/Other"));
+  std::ofstream(root.Native("C:/Other/Moved.tgcfg")) << "ZykTopoGeomConfig 1\n";
+  ZykTopoTest::SetDirectory(element(), ZYK_FILES_CONFIGURATION, "C:/Other");
   list.UpdateParamAttrs(element());
   EXPECT_EQ(OptionTexts(list.flieList), (std::vector<std::string>{"Not Used", "Moved.tgcfg"}));
   EXPECT_EQ(ZykGlobalParams_DirChanged(gp(), ZYK_FILES_CONFIGURATION), 0);
-  ZykTopoTest::SetDirectory(element(), ZYK_FILES_CONFIGURATION, "D:/Other");
+  ZykTopoTest::SetDirectory(element(), ZYK_FILES_CONFIGURATION, "C:/Other");
   ZykTopoTest::EngineJournal journal;
   journal.FailCall("ZykGlobalParams_ResetDirChange", 1, -996);
   const auto error = Tl::Testing::CatchTlException([&] { list.UpdateParamAttrs(element()); });
