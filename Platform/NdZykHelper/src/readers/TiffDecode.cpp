@@ -9,7 +9,7 @@
 // Plain and deflated strips, the layouts nearly every height map has, are read here rather than by
 // libtiff, to the same bytes: plain ones straight from the file into the memory they go to, deflated
 // ones through libdeflate into it, with no copy through libtiff's buffers. 32-bit samples need the
-// whole file's range before the first count: the first half of them is decoded into the heights'
+// whole file's range before the first count: the first half of plain ones is read into the heights'
 // own memory and turned into counts there, in place.
 #include <algorithm>
 #include <cerrno>
@@ -60,7 +60,7 @@ constexpr uint64_t kKeepAlways = uint64_t{32} << 20;
 
 // Plain samples are read and handed over in pieces of this many bytes (a multiple of every sample
 // size), small enough to stay in cache between the read and the work on them.
-constexpr uint64_t kPiece = uint64_t{256} << 10;
+constexpr uint64_t kPiece = uint64_t{512} << 10;
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -666,9 +666,11 @@ __attribute__((target("avx2"))) void RowRangeAvx2(const uint8_t* src, uint32_t n
 }
 
 // Four counts, as RowCountsOf takes them (the conversion rounds to nearest even, as RoundEven does).
+// Only the lower clamp is needed: a usable sample's count lies far below 2^31, and packing to 16 bits
+// saturates anything above 32767 to 32767, as the clamp would.
 __attribute__((target("avx2"))) inline __m128i CountsOfFour(__m128 v, __m256d base, __m256d inverse) {
   const __m256d x = _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(v), base), inverse);
-  return _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(x, _mm256_set1_pd(-32767.0)), _mm256_set1_pd(32767.0)));
+  return _mm256_cvtpd_epi32(_mm256_max_pd(x, _mm256_set1_pd(-32767.0)));
 }
 
 // Sixteen samples at a time, each block read before its counts are written: `out` may be `src` itself.
@@ -804,9 +806,10 @@ template <class F> void InBlocks(size_t n, F&& f) {
   for (size_t at = 0; at < n; at += kBlock) f(at, static_cast<uint32_t>(std::min(kBlock, n - at)));
 }
 
-// ToCounts for direct strips. The first half of the samples is decoded into the heights' own memory
-// (twice the bytes of their counts), the rest read again (plain) or kept aside (deflated); once the
-// range is known the first half becomes counts in place, then the rest.
+// ToCounts for direct strips. Plain samples are read twice: the first half into the heights' own
+// memory (twice the bytes of their counts), where they become counts in place once the range is
+// known, the rest a piece at a time, for the range and again for the counts. Deflated samples are
+// decoded once, whole, into a buffer of their own, the range taken strip by strip as they come.
 template <class T>
 HeightScaling DirectToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
                              const NullAs<T>& null, int16_t* h) {
@@ -815,16 +818,14 @@ HeightScaling DirectToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& 
   auto range = [&](const uint8_t* data, size_t, size_t n) {
     InBlocks(n, [&](size_t at, uint32_t m) { RowRange<T>(data + at * 4, m, null, typed); });
   };
-  const uint64_t total = image.total;
-  uint64_t inPlace = total / 8 * 4;
-  if (!image.Plain()) inPlace = inPlace / image.StripBytes() * image.StripBytes();
+  const uint64_t total = image.total, inPlace = image.Plain() ? total / 8 * 4 : 0;
   auto* own = reinterpret_cast<uint8_t*>(h);
   image.DecodeRange(0, inPlace, own, range);
   std::unique_ptr<uint8_t[]> kept;
   if (image.Plain()) {
     image.StreamRange(inPlace, total, range);
   } else {
-    kept = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(total));
+    kept = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(total - inPlace));
     image.DecodeRange(inPlace, total, kept.get(), range);
   }
   Range whole;
