@@ -320,23 +320,48 @@ private:
     if (swapped_) Swap(dest, to - from);
   }
 
+  // The bytes of strip `strip` libtiff would hand its codec: at most this many, which deflate never needs.
+  uint64_t StoredBytes(uint32_t strip) const {
+    const uint64_t bytes = TIFFGetStrileByteCount(tif_.get(), strip);
+    return bytes > (uint64_t{1} << 20) && (bytes - 4096) / 10 > StripBytes() ? StripBytes() * 10 + 4096 : bytes;
+  }
+
+  // A deflated strip's stored bytes, read together with the strips that follow it in the file (up to
+  // kPiece at once); a strip whose bytes were read already is not read again.
+  const uint8_t* RawStrip(uint32_t strip, uint64_t bytes) {
+    TIFF* t = tif_.get();
+    const uint64_t offset = TIFFGetStrileOffset(t, strip);
+    if (offset >= runOffset_ && offset - runOffset_ <= runBytes_ && bytes <= runBytes_ - (offset - runOffset_))
+      return raw_.get() + (offset - runOffset_);
+    uint64_t end = offset + bytes;
+    const uint64_t strips = (total + StripBytes() - 1) / StripBytes();
+    for (uint64_t next = uint64_t{strip} + 1; next < strips; ++next) {
+      const auto n = static_cast<uint32_t>(next);
+      const uint64_t more = StoredBytes(n);
+      if (TIFFGetStrileOffset(t, n) != end || end - offset + more > kPiece) break;
+      end += more;
+    }
+    if (rawSize_ < end - offset) {
+      raw_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(end - offset));
+      rawSize_ = end - offset;
+    }
+    runOffset_ = runBytes_ = 0;
+    ReadFile(offset, raw_.get(), end - offset, strip);
+    runOffset_ = offset;
+    runBytes_ = end - offset;
+    return raw_.get();
+  }
+
   // One deflated strip of `size` bytes into `dest`, as libtiff decodes it (the same libdeflate call on
   // the same bytes), then byte order and differencing undone.
   void Inflate(uint32_t strip, uint8_t* dest, uint64_t size) {
-    TIFF* t = tif_.get();
-    uint64_t bytes = TIFFGetStrileByteCount(t, strip);
-    // libtiff reads no more of a strip than this; deflate never needs it.
-    if (bytes > (uint64_t{1} << 20) && (bytes - 4096) / 10 > StripBytes()) bytes = StripBytes() * 10 + 4096;
-    if (rawSize_ < bytes) {
-      raw_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
-      rawSize_ = bytes;
-    }
-    ReadFile(TIFFGetStrileOffset(t, strip), raw_.get(), bytes, strip);
-    const libdeflate_result result = libdeflate_zlib_decompress(inflater_.get(), raw_.get(), static_cast<size_t>(bytes), dest,
-                                                                static_cast<size_t>(size), nullptr);
+    const uint64_t bytes = StoredBytes(strip);
+    const uint8_t* raw = RawStrip(strip, bytes);
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(inflater_.get(), raw, static_cast<size_t>(bytes), dest, static_cast<size_t>(size), nullptr);
     // A strip that holds more than its rows (some writers fill the last one) leaves libdeflate short
     // of room, with the end of `dest` unwritten: zlib then decodes the rows it does hold.
-    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) InflateFirstBytes(strip, bytes, dest, size);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) InflateFirstBytes(strip, raw, bytes, dest, size);
     else if (result != LIBDEFLATE_SUCCESS) Damaged("strip", strip, "its deflated data is corrupt or ends too soon");
     if (swapped_) Swap(dest, size);
     if (predictor_ == PREDICTOR_HORIZONTAL) {
@@ -346,10 +371,10 @@ private:
     }
   }
 
-  void InflateFirstBytes(uint32_t strip, uint64_t bytes, uint8_t* dest, uint64_t size) {
+  void InflateFirstBytes(uint32_t strip, const uint8_t* raw, uint64_t bytes, uint8_t* dest, uint64_t size) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
-    z.next_in = raw_.get();
+    z.next_in = const_cast<Bytef*>(raw);
     z.avail_in = static_cast<uInt>(std::min<uint64_t>(bytes, UINT32_MAX));
     z.next_out = dest;
     z.avail_out = static_cast<uInt>(size);
@@ -435,7 +460,7 @@ private:
   std::vector<uint8_t> buffer_;
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater_;
   std::unique_ptr<uint8_t[]> raw_, stream_;
-  uint64_t rawSize_ = 0;
+  uint64_t rawSize_ = 0, runOffset_ = 0, runBytes_ = 0;
 };
 
 // Runs `passes` over the samples of the image, each pass a function of one rectangle as TiffImage
@@ -820,13 +845,14 @@ HeightScaling DirectToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& 
   };
   const uint64_t total = image.total, inPlace = image.Plain() ? total / 8 * 4 : 0;
   auto* own = reinterpret_cast<uint8_t*>(h);
-  image.DecodeRange(0, inPlace, own, range);
   std::unique_ptr<uint8_t[]> kept;
   if (image.Plain()) {
+    // The rest first: the heights' half, read last, is then still largely in cache for its counts.
     image.StreamRange(inPlace, total, range);
+    image.DecodeRange(0, inPlace, own, range);
   } else {
-    kept = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(total - inPlace));
-    image.DecodeRange(inPlace, total, kept.get(), range);
+    kept = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(total));
+    image.DecodeRange(0, total, kept.get(), range);
   }
   Range whole;
   if (typed.Any()) whole = {static_cast<double>(typed.low), static_cast<double>(typed.high)};
@@ -835,9 +861,12 @@ HeightScaling DirectToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& 
   auto counts = [&](const uint8_t* data, size_t first, size_t n) {
     InBlocks(n, [&](size_t at, uint32_t m) { RowCounts<T>(data + at * 4, m, null, base, inverse, h + first + at); });
   };
-  counts(own, 0, static_cast<size_t>(inPlace / 4));
-  if (image.Plain()) image.StreamRange(inPlace, total, counts);
-  else counts(kept.get(), static_cast<size_t>(inPlace / 4), static_cast<size_t>((total - inPlace) / 4));
+  if (image.Plain()) {
+    counts(own, 0, static_cast<size_t>(inPlace / 4));
+    image.StreamRange(inPlace, total, counts);
+  } else {
+    counts(kept.get(), 0, static_cast<size_t>(total / 4));
+  }
   if (typed.Any())
     scaling.counts = {CountOf(static_cast<double>(typed.low), base, inverse), CountOf(static_cast<double>(typed.high), base, inverse)};
   return scaling;
