@@ -89,10 +89,17 @@ Tl::Object MakeArray2(zType type, uint32_t rows, uint32_t cols, zAlloc alloc, bo
   return array;
 }
 
-CountBounds ScanCounts(const int16_t* h, size_t n) {
-  // No value (-32768) never raises the highest; the highest stays -32768 only when no count is valid.
-  // For the lowest, counts are shifted so that no value wraps to the top (-32767 to 0, 32767 to 65534,
-  // -32768 to 65535): plain minimum and maximum, which compilers do many at a time.
+namespace {
+
+// No value (-32768) never raises the highest; the highest stays -32768 only when no count is valid.
+// For the lowest, counts are shifted so that no value wraps to the top (-32767 to 0, 32767 to 65534,
+// -32768 to 65535): plain minimum and maximum, which compilers do many at a time.
+struct Scanned {
+  uint16_t lowShifted = UINT16_MAX;
+  int16_t high = INT16_MIN;
+};
+
+[[gnu::always_inline]] inline Scanned ScanShifted(const int16_t* h, size_t n) {
   uint16_t lowShifted = UINT16_MAX;
   int16_t high = INT16_MIN;
   for (size_t i = 0; i < n; ++i) {
@@ -100,8 +107,25 @@ CountBounds ScanCounts(const int16_t* h, size_t n) {
     high = std::max(high, v);
     lowShifted = std::min(lowShifted, static_cast<uint16_t>(static_cast<uint16_t>(v) + 32767u));
   }
+  return {lowShifted, high};
+}
+
+#if defined(__x86_64__)
+// The same, sixteen counts at a time where the processor has AVX2.
+__attribute__((target("avx2"))) Scanned ScanShiftedAvx2(const int16_t* h, size_t n) { return ScanShifted(h, n); }
+#endif
+
+} // namespace
+
+CountBounds ScanCounts(const int16_t* h, size_t n) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  const Scanned scanned = avx2 ? ScanShiftedAvx2(h, n) : ScanShifted(h, n);
+#else
+  const Scanned scanned = ScanShifted(h, n);
+#endif
   CountBounds bounds;
-  if (high != z16S_NULL) bounds = {int32_t{lowShifted} - 32767, high};
+  if (scanned.high != z16S_NULL) bounds = {int32_t{scanned.lowShifted} - 32767, scanned.high};
   return bounds;
 }
 
