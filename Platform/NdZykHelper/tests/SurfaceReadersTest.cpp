@@ -586,6 +586,71 @@ TEST(NdZykHelper_Tiff, StripsReadHereMatchTilesReadByLibtiff) {
   }
 }
 
+// Float counts are the same bits whichever kernels the processor runs (eight floats at a time, four,
+// or one): each case's surface hashes to the value the one-at-a-time arithmetic gave. Specials sit
+// inside and at the ends of the vector blocks.
+uint64_t SurfaceHash(const Loaded& s) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&](uint64_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) {
+      hash ^= (v >> (8 * b)) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+  };
+  auto mixDouble = [&](double d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, 8);
+    mix(bits, 8);
+  };
+  for (int16_t count : s.Heights()) mix(static_cast<uint16_t>(count), 2);
+  for (const zPoint3d64f* p : {&s.offset, &s.scale, &s.minimum, &s.maximum}) {
+    mixDouble(p->x);
+    mixDouble(p->y);
+    mixDouble(p->z);
+  }
+  return hash;
+}
+
+TEST(NdZykHelper_Tiff, FloatCountsKeepTheirPinnedValues) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    uint32_t width, length;
+    bool specials;
+    double nullValue;
+    int compression;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {"smooth, no null value", 261, 519, false, z64F_NULL, COMPRESSION_NONE, 5103448598355669442ull},
+      {"NaN, infinities and -0, no null value", 37, 23, true, z64F_NULL, COMPRESSION_NONE, 3255760056837112495ull},
+      {"NaN, infinities and a null value", 37, 23, true, -9999, COMPRESSION_NONE, 2311697866141498313ull},
+      {"infinities in a large plane", 261, 519, true, z64F_NULL, COMPRESSION_NONE, 10877533690338334294ull},
+      {"deflated, infinities", 37, 23, true, z64F_NULL, COMPRESSION_ADOBE_DEFLATE, 3255760056837112495ull}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> samples(size_t{c.width} * c.length);
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<float>(std::sin(static_cast<double>(i) * 0.013) * 2.75 + static_cast<double>(i % 11) * 1e-4);
+    if (c.specials)
+      for (size_t i : {size_t{0}, size_t{7}, size_t{16}, size_t{31}, samples.size() / 2, samples.size() - 1})
+        samples[i] = i % 3 == 0 ? NAN : i % 3 == 1 ? INFINITY : -INFINITY;
+    if (c.specials) {
+      samples[9] = -0.0;
+      samples[40] = -9999;
+      samples[samples.size() - 5] = -9999;
+    }
+    TiffSpec spec = Plane(32, SAMPLEFORMAT_IEEEFP, samples, c.width, c.length);
+    spec.compression = c.compression;
+    spec.rowsPerStrip = 7;
+    SurfaceFiles::WriteTiff(dir / "f.tif", spec);
+    Loaded s;
+    ASSERT_EQ(LoadTif32bits((dir / "f.tif").string(), true, {0.5, -1, 2}, {0.1, 0.1, 1}, s, nullptr, c.nullValue), zOK)
+        << LastDecodeError();
+    EXPECT_EQ(SurfaceHash(s), c.hash);
+  }
+}
+
 // Some writers deflate the last strip with all its rows although the image ends before them. The rows
 // the image has load whole; the decoder's running out of room there is no reason to leave any unwritten.
 TEST(NdZykHelper_Tiff, LastStripHoldingMoreRowsThanTheImage) {

@@ -664,8 +664,39 @@ template <bool kHasNull> __attribute__((target("avx2"))) inline __m256i UsableAv
   return ok;
 }
 
+// Without a null value: plain minimum and maximum, which pass NaNs by (min(a, b) and max(a, b) give b
+// when a is NaN). Only an infinity can then become a bound; a row that has one is taken again below.
+__attribute__((target("avx2"))) bool RowRangeFiniteAvx2(const uint8_t* src, uint32_t n, TypedRange<float>& range) {
+  __m256 low[2] = {_mm256_set1_ps(INFINITY), _mm256_set1_ps(INFINITY)};
+  __m256 high[2] = {_mm256_set1_ps(-INFINITY), _mm256_set1_ps(-INFINITY)};
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 2; ++k) {
+      const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
+      low[k] = _mm256_min_ps(v, low[k]);
+      high[k] = _mm256_max_ps(v, high[k]);
+    }
+  float lows[16], highs[16];
+  for (int k = 0; k < 2; ++k) {
+    _mm256_storeu_ps(lows + 8 * k, low[k]);
+    _mm256_storeu_ps(highs + 8 * k, high[k]);
+  }
+  TypedRange<float> row;
+  for (int j = 0; j < 16; ++j) {
+    row.low = lows[j] < row.low ? lows[j] : row.low;
+    row.high = row.high < highs[j] ? highs[j] : row.high;
+  }
+  if (row.low == -INFINITY || row.high == INFINITY) return false;
+  if (i < n) RowRangeOf<float, false>(src + size_t{i} * 4, n - i, 0.0f, row);
+  range.low = row.low < range.low ? row.low : range.low;
+  range.high = range.high < row.high ? row.high : range.high;
+  return true;
+}
+
 template <bool kHasNull>
 __attribute__((target("avx2"))) void RowRangeAvx2(const uint8_t* src, uint32_t n, float nullValue, TypedRange<float>& range) {
+  if constexpr (!kHasNull)
+    if (RowRangeFiniteAvx2(src, n, range)) return;
   const __m256 null = _mm256_set1_ps(nullValue);
   __m256 low[2] = {_mm256_set1_ps(range.low), _mm256_set1_ps(range.low)};
   __m256 high[2] = {_mm256_set1_ps(range.high), _mm256_set1_ps(range.high)};
