@@ -721,36 +721,33 @@ __attribute__((target("avx2"))) void RowRangeAvx2(const uint8_t* src, uint32_t n
   if (i < n) RowRangeOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, range);
 }
 
-// Four counts, as RowCountsOf takes them (the conversion rounds to nearest even, as RoundEven does).
-// Only the lower clamp is needed: a usable sample's count lies far below 2^31, and packing to 16 bits
-// saturates anything above 32767 to 32767, as the clamp would.
+// Four counts, as RowCountsOf takes them: the conversion rounds to nearest even, as RoundEven does, and
+// turns a NaN or an infinity into INT32_MIN, which packing to 16 bits makes -32768, no value. The
+// clamps are not needed: a usable sample lies within the file's range, whose ends come to -32767 and
+// 32767 within a few units of rounding, far from the next half.
 __attribute__((target("avx2"))) inline __m128i CountsOfFour(__m128 v, __m256d base, __m256d inverse) {
-  const __m256d x = _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(v), base), inverse);
-  return _mm256_cvtpd_epi32(_mm256_max_pd(x, _mm256_set1_pd(-32767.0)));
+  return _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(v), base), inverse));
 }
 
 // Sixteen samples at a time, each block read before its counts are written: `out` may be `src` itself.
 template <bool kHasNull>
 __attribute__((target("avx2"))) void RowCountsAvx2(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse,
                                                    int16_t* out) {
-  const __m256 null = _mm256_set1_ps(nullValue);
+  const __m256 null = _mm256_set1_ps(nullValue), nan = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FC00000));
   const __m256d baseV = _mm256_set1_pd(base), inverseV = _mm256_set1_pd(inverse);
-  const __m256i none = _mm256_set1_epi16(z16S_NULL);
   uint32_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    const __m256 v0 = _mm256_loadu_ps(reinterpret_cast<const float*>(src + size_t{i} * 4));
-    const __m256 v1 = _mm256_loadu_ps(reinterpret_cast<const float*>(src + size_t{i} * 4 + 32));
-    const __m256i ok0 = UsableAvx2<kHasNull>(v0, null), ok1 = UsableAvx2<kHasNull>(v1, null);
-    // A sample that is no value computes as 0 (its count is replaced), so nothing converts a NaN.
-    const __m256 w0 = _mm256_and_ps(v0, _mm256_castsi256_ps(ok0)), w1 = _mm256_and_ps(v1, _mm256_castsi256_ps(ok1));
-    const __m256i c0 = _mm256_setr_m128i(CountsOfFour(_mm256_castps256_ps128(w0), baseV, inverseV),
-                                         CountsOfFour(_mm256_extractf128_ps(w0, 1), baseV, inverseV));
-    const __m256i c1 = _mm256_setr_m128i(CountsOfFour(_mm256_castps256_ps128(w1), baseV, inverseV),
-                                         CountsOfFour(_mm256_extractf128_ps(w1, 1), baseV, inverseV));
-    // Packing works within 128-bit halves; the permutation puts the four quarters back in order.
-    const __m256i counts = _mm256_permute4x64_epi64(_mm256_packs_epi32(c0, c1), 0xD8);
-    const __m256i ok = _mm256_permute4x64_epi64(_mm256_packs_epi32(ok0, ok1), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(none, counts, ok));
+    __m256 v[2];
+    for (int k = 0; k < 2; ++k) {
+      v[k] = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
+      // The file's null value becomes a NaN, no value like the others.
+      if constexpr (kHasNull) v[k] = _mm256_or_ps(v[k], _mm256_and_ps(_mm256_cmp_ps(v[k], null, _CMP_EQ_OQ), nan));
+    }
+    const __m128i low = _mm_packs_epi32(CountsOfFour(_mm256_castps256_ps128(v[0]), baseV, inverseV),
+                                        CountsOfFour(_mm256_extractf128_ps(v[0], 1), baseV, inverseV));
+    const __m128i high = _mm_packs_epi32(CountsOfFour(_mm256_castps256_ps128(v[1]), baseV, inverseV),
+                                         CountsOfFour(_mm256_extractf128_ps(v[1], 1), baseV, inverseV));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_setr_m128i(low, high));
   }
   if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
 }
