@@ -50,6 +50,14 @@ set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterT
     OutputFolderTest.cpp KilledRunTest.cpp
     # GeoTIFFs written by GDAL's programs, which run on Linux only here
     GdalFilesTest.cpp WritersTest.cpp)
+# Test programs whose cases write on drive C: (drive paths name the real drive here, one for every
+# process): ctest runs their cases one at a time, so that no case lists or removes another's files.
+set(ZYK_WIN64_DRIVE_TESTS zApiTest ZykTopoGeomLibTests TopoGeomToolTests TgIoDefTests TgIoCalibrationBodiesTests
+    TgIoSensorParams2Tests TgIoFrameParamsTests MeshRadialScanningTest MeshRadialScanningJobTest
+    SideRotationAlignTest SideRotationAlignJobTest SurfaceDistortionResampleTest SurfaceDistortionResampleJobTest
+    SurfaceSimulatorTest SurfaceSimulatorJobTest ProfileSortCoreTest ProfileSortReplayTest ProfileSortAlgoRoadTest
+    SurfaceDataLoadTest SurfaceDataLoadJobTest ProgramVersionWinTest)
+
 function(zyk_win64_drop_posix_tests var)
   foreach(source ${ZYK_WIN64_POSIX_ONLY_TESTS})
     list(FILTER ${var} EXCLUDE REGEX "(^|/)${source}$")

@@ -3,6 +3,9 @@
 find_package(TIFF REQUIRED)
 find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)
+# Deflated TIFF strips are decoded with libdeflate, as libtiff does, straight into the surface.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 zyk_platform_library(NdZykHelperReaders
   src/readers/IntensityImage.cpp
@@ -10,7 +13,7 @@ zyk_platform_library(NdZykHelperReaders
   src/readers/SrfCodec.cpp
   src/readers/SurfaceRecord.cpp
   src/readers/TiffDecode.cpp)
-target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB)
+target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 # The decoders never look at floating-point exception flags: without them the compiler may compare and
 # select many samples side by side (the values are the same).
 target_compile_options(NdZykHelperReaders PRIVATE -fno-trapping-math)

@@ -504,6 +504,195 @@ TEST(NdZykHelper_Hostile, StripsSharingBytesCountOnce) {
 
 // ---- intensity images ----
 
+// Plain and deflated strips are read by the reader itself; tiles go through libtiff. Every strip
+// layout (rows per strip, differencing, byte order) must give the surface the tiles give, bit for bit:
+// counts, placement and bounds. The larger plane, plain and 32-bit, spans more than one of the pieces
+// plain samples are read in; odd point counts split 32-bit samples unevenly between the heights'
+// memory and the rest.
+TEST(NdZykHelper_Tiff, StripsReadHereMatchTilesReadByLibtiff) {
+  TempFolder dir;
+  struct Kind {
+    const char* name;
+    uint16_t bits, format;
+    double nullValue;
+  };
+  const Kind kinds[] = {{"int16", 16, SAMPLEFORMAT_INT, z64F_NULL},
+                        {"uint16 beyond 32767", 16, SAMPLEFORMAT_UINT, z64F_NULL},
+                        {"float32", 32, SAMPLEFORMAT_IEEEFP, -9999},
+                        {"int32 beyond 16 bits", 32, SAMPLEFORMAT_INT, -9999}};
+  struct Layout {
+    const char* name;
+    int compression;
+    uint16_t predictor;
+    bool bigEndian;
+    uint32_t rowsPerStrip;
+  };
+  const Layout layouts[] = {{"plain, a row a strip", COMPRESSION_NONE, 1, false, 1},
+                            {"plain, 7 rows a strip", COMPRESSION_NONE, 1, false, 7},
+                            {"plain, one strip", COMPRESSION_NONE, 1, false, 100000},
+                            {"plain, big-endian", COMPRESSION_NONE, 1, true, 3},
+                            {"deflated", COMPRESSION_ADOBE_DEFLATE, 1, false, 8},
+                            {"deflated, old code", COMPRESSION_DEFLATE, 1, false, 5},
+                            {"deflated with differencing", COMPRESSION_ADOBE_DEFLATE, 2, false, 8},
+                            {"deflated with differencing, big-endian", COMPRESSION_ADOBE_DEFLATE, 2, true, 16},
+                            {"deflated, big-endian", COMPRESSION_ADOBE_DEFLATE, 1, true, 4}};
+  for (const auto& [width, length] : {std::pair<uint32_t, uint32_t>{37, 23}, {261, 519}}) {
+    const bool large = width > 100;
+    for (const Kind& kind : kinds) {
+      if (large && kind.bits == 16) continue;
+      std::vector<double> samples(size_t{width} * length);
+      for (size_t i = 0; i < samples.size(); ++i) {
+        const double wave = std::sin(static_cast<double>(i) * 0.37) * 0.5 + std::cos(static_cast<double>(i / width) * 0.05);
+        if (kind.bits == 16 && kind.format == SAMPLEFORMAT_INT) samples[i] = std::round(wave * 12000);
+        else if (kind.bits == 16) samples[i] = std::round(40000 + wave * 16000);
+        else if (kind.format == SAMPLEFORMAT_INT) samples[i] = std::round(wave * 3e6);
+        else samples[i] = static_cast<float>(wave * 3.5 + 0.001 * static_cast<double>(i % 7));
+      }
+      samples[5] = kind.bits == 32 ? -9999 : samples[5];
+      if (kind.format == SAMPLEFORMAT_IEEEFP) {
+        samples[1] = NAN;
+        samples[17] = INFINITY;
+        samples[samples.size() - 2] = -INFINITY;
+        samples[20] = -0.0;
+      }
+      auto load = [&](const fs::path& file, Loaded& s) {
+        return kind.bits == 16 ? LoadTif16bits(file.string(), s, nullptr)
+                               : LoadTif32bits(file.string(), kind.format == SAMPLEFORMAT_IEEEFP, {1, 2, 3}, {0.5, 0.25, 2},
+                                               s, nullptr, kind.nullValue);
+      };
+      TiffSpec tiled = Plane(kind.bits, kind.format, samples, width, length);
+      tiled.tile = 16;
+      SurfaceFiles::WriteTiff(dir / "tiled.tif", tiled);
+      Loaded expected;
+      ASSERT_EQ(load(dir / "tiled.tif", expected), zOK) << LastDecodeError();
+      for (const Layout& layout : layouts) {
+        if (large && layout.compression != COMPRESSION_NONE) continue;
+        SCOPED_TRACE(std::string(kind.name) + ", " + layout.name + ", " + std::to_string(width) + " x " + std::to_string(length));
+        TiffSpec spec = Plane(kind.bits, kind.format, samples, width, length);
+        spec.compression = layout.compression;
+        spec.predictor = layout.predictor;
+        spec.bigEndian = layout.bigEndian;
+        spec.rowsPerStrip = layout.rowsPerStrip;
+        SurfaceFiles::WriteTiff(dir / "strips.tif", spec);
+        Loaded s;
+        ASSERT_EQ(load(dir / "strips.tif", s), zOK) << LastDecodeError();
+        EXPECT_EQ(s.Heights(), expected.Heights());
+        EXPECT_EQ(std::memcmp(&s.offset, &expected.offset, sizeof s.offset), 0);
+        EXPECT_EQ(std::memcmp(&s.scale, &expected.scale, sizeof s.scale), 0);
+        EXPECT_EQ(std::memcmp(&s.minimum, &expected.minimum, sizeof s.minimum), 0);
+        EXPECT_EQ(std::memcmp(&s.maximum, &expected.maximum, sizeof s.maximum), 0);
+      }
+    }
+  }
+}
+
+// Float counts are the same bits whichever kernels the processor runs (eight floats at a time, four,
+// or one): each case's surface hashes to the value the one-at-a-time arithmetic gave. Specials sit
+// inside and at the ends of the vector blocks.
+uint64_t SurfaceHash(const Loaded& s) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&](uint64_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) {
+      hash ^= (v >> (8 * b)) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+  };
+  auto mixDouble = [&](double d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, 8);
+    mix(bits, 8);
+  };
+  for (int16_t count : s.Heights()) mix(static_cast<uint16_t>(count), 2);
+  for (const zPoint3d64f* p : {&s.offset, &s.scale, &s.minimum, &s.maximum}) {
+    mixDouble(p->x);
+    mixDouble(p->y);
+    mixDouble(p->z);
+  }
+  return hash;
+}
+
+TEST(NdZykHelper_Tiff, FloatCountsKeepTheirPinnedValues) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    uint32_t width, length;
+    bool specials;
+    double nullValue;
+    int compression;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {"smooth, no null value", 261, 519, false, z64F_NULL, COMPRESSION_NONE, 5103448598355669442ull},
+      {"NaN, infinities and -0, no null value", 37, 23, true, z64F_NULL, COMPRESSION_NONE, 3255760056837112495ull},
+      {"NaN, infinities and a null value", 37, 23, true, -9999, COMPRESSION_NONE, 2311697866141498313ull},
+      {"infinities in a large plane", 261, 519, true, z64F_NULL, COMPRESSION_NONE, 10877533690338334294ull},
+      {"deflated, infinities", 37, 23, true, z64F_NULL, COMPRESSION_ADOBE_DEFLATE, 3255760056837112495ull}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> samples(size_t{c.width} * c.length);
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<float>(std::sin(static_cast<double>(i) * 0.013) * 2.75 + static_cast<double>(i % 11) * 1e-4);
+    if (c.specials)
+      for (size_t i : {size_t{0}, size_t{7}, size_t{16}, size_t{31}, samples.size() / 2, samples.size() - 1})
+        samples[i] = i % 3 == 0 ? NAN : i % 3 == 1 ? INFINITY : -INFINITY;
+    if (c.specials) {
+      samples[9] = -0.0;
+      samples[40] = -9999;
+      samples[samples.size() - 5] = -9999;
+    }
+    TiffSpec spec = Plane(32, SAMPLEFORMAT_IEEEFP, samples, c.width, c.length);
+    spec.compression = c.compression;
+    spec.rowsPerStrip = 7;
+    SurfaceFiles::WriteTiff(dir / "f.tif", spec);
+    Loaded s;
+    ASSERT_EQ(LoadTif32bits((dir / "f.tif").string(), true, {0.5, -1, 2}, {0.1, 0.1, 1}, s, nullptr, c.nullValue), zOK)
+        << LastDecodeError();
+    EXPECT_EQ(SurfaceHash(s), c.hash);
+  }
+}
+
+// Some writers deflate the last strip with all its rows although the image ends before them. The rows
+// the image has load whole; the decoder's running out of room there is no reason to leave any unwritten.
+TEST(NdZykHelper_Tiff, LastStripHoldingMoreRowsThanTheImage) {
+  TempFolder dir;
+  constexpr uint32_t kWidth = 300, kRows = 40, kShown = 37;
+  std::vector<double> samples(size_t{kWidth} * kRows);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<double>(i % kWidth) - 150;
+  TiffSpec spec = Plane(16, SAMPLEFORMAT_INT, samples, kWidth, kRows);
+  spec.compression = COMPRESSION_ADOBE_DEFLATE;
+  spec.rowsPerStrip = 8;
+  SurfaceFiles::WriteTiff(dir / "full.tif", spec);
+  // The image length tag (257) says 37 rows: the fifth strip holds 8 where 5 are wanted.
+  std::vector<uint8_t> bytes = ReadAll(dir / "full.tif");
+  uint32_t ifd = 0;
+  std::memcpy(&ifd, &bytes[4], 4);
+  uint16_t entries = 0;
+  std::memcpy(&entries, &bytes[ifd], 2);
+  bool patched = false;
+  for (uint16_t e = 0; e < entries; ++e) {
+    uint8_t* entry = &bytes[ifd + 2 + size_t{e} * 12];
+    uint16_t tag = 0, type = 0;
+    std::memcpy(&tag, entry, 2);
+    std::memcpy(&type, entry + 2, 2);
+    if (tag != TIFFTAG_IMAGELENGTH) continue;
+    if (type == TIFF_SHORT) {
+      const uint16_t v = kShown;
+      std::memcpy(entry + 8, &v, 2);
+    } else {
+      const uint32_t v = kShown;
+      std::memcpy(entry + 8, &v, 4);
+    }
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  SurfaceFiles::WriteBytes(dir / "short.tif", bytes);
+  Loaded s;
+  ASSERT_EQ(LoadTif16bits((dir / "short.tif").string(), s, nullptr), zOK) << LastDecodeError();
+  ASSERT_EQ(s.length, kShown);
+  const auto h = s.Heights();
+  for (size_t i = 0; i < h.size(); ++i) ASSERT_EQ(h[i], static_cast<int16_t>(samples[i])) << "point " << i;
+}
+
 TEST(NdZykHelper_Intensity, BmpAndPngJoinTheHeights) {
   TempFolder dir;
   const std::vector<uint8_t> grey{0, 50, 100, 150, 200, 255};

@@ -11,17 +11,25 @@ bool ItemCount(zType type, zSize rows, zSize cols, zSize* count) {
   return !__builtin_mul_overflow(rows, cols, count) && zapi::ByteSize(type, *count, &bytes);
 }
 
-} // namespace
-
-zStatus zArray2_Construct(zArray2* arr, zType type, zSize rows, zSize cols, zAlloc) {
+zStatus Construct(zArray2* arr, zType type, zSize rows, zSize cols, bool zero) {
   return zapi::Construct<Array2Object>(arr, type, [&](Array2Object& obj) {
     zSize count = 0;
     if (!ItemCount(type, rows, cols, &count)) return zERROR_MEMORY;
-    if (zStatus status = obj.items.Allocate(count); status != zOK) return status;
+    if (zStatus status = obj.items.Allocate(count, zero); status != zOK) return status;
     obj.rows = rows;
     obj.cols = cols;
     return zOK;
   });
+}
+
+} // namespace
+
+zStatus zArray2_Construct(zArray2* arr, zType type, zSize rows, zSize cols, zAlloc) {
+  return Construct(arr, type, rows, cols, true);
+}
+
+zStatus zArray2_ConstructUnfilled(zArray2* arr, zType type, zSize rows, zSize cols, zAlloc) {
+  return Construct(arr, type, rows, cols, false);
 }
 
 zStatus zArray2_Attach(zArray2 arr, void* data, zSize rows, zSize cols) {

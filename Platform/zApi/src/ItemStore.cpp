@@ -26,12 +26,13 @@ void ItemStore::Drop() noexcept {
   owned_ = true;
 }
 
-zStatus ItemStore::Allocate(zSize count) noexcept {
+zStatus ItemStore::Allocate(zSize count, bool zero) noexcept {
   Drop();
   zSize bytes = 0;
   if (!ByteSize(type_, count, &bytes)) return zERROR_MEMORY;
   if (count > 0) {
-    data_ = static_cast<unsigned char*>(std::calloc(count, type_->size));
+    // Handles must start null, whatever the caller asks.
+    data_ = static_cast<unsigned char*>(zero || type_->isObject ? std::calloc(count, type_->size) : std::malloc(bytes));
     if (!data_) return zERROR_MEMORY;
   }
   count_ = capacity_ = count;

@@ -19,8 +19,9 @@ public:
   unsigned char* Data() const noexcept { return data_; }
   void* At(zSize index) const noexcept { return index < count_ ? data_ + index * type_->size : nullptr; }
 
-  // Owned storage of exactly `count` zero items; what was held is dropped first.
-  zStatus Allocate(zSize count) noexcept;
+  // Owned storage of exactly `count` zero items (left as the allocator gives them when `zero` is false,
+  // for plain item types only); what was held is dropped first.
+  zStatus Allocate(zSize count, bool zero = true) noexcept;
   // A view of `count` items at `data`; what was held is dropped first.
   void Attach(void* data, zSize count) noexcept;
   // Owned only. New items are zero, cut-off handles destroyed; within capacity nothing is allocated.

@@ -130,6 +130,23 @@ TEST(zApi_Array2, RowMajorWithDimensions) {
   zObject_Destroy(arr);
 }
 
+TEST(zApi_Array2, UnfilledArraysAreWritableAndHandlesStillStartNull) {
+  zArray2 arr = nullptr;
+  ASSERT_EQ(zArray2_ConstructUnfilled(&arr, z16s_Type(), 3, 5, nullptr), zOK);
+  EXPECT_EQ(zArray2_Rows(arr), 3u);
+  EXPECT_EQ(zArray2_Cols(arr), 5u);
+  auto* items = static_cast<z16s*>(zArray2_Data(arr));
+  ASSERT_NE(items, nullptr);
+  for (int i = 0; i < 15; ++i) items[i] = static_cast<z16s>(i);
+  EXPECT_EQ(*static_cast<z16s*>(zArray2_Item(arr, 2, 4)), 14);
+  zObject_Destroy(arr);
+  // Handles are destroyed with their container: they must start null whatever was asked.
+  ASSERT_EQ(zArray2_ConstructUnfilled(&arr, zObject_ItemType(), 2, 2, nullptr), zOK);
+  for (zSize i = 0; i < 4; ++i) EXPECT_EQ(static_cast<zObject*>(zArray2_Data(arr))[i], nullptr);
+  zObject_Destroy(arr);
+  EXPECT_EQ(zArray2_ConstructUnfilled(&arr, z16s_Type(), ~zSize{0}, 2, nullptr), zERROR_MEMORY);
+}
+
 TEST(zApi_Array2, OversizedDimensionsAreRefused) {
   // Sizes past the size type whatever its width (32 bits on the sensors): the item count, or only
   // the byte count of 8-byte items.

@@ -21,6 +21,9 @@ zAPI void* zArray1_Item(zArray1 arr, zSize index); /* null outside the array */
 
 /* Zero-filled rows x cols array (dimension 0 = rows, dimension 1 = columns), row-major. */
 zAPI zStatus zArray2_Construct(zArray2* arr, zType type, zSize rows, zSize cols, zAlloc alloc);
+/* The same without the zero fill, for a caller that writes every item before anything reads it (items
+   of an object item type still start null). */
+zAPI zStatus zArray2_ConstructUnfilled(zArray2* arr, zType type, zSize rows, zSize cols, zAlloc alloc);
 zAPI zStatus zArray2_Attach(zArray2 arr, void* data, zSize rows, zSize cols);
 zAPI zStatus zArray2_Zero(zArray2 arr);
 zAPI zSize zArray2_Length(zArray2 arr, zSize dimension); /* 0 rows, 1 columns */

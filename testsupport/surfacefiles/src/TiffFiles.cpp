@@ -26,7 +26,7 @@ std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double 
 }
 
 void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec) {
-  std::unique_ptr<TIFF, Closer> tif(TIFFOpen(file.string().c_str(), "w"));
+  std::unique_ptr<TIFF, Closer> tif(TIFFOpen(file.string().c_str(), spec.bigEndian ? "wb" : "wl"));
   if (!tif) throw std::runtime_error("cannot create " + file.string());
   TIFF* t = tif.get();
   std::vector<TIFFFieldInfo> infos;
@@ -43,6 +43,7 @@ void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec) {
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, spec.samplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_COMPRESSION, spec.compression);
+  if (spec.predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, spec.predictor);
   if (spec.description) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, spec.description->c_str());
   for (const TiffTag& tag : spec.tags) {
     bool ok;

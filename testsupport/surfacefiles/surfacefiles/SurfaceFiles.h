@@ -23,6 +23,8 @@ struct TiffSpec {
   uint16_t samplesPerPixel = 1;
   bool writeSamplesPerPixel = true;
   int compression = 1; // COMPRESSION_*
+  uint16_t predictor = 1; // PREDICTOR_*, written only when not 1
+  bool bigEndian = false;
   uint32_t tile = 0;   // tile side (multiple of 16); 0 for strips
   uint32_t rowsPerStrip = 1;
   std::optional<std::string> description;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -22,6 +23,28 @@ std::string Upper(std::string text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
+}
+
+// Everything on drive C: but the system's own folders, where no test writes; `made` (when given) gets
+// the topmost entries that `before` lacks, without descending into them.
+void ListDrive(std::set<std::string>& seen, const std::set<std::string>* before, std::vector<fs::path>* made) {
+  static const std::set<std::string> system = {"C:/WINDOWS", "C:/USERS", "C:/PROGRAMDATA", "C:/PROGRAM FILES",
+                                               "C:/PROGRAM FILES (X86)"};
+  std::error_code error;
+  fs::recursive_directory_iterator it("C:/", fs::directory_options::skip_permission_denied, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const std::string name = Upper(it->path().generic_string());
+    if (system.contains(name)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (before && !before->contains(name)) {
+      made->push_back(it->path());
+      it.disable_recursion_pending();
+      continue;
+    }
+    seen.insert(name);
+  }
 }
 
 } // namespace
@@ -46,16 +69,16 @@ TempDriveRoot::TempDriveRoot() {
     if (fs::create_directory(candidate, error)) root_ = candidate.generic_string();
   }
   if (root_.empty()) throw std::runtime_error("cannot create a temporary folder in " + temp.string());
-  for (const auto& entry : fs::directory_iterator("C:/", error)) existing_.insert(Upper(entry.path().generic_string()));
+  ListDrive(existing_, nullptr, nullptr);
 }
 
 TempDriveRoot::~TempDriveRoot() {
   std::error_code ignored;
-  // What the test made on the drive: the top folders and files of C: that were not there before.
+  // What the test made on the drive, at any depth: files a test leaves in a folder that was there
+  // before would show in the next test's listings.
+  std::set<std::string> still;
   std::vector<fs::path> made;
-  for (const auto& entry : fs::directory_iterator("C:/", ignored)) {
-    if (!existing_.contains(Upper(entry.path().generic_string()))) made.push_back(entry.path());
-  }
+  ListDrive(still, &existing_, &made);
   for (const fs::path& path : made) fs::remove_all(path, ignored);
   fs::remove_all(root_, ignored);
   turn_.reset(); // the next test's turn once everything is gone

@@ -25,7 +25,7 @@ public:
 private:
   std::string root_;
   std::optional<std::string> previous_;
-  std::set<std::string> existing_;      // Windows: the top folders of drive C: at the start
+  std::set<std::string> existing_;      // Windows: what drive C: held at the start
   std::shared_ptr<void> turn_;          // Windows: the machine-wide lock held while it lives
 };
 

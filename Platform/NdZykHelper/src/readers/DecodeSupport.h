@@ -54,7 +54,9 @@ template <class F> zStatus Guard(TlSurface& surface, bool clearFirst, F&& decode
 
 // Checks a width x length against the limit; answers the point count.
 uint64_t CheckedPoints(uint64_t width, uint64_t length);
-Tl::Object MakeArray2(zType type, uint32_t rows, uint32_t cols, zAlloc alloc);
+// `zeroed` false leaves the items as the allocator gives them: only for a decoder that writes every
+// item before it succeeds (a failed decode releases the array unread).
+Tl::Object MakeArray2(zType type, uint32_t rows, uint32_t cols, zAlloc alloc, bool zeroed = true);
 
 // Sets the size, placement and arrays of a height map and its bounds (x and y from the grid, z from
 // the valid counts; z bounds stay at their initial values when no count is valid).

@@ -81,44 +81,51 @@ uint64_t CheckedPoints(uint64_t width, uint64_t length) {
   return width * length;
 }
 
-Tl::Object MakeArray2(zType type, uint32_t rows, uint32_t cols, zAlloc alloc) {
+Tl::Object MakeArray2(zType type, uint32_t rows, uint32_t cols, zAlloc alloc, bool zeroed) {
   Tl::Object array;
-  const zStatus status = zArray2_Construct(array.Out(), type, rows, cols, alloc);
+  const zStatus status = zeroed ? zArray2_Construct(array.Out(), type, rows, cols, alloc)
+                                : zArray2_ConstructUnfilled(array.Out(), type, rows, cols, alloc);
   if (status != zOK) Fail(status, "cannot allocate " + std::to_string(rows) + " x " + std::to_string(cols) + " points");
   return array;
 }
 
-CountBounds ScanCounts(const int16_t* h, size_t n) {
-  // No value (-32768) is below every count: it never raises the highest, and counts as the top for
-  // the lowest. The highest stays -32768 only when no count is valid. Kept in lanes so that the
-  // compiler compares many counts at once.
-  constexpr size_t kLanes = 16;
-  int16_t lowLanes[kLanes], highLanes[kLanes];
-  for (size_t j = 0; j < kLanes; ++j) {
-    lowLanes[j] = INT16_MAX;
-    highLanes[j] = INT16_MIN;
-  }
-  size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes)
-    for (size_t j = 0; j < kLanes; ++j) {
-      const int16_t v = h[i + j];
-      highLanes[j] = v > highLanes[j] ? v : highLanes[j];
-      const int16_t w = v == z16S_NULL ? INT16_MAX : v;
-      lowLanes[j] = w < lowLanes[j] ? w : lowLanes[j];
-    }
-  for (; i < n; ++i) {
+namespace {
+
+// No value (-32768) never raises the highest; the highest stays -32768 only when no count is valid.
+// For the lowest, counts are shifted so that no value wraps to the top (-32767 to 0, 32767 to 65534,
+// -32768 to 65535): plain minimum and maximum, which compilers do many at a time.
+struct Scanned {
+  uint16_t lowShifted = UINT16_MAX;
+  int16_t high = INT16_MIN;
+};
+
+[[gnu::always_inline]] inline Scanned ScanShifted(const int16_t* h, size_t n) {
+  uint16_t lowShifted = UINT16_MAX;
+  int16_t high = INT16_MIN;
+  for (size_t i = 0; i < n; ++i) {
     const int16_t v = h[i];
-    highLanes[0] = v > highLanes[0] ? v : highLanes[0];
-    const int16_t w = v == z16S_NULL ? INT16_MAX : v;
-    lowLanes[0] = w < lowLanes[0] ? w : lowLanes[0];
+    high = std::max(high, v);
+    lowShifted = std::min(lowShifted, static_cast<uint16_t>(static_cast<uint16_t>(v) + 32767u));
   }
-  int16_t low16 = INT16_MAX, high16 = INT16_MIN;
-  for (size_t j = 0; j < kLanes; ++j) {
-    low16 = std::min(low16, lowLanes[j]);
-    high16 = std::max(high16, highLanes[j]);
-  }
+  return {lowShifted, high};
+}
+
+#if defined(__x86_64__)
+// The same, sixteen counts at a time where the processor has AVX2.
+__attribute__((target("avx2"))) Scanned ScanShiftedAvx2(const int16_t* h, size_t n) { return ScanShifted(h, n); }
+#endif
+
+} // namespace
+
+CountBounds ScanCounts(const int16_t* h, size_t n) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  const Scanned scanned = avx2 ? ScanShiftedAvx2(h, n) : ScanShifted(h, n);
+#else
+  const Scanned scanned = ScanShifted(h, n);
+#endif
   CountBounds bounds;
-  if (high16 != z16S_NULL) bounds = {low16, high16};
+  if (scanned.high != z16S_NULL) bounds = {int32_t{scanned.lowShifted} - 32767, scanned.high};
   return bounds;
 }
 

@@ -5,6 +5,12 @@
 // distinct bytes they cover (strips that share bytes count once) bound what the codec can expand them
 // to, and samples go from each strip or tile straight into the surface (16-bit strips are decoded
 // into the surface's own rows).
+//
+// Plain and deflated strips, the layouts nearly every height map has, are read here rather than by
+// libtiff, to the same bytes: plain ones straight from the file into the memory they go to, deflated
+// ones through libdeflate into it, with no copy through libtiff's buffers. 32-bit samples need the
+// whole file's range before the first count: the first half of plain ones is read into the heights'
+// own memory and turned into counts there, in place.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,8 +22,13 @@
 #include <memory>
 #include <type_traits>
 #include <vector>
+#include <libdeflate.h>
 #include <tiffio.h>
+#include <zlib.h>
 #include <zApi/zType.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "DecodeSupport.h"
 
@@ -47,8 +58,16 @@ constexpr uint64_t kMaxTileBytes = uint64_t{48} << 20;
 constexpr uint64_t kKeepRatio = 64;
 constexpr uint64_t kKeepAlways = uint64_t{32} << 20;
 
+// Plain samples are read and handed over in pieces of this many bytes (a multiple of every sample
+// size), small enough to stay in cache between the read and the work on them.
+constexpr uint64_t kPiece = uint64_t{512} << 10;
+
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
 // libtiff's messages for one handle, kept to say why it failed.
@@ -75,6 +94,12 @@ private:
   TIFFOpenOptions* options_;
   std::string last_;
 };
+
+template <class T> inline T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
 
 std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
@@ -127,22 +152,86 @@ public:
       rowsPerStrip_ = std::clamp<uint32_t>(rowsPerStrip_, 1, length);
     }
     CheckStoredBytes();
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fillOrder);
+    const bool deflated = compression_ == COMPRESSION_DEFLATE || compression_ == COMPRESSION_ADOBE_DEFLATE;
+    if (deflated) TIFFGetField(t, TIFFTAG_PREDICTOR, &predictor_);
+    direct_ = !tiled_ && perPixel == 1 && fillOrder == FILLORDER_MSB2LSB &&
+              (Plain() || (deflated && (predictor_ == PREDICTOR_NONE || predictor_ == PREDICTOR_HORIZONTAL)));
+    swapped_ = TIFFIsByteSwapped(t) != 0;
+    if (direct_ && Plain()) {
+      // libtiff reads a plain strip's whole size from its offset, whatever its byte count says.
+      const uint64_t fileSize = TIFFGetSizeProc(t)(TIFFClientdata(t));
+      for (uint32_t strip = 0; uint64_t{strip} * StripBytes() < total; ++strip) {
+        const uint64_t offset = TIFFGetStrileOffset(t, strip);
+        if (offset > fileSize || StripSize(strip) > fileSize - offset)
+          Malformed("is damaged in strip " + std::to_string(strip) + ": its " + Bytes(StripSize(strip)) +
+                    " of samples run past the end of the file (" + Bytes(fileSize) + ")");
+      }
+    }
+    if (direct_ && !Plain()) {
+      inflater_.reset(libdeflate_alloc_decompressor());
+      if (!inflater_) throw std::bad_alloc();
+    }
   }
 
   // Whether a second pass over the samples costs no more than reading them (no codec).
   bool Plain() const { return compression_ == COMPRESSION_NONE; }
 
+  // Whether the strips are decoded here (DecodeRange, StreamRange) rather than by libtiff.
+  bool Direct() const { return direct_; }
+  // The decoded bytes of one full strip; strip s starts at s * StripBytes() of the image's bytes.
+  uint64_t StripBytes() const { return uint64_t{rowsPerStrip_} * width * pixelBytes; }
+
+  // Direct strips: decodes bytes [from, to) of the image (rows one after another) into `dest`, which
+  // stands for byte `from`, and calls after(data, first pixel, pixels) on each piece while it is fresh
+  // in cache. Plain strips may be cut between any two samples, deflated ones where a strip starts.
+  template <class F> void DecodeRange(uint64_t from, uint64_t to, uint8_t* dest, F&& after) {
+    for (uint64_t at = from; at < to;) {
+      uint64_t end = 0;
+      if (Plain()) {
+        end = std::min(to, at + kPiece);
+        ReadPlain(at, end, dest + (at - from));
+      } else {
+        const auto strip = static_cast<uint32_t>(at / StripBytes());
+        end = at + StripSize(strip);
+        Inflate(strip, dest + (at - from), end - at);
+      }
+      after(static_cast<const uint8_t*>(dest + (at - from)), static_cast<size_t>(at / pixelBytes),
+            static_cast<size_t>((end - at) / pixelBytes));
+      at = end;
+    }
+  }
+
+  // Direct plain strips: bytes [from, to) read a piece at a time into a buffer of this image's,
+  // each(data, first pixel, pixels) after each piece.
+  template <class F> void StreamRange(uint64_t from, uint64_t to, F&& each) {
+    if (!stream_) stream_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kPiece));
+    for (uint64_t at = from; at < to;) {
+      const uint64_t end = std::min(to, at + kPiece);
+      ReadPlain(at, end, stream_.get());
+      each(static_cast<const uint8_t*>(stream_.get()), static_cast<size_t>(at / pixelBytes),
+           static_cast<size_t>((end - at) / pixelBytes));
+      at = end;
+    }
+  }
+
   // Decodes the whole image into `dest` (rows of width * pixelBytes bytes), strips straight into their
-  // rows; after(row, rows, col, cols) follows each strip or tile, while its samples are fresh in cache.
+  // rows; after(first pixel, pixels) follows each run of pixels decoded, while they are fresh in cache.
   template <class F> void ReadInto(uint8_t* dest, F&& after) {
     TIFF* t = tif_.get();
     const uint64_t rowBytes = uint64_t{width} * pixelBytes;
+    if (direct_) {
+      DecodeRange(0, total, dest, [&](const uint8_t*, size_t first, size_t n) { after(first, n); });
+      return;
+    }
     if (tiled_) {
       Visit([&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data, uint64_t stride) {
-        for (uint32_t r = 0; r < rows; ++r)
-          std::memcpy(dest + (uint64_t{row} + r) * rowBytes + uint64_t{col} * pixelBytes, data + r * stride,
-                      static_cast<size_t>(cols * pixelBytes));
-        after(row, rows, col, cols);
+        for (uint32_t r = 0; r < rows; ++r) {
+          const size_t first = (size_t{row} + r) * width + col;
+          std::memcpy(dest + first * pixelBytes, data + r * stride, static_cast<size_t>(cols * pixelBytes));
+          after(first, size_t{cols});
+        }
       });
       return;
     }
@@ -150,7 +239,7 @@ public:
       const uint32_t rows = std::min(rowsPerStrip_, length - row);
       const auto want = static_cast<tmsize_t>(uint64_t{rows} * rowBytes);
       if (TIFFReadEncodedStrip(t, strip, dest + uint64_t{row} * rowBytes, want) != want) Damaged("strip", strip);
-      after(row, rows, uint32_t{0}, width);
+      after(size_t{row} * width, size_t{rows} * width);
     }
   }
 
@@ -190,6 +279,138 @@ public:
   }
 
 private:
+  uint64_t StripSize(uint32_t strip) const { return std::min(StripBytes(), total - uint64_t{strip} * StripBytes()); }
+
+  // `n` bytes at `offset` of the file, through libtiff's own handle.
+  void ReadFile(uint64_t offset, uint8_t* dest, uint64_t n, uint32_t strip) {
+    TIFF* t = tif_.get();
+    const thandle_t handle = TIFFClientdata(t);
+    if (TIFFGetSeekProc(t)(handle, offset, SEEK_SET) != offset) Damaged("strip", strip);
+    while (n > 0) {
+      const auto part = static_cast<tmsize_t>(std::min<uint64_t>(n, uint64_t{1} << 30));
+      if (TIFFGetReadProc(t)(handle, dest, part) != part) Damaged("strip", strip);
+      dest += part;
+      n -= static_cast<uint64_t>(part);
+    }
+  }
+
+  // Bytes [from, to) of plain strips, one read for each run of strips that follow each other in the
+  // file; then in the machine's byte order.
+  void ReadPlain(uint64_t from, uint64_t to, uint8_t* dest) {
+    TIFF* t = tif_.get();
+    uint64_t runOffset = 0, runBytes = 0, runAt = from;
+    uint32_t runStrip = 0;
+    for (uint64_t at = from; at < to;) {
+      const auto strip = static_cast<uint32_t>(at / StripBytes());
+      const uint64_t inStrip = at - uint64_t{strip} * StripBytes();
+      const uint64_t n = std::min(to - at, StripSize(strip) - inStrip);
+      const uint64_t offset = TIFFGetStrileOffset(t, strip) + inStrip;
+      if (runBytes > 0 && runOffset + runBytes == offset) {
+        runBytes += n;
+      } else {
+        if (runBytes > 0) ReadFile(runOffset, dest + (runAt - from), runBytes, runStrip);
+        runOffset = offset;
+        runBytes = n;
+        runAt = at;
+        runStrip = strip;
+      }
+      at += n;
+    }
+    if (runBytes > 0) ReadFile(runOffset, dest + (runAt - from), runBytes, runStrip);
+    if (swapped_) Swap(dest, to - from);
+  }
+
+  // The bytes of strip `strip` libtiff would hand its codec: at most this many, which deflate never needs.
+  uint64_t StoredBytes(uint32_t strip) const {
+    const uint64_t bytes = TIFFGetStrileByteCount(tif_.get(), strip);
+    return bytes > (uint64_t{1} << 20) && (bytes - 4096) / 10 > StripBytes() ? StripBytes() * 10 + 4096 : bytes;
+  }
+
+  // A deflated strip's stored bytes, read together with the strips that follow it in the file (up to
+  // kPiece at once); a strip whose bytes were read already is not read again.
+  const uint8_t* RawStrip(uint32_t strip, uint64_t bytes) {
+    TIFF* t = tif_.get();
+    const uint64_t offset = TIFFGetStrileOffset(t, strip);
+    if (offset >= runOffset_ && offset - runOffset_ <= runBytes_ && bytes <= runBytes_ - (offset - runOffset_))
+      return raw_.get() + (offset - runOffset_);
+    uint64_t end = offset + bytes;
+    const uint64_t strips = (total + StripBytes() - 1) / StripBytes();
+    for (uint64_t next = uint64_t{strip} + 1; next < strips; ++next) {
+      const auto n = static_cast<uint32_t>(next);
+      const uint64_t more = StoredBytes(n);
+      if (TIFFGetStrileOffset(t, n) != end || end - offset + more > kPiece) break;
+      end += more;
+    }
+    if (rawSize_ < end - offset) {
+      raw_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(end - offset));
+      rawSize_ = end - offset;
+    }
+    runOffset_ = runBytes_ = 0;
+    ReadFile(offset, raw_.get(), end - offset, strip);
+    runOffset_ = offset;
+    runBytes_ = end - offset;
+    return raw_.get();
+  }
+
+  // One deflated strip of `size` bytes into `dest`, as libtiff decodes it (the same libdeflate call on
+  // the same bytes), then byte order and differencing undone.
+  void Inflate(uint32_t strip, uint8_t* dest, uint64_t size) {
+    const uint64_t bytes = StoredBytes(strip);
+    const uint8_t* raw = RawStrip(strip, bytes);
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(inflater_.get(), raw, static_cast<size_t>(bytes), dest, static_cast<size_t>(size), nullptr);
+    // A strip that holds more than its rows (some writers fill the last one) leaves libdeflate short
+    // of room, with the end of `dest` unwritten: zlib then decodes the rows it does hold.
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) InflateFirstBytes(strip, raw, bytes, dest, size);
+    else if (result != LIBDEFLATE_SUCCESS) Damaged("strip", strip, "its deflated data is corrupt or ends too soon");
+    if (swapped_) Swap(dest, size);
+    if (predictor_ == PREDICTOR_HORIZONTAL) {
+      const uint64_t rowBytes = uint64_t{width} * pixelBytes;
+      for (uint64_t at = 0; at < size; at += rowBytes)
+        bits == 16 ? Accumulate<uint16_t>(dest + at, width) : Accumulate<uint32_t>(dest + at, width);
+    }
+  }
+
+  void InflateFirstBytes(uint32_t strip, const uint8_t* raw, uint64_t bytes, uint8_t* dest, uint64_t size) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+    z.next_in = const_cast<Bytef*>(raw);
+    z.avail_in = static_cast<uInt>(std::min<uint64_t>(bytes, UINT32_MAX));
+    z.next_out = dest;
+    z.avail_out = static_cast<uInt>(size);
+    const int status = inflate(&z, Z_SYNC_FLUSH);
+    const bool full = z.avail_out == 0 && (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
+    inflateEnd(&z);
+    if (!full) Damaged("strip", strip, "its deflated data is corrupt or ends too soon");
+  }
+
+  // Horizontal differencing undone along one row (sums wrap, as libtiff's do).
+  template <class U> static void Accumulate(uint8_t* row, uint32_t count) {
+    U previous = Load<U>(row);
+    for (uint32_t i = 1; i < count; ++i) {
+      previous = static_cast<U>(previous + Load<U>(row + size_t{i} * sizeof(U)));
+      std::memcpy(row + size_t{i} * sizeof(U), &previous, sizeof(U));
+    }
+  }
+
+  void Swap(uint8_t* p, uint64_t n) const {
+    if (bits == 16) {
+      for (uint64_t i = 0; i + 2 <= n; i += 2) {
+        const uint16_t v = __builtin_bswap16(Load<uint16_t>(p + i));
+        std::memcpy(p + i, &v, 2);
+      }
+    } else {
+      for (uint64_t i = 0; i + 4 <= n; i += 4) {
+        const uint32_t v = __builtin_bswap32(Load<uint32_t>(p + i));
+        std::memcpy(p + i, &v, 4);
+      }
+    }
+  }
+
+  [[noreturn]] void Damaged(const char* what, uint32_t index, const char* reason) const {
+    Malformed("is damaged in " + std::string(what) + " " + std::to_string(index) + ": " + reason);
+  }
+
   [[noreturn]] void Damaged(const char* what, uint32_t index) const {
     Malformed("is damaged in " + std::string(what) + " " + std::to_string(index) + ": " +
               diagnostics_.Reason("it decodes to fewer bytes than its size needs"));
@@ -233,18 +454,22 @@ private:
 
   Diagnostics diagnostics_;
   std::unique_ptr<TIFF, TiffCloser> tif_;
-  bool tiled_ = false;
-  uint16_t compression_ = COMPRESSION_NONE;
+  bool tiled_ = false, direct_ = false, swapped_ = false;
+  uint16_t compression_ = COMPRESSION_NONE, predictor_ = PREDICTOR_NONE;
   uint32_t tileWidth_ = 0, tileLength_ = 0, rowsPerStrip_ = 0;
   std::vector<uint8_t> buffer_;
+  std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater_;
+  std::unique_ptr<uint8_t[]> raw_, stream_;
+  uint64_t rawSize_ = 0, runOffset_ = 0, runBytes_ = 0;
 };
 
 // Runs `passes` over the samples of the image, each pass a function of one rectangle as TiffImage
 // hands them over. Between passes the samples are either read again (plain strips, or compressed ones
 // whose samples would take far more memory than the file holds) or kept from the first decoding.
+bool MayKeep(const TiffImage& image);
+
 template <class... Pass> void Passes(TiffImage& image, Pass&&... passes) {
-  if (sizeof...(Pass) == 1 || image.Plain() ||
-      (image.total > kKeepAlways && image.total > image.stored * kKeepRatio)) {
+  if (sizeof...(Pass) == 1 || image.Plain() || !MayKeep(image)) {
     (image.Visit(passes), ...);
     return;
   }
@@ -264,12 +489,6 @@ template <class F>
 inline void EachRow(uint32_t width, uint32_t row, uint32_t rows, uint32_t col, uint32_t cols, const uint8_t* data,
                     uint64_t stride, F&& f) {
   for (uint32_t r = 0; r < rows; ++r) f(data + r * stride, (size_t{row} + r) * width + col, cols);
-}
-
-template <class T> inline T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof(T));
-  return v;
 }
 
 // A null value as a sample of type T, when one can equal it.
@@ -371,21 +590,13 @@ void RowRangeFloat(const uint8_t* src, uint32_t n, float nullValue, TypedRange<f
   if (i < n) RowRangeOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, range);
 }
 
-template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>& null, TypedRange<T>& range) {
-  if constexpr (std::is_same_v<T, float>) {
-    if (null.has) RowRangeFloat<true>(src, n, null.value, range);
-    else RowRangeFloat<false>(src, n, null.value, range);
-  } else {
-    if (null.has) RowRangeOf<T, true>(src, n, null.value, range);
-    else RowRangeOf<T, false>(src, n, null.value, range);
-  }
-}
+
 
 // Counts of one row of samples whose range is known: round((raw - base) / step) clamped to 16 bits,
 // -32768 for a sample that is no value. A sample that is no value takes part in the arithmetic as the
 // base, so that nothing converts a NaN or an infinity to an integer.
 template <class T, bool kHasNull>
-void RowCountsOf(const uint8_t* src, uint32_t n, T nullValue, double base, double inverse, int16_t* __restrict out) {
+void RowCountsOf(const uint8_t* src, uint32_t n, T nullValue, double base, double inverse, int16_t* out) {
   for (uint32_t i = 0; i < n; ++i) {
     const T v = Load<T>(src + size_t{i} * sizeof(T));
     const bool ok = Usable<T, kHasNull>(v, nullValue);
@@ -403,7 +614,7 @@ void RowCountsOf(const uint8_t* src, uint32_t n, T nullValue, double base, doubl
 // Floats four at a time, as RowCountsOf takes them, in the compilers' vector types (a selection is
 // the bits of one value where a comparison's mask is set and of the other elsewhere).
 template <bool kHasNull>
-void RowCountsFloat(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse, int16_t* __restrict out) {
+void RowCountsFloat(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse, int16_t* out) {
   using V4f = float __attribute__((vector_size(16)));
   using V4i = int32_t __attribute__((vector_size(16)));
   using V4d = double __attribute__((vector_size(32)));
@@ -438,9 +649,139 @@ void RowCountsFloat(const uint8_t* src, uint32_t n, float nullValue, double base
   if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
 }
 
+#if defined(__x86_64__)
+// Where the processor has AVX2 (asked once), floats go eight at a time through the same comparisons and
+// the same double arithmetic as below: the results are the same bits.
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2") != 0;
+  return have;
+}
+
+template <bool kHasNull> __attribute__((target("avx2"))) inline __m256i UsableAvx2(__m256 v, __m256 null) {
+  const __m256i magnitude = _mm256_set1_epi32(0x7FFFFFFF), infinity = _mm256_set1_epi32(0x7F800000);
+  __m256i ok = _mm256_cmpgt_epi32(infinity, _mm256_and_si256(_mm256_castps_si256(v), magnitude));
+  if constexpr (kHasNull) ok = _mm256_and_si256(ok, _mm256_castps_si256(_mm256_cmp_ps(v, null, _CMP_NEQ_UQ)));
+  return ok;
+}
+
+// Without a null value: plain minimum and maximum, which pass NaNs by (min(a, b) and max(a, b) give b
+// when a is NaN). Only an infinity can then become a bound; a row that has one is taken again below.
+__attribute__((target("avx2"))) bool RowRangeFiniteAvx2(const uint8_t* src, uint32_t n, TypedRange<float>& range) {
+  __m256 low[2] = {_mm256_set1_ps(INFINITY), _mm256_set1_ps(INFINITY)};
+  __m256 high[2] = {_mm256_set1_ps(-INFINITY), _mm256_set1_ps(-INFINITY)};
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 2; ++k) {
+      const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
+      low[k] = _mm256_min_ps(v, low[k]);
+      high[k] = _mm256_max_ps(v, high[k]);
+    }
+  float lows[16], highs[16];
+  for (int k = 0; k < 2; ++k) {
+    _mm256_storeu_ps(lows + 8 * k, low[k]);
+    _mm256_storeu_ps(highs + 8 * k, high[k]);
+  }
+  TypedRange<float> row;
+  for (int j = 0; j < 16; ++j) {
+    row.low = lows[j] < row.low ? lows[j] : row.low;
+    row.high = row.high < highs[j] ? highs[j] : row.high;
+  }
+  if (row.low == -INFINITY || row.high == INFINITY) return false;
+  if (i < n) RowRangeOf<float, false>(src + size_t{i} * 4, n - i, 0.0f, row);
+  range.low = row.low < range.low ? row.low : range.low;
+  range.high = range.high < row.high ? row.high : range.high;
+  return true;
+}
+
+template <bool kHasNull>
+__attribute__((target("avx2"))) void RowRangeAvx2(const uint8_t* src, uint32_t n, float nullValue, TypedRange<float>& range) {
+  if constexpr (!kHasNull)
+    if (RowRangeFiniteAvx2(src, n, range)) return;
+  const __m256 null = _mm256_set1_ps(nullValue);
+  __m256 low[2] = {_mm256_set1_ps(range.low), _mm256_set1_ps(range.low)};
+  __m256 high[2] = {_mm256_set1_ps(range.high), _mm256_set1_ps(range.high)};
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 2; ++k) {
+      const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
+      const __m256 ok = _mm256_castsi256_ps(UsableAvx2<kHasNull>(v, null));
+      // min(a, b) is a < b ? a : b, max(a, b) a > b ? a : b: the selections the portable lanes make.
+      low[k] = _mm256_min_ps(_mm256_blendv_ps(low[k], v, ok), low[k]);
+      high[k] = _mm256_max_ps(_mm256_blendv_ps(high[k], v, ok), high[k]);
+    }
+  float lows[16], highs[16];
+  for (int k = 0; k < 2; ++k) {
+    _mm256_storeu_ps(lows + 8 * k, low[k]);
+    _mm256_storeu_ps(highs + 8 * k, high[k]);
+  }
+  for (int j = 0; j < 16; ++j) {
+    range.low = lows[j] < range.low ? lows[j] : range.low;
+    range.high = range.high < highs[j] ? highs[j] : range.high;
+  }
+  if (i < n) RowRangeOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, range);
+}
+
+// Four counts, as RowCountsOf takes them: the conversion rounds to nearest even, as RoundEven does, and
+// turns a NaN or an infinity into INT32_MIN, which packing to 16 bits makes -32768, no value. The
+// clamps are not needed: a usable sample lies within the file's range, whose ends come to -32767 and
+// 32767 within a few units of rounding, far from the next half.
+__attribute__((target("avx2"))) inline __m128i CountsOfFour(__m128 v, __m256d base, __m256d inverse) {
+  return _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(v), base), inverse));
+}
+
+// Sixteen samples at a time, each block read before its counts are written: `out` may be `src` itself.
+template <bool kHasNull>
+__attribute__((target("avx2"))) void RowCountsAvx2(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse,
+                                                   int16_t* out) {
+  const __m256 null = _mm256_set1_ps(nullValue), nan = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FC00000));
+  const __m256d baseV = _mm256_set1_pd(base), inverseV = _mm256_set1_pd(inverse);
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256 v[2];
+    for (int k = 0; k < 2; ++k) {
+      v[k] = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
+      // The file's null value becomes a NaN, no value like the others.
+      if constexpr (kHasNull) v[k] = _mm256_or_ps(v[k], _mm256_and_ps(_mm256_cmp_ps(v[k], null, _CMP_EQ_OQ), nan));
+    }
+    const __m128i low = _mm_packs_epi32(CountsOfFour(_mm256_castps256_ps128(v[0]), baseV, inverseV),
+                                        CountsOfFour(_mm256_extractf128_ps(v[0], 1), baseV, inverseV));
+    const __m128i high = _mm_packs_epi32(CountsOfFour(_mm256_castps256_ps128(v[1]), baseV, inverseV),
+                                         CountsOfFour(_mm256_extractf128_ps(v[1], 1), baseV, inverseV));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_setr_m128i(low, high));
+  }
+  if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
+}
+#endif
+
+template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>& null, TypedRange<T>& range) {
+  if constexpr (std::is_same_v<T, float>) {
+#if defined(__x86_64__)
+    if (HaveAvx2()) {
+      if (null.has) RowRangeAvx2<true>(src, n, null.value, range);
+      else RowRangeAvx2<false>(src, n, null.value, range);
+      return;
+    }
+#endif
+    if (null.has) RowRangeFloat<true>(src, n, null.value, range);
+    else RowRangeFloat<false>(src, n, null.value, range);
+  } else {
+    if (null.has) RowRangeOf<T, true>(src, n, null.value, range);
+    else RowRangeOf<T, false>(src, n, null.value, range);
+  }
+}
+
+// Counts of n samples; `out` may be `src` itself (each sample is read before its count is written, and
+// counts are narrower than samples).
 template <class T>
 void RowCounts(const uint8_t* src, uint32_t n, const NullAs<T>& null, double base, double inverse, int16_t* out) {
   if constexpr (std::is_same_v<T, float>) {
+#if defined(__x86_64__)
+    if (HaveAvx2()) {
+      if (null.has) RowCountsAvx2<true>(src, n, null.value, base, inverse, out);
+      else RowCountsAvx2<false>(src, n, null.value, base, inverse, out);
+      return;
+    }
+#endif
     if (null.has) RowCountsFloat<true>(src, n, null.value, base, inverse, out);
     else RowCountsFloat<false>(src, n, null.value, base, inverse, out);
   } else {
@@ -508,10 +849,63 @@ HeightScaling ScalingOf(const Range& range, bool isFloat, const zPoint3d64f& off
   return s;
 }
 
+// Whether the samples of a compressed image may be kept whole between two passes (otherwise they are
+// decoded twice).
+bool MayKeep(const TiffImage& image) { return image.total <= kKeepAlways || image.total <= image.stored * kKeepRatio; }
+
+// Blocks of at most 2^24 samples for the row kernels.
+template <class F> void InBlocks(size_t n, F&& f) {
+  constexpr size_t kBlock = size_t{1} << 24;
+  for (size_t at = 0; at < n; at += kBlock) f(at, static_cast<uint32_t>(std::min(kBlock, n - at)));
+}
+
+// ToCounts for direct strips. Plain samples are read twice: the first half into the heights' own
+// memory (twice the bytes of their counts), where they become counts in place once the range is
+// known, the rest a piece at a time, for the range and again for the counts. Deflated samples are
+// decoded once, whole, into a buffer of their own, the range taken strip by strip as they come.
+template <class T>
+HeightScaling DirectToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
+                             const NullAs<T>& null, int16_t* h) {
+  static_assert(sizeof(T) == 4);
+  TypedRange<T> typed;
+  auto range = [&](const uint8_t* data, size_t, size_t n) {
+    InBlocks(n, [&](size_t at, uint32_t m) { RowRange<T>(data + at * 4, m, null, typed); });
+  };
+  const uint64_t total = image.total, inPlace = image.Plain() ? total / 8 * 4 : 0;
+  auto* own = reinterpret_cast<uint8_t*>(h);
+  std::unique_ptr<uint8_t[]> kept;
+  if (image.Plain()) {
+    // The rest first: the heights' half, read last, is then still largely in cache for its counts.
+    image.StreamRange(inPlace, total, range);
+    image.DecodeRange(0, inPlace, own, range);
+  } else {
+    kept = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(total));
+    image.DecodeRange(0, total, kept.get(), range);
+  }
+  Range whole;
+  if (typed.Any()) whole = {static_cast<double>(typed.low), static_cast<double>(typed.high)};
+  HeightScaling scaling = ScalingOf(whole, isFloat, offset, scale);
+  const double base = scaling.base, inverse = 1.0 / scaling.step;
+  auto counts = [&](const uint8_t* data, size_t first, size_t n) {
+    InBlocks(n, [&](size_t at, uint32_t m) { RowCounts<T>(data + at * 4, m, null, base, inverse, h + first + at); });
+  };
+  if (image.Plain()) {
+    counts(own, 0, static_cast<size_t>(inPlace / 4));
+    image.StreamRange(inPlace, total, counts);
+  } else {
+    counts(kept.get(), 0, static_cast<size_t>(total / 4));
+  }
+  if (typed.Any())
+    scaling.counts = {CountOf(static_cast<double>(typed.low), base, inverse), CountOf(static_cast<double>(typed.high), base, inverse)};
+  return scaling;
+}
+
 // The 32-bit samples of type T as 16-bit counts in `h`, and the offset and scale that give them back.
 template <class T>
 HeightScaling ToCounts(TiffImage& image, bool isFloat, const zPoint3d64f& offset, const zPoint3d64f& scale,
                        double nullValue, int16_t* h) {
+  if (image.Direct() && (image.Plain() || MayKeep(image)))
+    return DirectToCounts<T>(image, isFloat, offset, scale, NullAs<T>(nullValue), h);
   const uint32_t width = image.width;
   const NullAs<T> null(nullValue);
   TypedRange<T> typed;
@@ -550,7 +944,8 @@ zStatus LoadTif16bits(std::string path, TlSurface& surface, zAlloc alloc) {
       Fail(zERROR_UNSUPPORTED, "is not a 16-bit single-sample TIFF");
     double nullValue = 0;
     const bool hasNull = DescriptionNull(image.description, nullValue);
-    Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc);
+    // Every count is written before the load succeeds: no zero fill.
+    Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc, false);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
     const uint32_t width = image.width;
     auto* dest = reinterpret_cast<uint8_t*>(h);
@@ -558,13 +953,11 @@ zStatus LoadTif16bits(std::string path, TlSurface& surface, zAlloc alloc) {
       // Counts as stored, decoded into the heights; only the file's null value changes.
       const NullAs<int16_t> null = hasNull ? NullAs<int16_t>(nullValue) : NullAs<int16_t>();
       CountBounds bounds;
-      image.ReadInto(dest, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols) {
-        for (uint32_t r = row; r < row + rows; ++r) {
-          int16_t* __restrict out = h + size_t{r} * width + col;
-          if (null.has)
-            for (uint32_t i = 0; i < cols; ++i) out[i] = out[i] == null.value ? z16S_NULL : out[i];
-          bounds.Add(ScanCounts(out, cols));
-        }
+      image.ReadInto(dest, [&](size_t first, size_t n) {
+        int16_t* __restrict out = h + first;
+        if (null.has)
+          for (size_t i = 0; i < n; ++i) out[i] = out[i] == null.value ? z16S_NULL : out[i];
+        bounds.Add(ScanCounts(out, n));
       });
       CommitHeightMap(surface, std::move(heights), {}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}, &bounds);
       return;
@@ -574,9 +967,8 @@ zStatus LoadTif16bits(std::string path, TlSurface& surface, zAlloc alloc) {
     // range), coarsened by 2 only when the samples span all 65536 values.
     const NullAs<uint16_t> null = hasNull ? NullAs<uint16_t>(nullValue) : NullAs<uint16_t>();
     TypedRange<uint16_t> range;
-    image.ReadInto(dest, [&](uint32_t row, uint32_t rows, uint32_t col, uint32_t cols) {
-      for (uint32_t r = row; r < row + rows; ++r)
-        RowRange<uint16_t>(dest + (size_t{r} * width + col) * 2, cols, null, range);
+    image.ReadInto(dest, [&](size_t first, size_t n) {
+      InBlocks(n, [&](size_t at, uint32_t m) { RowRange<uint16_t>(dest + (first + at) * 2, m, null, range); });
     });
     HeightScaling scaling;
     if (range.Any() && range.high > 32767) {
@@ -608,7 +1000,8 @@ zStatus LoadTif32bits(const std::string& path, bool isFloat, const zPoint3d64f& 
                                   : (image.format == SAMPLEFORMAT_INT || image.format == SAMPLEFORMAT_UINT);
     if (image.bits != 32 || image.perPixel != 1 || !formatOk)
       Fail(zERROR_UNSUPPORTED, "is not a 32-bit single-sample TIFF of that type");
-    Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc);
+    // Every count is written before the load succeeds: no zero fill.
+    Tl::Object heights = MakeArray2(z16s_Type(), image.length, image.width, alloc, false);
     auto* h = static_cast<int16_t*>(zArray2_Data(heights.Get()));
     const HeightScaling scaling =
         image.format == SAMPLEFORMAT_IEEEFP ? ToCounts<float>(image, isFloat, offset, scale, nullValue, h)
