@@ -26,13 +26,27 @@ protected:
     ZykFixtures::WriteFile(base_ + "/lib/a.so", "a");
     ZykFixtures::WriteFile(root_ + "/outside.txt", "o");
     fs::create_directories(base_ + "/dir");
-    fs::create_symlink(base_ + "/lib/a.so", base_ + "/inlink");
-    fs::create_symlink(root_ + "/outside.txt", base_ + "/outlink");
-    fs::create_directory_symlink(root_, base_ + "/updir");
-    fs::create_symlink(root_ + "/gone", base_ + "/dangling");
+    std::error_code ec;
+    fs::create_symlink(base_ + "/lib/a.so", base_ + "/inlink", ec);
+    if (!ec) fs::create_symlink(root_ + "/outside.txt", base_ + "/outlink", ec);
+    if (!ec) fs::create_directory_symlink(root_, base_ + "/updir", ec);
+    if (!ec) fs::create_symlink(root_ + "/gone", base_ + "/dangling", ec);
+    links_ = !ec;
+#ifndef _WIN32
+    ASSERT_TRUE(links_) << ec.message();
+#endif
   }
   void TearDown() override { fs::remove_all(root_); }
+  // Windows makes symbolic links only with a privilege: without one the cases through links are left
+  // out there, the others still run.
+  bool Skipped(const std::string& relative) const {
+    if (links_) return false;
+    for (const char* link : {"inlink", "outlink", "updir", "dangling"})
+      if (relative.rfind(link, 0) == 0) return true;
+    return false;
+  }
   std::string root_, base_;
+  bool links_ = false;
 };
 
 TEST_F(TlZykUtil_PathResolve, SourcesAreFilesInside) {
@@ -42,6 +56,7 @@ TEST_F(TlZykUtil_PathResolve, SourcesAreFilesInside) {
   } cases[] = {{"lib/a.so", true}, {"inlink", true},      {"outlink", false},        {"updir/outside.txt", false},
                {"dir", false},     {"missing.so", false}, {"../outside.txt", false}, {"dangling", false}};
   for (const Case& c : cases) {
+    if (Skipped(c.relative)) continue;
     const auto real = TlZykUtil::ResolveFileInside(base_, c.relative);
     EXPECT_EQ(real.has_value(), c.inside) << c.relative;
     if (real) {
@@ -64,6 +79,7 @@ TEST_F(TlZykUtil_PathResolve, TargetsStayInside) {
                {".", nullptr},
                {"dir/../../x", nullptr}};
   for (const Case& c : cases) {
+    if (Skipped(c.relative)) continue;
     const auto real = TlZykUtil::ResolveTargetInside(base_, c.relative);
     EXPECT_EQ(real.has_value(), c.resolved != nullptr) << c.relative;
     if (real && c.resolved) {

@@ -20,7 +20,7 @@ protected:
     fs::remove_all(out());
     fs::create_directories(out());
     ZykFixtures::WriteTar(root_ + "/p.tar", members, gzip);
-    return ZykFixtures::Run(InjectorTests::BinDir() + "/tar", {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_,
+    return ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"), {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_,
                             environment);
   }
   std::string out() const { return root_ + "/out"; }
@@ -62,6 +62,9 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
       {"absolute name", {{"a", "x"}, {root_ + "/elsewhere/evil", "evil"}}, "absolute name"},
       {"leading ..", {{"a", "x"}, {"../evil", "evil"}}, "../evil: absolute name or \"..\""},
       {"inner ..", {{"a", "x"}, {"lib/../../evil", "evil"}}, "\"..\" step refused"},
+      {"drive", {{"a", "x"}, {"C:/evil", "evil"}}, "C:/evil: absolute name"},
+      {"leading \\", {{"a", "x"}, {"\\evil", "evil"}}, "evil: absolute name"}, // Windows reads '\\' as '/' here
+      {"\\ and ..", {{"a", "x"}, {"lib\\..\\..\\evil", "evil"}}, "\"..\" step refused"},
       {"one name twice", {{"zyk_manifest.xml", "first"}, {"a", "x"}, {"./zyk_manifest.xml", "last"}},
        "./zyk_manifest.xml: the archive holds this name twice"},
       {"a folder twice", {{"d", "", TarMember::Directory}, {"d/", "", TarMember::Directory}}, "holds this name twice"},
