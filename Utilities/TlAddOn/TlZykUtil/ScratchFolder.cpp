@@ -62,8 +62,12 @@ ScratchFolder::ScratchFolder() {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
+  if (!base.has_filename() && base.has_relative_path()) base = base.parent_path(); // Windows ends it with '\'
   RemoveStaleFolders(base);
-  zApi::ScratchFolder made(base.string(), std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
+  // UTF-8, as the platform layer takes names (string() would give Windows's code page).
+  const std::u8string name = base.u8string();
+  zApi::ScratchFolder made(std::string(name.begin(), name.end()),
+                           std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
   if (!made.Created()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
   path_ = made.Release();
   slot_ = zApi::RegisterScratch(path_, true); // gone also when a signal ends the run

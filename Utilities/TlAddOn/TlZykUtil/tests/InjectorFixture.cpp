@@ -126,7 +126,9 @@ std::string TlZykUtil_Program::HostFolder(const std::string& name) {
 }
 
 std::string TlZykUtil_Program::Scrubbed(const std::string& text) const {
-  return std::regex_replace(text, std::regex(tmp_ + "/TlZykUtil-unpacking-[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
+  // The folder's name taken literally: a Windows one holds '\'.
+  const std::string folder = std::regex_replace(tmp_, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+  return std::regex_replace(text, std::regex(folder + "/TlZykUtil-unpacking-[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
 }
 
 std::vector<std::string> TlZykUtil_Program::TempLeftovers() const {

@@ -18,6 +18,9 @@ TEST(TlZykUtil_PathSafety, PlainRelativePaths) {
   EXPECT_EQ(TlZykUtil::WithSlashes("bin\\win64\\a.dll"), "bin/win64/a.dll");
 }
 
+// A resolved path as the system writes it: Windows gives its own separator, a backslash.
+std::string Native(const std::string& path) { return fs::path(path).make_preferred().string(); }
+
 class TlZykUtil_PathResolve : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -60,7 +63,7 @@ TEST_F(TlZykUtil_PathResolve, SourcesAreFilesInside) {
     const auto real = TlZykUtil::ResolveFileInside(base_, c.relative);
     EXPECT_EQ(real.has_value(), c.inside) << c.relative;
     if (real) {
-      EXPECT_EQ(*real, base_ + "/lib/a.so");
+      EXPECT_EQ(Native(*real), Native(base_ + "/lib/a.so"));
     }
   }
 }
@@ -83,7 +86,7 @@ TEST_F(TlZykUtil_PathResolve, TargetsStayInside) {
     const auto real = TlZykUtil::ResolveTargetInside(base_, c.relative);
     EXPECT_EQ(real.has_value(), c.resolved != nullptr) << c.relative;
     if (real && c.resolved) {
-      EXPECT_EQ(*real, base_ + c.resolved) << c.relative;
+      EXPECT_EQ(Native(*real), Native(base_ + c.resolved)) << c.relative;
     }
   }
 }

@@ -63,7 +63,7 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
       {"leading ..", {{"a", "x"}, {"../evil", "evil"}}, "../evil: absolute name or \"..\""},
       {"inner ..", {{"a", "x"}, {"lib/../../evil", "evil"}}, "\"..\" step refused"},
       {"drive", {{"a", "x"}, {"C:/evil", "evil"}}, "C:/evil: absolute name"},
-      {"leading \\", {{"a", "x"}, {"\\evil", "evil"}}, "evil: absolute name"}, // Windows reads '\\' as '/' here
+      {"leading \\", {{"a", "x"}, {"\\evil", "evil"}}, "evil: absolute name"}, // libarchive on Windows reads a backslash as '/'
       {"\\ and ..", {{"a", "x"}, {"lib\\..\\..\\evil", "evil"}}, "\"..\" step refused"},
       {"one name twice", {{"zyk_manifest.xml", "first"}, {"a", "x"}, {"./zyk_manifest.xml", "last"}},
        "./zyk_manifest.xml: the archive holds this name twice"},
