@@ -9,6 +9,14 @@ namespace fs = std::filesystem;
 
 namespace InjectorTests {
 
+std::string Slashed(const std::string& path) {
+#ifdef _WIN32
+  return fs::path(path).generic_string();
+#else
+  return path;
+#endif
+}
+
 std::string BinDir() {
   if (const char* dir = std::getenv("ZYK_BIN_DIR")) return dir;
   return ZykFixtures::ProgramFolder();
@@ -72,7 +80,14 @@ void TlZykUtil_Program::SetUp() {
     fs::copy_file(BinDir() + "/" + ZykFixtures::ProgramName(name), app_ + "/" + ZykFixtures::ProgramName(name));
 }
 
-void TlZykUtil_Program::TearDown() { fs::remove_all(root_); }
+void TlZykUtil_Program::TearDown() {
+#ifdef _WIN32
+  // Through the long-path form: a test makes paths past Windows's 260 characters.
+  fs::remove_all(fs::path(L"\\\\?\\" + fs::absolute(root_).make_preferred().wstring()));
+#else
+  fs::remove_all(root_);
+#endif
+}
 
 ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>& args) {
   // The temporary folder as each system names it (Windows: TMP, then TEMP).
@@ -126,8 +141,8 @@ std::string TlZykUtil_Program::HostFolder(const std::string& name) {
 }
 
 std::string TlZykUtil_Program::Scrubbed(const std::string& text) const {
-  // The folder's name taken literally: a Windows one holds '\'.
-  const std::string folder = std::regex_replace(tmp_, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+  // The folder's name taken literally, written with '/' as the injector writes it.
+  const std::string folder = std::regex_replace(Slashed(tmp_), std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
   return std::regex_replace(text, std::regex(folder + "/TlZykUtil-unpacking-[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
 }
 

@@ -206,6 +206,7 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
        "it is installed by package First"},
   };
   const std::string kernelBefore = ZykFixtures::ReadFile(fw_);
+  const std::string hostBefore = ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = RunConfig(Config("Two", {c.target}, {Package("p", c.manifest, {{"lib.so", "L"}, {"b.so", "B"}})}));
@@ -215,7 +216,7 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
     EXPECT_FALSE(fs::exists(root_ + "/fw/Two-One-14.2.3.dat"));
   }
   EXPECT_EQ(ZykFixtures::ReadFile(fw_), kernelBefore);
-  EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe"), ZykFixtures::HostProgramBytes(1, 2, 3, 4));
+  EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe"), hostBefore);
   EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/plugins/shared.dll"), "installed by First");
 
   // The package that installed a file replaces it.
