@@ -80,14 +80,7 @@ void TlZykUtil_Program::SetUp() {
     fs::copy_file(BinDir() + "/" + ZykFixtures::ProgramName(name), app_ + "/" + ZykFixtures::ProgramName(name));
 }
 
-void TlZykUtil_Program::TearDown() {
-#ifdef _WIN32
-  // Through the long-path form: a test makes paths past Windows's 260 characters.
-  fs::remove_all(fs::path(L"\\\\?\\" + fs::absolute(root_).make_preferred().wstring()));
-#else
-  fs::remove_all(root_);
-#endif
-}
+void TlZykUtil_Program::TearDown() { fs::remove_all(root_); }
 
 ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>& args) {
   // The temporary folder as each system names it (Windows: TMP, then TEMP).
