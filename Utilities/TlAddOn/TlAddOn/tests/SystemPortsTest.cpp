@@ -62,6 +62,15 @@ TEST_F(TlAddOn_System, SettingsKeepOtherLinesAndRefuseWhatTheyCannotHold) {
   EXPECT_EQ(EnsureTrailingBackslash("/a/"), "/a/");
 }
 
+// Settings in a folder named outside ASCII (Windows's narrow file calls take its ANSI code page).
+TEST_F(TlAddOn_System, SettingsInAFolderNamedOutsideAscii) {
+  const std::string folder = folder_ + "/Messung_\u00fc_\u03a9";
+  fs::create_directories(fs::path(std::u8string(folder.begin(), folder.end())));
+  const Settings settings(folder + "/Default.ini");
+  ASSERT_TRUE(settings.Write("Tar_Path", "/p/"));
+  EXPECT_EQ(settings.Read("Tar_Path"), "/p/");
+}
+
 TEST_F(TlAddOn_System, WholeFileWriterLeavesNothingHalfWritten) {
   const std::string path = folder_ + "/update_config.xml";
   ZykFixtures::WriteFile(path, "old");

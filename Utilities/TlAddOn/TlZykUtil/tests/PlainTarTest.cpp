@@ -79,6 +79,21 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
   }
 }
 
+// An archive and a folder named outside ASCII, as given on the command line (Windows hands a program
+// its arguments in the ANSI code page, which cannot name every file).
+TEST_F(TlZykUtil_PlainTar, NamesOutsideAsciiAreUsedAsGiven) {
+  const auto native = [](const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); };
+  const std::string name = "Messung_\u00fc_\u03a9"; // the last one in no Western code page
+  ZykFixtures::WriteTar(root_ + "/p.tar", {{"a.txt", "A"}});
+  fs::rename(root_ + "/p.tar", native(root_ + "/" + name + ".tar"));
+  fs::create_directories(native(root_ + "/" + name));
+  const auto r = ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"),
+                                  {"--force-local", "-C", name, "-xvf", name + ".tar"}, root_);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\n");
+  EXPECT_TRUE(fs::is_regular_file(native(root_ + "/" + name + "/a.txt")));
+}
+
 // A gzip stream named ".tar" once filled gigabytes from a small package.
 TEST_F(TlZykUtil_PlainTar, RefusesACompressedStream) {
   const auto r = Unpack({{"zyk_manifest.xml", std::string(1 << 20, '\0')}}, true);
