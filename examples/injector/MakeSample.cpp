@@ -4,6 +4,8 @@
 #include <ZykFixtures.h>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -19,8 +21,13 @@ int main(int argc, char** argv) {
     fs::create_directories(app);
     fs::create_directories(out / "pkg");
     fs::create_directories(out / "packages");
-    fs::copy_file(argv[3], app / "TlZykUtil", fs::copy_options::overwrite_existing);
-    fs::copy_file(argv[4], app / "tar", fs::copy_options::overwrite_existing);
+    // Named as built ("TlZykUtil.exe" on Windows). Removed first: MinGW's copy_file does not
+    // overwrite an existing file.
+    for (const auto& [program, name] : {std::pair{fs::path(argv[3]), "TlZykUtil"}, std::pair{fs::path(argv[4]), "tar"}}) {
+      const fs::path target = app / (name + program.extension().string());
+      fs::remove(target);
+      fs::copy_file(program, target);
+    }
 
     const std::string script = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Script>\n"
                                "  <Version value=\"14.2.3\" />\n"

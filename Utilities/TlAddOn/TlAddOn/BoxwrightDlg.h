@@ -56,8 +56,8 @@ struct ManagerPorts {
 
 class CBoxwrightDlg {
 public:
-  // The injector's file name on this platform.
-  static constexpr const char* kInjectorName = "TlZykUtil";
+  // The injector's file name on this platform (defined with the system's process runner).
+  static const char* const kInjectorName;
   // A package manifest larger than this is refused unread: manifests take kilobytes.
   static constexpr int64_t kMaxManifestBytes = 1024 * 1024;
 

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "BoxwrightDlg.h"
 #include "Manifest.h"
@@ -18,13 +16,10 @@ namespace TlAddOn {
 
 namespace {
 
-bool IsFile(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool IsFile(const std::string& path) { return IsRegularFile(path); }
 
 void RemoveIfPresent(const std::string& path) {
-  if (IsFile(path)) ::unlink(path.c_str());
+  if (IsFile(path)) RemoveFile(path);
 }
 
 std::string FolderOfFile(const std::string& path) {
@@ -33,11 +28,6 @@ std::string FolderOfFile(const std::string& path) {
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // The non-empty lines of a stream's text, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <pugixml.hpp>
-#include <sys/stat.h>
 
 #include "Rules.h"
+#include "WholeFile.h"
 
 namespace TlAddOn {
 
@@ -126,14 +127,14 @@ ManifestRead ParseManifest(const std::string& xmlText, ManifestKind kind, const 
 }
 
 ManifestRead LoadXmlFile(const std::string& path, ManifestKind kind, const ManifestContext& context) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!IsRegularFile(path)) {
     ManifestRead missing;
     missing.result = kind == ManifestKind::Source ? 1 : 2;
     return missing;
   }
+  const std::optional<std::string> text = ReadWholeFile(path);
   pugi::xml_document doc;
-  if (!doc.load_file(path.c_str())) {
+  if (!text || !doc.load_buffer(text->data(), text->size())) {
     ManifestRead failed;
     failed.result = 3;
     return failed;

@@ -22,7 +22,7 @@ bool Same(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
+  std::istringstream in(ReadWholeFile(path).value_or(std::string()));
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return lines;

@@ -1,5 +1,6 @@
 // SpawnRunner on POSIX systems: posix_spawn with an argument vector and pipes for the two output
 // streams, then waitpid.
+#include "BoxwrightDlg.h"
 #include "SystemPorts.h"
 
 #include <cerrno>
@@ -13,6 +14,8 @@
 extern char** environ;
 
 namespace TlAddOn {
+
+const char* const CBoxwrightDlg::kInjectorName = "TlZykUtil";
 
 namespace {
 

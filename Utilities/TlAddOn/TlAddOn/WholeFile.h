@@ -2,6 +2,7 @@
 // holds, synced and renamed over the target on Commit. A writer dropped before Commit leaves nothing.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ private:
 
 // Writes `bytes` as the whole of `path`.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// What the manager asks of the file system, by UTF-8 names (the wide calls on Windows).
+bool IsRegularFile(const std::string& path);
+bool IsFolder(const std::string& path);
+bool RemoveFile(const std::string& path);
+// The whole of a regular file, or nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Enough of a file's identity to tell that it was written anew: the injector replaces a file by renaming
 // a new one over it, and the clock moves between the two looks.

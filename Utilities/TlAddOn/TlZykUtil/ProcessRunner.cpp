@@ -11,6 +11,10 @@ namespace TlZykUtil {
 
 const char* const kProgramSuffix = "";
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return argc > 0 ? std::vector<std::string>(argv, argv + argc) : std::vector<std::string>();
+}
+
 namespace {
 
 class FileActions {

@@ -13,4 +13,8 @@ extern const char* const kProgramSuffix;
 
 int RunProcess(const std::string& program, const std::vector<std::string>& args);
 
+// This program's own arguments (argv[0] included) as UTF-8: Windows gives the narrow argv in its ANSI
+// code page, which cannot name every file, so there they come from the wide command line.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 } // namespace TlZykUtil

@@ -3,7 +3,10 @@
 #include "ProcessRunner.h"
 
 #include <climits>
+#include <memory>
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace TlZykUtil {
 
@@ -109,6 +112,23 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
   } catch (...) {
     return -1;
   }
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  const auto release = [](wchar_t** p) { LocalFree(p); };
+  const std::unique_ptr<wchar_t*, decltype(release)> wide(CommandLineToArgvW(GetCommandLineW(), &count), release);
+  if (!wide) return argc > 0 ? std::vector<std::string>(argv, argv + argc) : std::vector<std::string>();
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    const wchar_t* arg = wide.get()[i];
+    const int size = WideCharToMultiByte(CP_UTF8, 0, arg, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 1 ? static_cast<size_t>(size) : 1u, '\0');
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, arg, -1, text.data(), size, nullptr, nullptr);
+    text.pop_back(); // the terminating zero
+    out.push_back(std::move(text));
+  }
+  return out;
 }
 
 } // namespace TlZykUtil

@@ -62,8 +62,12 @@ ScratchFolder::ScratchFolder() {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
+  if (!base.has_filename() && base.has_relative_path()) base = base.parent_path(); // Windows ends it with '\'
   RemoveStaleFolders(base);
-  zApi::ScratchFolder made(base.string(), std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
+  // UTF-8 with '/', as the platform layer takes names (string() would give Windows's code page).
+  const std::u8string name = base.generic_u8string();
+  zApi::ScratchFolder made(std::string(name.begin(), name.end()),
+                           std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
   if (!made.Created()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
   path_ = made.Release();
   slot_ = zApi::RegisterScratch(path_, true); // gone also when a signal ends the run
@@ -79,11 +83,11 @@ ScratchFolder::~ScratchFolder() {
 std::string ScratchFolder::NewFolder(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     TL_THROW_TEXT(zERROR_PARAMETER, kOrigin, "Invalid package folder name: " + name);
-  const fs::path folder = fs::path(path_) / std::to_string(++next_) / name;
+  const std::string folder = path_ + "/" + std::to_string(++next_) + "/" + name;
   std::error_code ec;
-  if (!fs::create_directories(folder, ec) || ec)
-    TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create folder " + folder.string());
-  return folder.string();
+  if (!fs::create_directories(fs::path(std::u8string(folder.begin(), folder.end())), ec) || ec)
+    TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create folder " + folder);
+  return folder;
 }
 
 } // namespace TlZykUtil

@@ -1,6 +1,7 @@
 // Folders through the wide-character API: existence, creation with parents, the program's folder
 // (the module file of the process) and sorted file listings.
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +63,13 @@ zStatus zDirectory_Create(const char* path) {
       if (wide.empty()) return zERROR_PARAMETER;
       if (!CreateDirectoryW(wide.c_str(), nullptr)) {
         const DWORD error = GetLastError();
+        // errno as mkdir leaves it, for the caller's message.
+        errno = zapi::win::ErrnoOf(error);
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return zERROR_IO;
-        if (!IsDirectory(part)) return zERROR_IO; // a file is in the way
+        if (!IsDirectory(part)) {
+          errno = EEXIST; // a file is in the way
+          return zERROR_IO;
+        }
       }
     }
     return zOK;

@@ -1,4 +1,5 @@
 // Whole-file operations through the wide-character API.
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -73,7 +74,14 @@ zStatus zFile_Delete(const char* path) {
     if (zStatus status = zapi::NativePath(path, native); status != zOK) return status;
     const std::wstring wide = zapi::win::Wide(native);
     if (wide.empty()) return zERROR_NOT_FOUND;
-    return DeleteFileW(wide.c_str()) ? zOK : StatusOf(GetLastError());
+    if (DeleteFileW(wide.c_str())) return zOK;
+    const DWORD error = GetLastError();
+    const DWORD attributes = Attributes(native);
+    // The reason as POSIX gives it, for the caller's message: a folder is no file to delete.
+    errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                ? EISDIR
+                : zapi::win::ErrnoOf(error);
+    return StatusOf(error);
   });
 }
 

@@ -31,7 +31,13 @@ int Move(const std::string& from, const std::string& to, bool replace) {
   const std::wstring source = zapi::win::Wide(from), target = zapi::win::Wide(to);
   if (source.empty() || target.empty()) return ENOENT;
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  return MoveFileExW(source.c_str(), target.c_str(), flags) ? 0 : zapi::win::ErrnoOf(GetLastError());
+  if (MoveFileExW(source.c_str(), target.c_str(), flags)) return 0;
+  const DWORD error = GetLastError();
+  // Windows answers "access denied" for a folder in the way, where rename names it.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return EISDIR;
+  return zapi::win::ErrnoOf(error);
 }
 
 void Remove(const std::string& path) {

@@ -219,6 +219,7 @@ int MapFile(const char* path, Entry& out) {
 int ReadContainer(const char* path, Entries& out) {
   const Utf8Names names;
   Fd fd(Os::OpenForReading(path));
+  if (fd.Get() < 0 && errno == EISDIR) return zERROR_FORMAT; // a folder, as one that opens below
   if (fd.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO;
   uint64_t bytes = 0;
   const int regular = Os::RegularFileSize(fd.Get(), bytes);

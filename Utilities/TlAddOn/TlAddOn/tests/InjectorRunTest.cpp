@@ -17,7 +17,7 @@ using ::testing::ElementsAre;
 
 std::string BinDir() {
   if (const char* dir = std::getenv("ZYK_BIN_DIR")) return dir;
-  return fs::read_symlink("/proc/self/exe").parent_path().string();
+  return ZykFixtures::ProgramFolder();
 }
 
 const std::string kScript = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Script>\n  <Version value=\"14.2.3\" />\n"
@@ -39,8 +39,8 @@ protected:
     fs::create_directories(app_);
     fs::create_directories(root_ + "/pkg");
     fs::create_directories(root_ + "/fw");
-    fs::copy_file(BinDir() + "/TlZykUtil", app_ + "/TlZykUtil");
-    fs::copy_file(BinDir() + "/tar", app_ + "/tar"); // the injector's own unpacker goes with it
+    for (const std::string name : {"TlZykUtil", "tar"}) // the injector's own unpacker goes with it
+      fs::copy_file(BinDir() + "/" + ZykFixtures::ProgramName(name), app_ + "/" + ZykFixtures::ProgramName(name));
     firmware_ = root_ + "/fw/14.2.3-sample.dat";
     ZykFixtures::WriteFirmware(firmware_, kScript, {{"data/kernel", "kernel image"}});
     package_ = root_ + "/Measure.tar";

@@ -11,7 +11,7 @@ namespace TlAddOnTests {
 namespace fs = std::filesystem;
 
 ManagerHarness::ManagerHarness() : folder(ZykFixtures::MakeTempFolder("tladdon")) {
-  ZykFixtures::WriteFile(folder + "/TlZykUtil", "#!/bin/false\n");
+  ZykFixtures::WriteFile(folder + "/" + CBoxwrightDlg::kInjectorName, "#!/bin/false\n");
   dlg = std::make_unique<CBoxwrightDlg>(ManagerPorts{view, pickers, boxes, runner, clock, executor},
                                         ManagerEnvironment{folder, folder + "/Default.ini"});
   dlg->OnInitDialog();

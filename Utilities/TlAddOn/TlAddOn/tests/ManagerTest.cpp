@@ -16,6 +16,15 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
+// "TlZykUtil", with the system's suffix for programs.
+const std::string kInjector = CBoxwrightDlg::kInjectorName;
+// A prefix the configuration file must escape; Windows allows no '<' or '>' in file names.
+#ifdef _WIN32
+const char* const kPrefix = "Custom & Co's";
+#else
+const char* const kPrefix = "Custom & <Co>";
+#endif
+
 class TlAddOn_Manager : public ::testing::Test {
 protected:
   ManagerHarness h;
@@ -42,7 +51,7 @@ TEST_F(TlAddOn_Manager, StartsReady) {
   EXPECT_TRUE(c.firmwareRadio && c.showFirmwareEdit && c.showFirmwareButton && c.showPrefix && c.buttonsEnabled);
   EXPECT_FALSE(c.showFolderEdit || c.showFolderButton || c.showSelectZykUtil || c.showInjectorEdit ||
                c.showCommandEdit || c.showRemove || c.busyShown);
-  EXPECT_EQ(dlg().InjectorPath(), h.folder + "/TlZykUtil");
+  EXPECT_EQ(dlg().InjectorPath(), h.folder + "/" + kInjector);
   EXPECT_EQ(dlg().InjectorFolder(), h.folder);
   EXPECT_EQ(dlg().SourceLabel(), "FW File");
   ASSERT_EQ(dlg().Log().size(), 1u);
@@ -82,7 +91,7 @@ TEST_F(TlAddOn_Manager, DeveloperControlsCycleOnVersionDoubleClicks) {
   } steps[] = {
       {1, true, false, true, true, "/opt/tools/TlZykUtil"},
       {2, true, true, false, true, "/opt/tools/TlZykUtil"},
-      {0, false, false, false, false, h.folder + "/TlZykUtil"},
+      {0, false, false, false, false, h.folder + "/" + kInjector},
       {1, true, false, true, true, "/opt/tools/TlZykUtil"}, // a fourth double click is the first again
   };
   for (const Step& s : steps) {
@@ -308,10 +317,10 @@ TEST_F(TlAddOn_Manager, LoadingAFirmwareFileRunsTheManifestMode) {
   ASSERT_EQ(h.runner.calls.size(), 1u);
   const std::string firmware = h.folder + "/fw/14.2.3-base.dat";
   EXPECT_THAT(h.runner.calls[0].argv,
-              ElementsAre(h.folder + "/TlZykUtil", "--manifest", h.folder + "/uniMani.xml", "--archive", firmware));
+              ElementsAre(h.folder + "/" + kInjector, "--manifest", h.folder + "/uniMani.xml", "--archive", firmware));
   EXPECT_EQ(h.runner.calls[0].folder, h.folder);
   EXPECT_FALSE(h.runner.calls[0].showConsole);
-  EXPECT_EQ(dlg().ManifestCommand(), "\"" + h.folder + "/TlZykUtil\" --manifest \"" + h.folder + "/uniMani.xml\" --archive \"" +
+  EXPECT_EQ(dlg().ManifestCommand(), "\"" + h.folder + "/" + kInjector + "\" --manifest \"" + h.folder + "/uniMani.xml\" --archive \"" +
                                          firmware + "\"");
   EXPECT_EQ(dlg().Controls().commandEdit, dlg().ManifestCommand());
   EXPECT_EQ(h.pickers.fileDialogs[0].filter, "dat Files (*.dat)|*.dat||");
@@ -400,7 +409,7 @@ TEST_F(TlAddOn_Manager, NothingStartsOrChangesARunWhileOneRuns) {
       {"reset", [&] { dlg().OnBnClickedReset(); }},
       {"run", [&] { dlg().OnBnClickedRun(); }},
       {"choose injector", [&] {
-         h.pickers.files.push_back({h.folder + "/elsewhere/TlZykUtil"});
+         h.pickers.files.push_back({h.folder + "/elsewhere/" + kInjector});
          dlg().OnBnClickedSelectZykUtil();
        }},
   };
@@ -416,7 +425,7 @@ TEST_F(TlAddOn_Manager, NothingStartsOrChangesARunWhileOneRuns) {
     EXPECT_TRUE(h.boxes.asked.empty()) << what;
   }
   EXPECT_FALSE(fs::exists(ConfigPath()));
-  EXPECT_EQ(dlg().InjectorPath(), h.folder + "/TlZykUtil");
+  EXPECT_EQ(dlg().InjectorPath(), h.folder + "/" + kInjector);
   h.pickers.files.clear();
 
   h.executor.RunAll();
@@ -457,7 +466,7 @@ TEST_F(TlAddOn_Manager, CancelledPickerAndMissingInjector) {
   EXPECT_THAT(ToolNames(), ElementsAre("Sort"));
   EXPECT_EQ(h.runner.calls.size(), 1u);
 
-  fs::remove(h.folder + "/TlZykUtil");
+  fs::remove(h.folder + "/" + kInjector);
   h.pickers.fileDialogs.clear();
   dlg().OnBnClickedLoadSource();
   EXPECT_TRUE(h.pickers.fileDialogs.empty()); // reported before any dialog
@@ -500,7 +509,7 @@ TEST_F(TlAddOn_Manager, RunRefusals) {
       {"no injector",
        [](ManagerHarness& m) {
          m.LoadFirmware(UnifiedManifest("14.2.3", {"Sort"}));
-         fs::remove(m.folder + "/TlZykUtil");
+         fs::remove(m.folder + "/" + kInjector);
        },
        "Error : Cannot Find [TlZkykUtil.exe]."},
       {"no source", [](ManagerHarness&) {}, "Warning : Select Firmware File"},
@@ -531,9 +540,9 @@ TEST_F(TlAddOn_Manager, RunWritesTheConfigurationAndStaysBusyUntilTheInjectorEnd
   dlg().OnToolListDoubleClick(2, kToolName); // uncheck Old
   dlg().OnToolListDoubleClick(3, kToolName); // check A
   dlg().OnToolListDoubleClick(4, kToolName); // check B
-  dlg().SetPrefixText("Custom & <Co>");
+  dlg().SetPrefixText(kPrefix);
   // Developer mode: the injector from the settings, its console shown, level-1 messages logged.
-  ASSERT_TRUE(Settings(h.folder + "/Default.ini").Write("ZykUtilPath", h.folder + "/TlZykUtil"));
+  ASSERT_TRUE(Settings(h.folder + "/Default.ini").Write("ZykUtilPath", h.folder + "/" + kInjector));
   dlg().OnStnDblClickVersion();
   h.InjectorWrites("", 0);
   dlg().OnBnClickedRun();
@@ -546,7 +555,7 @@ TEST_F(TlAddOn_Manager, RunWritesTheConfigurationAndStaysBusyUntilTheInjectorEnd
   std::vector<std::string> children;
   for (pugi::xml_node n : root.children()) children.push_back(n.name());
   EXPECT_THAT(children, ElementsAre("OutputPrefix", "StockPackages", "ZykPkgsToRemove", "ZykPkgsToLoad"));
-  EXPECT_STREQ(root.child("OutputPrefix").text().get(), "Custom & <Co>");
+  EXPECT_STREQ(root.child("OutputPrefix").text().get(), kPrefix);
   EXPECT_STREQ(root.child("StockPackages").child("StockPackage").text().get(), (h.folder + "/fw/14.2.3-base.dat").c_str());
   std::vector<std::string> remove, load;
   for (pugi::xml_node n : root.child("ZykPkgsToRemove").children()) remove.push_back(n.text().get());
@@ -564,13 +573,13 @@ TEST_F(TlAddOn_Manager, RunWritesTheConfigurationAndStaysBusyUntilTheInjectorEnd
   h.boxes.shown.clear();
   h.executor.RunAll();
   EXPECT_THAT(h.runner.calls.back().argv,
-              ElementsAre(h.folder + "/TlZykUtil", "--config", "update_config.xml", "--platform", "all"));
+              ElementsAre(h.folder + "/" + kInjector, "--config", "update_config.xml", "--platform", "all"));
   EXPECT_TRUE(h.runner.calls.back().showConsole);
-  EXPECT_EQ(dlg().ConfigCommand(), "\"" + h.folder + "/TlZykUtil\" --config update_config.xml --platform all");
+  EXPECT_EQ(dlg().ConfigCommand(), "\"" + h.folder + "/" + kInjector + "\" --config update_config.xml --platform all");
   EXPECT_FALSE(dlg().Controls().busyShown);
   EXPECT_TRUE(dlg().Controls().buttonsEnabled);
   EXPECT_THAT(h.boxes.shown, ElementsAre("Firmware file was created successfully."));
-  EXPECT_EQ(dlg().Log()[0].col[kLogText], "Written: " + h.folder + "/fw/Custom & <Co>-14.2.3-base.dat");
+  EXPECT_EQ(dlg().Log()[0].col[kLogText], "Written: " + h.folder + "/fw/" + kPrefix + "-14.2.3-base.dat");
   EXPECT_EQ(dlg().Log()[2].col[kLogText], "Run TlZykUtil Successfully.");
 }
 
@@ -698,14 +707,14 @@ TEST_F(TlAddOn_Manager, ChoosingTheInjector) {
   h.pickers.files.push_back({other + "/tlzykutil"});
   dlg().OnBnClickedSelectZykUtil();
   EXPECT_EQ(h.boxes.shown.back(), "Error : The selected file is invalid.");
-  EXPECT_EQ(dlg().InjectorPath(), h.folder + "/TlZykUtil");
+  EXPECT_EQ(dlg().InjectorPath(), h.folder + "/" + kInjector);
   EXPECT_EQ(dlg().Controls().injectorEdit, "");
-  h.pickers.files.push_back({other + "/TlZykUtil"});
+  h.pickers.files.push_back({other + "/" + kInjector});
   dlg().OnBnClickedSelectZykUtil();
-  EXPECT_EQ(dlg().InjectorPath(), other + "/TlZykUtil");
+  EXPECT_EQ(dlg().InjectorPath(), other + "/" + kInjector);
   EXPECT_EQ(dlg().InjectorFolder(), other);
-  EXPECT_EQ(Settings(h.folder + "/Default.ini").Read("ZykUtilPath"), other + "/TlZykUtil");
-  EXPECT_EQ(h.pickers.fileDialogs.back().filter, "TlZykUtil (TlZykUtil)|TlZykUtil||");
+  EXPECT_EQ(Settings(h.folder + "/Default.ini").Read("ZykUtilPath"), other + "/" + kInjector);
+  EXPECT_EQ(h.pickers.fileDialogs.back().filter, kInjector + " (" + kInjector + ")|" + kInjector + "||");
 }
 
 TEST_F(TlAddOn_Manager, CloseEndsTheDialog) {

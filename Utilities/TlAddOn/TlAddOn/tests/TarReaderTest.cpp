@@ -209,7 +209,12 @@ TEST_F(TarReaderTest, ExtractionNeverWritesOutsideItsFolder) {
   EXPECT_FALSE(fs::exists(folder_ + "/escaped.xml"));
   EXPECT_TRUE(fs::is_empty(folder_ + "/inside"));
   // A link planted under the output name is replaced, not written through.
-  fs::create_symlink(folder_ + "/victim", folder_ + "/inside/m.xml");
+  std::error_code linkError;
+  fs::create_symlink(folder_ + "/victim", folder_ + "/inside/m.xml", linkError);
+#ifdef _WIN32
+  if (linkError) GTEST_SKIP() << "no symbolic link can be made here (Windows needs a privilege): " << linkError.message();
+#endif
+  ASSERT_FALSE(linkError) << linkError.message();
   EXPECT_TRUE(reader.ExtractEntry(entry, folder_ + "/inside", "m.xml"));
   EXPECT_FALSE(fs::exists(folder_ + "/victim"));
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/inside/m.xml"), "ok");

@@ -76,6 +76,39 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
 }
 
+bool IsRegularFile(const std::string& path) {
+  const std::wstring wide = win::Wide(path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFolder(const std::string& path) {
+  const std::wstring wide = win::Wide(path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool RemoveFile(const std::string& path) {
+  const std::wstring wide = win::Wide(path);
+  return !wide.empty() && DeleteFileW(wide.c_str());
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const std::wstring wide = win::Wide(path);
+  if (wide.empty()) return std::nullopt;
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  DWORD n = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr) != 0) && n > 0) bytes.append(buffer, n);
+  CloseHandle(file);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
 FileStamp FileStamp::Of(const std::string& path) {
   FileStamp stamp;
   const std::wstring wide = win::Wide(path);

@@ -65,13 +65,20 @@ std::optional<std::uint64_t> MaxBytes(const char* value) {
 }
 
 std::optional<std::string> SafeMemberName(const std::string& name) {
-  if (name.empty() || name.front() == '/') return std::nullopt;
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+  // A drive ("C:") makes a name absolute on Windows, where '\' also separates the steps.
+  const auto letter = static_cast<unsigned char>(name.front());
+  if (name.size() > 1 && name[1] == ':' && ((letter | 0x20) >= 'a' && (letter | 0x20) <= 'z')) return std::nullopt;
   std::string out;
   size_t start = 0;
   while (start <= name.size()) {
     const size_t end = std::min(name.find('/', start), name.size());
     const std::string_view step(name.data() + start, end - start);
-    if (step == "..") return std::nullopt;
+    for (size_t at = 0; at <= step.size();) {
+      const size_t stop = std::min(step.find('\\', at), step.size());
+      if (step.substr(at, stop - at) == "..") return std::nullopt;
+      at = stop + 1;
+    }
     if (!step.empty() && step != ".") {
       if (!out.empty()) out += '/';
       out += step;
@@ -140,7 +147,9 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
     const int r = archive_read_next_header(in.get(), &e);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK) return "not a plain tar file (" + Reason(in.get(), "damaged header") + ")";
-    const char* raw = archive_entry_pathname(e);
+    // UTF-8 whatever the locale (Windows has no UTF-8 one); raw bytes where the name is no UTF-8.
+    const char* utf8 = archive_entry_pathname_utf8(e);
+    const char* raw = utf8 ? utf8 : archive_entry_pathname(e);
     if (!raw) return "a member name cannot be read";
     const std::string rawName = raw;
     const auto refuse = [&](const std::string& why) { return rawName + ": " + why; };
@@ -162,7 +171,10 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
       return refuse("exceeds the size limit of " + std::to_string(maxBytes) + " bytes (" + kMaxBytesVariable + ")");
     total += bytes;
 
-    archive_entry_set_pathname(e, name->c_str());
+    if (utf8)
+      archive_entry_set_pathname_utf8(e, name->c_str());
+    else
+      archive_entry_set_pathname(e, name->c_str());
     if (listing) *listing << *name << '\n';
     if (archive_write_header(out.get(), e) < ARCHIVE_WARN) return refuse(Reason(out.get(), "cannot be written"));
     if (type == AE_IFREG && bytes > 0)

@@ -17,7 +17,8 @@ inline constexpr const char* kMaxBytesVariable = "ZYK_TAR_MAX_BYTES";
 std::optional<std::uint64_t> MaxBytes(const char* value);
 
 // A member name as it will be written: "./" steps, repeated and trailing '/' dropped. Nothing for an
-// absolute name or one with a ".." step; "" for the folder itself.
+// absolute name (also "\..." or a drive, "C:...") or one with a ".." step (also between '\'), which
+// would leave the folder on Windows; "" for the folder itself.
 std::optional<std::string> SafeMemberName(const std::string& name);
 
 struct Options {

@@ -3,13 +3,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 
 #include <zApi/zWholeFile.h>
 
 #include "PlainTar.h"
+#include "TarSystem.h"
 
 namespace {
 
@@ -26,7 +25,8 @@ int main(int argc, char** argv) {
   if (!zApi::EndWithParent()) return Fail("the calling program has gone");
   // Member names are UTF-8 (pax); in the "C" locale libarchive could not convert any other than ASCII.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
-  const PlainTar::ParsedOptions parsed = PlainTar::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  PlainTar::System::PrepareOutput();
+  const PlainTar::ParsedOptions parsed = PlainTar::ParseArguments(PlainTar::System::Arguments(argc, argv));
   if (!parsed.error.empty()) return Fail(parsed.error);
   const PlainTar::Options& o = parsed.options;
   const char* limitText = std::getenv(PlainTar::kMaxBytesVariable);
@@ -34,15 +34,15 @@ int main(int argc, char** argv) {
   if (!limit) return Fail(std::string(PlainTar::kMaxBytesVariable) + " is not a byte count: " + limitText);
 
   // Opened before changing folder, so that a relative archive path means what the caller meant.
-  const int fd = ::open(o.archive.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = PlainTar::System::OpenArchive(o.archive);
   if (fd < 0) return Fail("cannot open " + o.archive + ": " + std::strerror(errno));
-  if (!o.directory.empty() && ::chdir(o.directory.c_str()) != 0) {
+  if (!o.directory.empty() && PlainTar::System::EnterFolder(o.directory) != 0) {
     const int error = errno;
-    ::close(fd);
+    PlainTar::System::CloseArchive(fd);
     return Fail("cannot enter " + o.directory + ": " + std::strerror(error));
   }
   const std::string failed = PlainTar::ExtractInto(fd, *limit, o.list ? &std::cout : nullptr);
-  ::close(fd);
+  PlainTar::System::CloseArchive(fd);
   std::cout.flush();
   if (!failed.empty()) return Fail(o.archive + ": " + failed);
   return std::cout ? 0 : Fail("cannot write the listing");

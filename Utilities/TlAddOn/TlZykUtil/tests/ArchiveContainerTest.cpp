@@ -109,8 +109,29 @@ TEST_F(zArchive_Files, SaveAndLoadKeepEntriesAndGiveEqualBytes) {
   ASSERT_EQ(zArchive_Load(a.Get(), Path("a.dat").c_str()), zOK);
   ASSERT_EQ(zArchive_Save(a.Get(), Path("b.dat").c_str()), zOK);
   EXPECT_EQ(ZykFixtures::ReadFile(Path("a.dat")), ZykFixtures::ReadFile(Path("b.dat")));
+#ifdef _WIN32
+  // Windows files have no mode, only a read-only flag: a new container is not read-only.
+  EXPECT_EQ(fs::status(Path("b.dat")).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+#else
   EXPECT_EQ(fs::status(Path("b.dat")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+#endif
+}
+
+// A loaded container keeps reading its file; saving another over it replaces the file under it (on
+// Windows too, where an open file is replaced only when its reader allows it).
+TEST_F(zArchive_Files, SavingOverALoadedContainerLeavesItsReaderWhole) {
+  ZykFixtures::WriteFirmware(Path("a.dat"), "<old/>", {{"data/x", "old bytes"}});
+  Tl::Object loaded = Container();
+  ASSERT_EQ(zArchive_Load(loaded.Get(), Path("a.dat").c_str()), zOK);
+  Tl::Object other = Container();
+  ASSERT_EQ(zArchive_AddData(other.Get(), "data/x", "new", 3), zOK);
+  ASSERT_EQ(zArchive_Save(other.Get(), Path("a.dat").c_str()), zOK);
+  EXPECT_EQ(Data(loaded.Get(), "data/x"), "old bytes");
+  Tl::Object again = Container();
+  ASSERT_EQ(zArchive_Load(again.Get(), Path("a.dat").c_str()), zOK);
+  EXPECT_EQ(Data(again.Get(), "data/x"), "new");
+  EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file stays behind";
 }
 
 // Names are UTF-8 in the container whatever the locale of the program (none is set here).

@@ -107,6 +107,9 @@ TEST_F(TlZykUtil_Program, AnOverLongArchivePathIsNeverCutToAnotherArchive) {
   const auto r = Inject({"--file", root_ + "/lib.so", "--archive", longer});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(ZykFixtures::ReadFile(target), before);
+  // Removed one by one, deepest first: a removal of the whole tree gets lost in paths this long on
+  // Windows.
+  for (const std::string& path : {longer, target, dir, root_ + "/" + std::string(200, 'd')}) std::filesystem::remove(path);
 }
 
 } // namespace

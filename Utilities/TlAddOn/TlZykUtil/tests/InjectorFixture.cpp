@@ -9,9 +9,17 @@ namespace fs = std::filesystem;
 
 namespace InjectorTests {
 
+std::string Slashed(const std::string& path) {
+#ifdef _WIN32
+  return fs::path(path).generic_string();
+#else
+  return path;
+#endif
+}
+
 std::string BinDir() {
   if (const char* dir = std::getenv("ZYK_BIN_DIR")) return dir;
-  return fs::read_symlink("/proc/self/exe").parent_path().string();
+  return ZykFixtures::ProgramFolder();
 }
 
 std::string Manifest(const std::string& beVersion, const std::string& name, const std::vector<PkgPlatform>& platforms) {
@@ -68,14 +76,26 @@ void TlZykUtil_Program::SetUp() {
   tmp_ = root_ + "/tmp";
   for (const std::string& dir : {app_, work_, tmp_, root_ + "/pkg", root_ + "/packages", root_ + "/fw"})
     fs::create_directories(dir);
-  fs::copy_file(BinDir() + "/TlZykUtil", app_ + "/TlZykUtil");
-  fs::copy_file(BinDir() + "/tar", app_ + "/tar"); // its unpacker goes with it
+  for (const std::string name : {"TlZykUtil", "tar"}) // its unpacker goes with it
+    fs::copy_file(BinDir() + "/" + ZykFixtures::ProgramName(name), app_ + "/" + ZykFixtures::ProgramName(name));
 }
 
 void TlZykUtil_Program::TearDown() { fs::remove_all(root_); }
 
 ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>& args) {
-  return ZykFixtures::Run(app_ + "/TlZykUtil", args, work_, {{"TMPDIR", tmp_}});
+  // The temporary folder as each system names it (Windows: TMP, then TEMP).
+  ZykFixtures::RunResult r = ZykFixtures::Run(app_ + "/" + ZykFixtures::ProgramName("TlZykUtil"), args, work_,
+                                              {{"TMPDIR", tmp_}, {"TMP", tmp_}, {"TEMP", tmp_}});
+#ifdef _WIN32
+  // A Windows console program ends its lines with "\r\n", as users there expect; the lines are the same.
+  for (std::string* text : {&r.out, &r.err}) {
+    std::string lines;
+    for (size_t i = 0; i < text->size(); ++i)
+      if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) lines += (*text)[i];
+    *text = std::move(lines);
+  }
+#endif
+  return r;
 }
 
 ZykFixtures::RunResult TlZykUtil_Program::RunConfig(const std::string& configXml, const std::string& platform) {
@@ -103,12 +123,20 @@ std::string TlZykUtil_Program::Firmware(const std::string& name, const std::stri
 
 std::string TlZykUtil_Program::HostFolder(const std::string& name) {
   const std::string folder = root_ + "/" + name;
+#ifdef _WIN32
+  // Windows reads the version of a real program only.
+  fs::create_directories(folder + "/bin/win64");
+  fs::copy_file(ZYK_HOST_PROGRAM, folder + "/bin/win64/TlPryx.exe");
+#else
   ZykFixtures::WriteFile(folder + "/bin/win64/TlPryx.exe", ZykFixtures::HostProgramBytes(1, 2, 3, 4));
+#endif
   return folder;
 }
 
 std::string TlZykUtil_Program::Scrubbed(const std::string& text) const {
-  return std::regex_replace(text, std::regex(tmp_ + "/TlZykUtil-unpacking-[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
+  // The folder's name taken literally, written with '/' as the injector writes it.
+  const std::string folder = std::regex_replace(Slashed(tmp_), std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+  return std::regex_replace(text, std::regex(folder + "/TlZykUtil-unpacking-[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
 }
 
 std::vector<std::string> TlZykUtil_Program::TempLeftovers() const {

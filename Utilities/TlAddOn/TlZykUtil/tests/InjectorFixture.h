@@ -23,6 +23,8 @@ struct PkgPlatform {
 
 // The folder of the built programs.
 std::string BinDir();
+// A path as the injector writes the folders it finds itself: with '/' on Windows too.
+std::string Slashed(const std::string& path);
 
 // A package manifest "zyk_manifest.xml".
 std::string Manifest(const std::string& beVersion, const std::string& name, const std::vector<PkgPlatform>& platforms);

@@ -49,6 +49,23 @@ TEST_F(TlZykUtil_Program, SingleLibraryInjectionByFileKind) {
   }
 }
 
+// Names outside ASCII reach the files as given (Windows hands a program its arguments in the ANSI code
+// page, which cannot name every file).
+TEST_F(TlZykUtil_Program, PathsOutsideAsciiAreUsedAsGiven) {
+  const auto native = [](const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); };
+  const std::string folder = root_ + "/Messung_\u00fc_\u03a9"; // the last one in no Western code page
+  fs::create_directories(native(folder));
+  const std::string fw = Firmware("14.2.3.dat", "<Script><Version value=\"14.2.3\"/><File name=\"/boot/kernel\" "
+                                                "source=\"data/kernel\"/></Script>");
+  ZykFixtures::WriteFile(root_ + "/libFoo.so", "L");
+  fs::rename(fw, native(folder + "/14.2.3.dat"));
+  fs::rename(root_ + "/libFoo.so", native(folder + "/libFoo.so"));
+  const auto r = Inject({"--file", folder + "/libFoo.so", "--archive", folder + "/14.2.3.dat"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  fs::rename(native(folder + "/14.2.3.dat"), fw);
+  EXPECT_EQ(EntryData(ReadFirmware(fw), "data/12345-zykapplibFoo.so"), "L");
+}
+
 // A container whose script names an entry it lacks is refused, and nothing is saved over it.
 TEST_F(TlZykUtil_Program, ContainerMissingAnEntryOfItsScriptIsRefused) {
   const std::string fw = root_ + "/fw/cut.dat";

@@ -18,6 +18,9 @@ TEST(TlZykUtil_PathSafety, PlainRelativePaths) {
   EXPECT_EQ(TlZykUtil::WithSlashes("bin\\win64\\a.dll"), "bin/win64/a.dll");
 }
 
+// A resolved path as the system writes it: Windows gives its own separator, a backslash.
+std::string Native(const std::string& path) { return fs::path(path).make_preferred().string(); }
+
 class TlZykUtil_PathResolve : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -26,13 +29,27 @@ protected:
     ZykFixtures::WriteFile(base_ + "/lib/a.so", "a");
     ZykFixtures::WriteFile(root_ + "/outside.txt", "o");
     fs::create_directories(base_ + "/dir");
-    fs::create_symlink(base_ + "/lib/a.so", base_ + "/inlink");
-    fs::create_symlink(root_ + "/outside.txt", base_ + "/outlink");
-    fs::create_directory_symlink(root_, base_ + "/updir");
-    fs::create_symlink(root_ + "/gone", base_ + "/dangling");
+    std::error_code ec;
+    fs::create_symlink(base_ + "/lib/a.so", base_ + "/inlink", ec);
+    if (!ec) fs::create_symlink(root_ + "/outside.txt", base_ + "/outlink", ec);
+    if (!ec) fs::create_directory_symlink(root_, base_ + "/updir", ec);
+    if (!ec) fs::create_symlink(root_ + "/gone", base_ + "/dangling", ec);
+    links_ = !ec;
+#ifndef _WIN32
+    ASSERT_TRUE(links_) << ec.message();
+#endif
   }
   void TearDown() override { fs::remove_all(root_); }
+  // Windows makes symbolic links only with a privilege: without one the cases through links are left
+  // out there, the others still run.
+  bool Skipped(const std::string& relative) const {
+    if (links_) return false;
+    for (const char* link : {"inlink", "outlink", "updir", "dangling"})
+      if (relative.rfind(link, 0) == 0) return true;
+    return false;
+  }
   std::string root_, base_;
+  bool links_ = false;
 };
 
 TEST_F(TlZykUtil_PathResolve, SourcesAreFilesInside) {
@@ -42,10 +59,11 @@ TEST_F(TlZykUtil_PathResolve, SourcesAreFilesInside) {
   } cases[] = {{"lib/a.so", true}, {"inlink", true},      {"outlink", false},        {"updir/outside.txt", false},
                {"dir", false},     {"missing.so", false}, {"../outside.txt", false}, {"dangling", false}};
   for (const Case& c : cases) {
+    if (Skipped(c.relative)) continue;
     const auto real = TlZykUtil::ResolveFileInside(base_, c.relative);
     EXPECT_EQ(real.has_value(), c.inside) << c.relative;
     if (real) {
-      EXPECT_EQ(*real, base_ + "/lib/a.so");
+      EXPECT_EQ(Native(*real), Native(base_ + "/lib/a.so"));
     }
   }
 }
@@ -64,10 +82,11 @@ TEST_F(TlZykUtil_PathResolve, TargetsStayInside) {
                {".", nullptr},
                {"dir/../../x", nullptr}};
   for (const Case& c : cases) {
+    if (Skipped(c.relative)) continue;
     const auto real = TlZykUtil::ResolveTargetInside(base_, c.relative);
     EXPECT_EQ(real.has_value(), c.resolved != nullptr) << c.relative;
     if (real && c.resolved) {
-      EXPECT_EQ(*real, base_ + c.resolved) << c.relative;
+      EXPECT_EQ(Native(*real), Native(base_ + c.resolved)) << c.relative;
     }
   }
 }

@@ -20,7 +20,7 @@ protected:
     fs::remove_all(out());
     fs::create_directories(out());
     ZykFixtures::WriteTar(root_ + "/p.tar", members, gzip);
-    return ZykFixtures::Run(InjectorTests::BinDir() + "/tar", {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_,
+    return ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"), {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_,
                             environment);
   }
   std::string out() const { return root_ + "/out"; }
@@ -62,6 +62,9 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
       {"absolute name", {{"a", "x"}, {root_ + "/elsewhere/evil", "evil"}}, "absolute name"},
       {"leading ..", {{"a", "x"}, {"../evil", "evil"}}, "../evil: absolute name or \"..\""},
       {"inner ..", {{"a", "x"}, {"lib/../../evil", "evil"}}, "\"..\" step refused"},
+      {"drive", {{"a", "x"}, {"C:/evil", "evil"}}, "C:/evil: absolute name"},
+      {"leading \\", {{"a", "x"}, {"\\evil", "evil"}}, "evil: absolute name"}, // libarchive on Windows reads a backslash as '/'
+      {"\\ and ..", {{"a", "x"}, {"lib\\..\\..\\evil", "evil"}}, "\"..\" step refused"},
       {"one name twice", {{"zyk_manifest.xml", "first"}, {"a", "x"}, {"./zyk_manifest.xml", "last"}},
        "./zyk_manifest.xml: the archive holds this name twice"},
       {"a folder twice", {{"d", "", TarMember::Directory}, {"d/", "", TarMember::Directory}}, "holds this name twice"},
@@ -74,6 +77,21 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
     EXPECT_TRUE(fs::is_empty(root_ + "/elsewhere"));
     EXPECT_FALSE(fs::exists(root_ + "/evil"));
   }
+}
+
+// An archive and a folder named outside ASCII, as given on the command line (Windows hands a program
+// its arguments in the ANSI code page, which cannot name every file).
+TEST_F(TlZykUtil_PlainTar, NamesOutsideAsciiAreUsedAsGiven) {
+  const auto native = [](const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); };
+  const std::string name = "Messung_\u00fc_\u03a9"; // the last one in no Western code page
+  ZykFixtures::WriteTar(root_ + "/p.tar", {{"a.txt", "A"}});
+  fs::rename(root_ + "/p.tar", native(root_ + "/" + name + ".tar"));
+  fs::create_directories(native(root_ + "/" + name));
+  const auto r = ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"),
+                                  {"--force-local", "-C", name, "-xvf", name + ".tar"}, root_);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\n");
+  EXPECT_TRUE(fs::is_regular_file(native(root_ + "/" + name + "/a.txt")));
 }
 
 // A gzip stream named ".tar" once filled gigabytes from a small package.

@@ -23,8 +23,10 @@ protected:
   // Every file under root, so that a stray write shows.
   std::vector<std::string> Tree() const {
     std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root_))
-      if (e.path().string().rfind(root_ + "/packages", 0) != 0) files.push_back(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      const fs::path inside = e.path().lexically_relative(root_);
+      if (inside.empty() || *inside.begin() != "packages") files.push_back(e.path().string());
+    }
     std::sort(files.begin(), files.end());
     return files;
   }
@@ -37,7 +39,11 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
   auto manifest = [](const std::string& platform, const std::string& source, const std::string& destination) {
     return Manifest("*", "Bad", {{platform, {{"ZykApp", source, destination, ""}}}});
   };
-  fs::create_directory_symlink(root_ + "/outside", host_ + "/linkdir");
+  std::error_code linkError;
+  fs::create_directory_symlink(root_ + "/outside", host_ + "/linkdir", linkError);
+#ifndef _WIN32
+  ASSERT_FALSE(linkError) << linkError.message();
+#endif
   ZykFixtures::WriteFile(host_ + "/zykPackages.xml",
                          "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
                          "<ZykApp name=\"Tampered\"><File type=\"ZykApp\"><Source>v.txt</Source>"
@@ -134,6 +140,8 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
   ZykFixtures::WriteFile(app_ + "/update_config.xml", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Windows makes symbolic links only with a privilege: without one, that case is left out there.
+    if (linkError && std::string(c.name) == "Destination through a link") continue;
     const auto before = Tree();
     std::string package = folderPackage;
     if (c.members.empty())
@@ -198,6 +206,7 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
        "it is installed by package First"},
   };
   const std::string kernelBefore = ZykFixtures::ReadFile(fw_);
+  const std::string hostBefore = ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = RunConfig(Config("Two", {c.target}, {Package("p", c.manifest, {{"lib.so", "L"}, {"b.so", "B"}})}));
@@ -207,7 +216,7 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
     EXPECT_FALSE(fs::exists(root_ + "/fw/Two-One-14.2.3.dat"));
   }
   EXPECT_EQ(ZykFixtures::ReadFile(fw_), kernelBefore);
-  EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe"), ZykFixtures::HostProgramBytes(1, 2, 3, 4));
+  EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe"), hostBefore);
   EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/plugins/shared.dll"), "installed by First");
 
   // The package that installed a file replaces it.

@@ -245,7 +245,7 @@ TEST_F(TlZykUtil_Program, DefaultStockPackagesComeFromThePkgFolder) {
 
   const auto r = RunConfig(Config("D", {}, {}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  const std::string pkg = root_ + "/pkg/";
+  const std::string pkg = Slashed(root_) + "/pkg/";
   EXPECT_EQ(r.out, "TlZykUtil: No Stock packages specified. Using default stock images.\n\n"
                    "TlZykUtil: Processing Archive: " +
                        pkg + "0-base.dat\nTlZykUtil:    - No libraries were loaded for: " + pkg +

@@ -7,11 +7,13 @@
 
 namespace zArchiveDetail::Os {
 
+// A folder may open (and then is no regular file) or fail with EISDIR, as the system allows.
 int OpenForReading(const char* path);
 int Close(int fd);
 // 1 for a regular file (its size in `size`), 0 for anything else, -1 when it cannot be asked.
 int RegularFileSize(int fd, uint64_t& size);
-// The file's first `size` bytes mapped read-only, or null; Unmap with the same size.
+// The file's first `size` bytes, mapped read-only (or read into memory where a mapped file could not be
+// replaced), or null; Unmap with the same size.
 const unsigned char* MapForReading(int fd, size_t size);
 void Unmap(const unsigned char* base, size_t size);
 // Fresh memory for a large block (huge pages where the system offers them), or null.

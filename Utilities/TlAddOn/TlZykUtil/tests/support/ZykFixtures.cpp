@@ -11,9 +11,13 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <zApi/zPath.h>
 #include <zOrvex/zArchive.h>
 #include <zOrvex/zFsLib.h>
 #include <process/ProgramRun.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -53,6 +57,18 @@ private:
   }
   locale_t previous_;
 };
+#endif
+
+#ifdef _WIN32
+// Built programs copied into a test's folders find their DLLs (those of the build folder) through the
+// PATH, as Windows looks in the program's own folder and then there.
+[[maybe_unused]] const bool kBuildFolderOnPath = [] {
+  const std::wstring folder = std::filesystem::path(ProgramFolder()).make_preferred().wstring();
+  const DWORD length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring path(length, L'\0');
+  if (length) path.resize(GetEnvironmentVariableW(L"PATH", path.data(), length));
+  return SetEnvironmentVariableW(L"PATH", (folder + L";" + path).c_str()) != 0;
+}();
 #endif
 
 // A folder removed with everything in it when the object goes.
@@ -117,7 +133,7 @@ size_t CountEntries(const Entries& entries, const std::string& name) {
 }
 
 void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip) {
-  const Utf8Names names;
+  [[maybe_unused]] const Utf8Names names;
   std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
   Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
   if (gzip) Check(archive_write_add_filter_gzip(a.get()) == ARCHIVE_OK, "gzip");
@@ -191,6 +207,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string MakeTempFolder(const std::string& tag) { return ZykTest::MakeTempFolder(tag).string(); }
+
+std::string ProgramFolder() {
+  char folder[4096];
+  if (zDirectory_Application(folder, sizeof folder) != zOK) throw std::runtime_error("no program folder");
+  return folder;
+}
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
               const std::map<std::string, std::string>& environment) {

@@ -36,6 +36,10 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // A fresh folder under the temporary folder, removed by the caller.
 std::string MakeTempFolder(const std::string& tag);
+// A built program's file name: `name` with the system's suffix for programs.
+inline std::string ProgramName(const std::string& name) { return name + ZYK_PROGRAM_SUFFIX; }
+// The folder of the running test program, where the built programs lie beside it ("/" separated).
+std::string ProgramFolder();
 
 struct RunResult {
   int exitCode = -1;
