@@ -3,6 +3,7 @@
 #include <process/ProgramRun.h>
 
 #include <windows.h>
+#include <zApi/zWinText.h>
 
 #include <cwchar>
 #include <cwctype>
@@ -15,37 +16,6 @@ namespace fs = std::filesystem;
 
 namespace ZykTest {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  return out;
-}
-
-void AppendQuoted(std::wstring& line, const std::wstring& arg) {
-  if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  for (size_t i = 0;; ++i) {
-    size_t backslashes = 0;
-    while (i < arg.size() && arg[i] == L'\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == arg.size()) {
-      line.append(backslashes * 2, L'\\');
-      break;
-    }
-    line.append(arg[i] == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    line += arg[i];
-  }
-  line += L'"';
-}
 
 class Handle {
 public:
@@ -92,7 +62,7 @@ std::wstring EnvironmentBlock(const std::map<std::string, std::string>& env) {
     }
     FreeEnvironmentStringsW(block);
   }
-  for (const auto& [key, value] : env) byUpper[upper(Wide(key))] = {Wide(key), Wide(value)};
+  for (const auto& [key, value] : env) byUpper[upper(zApi::win::Wide(key))] = {zApi::win::Wide(key), zApi::win::Wide(value)};
   std::wstring environment;
   for (const auto& [ignored, entry] : byUpper) environment += entry.first + L"=" + entry.second + L'\0';
   environment += L'\0';
@@ -127,8 +97,8 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
 
   std::wstring environment = EnvironmentBlock(env);
   std::wstring line;
-  AppendQuoted(line, program.wstring());
-  for (const std::string& arg : args) AppendQuoted(line, Wide(arg));
+  zApi::win::AppendArgument(line, program.wstring());
+  for (const std::string& arg : args) zApi::win::AppendArgument(line, zApi::win::Wide(arg));
 
   PROCESS_INFORMATION process{};
   {

@@ -11,31 +11,9 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <windows.h>
+#include <zApi/zWinText.h>
 
 namespace TlPryx::Os {
-namespace {
-
-int ErrnoOf(DWORD error) {
-  switch (error) {
-  case ERROR_FILE_NOT_FOUND:
-  case ERROR_PATH_NOT_FOUND:
-    return ENOENT;
-  case ERROR_FILE_EXISTS:
-  case ERROR_ALREADY_EXISTS:
-    return EEXIST;
-  case ERROR_ACCESS_DENIED:
-  case ERROR_SHARING_VIOLATION:
-    return EACCES;
-  case ERROR_DIR_NOT_EMPTY:
-    return ENOTEMPTY;
-  case ERROR_DISK_FULL:
-    return ENOSPC;
-  default:
-    return EIO;
-  }
-}
-
-} // namespace
 
 TIFF* OpenTiff(const std::filesystem::path& path, const char* mode, TIFFOpenOptions* options) {
   return TIFFOpenWExt(path.c_str(), mode, options);
@@ -65,13 +43,13 @@ int SyncDescriptor(int fd) {
     return -1;
   }
   if (FlushFileBuffers(handle)) return 0;
-  errno = ErrnoOf(GetLastError());
+  errno = zApi::win::ErrnoOf(GetLastError());
   return -1;
 }
 
 int RemoveFile(const std::filesystem::path& path) {
   if (DeleteFileW(path.c_str())) return 0;
-  errno = ErrnoOf(GetLastError());
+  errno = zApi::win::ErrnoOf(GetLastError());
   return -1;
 }
 
@@ -88,7 +66,7 @@ std::filesystem::path MakeUniqueFolder(const std::filesystem::path& stem) {
     path += suffix;
     if (CreateDirectoryW(path.c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      errno = ErrnoOf(GetLastError());
+      errno = zApi::win::ErrnoOf(GetLastError());
       return {};
     }
   }
@@ -112,13 +90,13 @@ bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) 
     error = GetLastError();
     CreateDirectoryW(to.c_str(), nullptr);
   }
-  errno = ErrnoOf(error);
+  errno = zApi::win::ErrnoOf(error);
   return false;
 }
 
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
-  errno = ErrnoOf(GetLastError());
+  errno = zApi::win::ErrnoOf(GetLastError());
   return false;
 }
 
@@ -173,7 +151,7 @@ std::filesystem::path ProgramFolder() {
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) {
-      errno = ErrnoOf(GetLastError());
+      errno = zApi::win::ErrnoOf(GetLastError());
       return {};
     }
     if (length < buffer.size()) return std::filesystem::path(buffer.substr(0, length)).parent_path();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <memory>
 #include <windows.h>
+#include <zApi/zWinText.h>
 
 #include <shellapi.h>
 
@@ -13,45 +14,6 @@ namespace TlZykUtil {
 const char* const kProgramSuffix = ".exe";
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty() || utf8.size() > INT_MAX) return {};
-  const int n = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n, out.data(), size);
-  return out;
-}
-
-// One argument as CommandLineToArgvW and the C runtime read it back: quoted, with backslashes
-// doubled where a quote follows them.
-void AppendQuoted(std::wstring& line, const std::wstring& arg) {
-  if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  for (size_t i = 0;; ++i) {
-    size_t backslashes = 0;
-    while (i < arg.size() && arg[i] == L'\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == arg.size()) {
-      line.append(backslashes * 2, L'\\');
-      break;
-    }
-    if (arg[i] == L'"') {
-      line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      line.append(backslashes, L'\\');
-    }
-    line += arg[i];
-  }
-  line += L'"';
-}
 
 struct Handle {
   HANDLE h = nullptr;
@@ -64,13 +26,13 @@ struct Handle {
 
 int RunProcess(const std::string& program, const std::vector<std::string>& args) {
   try {
-    const std::wstring file = Wide(program);
+    const std::wstring file = zApi::win::Wide(program);
     if (file.empty()) return -1;
     std::wstring line;
     for (const std::string& arg : args) {
-      const std::wstring wide = Wide(arg);
+      const std::wstring wide = zApi::win::Wide(arg);
       if (wide.empty() && !arg.empty()) return -1;
-      AppendQuoted(line, wide);
+      zApi::win::AppendArgument(line, wide);
     }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle null;

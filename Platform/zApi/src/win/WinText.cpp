@@ -4,7 +4,7 @@
 #include <climits>
 #include <windows.h>
 
-namespace zapi::win {
+namespace zApi::win {
 
 std::wstring Wide(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > INT_MAX) return {};
@@ -55,4 +55,27 @@ int ErrnoOf(unsigned long windowsError) noexcept {
   }
 }
 
-} // namespace zapi::win
+void AppendArgument(std::wstring& line, const std::wstring& arg) {
+  if (!line.empty()) line += L' ';
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') {
+      ++i;
+      ++backslashes;
+    }
+    if (i == arg.size()) {
+      line.append(backslashes * 2, L'\\');
+      break;
+    }
+    line.append(arg[i] == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    line += arg[i];
+  }
+  line += L'"';
+}
+
+} // namespace zApi::win

@@ -1,15 +1,7 @@
-// UTF-8 texts (the platform's paths) to and from the wide texts of the Windows API.
+// The platform's own Windows files use the texts of <zApi/zWinText.h> by their short names.
 #pragma once
-#include <string>
-#include <string_view>
+#include <zApi/zWinText.h>
 
-namespace zapi::win {
-
-// Throws std::bad_alloc only; text that is not valid UTF-8 gives an empty result, which every file
-// function refuses.
-std::wstring Wide(std::string_view utf8);
-std::string Utf8(std::wstring_view wide);
-// The errno value for a Windows error code, for callers that answer errno.
-int ErrnoOf(unsigned long windowsError) noexcept;
-
-} // namespace zapi::win
+namespace zapi {
+namespace win = ::zApi::win;
+} // namespace zapi

@@ -8,13 +8,14 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "WideText.h"
+#include <windows.h>
+#include <zApi/zWinText.h>
 
 namespace TlAddOn {
 
 WholeFileWriter::~WholeFileWriter() {
   if (fd_ >= 0) ::_close(fd_);
-  if (!temp_.empty()) DeleteFileW(win::Wide(temp_).c_str());
+  if (!temp_.empty()) DeleteFileW(zApi::win::Wide(temp_).c_str());
 }
 
 bool WholeFileWriter::Open(const std::string& target) {
@@ -26,7 +27,7 @@ bool WholeFileWriter::Open(const std::string& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = folder + "." + name + ".partial-" + std::to_string(GetCurrentProcessId()) + "-" +
                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-    const std::wstring wide = win::Wide(temp);
+    const std::wstring wide = zApi::win::Wide(temp);
     if (wide.empty()) return false;
     const int fd = ::_wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                             _S_IREAD | _S_IWRITE);
@@ -63,7 +64,7 @@ bool WholeFileWriter::Commit() {
   const bool closed = ::_close(fd_) == 0;
   fd_ = -1;
   if (!synced || !closed) return false;
-  const std::wstring from = win::Wide(temp_), to = win::Wide(target_);
+  const std::wstring from = zApi::win::Wide(temp_), to = zApi::win::Wide(target_);
   if (from.empty() || to.empty() ||
       !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return false;
@@ -77,24 +78,24 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  const std::wstring wide = win::Wide(path);
+  const std::wstring wide = zApi::win::Wide(path);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool IsFolder(const std::string& path) {
-  const std::wstring wide = win::Wide(path);
+  const std::wstring wide = zApi::win::Wide(path);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool RemoveFile(const std::string& path) {
-  const std::wstring wide = win::Wide(path);
+  const std::wstring wide = zApi::win::Wide(path);
   return !wide.empty() && DeleteFileW(wide.c_str());
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const std::wstring wide = win::Wide(path);
+  const std::wstring wide = zApi::win::Wide(path);
   if (wide.empty()) return std::nullopt;
   const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -111,7 +112,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 FileStamp FileStamp::Of(const std::string& path) {
   FileStamp stamp;
-  const std::wstring wide = win::Wide(path);
+  const std::wstring wide = zApi::win::Wide(path);
   if (wide.empty()) return stamp;
   // Opened for no access, only to read what identifies the file (volume, index, size, write time).
   const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

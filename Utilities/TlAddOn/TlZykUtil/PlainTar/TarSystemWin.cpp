@@ -11,28 +11,10 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <zApi/zWinText.h>
 
 namespace PlainTar::System {
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return {};
-  std::string out(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
-  out.pop_back(); // the terminating zero
-  return out;
-}
-
-// Empty for text that is no UTF-8 (or empty text).
-std::wstring Wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
-  if (length <= 1) return {};
-  std::wstring out(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, out.data(), length);
-  out.pop_back();
-  return out;
-}
 
 struct LocalFreeArgs {
   void operator()(wchar_t** p) const { LocalFree(p); }
@@ -45,12 +27,12 @@ std::vector<std::string> Arguments(int, char**) {
   const std::unique_ptr<wchar_t*, LocalFreeArgs> args(CommandLineToArgvW(GetCommandLineW(), &count));
   std::vector<std::string> out;
   if (!args) return out;
-  for (int i = 1; i < count; ++i) out.push_back(Utf8(args.get()[i]));
+  for (int i = 1; i < count; ++i) out.push_back(zApi::win::Utf8(args.get()[i]));
   return out;
 }
 
 int OpenArchive(const std::string& path) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = zApi::win::Wide(path);
   if (wide.empty()) {
     errno = ENOENT;
     return -1;
@@ -61,7 +43,7 @@ int OpenArchive(const std::string& path) {
 int CloseArchive(int fd) { return ::_close(fd); }
 
 int EnterFolder(const std::string& path) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = zApi::win::Wide(path);
   if (wide.empty()) {
     errno = ENOENT;
     return -1;

@@ -1,0 +1,21 @@
+// Windows only: UTF-8 texts (the system's paths and arguments) to and from the wide texts of the
+// Windows API, and command lines built so that programs split them back into the same arguments.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include <zApi/zDefs.h>
+
+namespace zApi::win {
+
+// Throws std::bad_alloc only; text that is not valid UTF-8 gives an empty result, which every file
+// function refuses.
+zAPI std::wstring Wide(std::string_view utf8);
+zAPI std::string Utf8(std::wstring_view wide);
+// The errno value for a Windows error code, for callers that answer errno.
+zAPI int ErrnoOf(unsigned long windowsError) noexcept;
+// Appends `arg` to `line` (a space first unless `line` is empty), quoted as CommandLineToArgvW and
+// the C runtime read it back: backslashes doubled where a quote follows them.
+zAPI void AppendArgument(std::wstring& line, const std::wstring& arg);
+
+} // namespace zApi::win
