@@ -1,14 +1,14 @@
 // posix_spawn with the output and error streams in files of a temporary folder.
 #include <process/ProgramRun.h>
 
+#include "Capture.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -32,13 +32,6 @@ private:
   posix_spawn_file_actions_t actions_{};
 };
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 } // namespace
 
 fs::path MakeTempFolder(const std::string& tag) {
@@ -49,15 +42,7 @@ fs::path MakeTempFolder(const std::string& tag) {
 
 ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env, const fs::path& workingFolder) {
-  const fs::path capture = MakeTempFolder("zykrun");
-  struct Remove {
-    fs::path folder;
-    ~Remove() {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
-    }
-  } removeCapture{capture};
-  const fs::path outFile = capture / "out", errFile = capture / "err";
+  const Capture capture;
 
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
@@ -76,8 +61,8 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
   argv.push_back(nullptr);
 
   SpawnActions actions;
-  posix_spawn_file_actions_addopen(actions.Get(), 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(actions.Get(), 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(actions.Get(), 1, capture.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(actions.Get(), 2, capture.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(actions.Get(), workingFolder.c_str());
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), envp.data()) != 0)
@@ -86,11 +71,7 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("cannot wait for " + program.string());
   }
-  ProgramRun result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadAll(outFile);
-  result.err = ReadAll(errFile);
-  return result;
+  return capture.Result(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
 } // namespace ZykTest

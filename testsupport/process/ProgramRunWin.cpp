@@ -2,14 +2,14 @@
 // given variables replaced, the output and error streams in files of a temporary folder.
 #include <process/ProgramRun.h>
 
+#include "Capture.h"
+
 #include <windows.h>
 #include <zApi/zWinText.h>
 
 #include <cwchar>
 #include <cwctype>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -36,13 +36,6 @@ HANDLE OutputFile(const fs::path& file) {
   const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + file.string());
   return h;
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // This process's environment with `env` replacing or adding variables (names compare without case,
@@ -85,15 +78,7 @@ fs::path MakeTempFolder(const std::string& tag) {
 
 ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env, const fs::path& workingFolder) {
-  const fs::path capture = MakeTempFolder("zykrun");
-  struct Remove {
-    fs::path folder;
-    ~Remove() {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
-    }
-  } removeCapture{capture};
-  const fs::path outFile = capture / "out", errFile = capture / "err";
+  const Capture capture;
 
   std::wstring environment = EnvironmentBlock(env);
   std::wstring line;
@@ -102,7 +87,7 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
 
   PROCESS_INFORMATION process{};
   {
-    const Handle out(OutputFile(outFile)), err(OutputFile(errFile));
+    const Handle out(OutputFile(capture.out)), err(OutputFile(capture.err));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -119,11 +104,7 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
   DWORD code = 0;
   if (WaitForSingleObject(child.Get(), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(child.Get(), &code))
     throw std::runtime_error("cannot wait for " + program.string());
-  ProgramRun result;
-  result.exitCode = static_cast<int>(code);
-  result.out = ReadAll(outFile);
-  result.err = ReadAll(errFile);
-  return result;
+  return capture.Result(static_cast<int>(code));
 }
 
 } // namespace ZykTest
