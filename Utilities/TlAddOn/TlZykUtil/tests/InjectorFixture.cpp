@@ -9,13 +9,7 @@ namespace fs = std::filesystem;
 
 namespace InjectorTests {
 
-std::string Slashed(const std::string& path) {
-#ifdef _WIN32
-  return fs::path(path).generic_string();
-#else
-  return path;
-#endif
-}
+std::string Slashed(const std::string& path) { return fs::path(path).generic_string(); }
 
 std::string BinDir() {
   if (const char* dir = std::getenv("ZYK_BIN_DIR")) return dir;
