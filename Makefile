@@ -10,6 +10,7 @@ FUZZ_TIME ?= 60
 ARM32_CTEST_ARGS ?= -LE long
 WIN64_BUILD ?= build-win64
 WIN64_CTEST_ARGS ?= -LE long
+WINE_DIR ?= /usr/lib/wine
 
 .PHONY: setup build test demo asan fuzz clean setup-arm32 build-arm32 test-arm32 setup-win64 build-win64 \
         test-win64
@@ -62,7 +63,12 @@ build-win64: setup-win64
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-win64.cmake -DZYK_BENCH=OFF
 	cmake --build $(WIN64_BUILD) -j $(JOBS)
 
+# Wine's session (its server and the services it starts) comes up before the tests and stays a minute
+# after the last: brought up by a test, the services would hold that test's output open, and ctest would
+# wait for them until the run ends.
 test-win64: build-win64
+	$(WINE_DIR)/wineserver -p 60 2>/dev/null || true
+	$(WINE_DIR)/wine64 wineboot </dev/null >/dev/null 2>&1
 	ctest --test-dir $(WIN64_BUILD) --output-on-failure -j $(JOBS) $(WIN64_CTEST_ARGS)
 
 clean:

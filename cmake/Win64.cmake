@@ -50,8 +50,13 @@ set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterT
     OutputFolderTest.cpp KilledRunTest.cpp
     # GeoTIFFs written by GDAL's programs, which run on Linux only here
     GdalFilesTest.cpp WritersTest.cpp)
-# Test programs whose cases write on drive C: (drive paths name the real drive here, one for every
-# process): ctest runs their cases one at a time, so that no case lists or removes another's files.
+# Each test program runs once with all its cases (and once with its long ones): Wine spends about half
+# a second of processor time starting a program, which per case was most of the stage's time.
+set(ZYK_TESTS_PER_PROGRAM ON)
+# The programs that take longest that way, each case starting programs of its own.
+set(ZYK_SHARDED_TESTS TlZykUtilTest TlPryxHostTest)
+# Test programs that write on drive C: (drive paths name the real drive here, one for every process):
+# ctest runs them one at a time, so that no case lists or removes another program's files.
 set(ZYK_WIN64_DRIVE_TESTS zApiTest ZykTopoGeomLibTests TopoGeomToolTests TgIoDefTests TgIoCalibrationBodiesTests
     TgIoSensorParams2Tests TgIoFrameParamsTests MeshRadialScanningTest MeshRadialScanningJobTest
     SideRotationAlignTest SideRotationAlignJobTest SurfaceDistortionResampleTest SurfaceDistortionResampleJobTest

@@ -63,12 +63,47 @@ function(zyk_test name)
   if(name IN_LIST ZYK_WIN64_DRIVE_TESTS)
     list(APPEND properties RESOURCE_LOCK drive_c)
   endif()
-  if(ZT_LONG)
-    list(JOIN ZT_LONG ":" long_cases)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${long_cases}" PROPERTIES ${properties})
+  zyk_register_tests(${name} LONG ${ZT_LONG} PROPERTIES ${properties})
+endfunction()
+
+# set_tests_properties, with no properties too.
+function(zyk_test_properties test)
+  if(ARGN)
+    set_tests_properties(${test} PROPERTIES ${ARGN})
+  endif()
+endfunction()
+
+# zyk_register_tests(Program [LONG patterns...] [PROPERTIES properties...]): a GoogleTest program's
+# cases for CTest, each a test of its own, the LONG ones labelled "long". With ZYK_TESTS_PER_PROGRAM
+# (the Windows build, where each start of a program under Wine costs half a second of processor
+# time, a thousand times over) the program runs once for all its other cases and once for its long ones;
+# those named in ZYK_SHARDED_TESTS run in four shards.
+function(zyk_register_tests name)
+  cmake_parse_arguments(ZR "" "" "LONG;PROPERTIES" ${ARGN})
+  list(JOIN ZR_LONG ":" long_cases)
+  if(ZYK_TESTS_PER_PROGRAM)
+    set(filter)
+    if(ZR_LONG)
+      set(filter "--gtest_filter=-${long_cases}")
+      add_test(NAME ${name}.long COMMAND ${name} "--gtest_filter=${long_cases}")
+      zyk_test_properties(${name}.long ${ZR_PROPERTIES} LABELS long)
+    endif()
+    # The slowest programs run in four shards side by side (GoogleTest deals the cases out).
+    if(name IN_LIST ZYK_SHARDED_TESTS)
+      foreach(shard RANGE 3)
+        add_test(NAME ${name}.${shard} COMMAND ${name} ${filter})
+        zyk_test_properties(${name}.${shard} ${ZR_PROPERTIES})
+        set_property(TEST ${name}.${shard} APPEND PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=${shard})
+      endforeach()
+    else()
+      add_test(NAME ${name} COMMAND ${name} ${filter})
+      zyk_test_properties(${name} ${ZR_PROPERTIES})
+    endif()
+  elseif(ZR_LONG)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${long_cases}" PROPERTIES ${ZR_PROPERTIES})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${long_cases}"
-                         PROPERTIES ${properties} LABELS long)
+                         PROPERTIES ${ZR_PROPERTIES} LABELS long)
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ZR_PROPERTIES})
   endif()
 endfunction()
