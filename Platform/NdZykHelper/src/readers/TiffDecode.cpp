@@ -31,6 +31,7 @@
 #endif
 
 #include "DecodeSupport.h"
+#include "FloatKernels.h"
 
 namespace Nd::ZykHelper {
 
@@ -751,19 +752,187 @@ __attribute__((target("avx2"))) void RowCountsAvx2(const uint8_t* src, uint32_t 
   }
   if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
 }
+
+// Where the processor has AVX-512, sixteen floats at a time through the same comparisons and the same
+// double arithmetic: the results are again the same bits, and the conversions, which bound the speed
+// of a plain file, take half the instructions.
+bool HaveAvx512() {
+  static const bool have = __builtin_cpu_supports("avx512f") != 0;
+  return have;
+}
+
+#define ZYK_AVX512 __attribute__((target("avx512f")))
+// Every lane: the masked forms of the instructions, which name what the unselected lanes hold (GCC 12
+// warns about the unmasked ones' undefined lanes).
+constexpr __mmask8 kAll8 = 0xFF;
+constexpr __mmask16 kAll16 = 0xFFFF;
+
+template <bool kHasNull> ZYK_AVX512 inline __mmask16 UsableAvx512(__m512 v, __m512 null) {
+  const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF), infinity = _mm512_set1_epi32(0x7F800000);
+  __mmask16 ok = _mm512_cmplt_epi32_mask(_mm512_and_si512(_mm512_castps_si512(v), magnitude), infinity);
+  if constexpr (kHasNull) ok = static_cast<__mmask16>(ok & _mm512_cmp_ps_mask(v, null, _CMP_NEQ_UQ));
+  return ok;
+}
+
+// The lowest and highest of 2 x 16 lanes, taken as the portable lanes take them.
+ZYK_AVX512 inline void MergeLanes(const __m512 low[2], const __m512 high[2], TypedRange<float>& range) {
+  float lows[32], highs[32];
+  for (int k = 0; k < 2; ++k) {
+    _mm512_storeu_ps(lows + 16 * k, low[k]);
+    _mm512_storeu_ps(highs + 16 * k, high[k]);
+  }
+  for (int j = 0; j < 32; ++j) {
+    range.low = lows[j] < range.low ? lows[j] : range.low;
+    range.high = range.high < highs[j] ? highs[j] : range.high;
+  }
+}
+
+// As RowRangeFiniteAvx2: plain minimum and maximum pass NaNs by; a row whose bound is an infinity is
+// taken again with the full test.
+ZYK_AVX512 bool RowRangeFiniteAvx512(const uint8_t* src, uint32_t n, TypedRange<float>& range) {
+  __m512 low[2] = {_mm512_set1_ps(INFINITY), _mm512_set1_ps(INFINITY)};
+  __m512 high[2] = {_mm512_set1_ps(-INFINITY), _mm512_set1_ps(-INFINITY)};
+  uint32_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 2; ++k) {
+      const __m512 v = _mm512_loadu_ps(src + (size_t{i} + 16 * k) * 4);
+      low[k] = _mm512_mask_min_ps(low[k], kAll16, v, low[k]);
+      high[k] = _mm512_mask_max_ps(high[k], kAll16, v, high[k]);
+    }
+  TypedRange<float> row;
+  MergeLanes(low, high, row);
+  if (row.low == -INFINITY || row.high == INFINITY) return false;
+  if (i < n) RowRangeOf<float, false>(src + size_t{i} * 4, n - i, 0.0f, row);
+  range.low = row.low < range.low ? row.low : range.low;
+  range.high = range.high < row.high ? row.high : range.high;
+  return true;
+}
+
+template <bool kHasNull>
+ZYK_AVX512 void RowRangeAvx512(const uint8_t* src, uint32_t n, float nullValue, TypedRange<float>& range) {
+  if constexpr (!kHasNull)
+    if (RowRangeFiniteAvx512(src, n, range)) return;
+  const __m512 null = _mm512_set1_ps(nullValue);
+  __m512 low[2] = {_mm512_set1_ps(range.low), _mm512_set1_ps(range.low)};
+  __m512 high[2] = {_mm512_set1_ps(range.high), _mm512_set1_ps(range.high)};
+  uint32_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 2; ++k) {
+      const __m512 v = _mm512_loadu_ps(src + (size_t{i} + 16 * k) * 4);
+      const __mmask16 ok = UsableAvx512<kHasNull>(v, null);
+      low[k] = _mm512_mask_min_ps(low[k], ok, v, low[k]);
+      high[k] = _mm512_mask_max_ps(high[k], ok, v, high[k]);
+    }
+  MergeLanes(low, high, range);
+  if (i < n) RowRangeOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, range);
+}
+
+// Eight counts as CountsOfFour takes them; the narrowing saturates as packing does.
+ZYK_AVX512 inline __m256i CountsOfEight(__m256 v, __m512d base, __m512d inverse) {
+  return _mm512_maskz_cvtpd_epi32(kAll8, _mm512_mul_pd(_mm512_sub_pd(_mm512_maskz_cvtps_pd(kAll8, v), base), inverse));
+}
+
+// Sixteen samples at a time, each block read before its counts are written: `out` may be `src` itself.
+template <bool kHasNull>
+ZYK_AVX512 void RowCountsAvx512(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse, int16_t* out) {
+  const __m256 null = _mm256_set1_ps(nullValue), nan = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FC00000));
+  const __m512d baseV = _mm512_set1_pd(base), inverseV = _mm512_set1_pd(inverse);
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256 v[2];
+    for (int k = 0; k < 2; ++k) {
+      v[k] = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
+      if constexpr (kHasNull) v[k] = _mm256_or_ps(v[k], _mm256_and_ps(_mm256_cmp_ps(v[k], null, _CMP_EQ_OQ), nan));
+    }
+    const __m512i low = _mm512_maskz_inserti64x4(kAll8, _mm512_setzero_si512(), CountsOfEight(v[0], baseV, inverseV), 0);
+    const __m512i counts = _mm512_maskz_inserti64x4(kAll8, low, CountsOfEight(v[1], baseV, inverseV), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_maskz_cvtsepi32_epi16(kAll16, counts));
+  }
+  if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
+}
 #endif
+
+} // namespace
+
+namespace detail {
+
+bool RunsFloatKernel(FloatKernel kernel) {
+  switch (kernel) {
+  case FloatKernel::Scalar:
+  case FloatKernel::Vector: return true;
+#if defined(__x86_64__)
+  case FloatKernel::Avx2: return HaveAvx2();
+  case FloatKernel::Avx512: return HaveAvx512();
+#else
+  case FloatKernel::Avx2:
+  case FloatKernel::Avx512: return false;
+#endif
+  }
+  return false;
+}
+
+FloatKernel BestFloatKernel() {
+  static const FloatKernel best = RunsFloatKernel(FloatKernel::Avx512) ? FloatKernel::Avx512
+                                  : RunsFloatKernel(FloatKernel::Avx2) ? FloatKernel::Avx2
+                                                                       : FloatKernel::Vector;
+  return best;
+}
+
+void FloatRangeBy(FloatKernel kernel, const uint8_t* src, uint32_t n, bool hasNull, float nullValue, float& low, float& high) {
+  TypedRange<float> range{low, high};
+  switch (kernel) {
+#if defined(__x86_64__)
+  case FloatKernel::Avx512:
+    if (hasNull) RowRangeAvx512<true>(src, n, nullValue, range);
+    else RowRangeAvx512<false>(src, n, nullValue, range);
+    break;
+  case FloatKernel::Avx2:
+    if (hasNull) RowRangeAvx2<true>(src, n, nullValue, range);
+    else RowRangeAvx2<false>(src, n, nullValue, range);
+    break;
+#endif
+  case FloatKernel::Vector:
+    if (hasNull) RowRangeFloat<true>(src, n, nullValue, range);
+    else RowRangeFloat<false>(src, n, nullValue, range);
+    break;
+  default:
+    if (hasNull) RowRangeOf<float, true>(src, n, nullValue, range);
+    else RowRangeOf<float, false>(src, n, nullValue, range);
+  }
+  low = range.low;
+  high = range.high;
+}
+
+void FloatCountsBy(FloatKernel kernel, const uint8_t* src, uint32_t n, bool hasNull, float nullValue, double base,
+                   double inverse, int16_t* out) {
+  switch (kernel) {
+#if defined(__x86_64__)
+  case FloatKernel::Avx512:
+    if (hasNull) RowCountsAvx512<true>(src, n, nullValue, base, inverse, out);
+    else RowCountsAvx512<false>(src, n, nullValue, base, inverse, out);
+    break;
+  case FloatKernel::Avx2:
+    if (hasNull) RowCountsAvx2<true>(src, n, nullValue, base, inverse, out);
+    else RowCountsAvx2<false>(src, n, nullValue, base, inverse, out);
+    break;
+#endif
+  case FloatKernel::Vector:
+    if (hasNull) RowCountsFloat<true>(src, n, nullValue, base, inverse, out);
+    else RowCountsFloat<false>(src, n, nullValue, base, inverse, out);
+    break;
+  default:
+    if (hasNull) RowCountsOf<float, true>(src, n, nullValue, base, inverse, out);
+    else RowCountsOf<float, false>(src, n, nullValue, base, inverse, out);
+  }
+}
+
+} // namespace detail
+
+namespace {
 
 template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>& null, TypedRange<T>& range) {
   if constexpr (std::is_same_v<T, float>) {
-#if defined(__x86_64__)
-    if (HaveAvx2()) {
-      if (null.has) RowRangeAvx2<true>(src, n, null.value, range);
-      else RowRangeAvx2<false>(src, n, null.value, range);
-      return;
-    }
-#endif
-    if (null.has) RowRangeFloat<true>(src, n, null.value, range);
-    else RowRangeFloat<false>(src, n, null.value, range);
+    FloatRangeBy(BestFloatKernel(), src, n, null.has, null.value, range.low, range.high);
   } else {
     if (null.has) RowRangeOf<T, true>(src, n, null.value, range);
     else RowRangeOf<T, false>(src, n, null.value, range);
@@ -775,15 +944,7 @@ template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>
 template <class T>
 void RowCounts(const uint8_t* src, uint32_t n, const NullAs<T>& null, double base, double inverse, int16_t* out) {
   if constexpr (std::is_same_v<T, float>) {
-#if defined(__x86_64__)
-    if (HaveAvx2()) {
-      if (null.has) RowCountsAvx2<true>(src, n, null.value, base, inverse, out);
-      else RowCountsAvx2<false>(src, n, null.value, base, inverse, out);
-      return;
-    }
-#endif
-    if (null.has) RowCountsFloat<true>(src, n, null.value, base, inverse, out);
-    else RowCountsFloat<false>(src, n, null.value, base, inverse, out);
+    FloatCountsBy(BestFloatKernel(), src, n, null.has, null.value, base, inverse, out);
   } else {
     if (null.has) RowCountsOf<T, true>(src, n, null.value, base, inverse, out);
     else RowCountsOf<T, false>(src, n, null.value, base, inverse, out);
