@@ -754,8 +754,8 @@ __attribute__((target("avx2"))) void RowCountsAvx2(const uint8_t* src, uint32_t 
 }
 
 // Where the processor has AVX-512, sixteen floats at a time through the same comparisons and the same
-// double arithmetic: the results are again the same bits, and the conversions, which bound the speed
-// of a plain file, take half the instructions.
+// double arithmetic: the results are again the same bits, and the conversions, a large part of the
+// load of a plain file, take half the instructions.
 bool HaveAvx512() {
   static const bool have = __builtin_cpu_supports("avx512f") != 0;
   return have;
@@ -850,6 +850,7 @@ ZYK_AVX512 void RowCountsAvx512(const uint8_t* src, uint32_t n, float nullValue,
   }
   if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
 }
+#undef ZYK_AVX512
 #endif
 
 } // namespace
