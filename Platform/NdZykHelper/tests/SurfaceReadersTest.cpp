@@ -15,7 +15,7 @@
 #include <tiffio.h>
 #include <NdZykHelper/SrfFormat.h>
 #include <NdZykHelper/TlSurface.h>
-#include <src/readers/FloatKernels.h>
+#include <src/readers/CountKernels.h>
 #include <surfacefiles/SurfaceFiles.h>
 #include <zApi/zObject.h>
 #include <zApi/zType.h>
