@@ -12,7 +12,8 @@ zyk_platform_library(NdZykHelperReaders
   src/readers/PcdDecode.cpp
   src/readers/SrfCodec.cpp
   src/readers/SurfaceRecord.cpp
-  src/readers/TiffDecode.cpp)
+  src/readers/TiffDecode.cpp
+  src/readers/CountKernels.cpp)
 target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 # The decoders never look at floating-point exception flags: without them the compiler may compare and
 # select many samples side by side (the values are the same).

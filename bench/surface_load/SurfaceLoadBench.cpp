@@ -5,7 +5,9 @@
 // whole band into a buffer of the file's type, GDALClose), right after ours in the same iteration.
 // Both are timed in processor time of this single-threaded process (so a busy machine does not tilt
 // the comparison): the row's time is ours, "gdal_ms" GDAL's and "vs_gdal" ours over GDAL's (below 1:
-// faster than GDAL). Repetitions (--benchmark_repetitions=N) add min, median and max.
+// faster than GDAL). Repetitions (--benchmark_repetitions=N) add min, median and max. "faults" and
+// "gdal_faults" count the page faults of one load: memory fresh from the system costs one a page, so
+// a buffer that is not reused between loads shows here.
 #include <algorithm>
 #include <ctime>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include <zApi/zType.h>
 #ifdef ZYK_BENCH_GDAL
 #include <gdal.h>
+#include <sys/resource.h>
 #endif
 
 #include "SurfaceConverter.h"
@@ -101,6 +104,13 @@ bool LoadOnce(Probe& tool, const std::string& file) {
 }
 
 #ifdef ZYK_BENCH_GDAL
+// Page faults of this process so far: memory fresh from the system costs one per page first touched.
+double Faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 // GDAL's read of the whole band into a buffer of the file's own type; false when it failed.
 bool GdalOnce(const std::string& file) {
   static const bool registered = (GDALAllRegister(), true);
@@ -139,20 +149,25 @@ void LoadBesideGdal(benchmark::State& state, const char* name) {
     state.SkipWithError("a load failed");
     return;
   }
-  double ours = 0, gdal = 0;
+  double ours = 0, gdal = 0, ourFaults = 0, gdalFaults = 0;
   for (auto _ : state) {
-    double start = CpuSeconds();
+    double start = CpuSeconds(), faults = Faults();
     if (!LoadOnce(tool, file)) state.SkipWithError("load failed");
     const double mine = CpuSeconds() - start;
+    ourFaults += Faults() - faults;
     start = CpuSeconds();
+    faults = Faults();
     if (!GdalOnce(file)) state.SkipWithError("GDAL's read failed");
     gdal += CpuSeconds() - start;
+    gdalFaults += Faults() - faults;
     ours += mine;
     state.SetIterationTime(mine);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["gdal_ms"] = gdal / n * 1e3;
   state.counters["vs_gdal"] = gdal > 0 ? ours / gdal : 0.0;
+  state.counters["faults"] = ourFaults / n;
+  state.counters["gdal_faults"] = gdalFaults / n;
 #else
   state.SkipWithError("built without GDAL (libgdal-dev)");
   (void)tool;

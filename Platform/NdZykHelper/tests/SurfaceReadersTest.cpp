@@ -15,6 +15,7 @@
 #include <tiffio.h>
 #include <NdZykHelper/SrfFormat.h>
 #include <NdZykHelper/TlSurface.h>
+#include <src/readers/CountKernels.h>
 #include <surfacefiles/SurfaceFiles.h>
 #include <zApi/zObject.h>
 #include <zApi/zType.h>
@@ -648,6 +649,62 @@ TEST(NdZykHelper_Tiff, FloatCountsKeepTheirPinnedValues) {
     ASSERT_EQ(LoadTif32bits((dir / "f.tif").string(), true, {0.5, -1, 2}, {0.1, 0.1, 1}, s, nullptr, c.nullValue), zOK)
         << LastDecodeError();
     EXPECT_EQ(SurfaceHash(s), c.hash);
+  }
+}
+
+// Each set of float kernels this processor runs, against the one-at-a-time arithmetic: blocks whose
+// lengths fall on either side of every vector width, with a sample that is no value (NaN, an
+// infinity, the null value) or an extreme at every place in them. The range and every count must be
+// the same bits, also when the counts are written over their own samples.
+TEST(NdZykHelper_Tiff, EveryFloatKernelGivesTheSameBits) {
+  using detail::FloatKernel;
+  constexpr float kNull = -9999.0f;
+  const float specials[] = {NAN, INFINITY, -INFINITY, kNull, -0.0f, FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, 2.5f};
+  std::vector<FloatKernel> kernels;
+  for (FloatKernel k : {FloatKernel::Vector, FloatKernel::Avx2, FloatKernel::Avx512})
+    if (detail::RunsFloatKernel(k)) kernels.push_back(k);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto bytes = [](const std::vector<float>& v) { return reinterpret_cast<const uint8_t*>(v.data()); };
+  auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (uint32_t n : {1u, 7u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 63u, 64u, 65u, 97u}) {
+    std::vector<float> drawn(n);
+    for (float& v : drawn) v = static_cast<float>(static_cast<int32_t>(next() >> 8) - (1 << 23)) * 1e-3f;
+    for (float special : specials)
+      for (uint32_t at = 0; at < n; ++at)
+        for (bool hasNull : {false, true}) {
+          std::vector<float> samples = drawn;
+          samples[at] = special;
+          // A range already holding other rows' samples, or none yet.
+          const float startLow = at % 2 ? -1.0f : INFINITY, startHigh = at % 2 ? 1.0f : -INFINITY;
+          float low = startLow, high = startHigh;
+          detail::FloatRangeBy(FloatKernel::Scalar, bytes(samples), n, hasNull, kNull, low, high);
+          // The counts' base and step as the reader takes them from a range.
+          double base = 0, inverse = 1;
+          if (low <= high) {
+            base = (static_cast<double>(low) + high) / 2;
+            const double step = high > low ? (static_cast<double>(high) - low) / 65534.0 : 1.0;
+            inverse = step > 0 && std::isfinite(1.0 / step) ? 1.0 / step : 1.0;
+          }
+          std::vector<int16_t> expected(n);
+          detail::FloatCountsBy(FloatKernel::Scalar, bytes(samples), n, hasNull, kNull, base, inverse, expected.data());
+          for (FloatKernel kernel : kernels) {
+            SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)) + ", " + std::to_string(n) +
+                         " samples, special " + std::to_string(special) + " at " + std::to_string(at) +
+                         (hasNull ? ", null value" : ""));
+            float kernelLow = startLow, kernelHigh = startHigh;
+            detail::FloatRangeBy(kernel, bytes(samples), n, hasNull, kNull, kernelLow, kernelHigh);
+            ASSERT_TRUE(same(kernelLow, low) && same(kernelHigh, high))
+                << kernelLow << " to " << kernelHigh << " where " << low << " to " << high;
+            std::vector<int16_t> counts(n);
+            detail::FloatCountsBy(kernel, bytes(samples), n, hasNull, kNull, base, inverse, counts.data());
+            ASSERT_EQ(counts, expected);
+            std::vector<float> over = samples;
+            auto* inPlace = reinterpret_cast<int16_t*>(over.data());
+            detail::FloatCountsBy(kernel, bytes(over), n, hasNull, kNull, base, inverse, inPlace);
+            ASSERT_EQ(std::vector<int16_t>(inPlace, inPlace + n), expected) << "written over the samples";
+          }
+        }
   }
 }
 

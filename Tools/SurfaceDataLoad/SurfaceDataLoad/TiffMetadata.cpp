@@ -107,7 +107,9 @@ TiffMetadata ReadTiffMetadata(const std::string& path) {
   char native[4096];
   meta.problem = "cannot be opened as a TIFF file";
   if (zPath_ToNative(path.c_str(), native, sizeof native) != zOK) return meta;
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(native, "r"));
+  // Not mapped ("m"): only the header and the tags are read, and mapping and unmapping a whole
+  // surface file costs more than reading them.
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(native, "rm"));
   if (!tif) {
     std::error_code error;
     if (!std::filesystem::exists(native, error)) meta.problem = "does not exist";

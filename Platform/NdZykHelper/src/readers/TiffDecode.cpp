@@ -26,11 +26,9 @@
 #include <tiffio.h>
 #include <zlib.h>
 #include <zApi/zType.h>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "DecodeSupport.h"
+#include "CountKernels.h"
 
 namespace Nd::ZykHelper {
 
@@ -94,12 +92,6 @@ private:
   TIFFOpenOptions* options_;
   std::string last_;
 };
-
-template <class T> inline T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof(T));
-  return v;
-}
 
 std::string Bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
@@ -508,262 +500,10 @@ template <class T> struct NullAs {
   }
 };
 
-// The lowest and highest usable sample of one row, in the samples' own type (exact for each).
-template <class T> struct TypedRange {
-  T low = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::max();
-  T high = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
-  bool Any() const { return low <= high; }
-};
-
-// nearbyint in the default rounding mode for |x| <= 32767 (ties to even), without a library call.
-inline double RoundEven(double x) {
-  constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52: the sum keeps no fraction
-  return (x + kMagic) - kMagic;
-}
-
-// A sample that is a value: finite, and not the file's null value.
-template <class T, bool kHasNull> inline bool Usable(T v, T nullValue) {
-  bool ok = true;
-  if constexpr (std::is_floating_point_v<T>) ok = std::fabs(v) <= std::numeric_limits<T>::max();
-  if constexpr (kHasNull) ok = ok & (v != nullValue);
-  else (void)nullValue;
-  return ok;
-}
-
-// Kept in lanes of 8 so that the compiler can do each lane's comparison side by side; the lowest and
-// highest are the same whichever lane a sample went through.
-template <class T, bool kHasNull>
-void RowRangeOf(const uint8_t* src, uint32_t n, T nullValue, TypedRange<T>& range) {
-  constexpr uint32_t kLanes = 8;
-  T low[kLanes], high[kLanes];
-  for (uint32_t j = 0; j < kLanes; ++j) {
-    low[j] = range.low;
-    high[j] = range.high;
-  }
-  uint32_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) {
-    T v[kLanes];
-    std::memcpy(v, src + size_t{i} * sizeof(T), sizeof v);
-    for (uint32_t j = 0; j < kLanes; ++j) {
-      const bool ok = Usable<T, kHasNull>(v[j], nullValue);
-      const T a = ok ? v[j] : low[j], b = ok ? v[j] : high[j];
-      low[j] = a < low[j] ? a : low[j];
-      high[j] = high[j] < b ? b : high[j];
-    }
-  }
-  for (; i < n; ++i) {
-    const T v = Load<T>(src + size_t{i} * sizeof(T));
-    if (!Usable<T, kHasNull>(v, nullValue)) continue;
-    low[0] = v < low[0] ? v : low[0];
-    high[0] = high[0] < v ? v : high[0];
-  }
-  for (uint32_t j = 0; j < kLanes; ++j) {
-    range.low = low[j] < range.low ? low[j] : range.low;
-    range.high = range.high < high[j] ? high[j] : range.high;
-  }
-}
-
-// Floats four at a time in the compilers' vector types (SSE on x86, NEON on ARM): a usable sample is
-// finite (exponent bits not all set) and not the null value.
-template <bool kHasNull>
-void RowRangeFloat(const uint8_t* src, uint32_t n, float nullValue, TypedRange<float>& range) {
-  using V4f = float __attribute__((vector_size(16)));
-  using V4i = int32_t __attribute__((vector_size(16)));
-  auto select = [](V4i mask, V4f a, V4f b) { return reinterpret_cast<V4f>((reinterpret_cast<V4i>(a) & mask) | (reinterpret_cast<V4i>(b) & ~mask)); };
-  V4f low = {range.low, range.low, range.low, range.low}, high = {range.high, range.high, range.high, range.high};
-  const V4i magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, infinity = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
-  const V4f null = {nullValue, nullValue, nullValue, nullValue};
-  uint32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    V4f v;
-    std::memcpy(&v, src + size_t{i} * 4, 16);
-    V4i ok = (reinterpret_cast<V4i>(v) & magnitude) < infinity;
-    if constexpr (kHasNull) ok &= (v != null);
-    const V4f a = select(ok, v, low), b = select(ok, v, high);
-    low = select(a < low, a, low);
-    high = select(high < b, b, high);
-  }
-  for (int j = 0; j < 4; ++j) {
-    range.low = low[j] < range.low ? low[j] : range.low;
-    range.high = range.high < high[j] ? high[j] : range.high;
-  }
-  if (i < n) RowRangeOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, range);
-}
-
-
-
-// Counts of one row of samples whose range is known: round((raw - base) / step) clamped to 16 bits,
-// -32768 for a sample that is no value. A sample that is no value takes part in the arithmetic as the
-// base, so that nothing converts a NaN or an infinity to an integer.
-template <class T, bool kHasNull>
-void RowCountsOf(const uint8_t* src, uint32_t n, T nullValue, double base, double inverse, int16_t* out) {
-  for (uint32_t i = 0; i < n; ++i) {
-    const T v = Load<T>(src + size_t{i} * sizeof(T));
-    const bool ok = Usable<T, kHasNull>(v, nullValue);
-    // Every step is taken for every sample, and only selected after: the compiler can then do many
-    // samples side by side.
-    const auto d = static_cast<double>(v);
-    double x = ((ok ? d : base) - base) * inverse;
-    x = x < -32767.0 ? -32767.0 : x;
-    x = x > 32767.0 ? 32767.0 : x;
-    const auto count = static_cast<int16_t>(static_cast<int32_t>(RoundEven(x)));
-    out[i] = ok ? count : z16S_NULL;
-  }
-}
-
-// Floats four at a time, as RowCountsOf takes them, in the compilers' vector types (a selection is
-// the bits of one value where a comparison's mask is set and of the other elsewhere).
-template <bool kHasNull>
-void RowCountsFloat(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse, int16_t* out) {
-  using V4f = float __attribute__((vector_size(16)));
-  using V4i = int32_t __attribute__((vector_size(16)));
-  using V4d = double __attribute__((vector_size(32)));
-  using V4l = int64_t __attribute__((vector_size(32)));
-  using V4s = int16_t __attribute__((vector_size(8)));
-  const V4i magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, infinity = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
-  const V4f null = {nullValue, nullValue, nullValue, nullValue};
-  const V4d baseV = {base, base, base, base}, inverseV = {inverse, inverse, inverse, inverse};
-  const V4d low = {-32767.0, -32767.0, -32767.0, -32767.0}, high = {32767.0, 32767.0, 32767.0, 32767.0};
-  constexpr double kMagic = 6755399441055744.0;
-  const V4d magic = {kMagic, kMagic, kMagic, kMagic};
-  const V4s none = {z16S_NULL, z16S_NULL, z16S_NULL, z16S_NULL};
-  uint32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    V4f v;
-    std::memcpy(&v, src + size_t{i} * 4, 16);
-    V4i ok = (reinterpret_cast<V4i>(v) & magnitude) < infinity;
-    if constexpr (kHasNull) ok &= (v != null);
-    const V4l okWide = __builtin_convertvector(ok, V4l);
-    const V4d d = __builtin_convertvector(v, V4d);
-    V4d x = (V4d)(((V4l)d & okWide) | ((V4l)baseV & ~okWide));
-    x = (x - baseV) * inverseV;
-    const V4l under = x < low, over = x > high;
-    x = (V4d)(((V4l)low & under) | ((V4l)x & ~under));
-    x = (V4d)(((V4l)high & over) | ((V4l)x & ~over));
-    x = (x + magic) - magic;
-    const V4s counts = __builtin_convertvector(__builtin_convertvector(x, V4i), V4s);
-    const V4s okNarrow = __builtin_convertvector(ok, V4s);
-    const V4s result = (counts & okNarrow) | (none & ~okNarrow);
-    std::memcpy(out + i, &result, 8);
-  }
-  if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
-}
-
-#if defined(__x86_64__)
-// Where the processor has AVX2 (asked once), floats go eight at a time through the same comparisons and
-// the same double arithmetic as below: the results are the same bits.
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2") != 0;
-  return have;
-}
-
-template <bool kHasNull> __attribute__((target("avx2"))) inline __m256i UsableAvx2(__m256 v, __m256 null) {
-  const __m256i magnitude = _mm256_set1_epi32(0x7FFFFFFF), infinity = _mm256_set1_epi32(0x7F800000);
-  __m256i ok = _mm256_cmpgt_epi32(infinity, _mm256_and_si256(_mm256_castps_si256(v), magnitude));
-  if constexpr (kHasNull) ok = _mm256_and_si256(ok, _mm256_castps_si256(_mm256_cmp_ps(v, null, _CMP_NEQ_UQ)));
-  return ok;
-}
-
-// Without a null value: plain minimum and maximum, which pass NaNs by (min(a, b) and max(a, b) give b
-// when a is NaN). Only an infinity can then become a bound; a row that has one is taken again below.
-__attribute__((target("avx2"))) bool RowRangeFiniteAvx2(const uint8_t* src, uint32_t n, TypedRange<float>& range) {
-  __m256 low[2] = {_mm256_set1_ps(INFINITY), _mm256_set1_ps(INFINITY)};
-  __m256 high[2] = {_mm256_set1_ps(-INFINITY), _mm256_set1_ps(-INFINITY)};
-  uint32_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    for (int k = 0; k < 2; ++k) {
-      const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
-      low[k] = _mm256_min_ps(v, low[k]);
-      high[k] = _mm256_max_ps(v, high[k]);
-    }
-  float lows[16], highs[16];
-  for (int k = 0; k < 2; ++k) {
-    _mm256_storeu_ps(lows + 8 * k, low[k]);
-    _mm256_storeu_ps(highs + 8 * k, high[k]);
-  }
-  TypedRange<float> row;
-  for (int j = 0; j < 16; ++j) {
-    row.low = lows[j] < row.low ? lows[j] : row.low;
-    row.high = row.high < highs[j] ? highs[j] : row.high;
-  }
-  if (row.low == -INFINITY || row.high == INFINITY) return false;
-  if (i < n) RowRangeOf<float, false>(src + size_t{i} * 4, n - i, 0.0f, row);
-  range.low = row.low < range.low ? row.low : range.low;
-  range.high = range.high < row.high ? row.high : range.high;
-  return true;
-}
-
-template <bool kHasNull>
-__attribute__((target("avx2"))) void RowRangeAvx2(const uint8_t* src, uint32_t n, float nullValue, TypedRange<float>& range) {
-  if constexpr (!kHasNull)
-    if (RowRangeFiniteAvx2(src, n, range)) return;
-  const __m256 null = _mm256_set1_ps(nullValue);
-  __m256 low[2] = {_mm256_set1_ps(range.low), _mm256_set1_ps(range.low)};
-  __m256 high[2] = {_mm256_set1_ps(range.high), _mm256_set1_ps(range.high)};
-  uint32_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    for (int k = 0; k < 2; ++k) {
-      const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
-      const __m256 ok = _mm256_castsi256_ps(UsableAvx2<kHasNull>(v, null));
-      // min(a, b) is a < b ? a : b, max(a, b) a > b ? a : b: the selections the portable lanes make.
-      low[k] = _mm256_min_ps(_mm256_blendv_ps(low[k], v, ok), low[k]);
-      high[k] = _mm256_max_ps(_mm256_blendv_ps(high[k], v, ok), high[k]);
-    }
-  float lows[16], highs[16];
-  for (int k = 0; k < 2; ++k) {
-    _mm256_storeu_ps(lows + 8 * k, low[k]);
-    _mm256_storeu_ps(highs + 8 * k, high[k]);
-  }
-  for (int j = 0; j < 16; ++j) {
-    range.low = lows[j] < range.low ? lows[j] : range.low;
-    range.high = range.high < highs[j] ? highs[j] : range.high;
-  }
-  if (i < n) RowRangeOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, range);
-}
-
-// Four counts, as RowCountsOf takes them: the conversion rounds to nearest even, as RoundEven does, and
-// turns a NaN or an infinity into INT32_MIN, which packing to 16 bits makes -32768, no value. The
-// clamps are not needed: a usable sample lies within the file's range, whose ends come to -32767 and
-// 32767 within a few units of rounding, far from the next half.
-__attribute__((target("avx2"))) inline __m128i CountsOfFour(__m128 v, __m256d base, __m256d inverse) {
-  return _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(v), base), inverse));
-}
-
-// Sixteen samples at a time, each block read before its counts are written: `out` may be `src` itself.
-template <bool kHasNull>
-__attribute__((target("avx2"))) void RowCountsAvx2(const uint8_t* src, uint32_t n, float nullValue, double base, double inverse,
-                                                   int16_t* out) {
-  const __m256 null = _mm256_set1_ps(nullValue), nan = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FC00000));
-  const __m256d baseV = _mm256_set1_pd(base), inverseV = _mm256_set1_pd(inverse);
-  uint32_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m256 v[2];
-    for (int k = 0; k < 2; ++k) {
-      v[k] = _mm256_loadu_ps(reinterpret_cast<const float*>(src + (size_t{i} + 8 * k) * 4));
-      // The file's null value becomes a NaN, no value like the others.
-      if constexpr (kHasNull) v[k] = _mm256_or_ps(v[k], _mm256_and_ps(_mm256_cmp_ps(v[k], null, _CMP_EQ_OQ), nan));
-    }
-    const __m128i low = _mm_packs_epi32(CountsOfFour(_mm256_castps256_ps128(v[0]), baseV, inverseV),
-                                        CountsOfFour(_mm256_extractf128_ps(v[0], 1), baseV, inverseV));
-    const __m128i high = _mm_packs_epi32(CountsOfFour(_mm256_castps256_ps128(v[1]), baseV, inverseV),
-                                         CountsOfFour(_mm256_extractf128_ps(v[1], 1), baseV, inverseV));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_setr_m128i(low, high));
-  }
-  if (i < n) RowCountsOf<float, kHasNull>(src + size_t{i} * 4, n - i, nullValue, base, inverse, out + i);
-}
-#endif
 
 template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>& null, TypedRange<T>& range) {
   if constexpr (std::is_same_v<T, float>) {
-#if defined(__x86_64__)
-    if (HaveAvx2()) {
-      if (null.has) RowRangeAvx2<true>(src, n, null.value, range);
-      else RowRangeAvx2<false>(src, n, null.value, range);
-      return;
-    }
-#endif
-    if (null.has) RowRangeFloat<true>(src, n, null.value, range);
-    else RowRangeFloat<false>(src, n, null.value, range);
+    FloatRangeBy(BestFloatKernel(), src, n, null.has, null.value, range.low, range.high);
   } else {
     if (null.has) RowRangeOf<T, true>(src, n, null.value, range);
     else RowRangeOf<T, false>(src, n, null.value, range);
@@ -775,15 +515,7 @@ template <class T> void RowRange(const uint8_t* src, uint32_t n, const NullAs<T>
 template <class T>
 void RowCounts(const uint8_t* src, uint32_t n, const NullAs<T>& null, double base, double inverse, int16_t* out) {
   if constexpr (std::is_same_v<T, float>) {
-#if defined(__x86_64__)
-    if (HaveAvx2()) {
-      if (null.has) RowCountsAvx2<true>(src, n, null.value, base, inverse, out);
-      else RowCountsAvx2<false>(src, n, null.value, base, inverse, out);
-      return;
-    }
-#endif
-    if (null.has) RowCountsFloat<true>(src, n, null.value, base, inverse, out);
-    else RowCountsFloat<false>(src, n, null.value, base, inverse, out);
+    FloatCountsBy(BestFloatKernel(), src, n, null.has, null.value, base, inverse, out);
   } else {
     if (null.has) RowCountsOf<T, true>(src, n, null.value, base, inverse, out);
     else RowCountsOf<T, false>(src, n, null.value, base, inverse, out);
