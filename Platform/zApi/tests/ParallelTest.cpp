@@ -44,7 +44,7 @@ TEST(zApi_Parallel, ContiguousSharesCoverTheRangeExactlyOnce) {
       {1000, pool + 5, pool},     // never more than the pool
       {1, 0, 1},                  // fewer items than threads: no empty share
       {pool - 1, 0, pool - 1},
-      {7, 3, 3},
+      {7, 3, std::min<zSize>(3, pool)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "count " << c.count << ", workers " << c.workers);
@@ -92,22 +92,25 @@ struct Failing {
 };
 
 TEST(zApi_Parallel, AnswersTheFirstFailureInShareOrderAndRunsEveryShare) {
+  // Three shares, or two where the pool has two threads (a two-processor machine): the third
+  // share's failure then has no share to come from.
+  const zSize shares = std::min<zSize>(3, zParallel_ThreadCount());
   struct Case {
     std::vector<zStatus> failures;
-    zStatus expected;
+    zStatus expected, expectedOfTwo;
   };
   const Case cases[] = {
-      {{zOK, -5, zOK}, -5},
-      {{zOK, zERROR_RANGE, zFAIL}, zERROR_RANGE},
-      {{zOK, zOK, zFAIL}, zFAIL},
-      {{2, zOK, zOK}, 2}, // every value but 1 is a failure
-      {{zOK, zOK, zOK}, zOK},
+      {{zOK, -5, zOK}, -5, -5},
+      {{zOK, zERROR_RANGE, zFAIL}, zERROR_RANGE, zERROR_RANGE},
+      {{zOK, zOK, zFAIL}, zFAIL, zOK},
+      {{2, zOK, zOK}, 2, 2}, // every value but 1 is a failure
+      {{zOK, zOK, zOK}, zOK, zOK},
   };
   for (const Case& c : cases) {
     Failing failing;
     failing.failures = c.failures;
-    EXPECT_EQ(zParallel_Execute(&Failing::Run, &failing, 300, 3), c.expected);
-    EXPECT_EQ(failing.ran.load(), 3);
+    EXPECT_EQ(zParallel_Execute(&Failing::Run, &failing, 300, 3), shares == 3 ? c.expected : c.expectedOfTwo);
+    EXPECT_EQ(failing.ran.load(), static_cast<int>(shares));
   }
 }
 
