@@ -24,6 +24,18 @@ function(zyk_tool_library name)
   endif()
 endfunction()
 
+# zyk_test_code(Target): a test program's own sources are optimised lightly in a release tree. Their
+# work is done in the libraries they link, which keep the tree's optimisation; the test code itself
+# (assertions, fixtures, GoogleTest's templates) takes the compiler half as long at -O1 as at -O3.
+function(zyk_test_code name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # GCC 12 at -O1 takes a constant string joined to another (std::string(k) + "/") for a copy out of
+  # bounds, a false positive; the sanitizer tree checks the tests' bounds as they run.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-Wno-array-bounds>)
+  endif()
+endfunction()
+
 # The test programs' precompiled header: GoogleTest, GoogleMock and the standard headers most tests
 # use, parsed once per tree instead of once per batch. It is built by a program of its own, so that
 # every test program (all of them position-independent executables) can reuse it.
@@ -34,6 +46,7 @@ function(zyk_test_pch)
   set(main ${CMAKE_BINARY_DIR}/ZykTestPch.cpp)
   file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
   add_executable(ZykTestPch ${main})
+  zyk_test_code(ZykTestPch)
   target_link_libraries(ZykTestPch PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(ZykTestPch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint>
                             <cstring> <filesystem> <fstream> <limits> <memory> <sstream> <string> <vector>)
@@ -51,6 +64,7 @@ function(zyk_test name)
     zyk_win64_drop_posix_tests(ZT_ALONE)
   endif()
   add_executable(${name} ${ZT_SOURCES} ${ZT_ALONE})
+  zyk_test_code(${name})
   if(ZT_ALONE)
     set_source_files_properties(${ZT_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()

@@ -1,5 +1,6 @@
 #include "SotCodec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <limits>
@@ -44,7 +45,9 @@ void AppendRecord(std::vector<uint8_t>& out, const Record& record) {
   const size_t n = record.points.size();
   if (!record.intensities.empty() && record.intensities.size() != n)
     TL_THROW(zERROR_PARAMETER, "Nd::Tools::Sot::AppendRecord");
-  out.reserve(out.size() + RecordSize(n, !record.intensities.empty()));
+  // Grown geometrically: a whole recording appended record by record must not copy itself each time.
+  const size_t needed = out.size() + RecordSize(n, !record.intensities.empty());
+  if (needed > out.capacity()) out.reserve(std::max(needed, out.capacity() * 2));
   PutU64(out, record.time);
   PutU64(out, static_cast<uint64_t>(record.encoder));
   PutF64(out, record.offsetX);
