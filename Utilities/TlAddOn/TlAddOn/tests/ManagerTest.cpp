@@ -18,12 +18,8 @@ using ::testing::Not;
 
 // "TlZykUtil", with the system's suffix for programs.
 const std::string kInjector = CBoxwrightDlg::kInjectorName;
-// A prefix the configuration file must escape; Windows allows no '<' or '>' in file names.
-#ifdef _WIN32
-const char* const kPrefix = "Custom & Co's";
-#else
-const char* const kPrefix = "Custom & <Co>";
-#endif
+// A prefix the configuration file must escape.
+const char* const kPrefix = ZykFixtures::kNameToEscape;
 
 class TlAddOn_Manager : public ::testing::Test {
 protected:

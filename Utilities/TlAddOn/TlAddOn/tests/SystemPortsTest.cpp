@@ -4,7 +4,6 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "Settings.h"
 #include "SystemPorts.h"
@@ -15,20 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace TlAddOn;
 using ::testing::ElementsAre;
-
-// A program for the runner that does what `script` says: the script itself on POSIX systems; on
-// Windows, which runs no scripts, the probe program copied under `name`, which picks that behaviour.
-std::string Program(const std::string& folder, const std::string& name, [[maybe_unused]] const std::string& script) {
-#ifdef _WIN32
-  const std::string program = folder + "/" + name + ".exe";
-  fs::copy_file(ZYK_PROBE_PROGRAM, program);
-#else
-  const std::string program = folder + "/" + name;
-  ZykFixtures::WriteFile(program, script);
-  ::chmod(program.c_str(), 0755);
-#endif
-  return program;
-}
 
 class TlAddOn_System : public ::testing::Test {
 protected:
@@ -89,7 +74,7 @@ TEST_F(TlAddOn_System, WholeFileWriterLeavesNothingHalfWritten) {
 TEST_F(TlAddOn_System, RunnerPassesTheArgumentVectorUntouched) {
   // The program records its arguments, one per line; none of them is interpreted on the way.
   const std::string program =
-      Program(folder_, "record", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\npwd > cwd.txt\nexit 7\n");
+      ZykFixtures::FakeProgram(folder_, "record", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\npwd > cwd.txt\nexit 7\n");
   fs::create_directories(folder_ + "/work dir");
   const std::vector<std::string> args{program, "--archive", "/fw/a b.dat", "x\"; touch pwned; \"", "$(id)", "*"};
   SpawnRunner runner;
@@ -97,14 +82,10 @@ TEST_F(TlAddOn_System, RunnerPassesTheArgumentVectorUntouched) {
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.exitCode, 7);
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/work dir/args.txt"), "--archive\n/fw/a b.dat\nx\"; touch pwned; \"\n$(id)\n*\n");
-#ifdef _WIN32
-  // Windows names the working folder with backslashes: the same folder, written its way.
+  // The working folder as the system writes it (Windows with backslashes): the same folder.
   const std::string cwd = ZykFixtures::ReadFile(folder_ + "/work dir/cwd.txt");
   ASSERT_TRUE(!cwd.empty() && cwd.back() == '\n') << cwd;
   EXPECT_TRUE(fs::equivalent(cwd.substr(0, cwd.size() - 1), folder_ + "/work dir")) << cwd;
-#else
-  EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/work dir/cwd.txt"), folder_ + "/work dir\n");
-#endif
   EXPECT_FALSE(fs::exists(folder_ + "/work dir/pwned"));
 
   EXPECT_FALSE(runner.Run({folder_ + "/absent"}, folder_, false).started);
@@ -114,7 +95,7 @@ TEST_F(TlAddOn_System, RunnerPassesTheArgumentVectorUntouched) {
 TEST_F(TlAddOn_System, RunnerCollectsBothStreamsAndWhyAStartFailed) {
   // Far more than a pipe holds on both streams, so a reader of one stream alone would hang; the input
   // is empty, so a program that reads it does not wait.
-  const std::string program = Program(folder_, "talk",
+  const std::string program = ZykFixtures::FakeProgram(folder_, "talk",
                                       "#!/bin/sh\ncat\necho first out\necho first err >&2\n"
                                       "i=0; while [ $i -lt 3000 ]; do echo \"line $i of a long story\"; "
                                       "echo \"error $i of a long story\" >&2; i=$((i+1)); done\n"
@@ -137,7 +118,7 @@ TEST_F(TlAddOn_System, RunnerCollectsBothStreamsAndWhyAStartFailed) {
 }
 
 TEST_F(TlAddOn_System, RunnerWaitsForAProgramHoweverLongItRuns) {
-  const std::string program = Program(folder_, "slow", "#!/bin/sh\nsleep 1\necho done > finished.txt\nexit 0\n");
+  const std::string program = ZykFixtures::FakeProgram(folder_, "slow", "#!/bin/sh\nsleep 1\necho done > finished.txt\nexit 0\n");
   SpawnRunner runner;
   const ProcessResult result = runner.Run({program}, folder_, false);
   EXPECT_TRUE(result.started);

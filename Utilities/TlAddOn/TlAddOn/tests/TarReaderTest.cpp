@@ -211,9 +211,8 @@ TEST_F(TarReaderTest, ExtractionNeverWritesOutsideItsFolder) {
   // A link planted under the output name is replaced, not written through.
   std::error_code linkError;
   fs::create_symlink(folder_ + "/victim", folder_ + "/inside/m.xml", linkError);
-#ifdef _WIN32
-  if (linkError) GTEST_SKIP() << "no symbolic link can be made here (Windows needs a privilege): " << linkError.message();
-#endif
+  if (linkError && ZykFixtures::kLinksNeedPrivilege)
+    GTEST_SKIP() << "no symbolic link can be made here (Windows needs a privilege): " << linkError.message();
   ASSERT_FALSE(linkError) << linkError.message();
   EXPECT_TRUE(reader.ExtractEntry(entry, folder_ + "/inside", "m.xml"));
   EXPECT_FALSE(fs::exists(folder_ + "/victim"));

@@ -111,15 +111,7 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
 TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
-#ifdef _WIN32
-  // Windows runs no scripts: the probe program exits with 2 under this name.
-  const std::string tar = app_ + "/tar.exe";
-  fs::copy_file(ZYK_PROBE_PROGRAM, tar, fs::copy_options::overwrite_existing);
-#else
-  const std::string tar = app_ + "/tar";
-  ZykFixtures::WriteFile(tar, "#!/bin/sh\nexit 2\n");
-  fs::permissions(tar, fs::perms::owner_all);
-#endif
+  const std::string tar = ZykFixtures::FakeProgram(app_, "tar", "#!/bin/sh\nexit 2\n");
   Expect(RunConfig(Config("X", {fw}, {measure})),
          {"unpacker exits with 2",
           {"TlZykUtil: Failed to untar: " + measure, "TlZykUtil: Result: 2",
@@ -127,11 +119,7 @@ TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
           "TlZykUtil_Untar_ZykApp"});
 
   // An unpacker that cannot start at all.
-#ifdef _WIN32
-  ZykFixtures::WriteFile(tar, "no program"); // Windows has no execute permission to take away
-#else
-  fs::permissions(tar, fs::perms::owner_read | fs::perms::owner_write);
-#endif
+  ZykFixtures::MakeUnstartable(tar);
   Expect(RunConfig(Config("X", {fw}, {measure})),
          {"unpacker does not start",
           {"TlZykUtil: Failed to untar: " + measure, "TlZykUtil: Result: -1",

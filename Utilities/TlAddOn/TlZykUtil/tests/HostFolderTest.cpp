@@ -99,10 +99,9 @@ TEST_F(TlZykUtil_Program, HostFolderFailures) {
 // leaves what went in recorded as the package's: the same run, retried, succeeds. The message gives
 // the system's reason.
 TEST_F(TlZykUtil_Program, AHostFolderRunStoppedHalfWayCanBeRetried) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows sets no limit on the size of a process's files (the shell's ulimit), so no write "
-                  "can be made to fail half way";
-#endif
+  if (!ZykFixtures::kHasPosixShell)
+    GTEST_SKIP() << "no shell here sets a limit on the size of a process's files (ulimit), so no write can be "
+                    "made to fail half way";
   const std::string host = HostFolder("host");
   fs::create_directories(host + "/bin/win64/plugins");
   const std::string package = root_ + "/unpacked";

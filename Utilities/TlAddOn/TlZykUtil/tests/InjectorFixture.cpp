@@ -80,15 +80,8 @@ ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>&
   // The temporary folder as each system names it (Windows: TMP, then TEMP).
   ZykFixtures::RunResult r = ZykFixtures::Run(app_ + "/" + ZykFixtures::ProgramName("TlZykUtil"), args, work_,
                                               {{"TMPDIR", tmp_}, {"TMP", tmp_}, {"TEMP", tmp_}});
-#ifdef _WIN32
-  // A Windows console program ends its lines with "\r\n", as users there expect; the lines are the same.
-  for (std::string* text : {&r.out, &r.err}) {
-    std::string lines;
-    for (size_t i = 0; i < text->size(); ++i)
-      if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) lines += (*text)[i];
-    *text = std::move(lines);
-  }
-#endif
+  r.out = ZykFixtures::ConsoleLines(std::move(r.out));
+  r.err = ZykFixtures::ConsoleLines(std::move(r.err));
   return r;
 }
 
@@ -117,13 +110,7 @@ std::string TlZykUtil_Program::Firmware(const std::string& name, const std::stri
 
 std::string TlZykUtil_Program::HostFolder(const std::string& name) {
   const std::string folder = root_ + "/" + name;
-#ifdef _WIN32
-  // Windows reads the version of a real program only.
-  fs::create_directories(folder + "/bin/win64");
-  fs::copy_file(ZYK_HOST_PROGRAM, folder + "/bin/win64/TlPryx.exe");
-#else
-  ZykFixtures::WriteFile(folder + "/bin/win64/TlPryx.exe", ZykFixtures::HostProgramBytes(1, 2, 3, 4));
-#endif
+  ZykFixtures::WriteHostProgram(folder + "/bin/win64/TlPryx.exe");
   return folder;
 }
 

@@ -35,9 +35,9 @@ protected:
     if (!ec) fs::create_directory_symlink(root_, base_ + "/updir", ec);
     if (!ec) fs::create_symlink(root_ + "/gone", base_ + "/dangling", ec);
     links_ = !ec;
-#ifndef _WIN32
-    ASSERT_TRUE(links_) << ec.message();
-#endif
+    if (!ZykFixtures::kLinksNeedPrivilege) {
+      ASSERT_TRUE(links_) << ec.message();
+    }
   }
   void TearDown() override { fs::remove_all(root_); }
   // Windows makes symbolic links only with a privilege: without one the cases through links are left

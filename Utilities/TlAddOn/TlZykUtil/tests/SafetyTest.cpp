@@ -41,9 +41,9 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
   };
   std::error_code linkError;
   fs::create_directory_symlink(root_ + "/outside", host_ + "/linkdir", linkError);
-#ifndef _WIN32
-  ASSERT_FALSE(linkError) << linkError.message();
-#endif
+  if (!ZykFixtures::kLinksNeedPrivilege) {
+    ASSERT_FALSE(linkError) << linkError.message();
+  }
   ZykFixtures::WriteFile(host_ + "/zykPackages.xml",
                          "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
                          "<ZykApp name=\"Tampered\"><File type=\"ZykApp\"><Source>v.txt</Source>"

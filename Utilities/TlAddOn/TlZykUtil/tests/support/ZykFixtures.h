@@ -41,6 +41,34 @@ inline std::string ProgramName(const std::string& name) { return name + ZYK_PROG
 // The folder of the running test program, where the built programs lie beside it ("/" separated).
 std::string ProgramFolder();
 
+// What differs between the systems the tests run on, so that the tests themselves read the same on all.
+#ifdef _WIN32
+// Windows makes symbolic links only with a privilege that a test may lack.
+inline constexpr bool kLinksNeedPrivilege = true;
+// No POSIX shell (/bin/sh) to run a program under a file size limit (ulimit).
+inline constexpr bool kHasPosixShell = false;
+// A folder name that XML must escape, with none of the characters Windows refuses in names ('<', '>').
+inline constexpr const char* kNameToEscape = "Custom & Co's";
+#else
+inline constexpr bool kLinksNeedPrivilege = false;
+inline constexpr bool kHasPosixShell = true;
+inline constexpr const char* kNameToEscape = "Custom & <Co>";
+#endif
+
+// A program in `folder` that the code under test starts, named `name`: on POSIX systems the shell
+// script `script`; on Windows, which runs no scripts, the probe program copied as name.exe, which takes
+// its behaviour from its name (tests/win64/ProbeProgram.cpp). Returns its path.
+std::string FakeProgram(const std::string& folder, const std::string& name, const std::string& script);
+// Makes the program at `path` one that cannot start: no execute permission, or on Windows, which has
+// none to take away, no program in the file.
+void MakeUnstartable(const std::string& path);
+// A host program at `path` whose version reads as 1.2.3.4: the version resource's bytes in a file, or on
+// Windows, which reads the version of a real program only, a program built with that resource.
+void WriteHostProgram(const std::string& path);
+// A console program's output with its lines ended by "\n": Windows ends them with "\r\n", as users there
+// expect, and the lines are the same.
+std::string ConsoleLines(std::string text);
+
 struct RunResult {
   int exitCode = -1;
   std::string out;
