@@ -63,6 +63,23 @@ TEST(SotCodec, WrittenFramesReadBackBitForBit) {
   EXPECT_FALSE(reader.NextFrame(read));
 }
 
+// A whole recording appended record by record: the buffer grows geometrically, so it is copied a few
+// dozen times at most rather than once a record.
+TEST(SotCodec, AppendingRecordsGrowsTheBufferGeometrically) {
+  const std::vector<zPoint16s> points(1100, zPoint16s{3, 4});
+  const std::vector<uint8_t> intensities(1100, 7);
+  std::vector<uint8_t> bytes;
+  AppendHeader(bytes, kFormatVersion, 1, 0);
+  int grown = 0;
+  for (int i = 0; i < 500; ++i) {
+    const size_t capacity = bytes.capacity();
+    AppendRecord(bytes, {1, 2, 0, 1, 0, 1, points, intensities});
+    if (bytes.capacity() != capacity) ++grown;
+  }
+  EXPECT_EQ(bytes.size(), kHeaderSize + 500 * RecordSize(1100, true));
+  EXPECT_LE(grown, 40);
+}
+
 TEST(SotCodec, RecordWithIntensitiesNotOnePerPointIsRefused) {
   const zPoint16s points[] = {{1, 2}, {3, 4}};
   const uint8_t intensities[] = {9};
