@@ -27,7 +27,13 @@ endfunction()
 # zyk_test_code(Target): a test program's own sources are optimised lightly in a release tree. Their
 # work is done in the libraries they link, which keep the tree's optimisation; the test code itself
 # (assertions, fixtures, GoogleTest's templates) takes the compiler half as long at -O1 as at -O3.
+# Not with MinGW: its GCC lets an optimised caller assume which registers an inline function's body
+# leaves alone (-fipa-ra), although the linker may keep another source's copy of that body, compiled
+# at another level; a library at -O3 linked into a test at -O1 crashed there.
 function(zyk_test_code name)
+  if(MINGW)
+    return()
+  endif()
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   # GCC 12 at -O1 takes a constant string joined to another (std::string(k) + "/") for a copy out of
   # bounds, a false positive; the sanitizer tree checks the tests' bounds as they run.
