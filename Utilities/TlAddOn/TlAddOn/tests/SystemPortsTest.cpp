@@ -82,10 +82,9 @@ TEST_F(TlAddOn_System, RunnerPassesTheArgumentVectorUntouched) {
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.exitCode, 7);
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/work dir/args.txt"), "--archive\n/fw/a b.dat\nx\"; touch pwned; \"\n$(id)\n*\n");
-  // The working folder as the system writes it (Windows with backslashes): the same folder.
-  const std::string cwd = ZykFixtures::ReadFile(folder_ + "/work dir/cwd.txt");
-  ASSERT_TRUE(!cwd.empty() && cwd.back() == '\n') << cwd;
-  EXPECT_TRUE(fs::equivalent(cwd.substr(0, cwd.size() - 1), folder_ + "/work dir")) << cwd;
+  // The working folder as the system writes it (Windows with backslashes).
+  EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/work dir/cwd.txt"),
+            fs::path(folder_ + "/work dir").make_preferred().string() + "\n");
   EXPECT_FALSE(fs::exists(folder_ + "/work dir/pwned"));
 
   EXPECT_FALSE(runner.Run({folder_ + "/absent"}, folder_, false).started);
