@@ -220,46 +220,4 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
   return {run.exitCode, run.out, run.err};
 }
 
-std::string FakeProgram(const std::string& folder, [[maybe_unused]] const std::string& name,
-                        [[maybe_unused]] const std::string& script) {
-#ifdef _WIN32
-  const std::string program = folder + "/" + name + ".exe";
-  fs::copy_file(ZYK_PROBE_PROGRAM, program, fs::copy_options::overwrite_existing);
-#else
-  const std::string program = folder + "/" + name;
-  WriteFile(program, script);
-  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-#endif
-  return program;
-}
-
-void MakeUnstartable(const std::string& path) {
-#ifdef _WIN32
-  WriteFile(path, "no program");
-#else
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-#endif
-}
-
-void WriteHostProgram(const std::string& path) {
-  fs::create_directories(fs::path(path).parent_path());
-#ifdef _WIN32
-  fs::copy_file(ZYK_HOST_PROGRAM, path, fs::copy_options::overwrite_existing);
-#else
-  WriteFile(path, HostProgramBytes(1, 2, 3, 4));
-#endif
-}
-
-std::string ConsoleLines(std::string text) {
-#ifdef _WIN32
-  std::string lines;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
-  return lines;
-#else
-  return text;
-#endif
-}
-
 } // namespace ZykFixtures

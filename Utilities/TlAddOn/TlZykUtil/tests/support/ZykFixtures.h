@@ -41,19 +41,15 @@ inline std::string ProgramName(const std::string& name) { return name + ZYK_PROG
 // The folder of the running test program, where the built programs lie beside it ("/" separated).
 std::string ProgramFolder();
 
-// What differs between the systems the tests run on, so that the tests themselves read the same on all.
-#ifdef _WIN32
-// Windows makes symbolic links only with a privilege that a test may lack.
-inline constexpr bool kLinksNeedPrivilege = true;
-// No POSIX shell (/bin/sh) to run a program under a file size limit (ulimit).
-inline constexpr bool kHasPosixShell = false;
-// A folder name that XML must escape, with none of the characters Windows refuses in names ('<', '>').
-inline constexpr const char* kNameToEscape = "Custom & Co's";
-#else
-inline constexpr bool kLinksNeedPrivilege = false;
-inline constexpr bool kHasPosixShell = true;
-inline constexpr const char* kNameToEscape = "Custom & <Co>";
-#endif
+// What differs between the systems the tests run on, so that the tests themselves read the same on all
+// (SystemFixturesPosix.cpp, SystemFixturesWin.cpp).
+// Whether making a symbolic link needs a privilege that a test may lack (Windows).
+extern const bool kLinksNeedPrivilege;
+// Whether a POSIX shell (/bin/sh) can run a program under a file size limit (ulimit).
+extern const bool kHasPosixShell;
+// A folder name that XML must escape, with none of the characters the system refuses in names (Windows:
+// '<', '>').
+extern const char* const kNameToEscape;
 
 // A program in `folder` that the code under test starts, named `name`: on POSIX systems the shell
 // script `script`; on Windows, which runs no scripts, the probe program copied as name.exe, which takes

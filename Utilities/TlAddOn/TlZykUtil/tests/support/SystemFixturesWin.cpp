@@ -1,0 +1,34 @@
+// The fixtures that differ between systems, for Windows.
+#include "ZykFixtures.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace ZykFixtures {
+
+const bool kLinksNeedPrivilege = true;
+const bool kHasPosixShell = false;
+const char* const kNameToEscape = "Custom & Co's";
+
+std::string FakeProgram(const std::string& folder, const std::string& name, const std::string&) {
+  const std::string program = folder + "/" + name + ".exe";
+  fs::copy_file(ZYK_PROBE_PROGRAM, program, fs::copy_options::overwrite_existing);
+  return program;
+}
+
+void MakeUnstartable(const std::string& path) { WriteFile(path, "no program"); }
+
+void WriteHostProgram(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  fs::copy_file(ZYK_HOST_PROGRAM, path, fs::copy_options::overwrite_existing);
+}
+
+std::string ConsoleLines(std::string text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  return lines;
+}
+
+} // namespace ZykFixtures
