@@ -36,9 +36,11 @@ function(zyk_test_code name)
   endif()
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   # GCC 12 at -O1 takes a constant string joined to another (std::string(k) + "/") for a copy out of
-  # bounds, a false positive; the sanitizer tree checks the tests' bounds as they run.
+  # bounds, reported by its three access warnings in turn, a false positive; the sanitizer tree checks
+  # the tests' bounds as they run.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-Wno-array-bounds>)
+    target_compile_options(${name} PRIVATE
+                           "$<$<CONFIG:Release>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
   endif()
 endfunction()
 
