@@ -20,12 +20,18 @@ using zapi::Fd;
 
 namespace {
 
+// O_NONBLOCK: a FIFO would hold the open until a writer came; only a regular file is read, and its
+// reads ignore the flag.
 zStatus OpenForReading(const std::string& native, Fd& fd) {
-  fd = Fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+  fd = Fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return zapi::ErrnoStatus(errno);
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) return zERROR_IO;
   if (S_ISDIR(info.st_mode)) return zERROR_IO;
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return zERROR_TYPE;
+  }
   return zOK;
 }
 

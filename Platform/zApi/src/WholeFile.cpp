@@ -13,6 +13,8 @@
 #endif
 #include <utility>
 
+#include <zApi/zLock.h>
+
 #include "FileIo.h"
 
 namespace zApi {
@@ -59,6 +61,13 @@ std::string FollowLinks(const std::string& path, int& error) {
   return {};
 }
 
+// Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing.
+int NotReplaceable(const std::string& path) noexcept {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
 // Gives the new file the mode and owner of the one it replaces.
 void KeepModeAndOwner(int fd, const struct stat& existing) noexcept {
   mode_t mode = existing.st_mode & 07777;
@@ -98,12 +107,15 @@ int RemoveStaleTemporaries(const std::string& folder) noexcept {
   }
   int removed = 0;
   try {
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
     while (const dirent* entry = ::readdir(listing)) {
-      const long pid = TemporaryFileOwner(entry->d_name);
-      if (pid == 0 || ProcessRuns(pid)) continue;
+      if (TemporaryFileOwner(entry->d_name) == 0) continue;
       struct stat st {};
       // Only files: a folder or link of that name is nobody's temporary file.
       if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      // Its writer holds it while it writes, wherever that writer runs; the lock goes with the writer.
+      HeldLock lock;
+      if (lock.Hold(prefix + entry->d_name) != zOK) continue;
       if (::unlinkat(dir, entry->d_name, 0) == 0) ++removed;
     }
   } catch (...) {
@@ -119,6 +131,12 @@ zStatus WholeFile::Fail(int error) noexcept {
   return zapi::ErrnoStatus(error);
 }
 
+zStatus WholeFile::Refuse(int error) noexcept {
+  Fail(error);
+  errno = error; // for callers that report errno
+  return error == EINVAL ? zERROR_TYPE : zERROR_IO;
+}
+
 zStatus WholeFile::Open(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   Discard(); // a pending file of an earlier Open is abandoned
@@ -131,6 +149,8 @@ zStatus WholeFile::Open(const std::string& target) {
   const size_t slash = real.find_last_of('/');
   const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return Fail(EISDIR);
+  // Renaming over a device or FIFO would put a file in its place, and the writer would report success.
+  if (const int refusal = NotReplaceable(real)) return Refuse(refusal);
   struct stat existing {};
   replaces_ = ::stat(real.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   target_ = real;
@@ -141,6 +161,17 @@ zStatus WholeFile::Open(const std::string& target) {
                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      // Held before anything is written: a clean-up that came between the open and the hold has
+      // taken the name, and the next one is tried.
+      if (hold_.Hold(temp) != zOK) {
+        const int error = hold_.Error();
+        ::close(fd);
+        if (error != 0 && error != ENOENT) {
+          ::unlink(temp.c_str());
+          return Fail(error);
+        }
+        continue;
+      }
       fd_ = fd;
       temp_ = std::move(temp);
       slot_ = RegisterScratch(temp_, false);
@@ -169,13 +200,16 @@ zStatus WholeFile::CommitAs(const std::string& target, bool replace) noexcept {
       const int error = errno;
       ::unlink(temp_.c_str());
       temp_.clear();
+      hold_.Release();
       UnregisterScratch(std::exchange(slot_, -1));
       return Fail(error);
     }
   }
+  if (const int refusal = NotReplaceable(target)) return Refuse(refusal);
   if (const int error = replace ? Rename(temp_, target) : RenameNoReplace(temp_, target)) return Fail(error);
   UnregisterScratch(std::exchange(slot_, -1));
   temp_.clear();
+  hold_.Release();
   target_ = target;
   // The rename itself must survive a power cut.
   if (SyncParentFolder(target) != zOK) return Fail(errno);
@@ -187,6 +221,7 @@ zStatus WholeFile::Discard() noexcept {
   if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) error = errno;
   if (!temp_.empty() && ::unlink(temp_.c_str()) != 0 && errno != ENOENT && error == 0) error = errno;
   temp_.clear();
+  hold_.Release();
   UnregisterScratch(std::exchange(slot_, -1));
   return error != 0 ? Fail(error) : zOK;
 }

@@ -4,12 +4,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sched.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zApi/zLock.h>
 #include <zApi/zWholeFile.h>
 #include <zApiTest/TempDriveRoot.h>
 
@@ -220,8 +224,9 @@ TEST_F(zApi_WholeFile, AReplacedFileKeepsItsModeAndOwner) {
   EXPECT_FALSE(file.ReplacesExisting());
 }
 
-// What a killed writer left goes on the next clean-up; files of running processes and every other
-// name stay.
+// What a killed writer left goes on the next clean-up: the files no writer holds. A held file stays
+// whatever process id its name carries (a writer in another PID namespace may carry any), and so does
+// every other name.
 TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -233,28 +238,192 @@ TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
   const std::string folder = Folder();
   struct Case {
     std::string name;
+    bool held;
     bool stays;
   } cases[] = {
-      {".big.dll.unfinished-" + gone + "-1", false},
-      {".a.unfinished-b.unfinished-" + gone + "-0", false},
-      {".big.dll.unfinished-" + self + "-1", true},
-      {".big.dll.unfinished-" + gone + "-x", true},
-      {".big.dll.unfinished-" + gone, true},
-      {"big.dll.unfinished-" + gone + "-1", true},
-      {".unfinished-" + gone + "-1", true},
-      {"plain.dat", true},
+      {".big.dll.unfinished-" + gone + "-1", false, false},
+      {".a.unfinished-b.unfinished-" + gone + "-0", false, false},
+      {".big.dll.unfinished-" + self + "-2", false, false}, // a running process's id, but nobody holds it
+      {".big.dll.unfinished-" + gone + "-3", true, true},   // held by a writer its id does not name
+      {".big.dll.unfinished-" + self + "-1", true, true},
+      {".big.dll.unfinished-" + gone + "-x", false, true},
+      {".big.dll.unfinished-" + gone, false, true},
+      {"big.dll.unfinished-" + gone + "-1", false, true},
+      {".unfinished-" + gone + "-1", false, true},
+      {"plain.dat", false, true},
   };
-  for (const Case& c : cases) std::ofstream(folder + "/" + c.name) << "x";
+  std::vector<zApi::HeldLock> holds;
+  for (const Case& c : cases) {
+    std::ofstream(folder + "/" + c.name) << "x";
+    if (c.held) {
+      ASSERT_EQ(holds.emplace_back().Hold(folder + "/" + c.name), zOK);
+    }
+  }
   fs::create_directory(folder + "/.dir.unfinished-" + gone + "-2");
   fs::create_symlink("plain.dat", folder + "/.link.unfinished-" + gone + "-3");
-  EXPECT_EQ(zApi::RemoveStaleTemporaries(folder), 2);
+  ASSERT_EQ(::mkfifo((folder + "/.fifo.unfinished-" + gone + "-4").c_str(), 0600), 0);
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(folder), 3);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.name;
   EXPECT_TRUE(fs::is_directory(folder + "/.dir.unfinished-" + gone + "-2"));
   EXPECT_TRUE(fs::is_symlink(folder + "/.link.unfinished-" + gone + "-3"));
+  EXPECT_TRUE(fs::is_fifo(folder + "/.fifo.unfinished-" + gone + "-4"));
   EXPECT_EQ(zApi::TemporaryFileOwner(".x.unfinished-" + gone + "-7"), child);
-  EXPECT_TRUE(zApi::ProcessRuns(zApi::ProcessId()));
-  EXPECT_FALSE(zApi::ProcessRuns(child));
   EXPECT_EQ(zApi::RemoveStaleTemporaries(folder + "/missing"), 0);
+}
+
+// Reads a line from `fd` (a pipe); "" at its end.
+std::string ReadLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+// A writer's hold and a lock file go with the process when it is killed (no handler runs), and not before.
+TEST_F(zApi_WholeFile, LocksGoWithTheProcessThatHeldThem) {
+  const std::string target = Folder() + "/x.dat", lockFile = Folder() + "/.x.dat.lock";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    zApi::WholeFile file;
+    zApi::HeldLock lock;
+    if (lock.TryLockFile(lockFile) != zOK || file.Open(target) != zOK) _exit(1);
+    const std::string line = file.TemporaryPath() + "\n";
+    if (::write(ready[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  const std::string temporary = ReadLine(ready[0]);
+  ::close(ready[0]);
+  ASSERT_FALSE(temporary.empty());
+  zApi::HeldLock probe;
+  EXPECT_EQ(probe.TryLockFile(lockFile), zERROR_UNAVAILABLE);
+  EXPECT_NE(probe.Holder().find("process " + std::to_string(child)), std::string::npos) << probe.Holder();
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 0);
+  EXPECT_TRUE(fs::exists(temporary));
+
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(probe.TryLockFile(lockFile), zOK);
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 1);
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+// A writer in another PID namespace (a container sharing the folder) carries a process id that names
+// nobody here; its file stays while it writes. Where the machine does not let us make a namespace, the
+// holds of the test above stand for it.
+TEST_F(zApi_WholeFile, AWriterInAnotherPidNamespaceKeepsItsFile) {
+  // An id that runs nowhere here; the writer gets it in its namespace, where ids are given in order.
+  pid_t wanted = 2;
+  while (wanted < 30000 && (::kill(wanted, 0) == 0 || errno != ESRCH)) ++wanted;
+  ASSERT_LT(wanted, 30000);
+  const std::string target = Folder() + "/x.dat";
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    if (::unshare(CLONE_NEWPID) != 0) {
+      const std::string no = "no namespace\n";
+      (void)!::write(ready[1], no.data(), no.size());
+      _exit(0);
+    }
+    // The first child is 1 in the new namespace, and the namespace ends with it; the children it
+    // makes count up from 2.
+    const pid_t init = ::fork();
+    if (init != 0) {
+      ::waitpid(init, nullptr, 0);
+      _exit(0);
+    }
+    for (;;) {
+      const pid_t next = ::fork();
+      if (next < 0) _exit(1);
+      if (next == 0) {
+        if (::getpid() != wanted) _exit(0);
+        zApi::WholeFile file;
+        if (file.Open(target) != zOK) _exit(1);
+        const std::string line = file.TemporaryPath() + "\n";
+        if (::write(ready[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+        char c;
+        while (::read(done[0], &c, 1) > 0) {
+        }
+        _exit(0); // without publishing: the destructor does not run
+      }
+      ::waitpid(next, nullptr, 0);
+      if (next >= wanted) _exit(0);
+    }
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  const std::string temporary = ReadLine(ready[0]);
+  ::close(ready[0]);
+  if (temporary == "no namespace") {
+    ::close(done[1]);
+    ::waitpid(child, nullptr, 0);
+    GTEST_SKIP() << "this machine makes no PID namespace for us";
+  }
+  ASSERT_FALSE(temporary.empty());
+  EXPECT_EQ(zApi::TemporaryFileOwner(fs::path(temporary).filename()), wanted);
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 0);
+  EXPECT_TRUE(fs::exists(temporary)) << "removed under a running writer";
+  ::close(done[1]); // the writer ends
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 1);
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+// Only a regular file is replaced: a FIFO, a socket or a folder in the target's place is refused before
+// anything is written, also behind a link, and stays as it was.
+TEST_F(zApi_WholeFile, WhatIsNoRegularFileIsNotReplaced) {
+  const std::string folder = Folder();
+  ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
+  fs::create_directory(folder + "/dir");
+  fs::create_symlink("fifo", folder + "/link");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = folder + "/sock";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    std::string name;
+    zStatus status;
+    int error;
+    bool (*kind)(const fs::path&);
+  } cases[] = {
+      {"fifo", zERROR_TYPE, EINVAL, [](const fs::path& p) { return fs::is_fifo(p); }},
+      {"link", zERROR_TYPE, EINVAL, [](const fs::path& p) { return fs::is_symlink(p); }},
+      {"sock", zERROR_TYPE, EINVAL, [](const fs::path& p) { return fs::is_socket(p); }},
+      {"dir", zERROR_IO, EISDIR, [](const fs::path& p) { return fs::is_directory(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zApi::WholeFile file;
+    EXPECT_EQ(file.Open(folder + "/" + c.name), c.status);
+    EXPECT_EQ(file.Error(), c.error);
+    EXPECT_FALSE(file.IsPending());
+    EXPECT_TRUE(c.kind(folder + "/" + c.name));
+  }
+  {
+    // One that turned into a FIFO after the writer opened it is refused at the publishing.
+    zApi::WholeFile late;
+    ASSERT_EQ(late.Open(folder + "/late"), zOK);
+    ASSERT_EQ(late.Write("x", 1), zOK);
+    ASSERT_EQ(::mkfifo((folder + "/late").c_str(), 0600), 0);
+    EXPECT_EQ(late.Commit(), zERROR_TYPE);
+    EXPECT_TRUE(fs::is_fifo(folder + "/late"));
+  }
+  ::close(sock);
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{"dir", "fifo", "late", "link", "sock"}));
 }
 
 } // namespace

@@ -3,15 +3,19 @@
 // A WholeFile writes a hidden temporary file beside its target, ".<name>.unfinished-<pid>-<n>", and
 // publishes it with fsync of the file, rename over the target and fsync of the folder. Until then the
 // temporary file is removed when the writer is destroyed, and also when the process receives SIGINT,
-// SIGTERM or SIGHUP; what a SIGKILL leaves, RemoveStaleTemporaries removes on a later run. A target that
-// is a symbolic link is written through: the file it leads to is replaced, the link stays. A replaced
-// file keeps its mode, and its owner where the process may set it. A ScratchFolder is a folder removed
+// SIGTERM or SIGHUP; what a SIGKILL leaves, RemoveStaleTemporaries removes on a later run: the writer
+// holds its temporary file (see zLock.h) until it is published or removed, and only files no process
+// holds are taken. A target that is a symbolic link is written through: the file it leads to is
+// replaced, the link stays. Only a regular file is replaced: a target that is a folder fails with EISDIR,
+// a device, FIFO or socket (or on Windows a reserved device name) with zERROR_TYPE and EINVAL, before
+// anything is written. A replaced file keeps its mode, and its owner where the process may set it. A ScratchFolder is a folder removed
 // with all it holds on the same occasions. Paths here are native paths (see zPath_ToNative).
 #pragma once
 #ifdef __cplusplus
 #include <cstdint>
 #include <string>
 #include <zApi/zDefs.h>
+#include <zApi/zLock.h>
 
 namespace zApi {
 
@@ -50,6 +54,7 @@ public:
 
 private:
   zStatus Fail(int error) noexcept;
+  zStatus Refuse(int error) noexcept; // a target that is not a regular file
 
   std::string target_;
   std::string temp_;
@@ -57,6 +62,7 @@ private:
   int slot_ = -1; // in the table of scratch removed on a signal
   int error_ = 0;
   bool replaces_ = false;
+  HeldLock hold_; // on the temporary file, while it is pending
 };
 
 // A folder of scratch files: created on construction, removed with its content on destruction and
@@ -100,8 +106,9 @@ zAPI bool EndWithParent() noexcept;
 // The id of the process that wrote the temporary file `name` of a WholeFile (".<name>.unfinished-
 // <pid>-<n>"), or 0 for any other name.
 zAPI long TemporaryFileOwner(const std::string& name) noexcept;
-// Removes the temporary files of WholeFile writers in `folder` whose process is gone (a SIGKILL
-// leaves them); files of running processes and every other name stay. Answers how many went.
+// Removes the temporary files of WholeFile writers in `folder` that no writer holds any more (a SIGKILL
+// leaves them); files still held, by a process here or in another PID namespace or on another machine,
+// and every other name stay. Answers how many went.
 zAPI int RemoveStaleTemporaries(const std::string& folder) noexcept;
 
 } // namespace zApi

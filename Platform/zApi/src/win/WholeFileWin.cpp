@@ -66,6 +66,32 @@ std::string FollowLinks(const std::string& path, int& error) {
   return {};
 }
 
+// Whether `name` is one of the device names every folder has ("NUL", "com1.txt", "Con "): writing
+// there reaches the device, and no file is made.
+bool ReservedName(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+  for (char& c : stem) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
+    return true;
+  // COM1-9 and LPT1-9, also with the superscript digits Windows counts among them.
+  if (stem.size() < 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
+  const std::string digit = stem.substr(3);
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+         digit == "\xC2\xB3";
+}
+
+// Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing.
+int NotReplaceable(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (ReservedName(slash == std::string::npos ? path : path.substr(slash + 1))) return EINVAL;
+  const std::wstring wide = zapi::win::Wide(path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+  return (attributes & FILE_ATTRIBUTE_DEVICE) ? EINVAL : 0;
+}
+
 struct FindHandle {
   HANDLE h = INVALID_HANDLE_VALUE;
   ~FindHandle() {
@@ -103,8 +129,10 @@ int RemoveStaleTemporaries(const std::string& folder) noexcept {
     do {
       // Only files: a folder or link of that name is nobody's temporary file.
       if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-      const long pid = TemporaryFileOwner(zapi::win::Utf8(entry.cFileName));
-      if (pid == 0 || ProcessRuns(pid)) continue;
+      if (TemporaryFileOwner(zapi::win::Utf8(entry.cFileName)) == 0) continue;
+      // Its writer holds it while it writes, wherever that writer runs; the hold goes with the writer.
+      HeldLock lock;
+      if (lock.Hold(zapi::win::Utf8(base + L"\\" + entry.cFileName)) != zOK) continue;
       if (DeleteFileW((base + L"\\" + entry.cFileName).c_str())) ++removed;
     } while (FindNextFileW(find.h, &entry));
   } catch (...) {
@@ -119,6 +147,12 @@ zStatus WholeFile::Fail(int error) noexcept {
   return zapi::ErrnoStatus(error);
 }
 
+zStatus WholeFile::Refuse(int error) noexcept {
+  Fail(error);
+  errno = error; // for callers that report errno
+  return error == EINVAL ? zERROR_TYPE : zERROR_IO;
+}
+
 zStatus WholeFile::Open(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   Discard();
@@ -131,6 +165,12 @@ zStatus WholeFile::Open(const std::string& target) {
   const size_t slash = real.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return Fail(EISDIR);
+  try {
+    // Moving over a device would put a file in its place, or write to the device.
+    if (const int refusal = NotReplaceable(real)) return Refuse(refusal);
+  } catch (...) {
+    return Fail(ENOMEM);
+  }
   const std::wstring wide = zapi::win::Wide(real);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   replaces_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -141,6 +181,17 @@ zStatus WholeFile::Open(const std::string& target) {
                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
     const int fd = zapi::OpenFile(temp, _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
+      // Held before anything is written: a clean-up that came between the open and the hold has
+      // taken the name, and the next one is tried.
+      if (hold_.Hold(temp) != zOK) {
+        const int error = hold_.Error();
+        ::_close(fd);
+        if (error != 0 && error != ENOENT) {
+          Remove(temp);
+          return Fail(error);
+        }
+        continue;
+      }
       fd_ = fd;
       temp_ = std::move(temp);
       slot_ = RegisterScratch(temp_, false);
@@ -168,17 +219,20 @@ zStatus WholeFile::CommitAs(const std::string& target, bool replace) noexcept {
       const int error = errno;
       Remove(temp_);
       temp_.clear();
+      hold_.Release();
       UnregisterScratch(std::exchange(slot_, -1));
       return Fail(error);
     }
   }
   try {
+    if (const int refusal = NotReplaceable(target)) return Refuse(refusal);
     if (const int error = Move(temp_, target, replace)) return Fail(error);
   } catch (...) {
     return Fail(ENOMEM);
   }
   UnregisterScratch(std::exchange(slot_, -1));
   temp_.clear();
+  hold_.Release();
   target_ = target;
   return zOK;
 }
@@ -196,6 +250,7 @@ zStatus WholeFile::Discard() noexcept {
     }
   }
   temp_.clear();
+  hold_.Release(); // the removal completes when the last handle goes
   UnregisterScratch(std::exchange(slot_, -1));
   return error != 0 ? Fail(error) : zOK;
 }

@@ -10,7 +10,9 @@
 
 namespace zArchiveDetail::Os {
 
-int OpenForReading(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+// O_NONBLOCK: opening a FIFO for reading would wait for a writer for ever; what opens is checked to be
+// a regular file before it is read, and reads of regular files ignore the flag.
+int OpenForReading(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
 int Close(int fd) { return ::close(fd); }
 
 int RegularFileSize(int fd, uint64_t& size) {

@@ -1,0 +1,135 @@
+// Locks on Windows. A lock file is locked with LockFileEx on a byte far past its text, so that the
+// text stays readable by those who wait. A temporary is held by an open handle that shares writing
+// and deletion but not reading with later opens: a second holder's open fails with a sharing
+// violation while the first handle is open, and the system closes it when the process ends.
+#include <zApi/zLock.h>
+
+#include <cerrno>
+#include <utility>
+#include <windows.h>
+
+#include "WinText.h"
+
+namespace zApi {
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+constexpr DWORD kLockOffsetHigh = 0x40000000; // 2^62: past any text the file holds
+
+} // namespace
+
+std::string LockOwnerText() {
+  std::string text = "process " + std::to_string(static_cast<long>(GetCurrentProcessId()));
+  wchar_t host[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (GetComputerNameW(host, &size) && size > 0) text += " on " + zapi::win::Utf8(std::wstring_view(host, size));
+  return text;
+}
+
+HeldLock::HeldLock(HeldLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNone)), error_(other.error_), holder_(std::move(other.holder_)) {}
+
+HeldLock& HeldLock::operator=(HeldLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, kNone);
+    error_ = other.error_;
+    holder_ = std::move(other.holder_);
+  }
+  return *this;
+}
+
+void HeldLock::Release() noexcept {
+  if (handle_ != kNone) CloseHandle(AsHandle(std::exchange(handle_, kNone)));
+}
+
+zStatus HeldLock::Hold(const std::string& path) noexcept {
+  Release();
+  error_ = 0;
+  holder_.clear();
+  try {
+    const std::wstring wide = zapi::win::Wide(path);
+    if (wide.empty()) {
+      error_ = ENOENT;
+      return zERROR_NOT_FOUND;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      error_ = zapi::win::ErrnoOf(GetLastError());
+      return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
+    }
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD access = folder ? FILE_WRITE_DATA : FILE_READ_DATA;
+    const DWORD share = FILE_SHARE_DELETE | (folder ? FILE_SHARE_READ : FILE_SHARE_WRITE);
+    // Backup semantics open folders too; no reparse point is followed.
+    const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_SHARING_VIOLATION) return zERROR_UNAVAILABLE;
+      error_ = zapi::win::ErrnoOf(error);
+      return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return zOK;
+  } catch (...) {
+    error_ = ENOMEM;
+    return zERROR_MEMORY;
+  }
+}
+
+zStatus HeldLock::TryLockFile(const std::string& path) noexcept {
+  Release();
+  error_ = 0;
+  holder_.clear();
+  try {
+    const std::wstring wide = zapi::win::Wide(path);
+    if (wide.empty()) {
+      error_ = ENOENT;
+      return zERROR_NOT_FOUND;
+    }
+    const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      error_ = zapi::win::ErrnoOf(GetLastError());
+      return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      CloseHandle(h);
+      error_ = EINVAL;
+      return zERROR_IO;
+    }
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+        char buffer[200];
+        DWORD n = 0;
+        if (ReadFile(h, buffer, sizeof buffer, &n, nullptr))
+          for (DWORD i = 0; i < n && buffer[i] != '\n' && buffer[i] != '\r'; ++i)
+            holder_ += static_cast<unsigned char>(buffer[i]) >= 0x20 && buffer[i] != 0x7f ? buffer[i] : '?';
+        CloseHandle(h);
+        return zERROR_UNAVAILABLE;
+      }
+      CloseHandle(h);
+      error_ = zapi::win::ErrnoOf(error);
+      return zERROR_IO;
+    }
+    const std::string line = LockOwnerText() + "\r\n";
+    DWORD written = 0;
+    // Only a help for people: a lock whose line could not be written is held all the same.
+    if (SetEndOfFile(h)) WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return zOK;
+  } catch (...) {
+    error_ = ENOMEM;
+    return zERROR_MEMORY;
+  }
+}
+
+} // namespace zApi
