@@ -14,8 +14,9 @@ namespace TlPryx {
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   zApi::WholeFile file;
   const auto reason = [&] { return std::string(std::strerror(file.Error())); };
-  if (file.Open(path.string()) != zOK)
-    throw HostError("cannot create a file beside " + Quoted(path.string()) + ": " + reason());
+  const zStatus opened = file.Open(path.string());
+  if (opened == zERROR_TYPE) throw HostError("will not replace " + Quoted(path.string()) + ": it is not a regular file");
+  if (opened != zOK) throw HostError("cannot create a file beside " + Quoted(path.string()) + ": " + reason());
   if (file.Write(bytes.data(), bytes.size()) != zOK || file.Commit() != zOK)
     throw HostError("cannot write " + Quoted(path.string()) + ": " + reason());
 }

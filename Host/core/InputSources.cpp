@@ -63,8 +63,10 @@ std::filesystem::path SourceFile(const Json& name, const SourceContext& context)
   std::filesystem::path file(name.get<std::string>());
   if (file.is_relative()) file = context.baseDir / file;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error))
-    throw HostError(context.where + ": missing file " + Quoted(file.string()));
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (!std::filesystem::exists(status)) throw HostError(context.where + ": missing file " + Quoted(file.string()));
+  if (!std::filesystem::is_regular_file(status))
+    throw HostError(context.where + ": " + Quoted(file.string()) + " is not a regular file");
   return file;
 }
 

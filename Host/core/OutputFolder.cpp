@@ -151,11 +151,16 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
   }
   RemoveDeadTemporaries(holder);
   fs::path scratch;
+  missing_ = missing;
   if (missing.empty()) {
-    staging_ = MakeTemporaryFolder(holder, target_.filename(), "partial");
+    TemporaryFolder made = MakeTemporaryFolder(holder, target_.filename(), "partial");
+    staging_ = made.path;
+    hold_ = std::move(made.hold);
     scratch = staging_;
   } else {
-    made_ = MakeTemporaryFolder(holder, missing.front(), "parent");
+    TemporaryFolder made = MakeTemporaryFolder(holder, missing.front(), "parent");
+    made_ = made.path;
+    hold_ = std::move(made.hold);
     madeFinal_ = holder / missing.front();
     scratch = made_;
     staging_ = made_;
@@ -178,7 +183,7 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
 OutputFolder::~OutputFolder() {
   if (committed_) return;
   syncer_.Abandon();
-  zApi::RemoveTree((made_.empty() ? staging_ : made_).string());
+  zApi::RemoveTree(PlatformPath(made_.empty() ? staging_ : made_));
   zApi::UnregisterScratch(scratchSlot_);
 }
 
@@ -190,16 +195,37 @@ void OutputFolder::Commit() {
   else CommitMadeFolders();
 }
 
-// The folders made above the output folder take their place at once, with the outputs inside.
+// The folders made above the output folder take their places at once, with the outputs inside. One
+// that another run (or the run's own tool) made meanwhile is used: what the hidden one holds moves into
+// it, a level further down. The output folder itself, if it appeared, is replaced as any existing one
+// is, or not at all.
 void OutputFolder::CommitMadeFolders() {
-  if (!Os::RenameNoReplace(made_, madeFinal_)) {
+  fs::path from = made_, to = madeFinal_;
+  for (size_t level = 1;; ++level) {
+    if (Os::RenameNoReplace(from, to)) break;
     const int reason = errno;
-    throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " +
-                    (reason == EEXIST ? Quoted(madeFinal_.string()) + " was made meanwhile" : std::strerror(reason)));
+    std::error_code error;
+    const bool folder = reason == EEXIST && fs::symlink_status(to, error).type() == fs::file_type::directory;
+    if (!folder)
+      throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " +
+                      (reason == EEXIST ? Quoted(to.string()) + " was made meanwhile, and is not a folder"
+                                        : std::strerror(reason)));
+    if (level > missing_.size()) {
+      // The output folder itself appeared: the outputs replace it as they would have at the start.
+      CommitReplacing();
+      zApi::RemoveTree(PlatformPath(made_));
+      hold_.Release();
+      return;
+    }
+    const fs::path& next = level < missing_.size() ? missing_[level] : target_.filename();
+    from /= next;
+    to /= next;
   }
   committed_ = true;
+  SyncPath(to.parent_path());
+  if (from != made_) zApi::RemoveTree(PlatformPath(made_)); // what is left of it: the emptied folders
   zApi::UnregisterScratch(scratchSlot_);
-  SyncPath(madeFinal_.parent_path());
+  hold_.Release();
 }
 
 void OutputFolder::CommitReplacing() {
@@ -228,12 +254,14 @@ void OutputFolder::CommitReplacing() {
     throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
   // No exchange on this file system: the old folder is moved aside and kept until the new one is in
   // place.
-  const fs::path old = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
+  TemporaryFolder aside = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
+  const fs::path old = aside.path;
   if (!Os::Rename(target_, old)) {
     const int reason = errno;
     fs::remove(old, error);
     throw HostError("cannot move the old " + Quoted(target_.string()) + " aside: " + std::strerror(reason));
   }
+  aside.hold.Hold(PlatformPath(old)); // the folder it held was replaced by the old outputs
   if (!Os::Rename(staging_, target_)) {
     const int reason = errno;
     Os::Rename(old, target_);

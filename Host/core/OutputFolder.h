@@ -3,13 +3,17 @@
 // then the staging folder takes the output folder's place at Commit, in one atomic exchange where the
 // file system offers it, and the folder that holds it is synced. Missing folders above the output
 // folder are made under a hidden name too and take their places at Commit, so that without Commit
-// nothing is left behind, nor after SIGINT, SIGTERM or SIGHUP; the hidden folders carry the process id,
-// and those of runs that were killed are removed by the next run in the same folder.
+// nothing is left behind, nor after SIGINT, SIGTERM or SIGHUP; a folder above that another run (or the
+// run's own tool) made meanwhile is used as it is, and only the output folder itself, if it appeared,
+// is judged as an existing output folder. The run holds its hidden folders while it uses them, and
+// those of runs that were killed are removed by the next run in the same folder.
 // An existing output folder is replaced only when it is empty or holds exactly what its run manifest
 // lists, all of it inside the folder and removable. A link named as the output folder is written
 // through: the folder it points at is replaced, the link stays.
 #pragma once
 #include <filesystem>
+#include <vector>
+#include <zApi/zLock.h>
 
 #include "FileSyncer.h"
 
@@ -42,6 +46,8 @@ private:
   std::filesystem::path staging_;
   std::filesystem::path made_;      // hidden stand-in for the outermost missing folder above target_
   std::filesystem::path madeFinal_; // its name once published
+  std::vector<std::filesystem::path> missing_; // the names of the folders made, outermost first
+  zApi::HeldLock hold_;                        // on the staging (or made) folder
   int scratchSlot_ = -1;            // removal of the staging (or made) folder on a signal
   bool committed_ = false;
   FileSyncer syncer_;

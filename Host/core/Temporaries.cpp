@@ -21,7 +21,12 @@ bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') |
 
 } // namespace
 
-fs::path MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::string_view kind) {
+std::string PlatformPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::string_view kind) {
   std::string file = ".";
   file += name.string();
   file += '.';
@@ -29,12 +34,23 @@ fs::path MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::
   file += '-';
   file += std::to_string(zApi::ProcessId());
   file += '-';
-  fs::path made = Os::MakeUniqueFolder(parent / file);
-  if (made.empty()) {
-    const int reason = errno;
-    throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(reason));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    TemporaryFolder made;
+    made.path = Os::MakeUniqueFolder(parent / file);
+    if (made.path.empty()) {
+      const int reason = errno;
+      throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(reason));
+    }
+    if (made.hold.Hold(PlatformPath(made.path)) == zOK) return made;
+    // A clean-up of another run took it between the making and the hold: another name is tried.
+    const int reason = made.hold.Error();
+    if (reason != 0 && reason != ENOENT) {
+      std::error_code error;
+      fs::remove(made.path, error);
+      throw HostError("cannot hold the folder " + Quoted(made.path.string()) + ": " + std::strerror(reason));
+    }
   }
-  return made;
+  throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": each one made was taken at once");
 }
 
 std::optional<long> TemporaryOwner(std::string_view name) {
@@ -61,16 +77,17 @@ std::optional<long> TemporaryOwner(std::string_view name) {
 }
 
 void RemoveDeadTemporaries(const fs::path& folder) {
-  std::vector<fs::path> dead; // removed after the listing, which removals would disturb
+  std::vector<fs::path> named; // looked at after the listing, which removals would disturb
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    const std::optional<long> owner = TemporaryOwner(it->path().filename().string());
-    // A process we may not signal (another user's) counts as running.
-    if (owner && *owner != zApi::ProcessId() && !zApi::ProcessRuns(*owner)) dead.push_back(it->path());
+    if (TemporaryOwner(it->path().filename().string())) named.push_back(it->path());
   }
-  for (const fs::path& path : dead) {
+  for (const fs::path& path : named) {
     if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
-    zApi::RemoveTree(path.string()); // what cannot be removed stays, as anything else would
+    // Not its process id: in another PID namespace, or on another machine, that names somebody else.
+    zApi::HeldLock hold;
+    if (hold.Hold(PlatformPath(path)) != zOK) continue; // still held by its run, or gone meanwhile
+    zApi::RemoveTree(PlatformPath(path)); // what cannot be removed stays, as anything else would
   }
 }
 

@@ -1,22 +1,33 @@
 // The hidden folders a run makes beside its output folder: "<parent>/.<name>.<kind>-<pid>-XXXXXX".
-// The process id in the name lets a later run tell the temporaries of a run that was killed (SIGKILL
-// cannot be caught) from those of a run still going, and remove only the former.
+// The run holds each of them (zApi's HeldLock) while it uses it, so that a later run tells the
+// temporaries of a run that was killed (SIGKILL cannot be caught) from those of a run still going,
+// also one in another PID namespace or on another machine, and removes only the former. The process id
+// in the name is for people.
 #pragma once
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <zApi/zLock.h>
 
 namespace TlPryx {
 
-// Makes the folder (mode 0700), unique; HostError when it cannot be made.
-std::filesystem::path MakeTemporaryFolder(const std::filesystem::path& parent, const std::filesystem::path& name,
-                                          std::string_view kind);
+struct TemporaryFolder {
+  std::filesystem::path path;
+  zApi::HeldLock hold; // while it is held, no other run removes the folder
+};
+
+// Makes the folder (mode 0700), unique, and holds it; HostError when it cannot be made.
+TemporaryFolder MakeTemporaryFolder(const std::filesystem::path& parent, const std::filesystem::path& name,
+                                    std::string_view kind);
 
 // The process id a name of the form above carries, for the kinds tlpryx makes; nothing for any other name.
 std::optional<long> TemporaryOwner(std::string_view name);
 
-// Removes the temporary folders in `folder` whose process is gone; anything else, and what cannot be
-// removed, stays.
+// Removes the temporary folders in `folder` that no run holds any more; anything else, and what
+// cannot be removed, stays.
 void RemoveDeadTemporaries(const std::filesystem::path& folder);
+
+// `path` as zApi takes it (UTF-8).
+std::string PlatformPath(const std::filesystem::path& path);
 
 } // namespace TlPryx

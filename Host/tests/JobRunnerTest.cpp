@@ -154,6 +154,8 @@ TEST(TlPryx_JobRunner, RunTimeFaultsLeaveNoOutputFolder) {
        "unknown source member 'x'"},
       {"missing surface", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "surface", "files": ["nope.tif"]}}})",
        "missing file"},
+      {"surface that is no file", R"({"name": "s", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "surface", "files": ["."]}}})",
+       "is not a regular file"},
       {"uneven sources", R"({"name": "s", "tool": "ZykAppTestTool", "params": {"mode": "Add Offset"},
          "inputs": {"Input": {"from": "gen/Surface"}, "OffsetInput": {"kind": "empty", "count": 1}}})",
        "give different numbers of input sets"},

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <host/HostTestSupport.h>
+#include <zApi/zLock.h>
 #include "AtomicFile.h"
 #include "JobFile.h"
 #include "OutputFolder.h"
@@ -216,9 +217,12 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
   TempDir dir;
   const std::string gone = std::to_string(GonePid());
   const std::string alive = std::to_string(::getppid());
+  // What no run holds goes, whatever process its name names: that id may be another's now.
   const std::string removed[] = {".out.partial-" + gone + "-aB3xYz", ".x-y.old-" + gone + "-000000",
-                                 ".a.parent-" + gone + "-Qq1Qq1"};
-  const std::string kept[] = {".out.partial-" + alive + "-aB3xYz",  // its run still goes on
+                                 ".a.parent-" + gone + "-Qq1Qq1", ".out.partial-" + alive + "-aB3xYz"};
+  const std::string held[] = {".out.partial-" + alive + "-Held01", // its run still goes on
+                              ".out.partial-" + gone + "-Held02"}; // in another PID namespace
+  const std::string kept[] = {held[0], held[1],
                               ".out.partial-" + gone + "-aB3xY",    // not a name tlpryx makes
                               ".out.unfinished-" + gone + "-aB3xYz", // nor this
                               "out.partial-" + gone + "-aB3xYz",    // nor this
@@ -232,6 +236,8 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
     fs::create_directories(dir / name);
     WriteText(dir / name / "f.tif", "x");
   }
+  std::vector<zApi::HeldLock> holds(std::size(held));
+  for (size_t i = 0; i < std::size(held); ++i) ASSERT_EQ(holds[i].Hold((dir / held[i]).string()), zOK);
   WriteText(dir / (".file.partial-" + gone + "-abcdef"), "a file, not a folder of ours");
   fs::create_directories(dir / "target");
   WriteText(dir / "target" / "f.tif", "behind a link");
@@ -246,6 +252,73 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListNames(dir.Path()), expected);
   EXPECT_EQ(ReadText(dir / "target" / "f.tif"), "behind a link");
+}
+
+// A folder above the output folder that appears while the run goes (another run's, or made by the run's
+// own tool) is used as it is; only the output folder itself, if it appeared, is judged as an existing
+// one. Nothing hidden is left either way.
+TEST(TlPryx_OutputFolder, FoldersMadeMeanwhileAboveTheOutputFolderAreUsed) {
+  struct Case {
+    std::string name;
+    std::string target;
+    std::vector<std::string> folders, files; // made after the run began
+    std::string refusal;                     // "" when the outputs are published
+  } cases[] = {
+      {"parent", "results/run1", {"results/run2"}, {"results/run2/a.txt"}, ""},
+      {"outermost of two", "a/b/out", {"a"}, {}, ""},
+      {"both", "a/b/out", {"a/b"}, {"a/other.txt"}, ""},
+      {"the output folder, empty", "a/b/out", {"a/b/out"}, {}, ""},
+      {"the output folder, foreign", "a/b/out", {}, {"a/b/out/foreign.txt"}, "will not replace"},
+      {"a file in a folder's place", "a/b/out", {}, {"a"}, "was made meanwhile, and is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string failure;
+    {
+      OutputFolder folder(dir / c.target);
+      for (const std::string& made : c.folders) fs::create_directories(dir / made);
+      for (const std::string& made : c.files) {
+        fs::create_directories((dir / made).parent_path());
+        WriteText(dir / made, "theirs");
+      }
+      try {
+        Publish(folder, "ours");
+      } catch (const HostError& error) {
+        failure = error.what();
+      }
+    }
+    if (c.refusal.empty()) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(ReadText(dir / c.target / "new.txt"), "ours");
+    } else {
+      EXPECT_THAT(failure, HasSubstr(c.refusal));
+      EXPECT_FALSE(fs::exists(dir / c.target / "new.txt"));
+    }
+    for (const std::string& made : c.files) EXPECT_EQ(ReadText(dir / made), "theirs") << made;
+    for (const std::string& name : Tree(dir.Path()))
+      EXPECT_EQ(("/" + name).find("/."), std::string::npos) << "left behind: " << name;
+  }
+}
+
+// Runs started together into new folders under one new parent: each publishes its outputs.
+TEST(TlPryx_Command, RunsStartedTogetherShareANewParent) {
+  TempDir jobs, dir;
+  WriteText(jobs / "j.json", R"({"name": "j", "steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                                  "inputs": {"Input": {"kind": "empty", "count": 3}}}]})");
+  constexpr int kRuns = 4;
+  std::vector<pid_t> runs;
+  for (int i = 0; i < kRuns; ++i)
+    runs.push_back(StartTlpryx({"run", "--quiet", (jobs / "j.json").string(), "--out",
+                                (dir / "results" / ("run" + std::to_string(i))).string()}));
+  for (int i = 0; i < kRuns; ++i) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(runs[i], &status, 0), runs[i]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << i << ": status " << status;
+  }
+  EXPECT_THAT(ListNames(dir / "results"), ElementsAre("run0", "run1", "run2", "run3"));
+  for (int i = 0; i < kRuns; ++i)
+    EXPECT_THAT(ListNames(dir / "results" / ("run" + std::to_string(i))), ElementsAre("gen", kRunManifestName));
 }
 
 // Runs killed at random moments, with folders to make above the output folder and with earlier outputs

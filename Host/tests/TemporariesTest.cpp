@@ -1,8 +1,9 @@
-// The hidden folders a run makes are named, on every system, so that a later run reads back the
-// process that made them and removes only those whose process is gone.
+// The hidden folders a run makes are named, on every system, for the process that made them, and held
+// by it: a later run removes only those no run holds any more, whatever process id their names carry.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <zApi/zWholeFile.h>
 
 #include <host/HostTestSupport.h>
@@ -14,18 +15,27 @@ using namespace TlPryxTest;
 
 TEST(TlPryx_Temporaries, MadeFoldersNameThisProcessAndOutliveAClean) {
   TempDir dir;
-  std::set<fs::path> made;
+  std::vector<TemporaryFolder> made;
+  std::set<fs::path> paths;
   for (const char* kind : {"partial", "old", "parent"}) {
     SCOPED_TRACE(kind);
     for (int i = 0; i < 2; ++i) {
-      const fs::path folder = MakeTemporaryFolder(dir.Path(), "out", kind);
-      EXPECT_TRUE(fs::is_directory(folder));
-      EXPECT_EQ(folder.parent_path(), dir.Path());
-      EXPECT_EQ(TemporaryOwner(folder.filename().string()), zApi::ProcessId()) << folder.filename();
-      EXPECT_TRUE(made.insert(folder).second) << "made twice: " << folder;
+      TemporaryFolder folder = MakeTemporaryFolder(dir.Path(), "out", kind);
+      EXPECT_TRUE(fs::is_directory(folder.path));
+      EXPECT_TRUE(folder.hold.Held());
+      EXPECT_EQ(folder.path.parent_path(), dir.Path());
+      EXPECT_EQ(TemporaryOwner(folder.path.filename().string()), zApi::ProcessId()) << folder.path.filename();
+      EXPECT_TRUE(paths.insert(folder.path).second) << "made twice: " << folder.path;
+      made.push_back(std::move(folder));
     }
   }
-  // Their process runs: a clean of the folder keeps every one.
+  // Held by their run: a clean of the folder keeps every one.
   RemoveDeadTemporaries(dir.Path());
-  for (const fs::path& folder : made) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  for (const fs::path& folder : paths) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  // Let go (as by a run that was killed): the next clean removes it, though its name names this
+  // running process.
+  made.front().hold.Release();
+  RemoveDeadTemporaries(dir.Path());
+  EXPECT_FALSE(fs::exists(made.front().path));
+  for (size_t i = 1; i < made.size(); ++i) EXPECT_TRUE(fs::is_directory(made[i].path)) << made[i].path;
 }
