@@ -43,10 +43,18 @@ zStatus LoadContainer(zArchive archive, const std::string& path, const char* ori
 namespace {
 
 [[noreturn]] void ThrowCannotWrite(zStatus status, int error, const std::string& path, const char* origin) {
+  // A device or FIFO in the target's place is refused before anything is written.
+  if (status == zERROR_TYPE) TL_THROW_TEXT(status, origin, "cannot write " + path + ": not a regular file");
   TL_THROW_TEXT(status, origin, "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""));
 }
 
 } // namespace
+
+bool IsSpecialFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(fs::path(std::u8string(path.begin(), path.end())), ec);
+  return !ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+}
 
 void RemoveStaleTemporariesBeside(const std::string& path) {
   // The writer puts its temporary file beside the file a link leads to.
@@ -76,6 +84,7 @@ namespace {
 std::string NoTargetReason(const std::string& path, zStatus loaded) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ": not a host folder (no bin/win64/TlPryx.exe)";
+  if (IsSpecialFile(path)) return ": not a regular file";
   return loaded == zERROR_FORMAT ? ": not a firmware container" : ": cannot be read";
 }
 

@@ -26,6 +26,10 @@ public:
 // throws "<path>: container is truncated or damaged".
 zStatus LoadContainer(zArchive archive, const std::string& path, const char* origin);
 
+// Whether `path` names something that is there and is neither a regular file nor a folder (a device,
+// a FIFO, a socket): nothing the injector reads or replaces.
+bool IsSpecialFile(const std::string& path);
+
 // Removes what writers killed before they could clean up left beside `path` (their processes gone).
 void RemoveStaleTemporariesBeside(const std::string& path);
 // Saves a container whole or not at all; a failure throws "cannot write <path>: <system reason>".

@@ -84,6 +84,7 @@ void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& ent
     errno = 0;
     if (const zStatus added = zArchive_AddFile(archive, entryName.c_str(), libraryPath.c_str()); added != zOK) {
       const int error = errno;
+      if (IsSpecialFile(libraryPath)) TL_THROW_TEXT(added, origin, "cannot read " + libraryPath + ": not a regular file");
       TL_THROW_TEXT(added, origin, "cannot read " + libraryPath + (error ? std::string(": ") + std::strerror(error) : ""));
     }
   } catch (...) {

@@ -5,6 +5,7 @@
 #include "ArchiveExtended.h"
 #include "Bounded.h"
 #include "Controllers.h"
+#include "EditLock.h"
 #include "Editing.h"
 #include "Output.h"
 
@@ -41,11 +42,15 @@ int injectLibToArchiveFile(const std::string& libraryPath, const std::string& ar
     const std::string fileName = Bounded::FileName(libraryPath, 512, origin);
     const std::string entryName = Bounded::Printf(512, origin, "data/12345-zykapp%s", fileName.c_str());
     const std::string scriptName = Bounded::Printf(512, origin, "zykapp%s", fileName.c_str());
+    // The read and the save under one lock: a second run waits, and then adds to this run's result.
+    const EditLock lock(archivePath);
     Tl::Object archive;
     TL_CHECK(zArchive_Construct(archive.Out(), nullptr), origin);
     if (const zStatus loaded = LoadContainer(archive.Get(), archivePath, origin); loaded != zOK)
       TL_THROW_TEXT(loaded, origin,
-                    archivePath + (loaded == zERROR_FORMAT ? ": not a firmware container" : ": cannot be read"));
+                    archivePath + (IsSpecialFile(archivePath)   ? ": not a regular file"
+                                   : loaded == zERROR_FORMAT ? ": not a firmware container"
+                                                             : ": cannot be read"));
     TlZykUtil_InjectFile(libraryPath, entryName, scriptName, models, archive.Get(), true);
     SaveContainer(archive.Get(), archivePath, origin);
   });

@@ -1,7 +1,9 @@
 #include "ScratchFolder.h"
 
 #include <Tl/Exception.h>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -40,19 +42,26 @@ long FolderOwner(std::string_view name) {
   return ec == std::errc() && end == name.data() + dash ? pid : 0;
 }
 
-// What runs killed before they could clean up left: the folders of processes that are gone.
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// What runs killed before they could clean up left: the folders no run holds. Not by the process id
+// in the name: in another PID namespace, or on another machine, that names somebody else.
 void RemoveStaleFolders(const fs::path& base) {
   std::error_code ec;
-  std::vector<fs::path> stale;
+  std::vector<fs::path> named;
   for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const long pid = FolderOwner(it->path().filename().string());
-    if (pid == 0 || zApi::ProcessRuns(pid)) continue;
+    if (FolderOwner(it->path().filename().string()) == 0) continue;
     std::error_code statusError;
-    if (fs::is_directory(it->symlink_status(statusError))) stale.push_back(it->path());
+    if (fs::is_directory(it->symlink_status(statusError))) named.push_back(it->path());
   }
-  for (const fs::path& folder : stale) {
+  for (const fs::path& folder : named) {
+    zApi::HeldLock hold;
+    if (hold.Hold(Utf8(folder)) != zOK) continue; // its run goes on, or it went meanwhile
     MakeRemovable(folder);
-    zApi::RemoveTree(folder.string());
+    zApi::RemoveTree(Utf8(folder));
   }
 }
 
@@ -66,10 +75,17 @@ ScratchFolder::ScratchFolder() {
   RemoveStaleFolders(base);
   // UTF-8 with '/', as the platform layer takes names (string() would give Windows's code page).
   const std::u8string name = base.generic_u8string();
-  zApi::ScratchFolder made(std::string(name.begin(), name.end()),
-                           std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
-  if (!made.Created()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
-  path_ = made.Release();
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    zApi::ScratchFolder made(std::string(name.begin(), name.end()),
+                             std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
+    if (!made.Created()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
+    // Held before anything goes in; one that another run's clean-up took meanwhile is given up.
+    if (hold_.Hold(made.Path()) == zOK) path_ = made.Release();
+    else if (hold_.Error() != 0 && hold_.Error() != ENOENT)
+      TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not hold the folder for unpacking " + made.Path() + ": " +
+                                            std::strerror(hold_.Error()));
+  }
+  if (path_.empty()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
   slot_ = zApi::RegisterScratch(path_, true); // gone also when a signal ends the run
 }
 
@@ -78,6 +94,7 @@ ScratchFolder::~ScratchFolder() {
   MakeRemovable(path_);
   fs::remove_all(path_, ec);
   zApi::UnregisterScratch(slot_);
+  hold_.Release();
 }
 
 std::string ScratchFolder::NewFolder(const std::string& name) {

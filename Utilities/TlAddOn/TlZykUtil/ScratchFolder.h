@@ -1,8 +1,10 @@
 // A private folder for unpacking packages (mode 0700, fresh name under the temporary folder that
 // carries the process id), removed with everything in it when the object goes, or when SIGINT, SIGTERM
-// or SIGHUP ends the run. What a killed run left there is removed when the next one makes its folder.
+// or SIGHUP ends the run. The run holds it meanwhile (zApi's HeldLock); what a killed run left there,
+// no longer held, is removed when the next one makes its folder, wherever the two runs run.
 #pragma once
 #include <string>
+#include <zApi/zLock.h>
 
 namespace TlZykUtil {
 
@@ -21,6 +23,7 @@ private:
   std::string path_;
   unsigned next_ = 0;
   int slot_ = -1;
+  zApi::HeldLock hold_;
 };
 
 } // namespace TlZykUtil

@@ -5,6 +5,7 @@
 
 #include "ArchiveExtended.h"
 #include "Bounded.h"
+#include "EditLock.h"
 #include "Editing.h"
 #include "HostFolder.h"
 #include "Output.h"
@@ -50,6 +51,8 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
     Out("TlZykUtil: Processing Archive: " + targetPath);
     const std::string folder = Bounded::Directory(targetPath, 512, origin);
     const std::string fileName = Bounded::FileName(targetPath, 512, origin);
+    // The read and the save under one lock: a second run on the same target waits for this one.
+    const EditLock lock(targetPath);
     ArchiveExtended target;
     target.Load(targetPath);
     const bool removed = TlZykUtils_RemovePackages(target, namesToRemove);

@@ -1,5 +1,5 @@
 // Runs killed at any moment (SIGKILL: no handler runs) leave temporaries carrying their process id;
-// the next run removes those of gone processes in the folders it works in, and nothing else.
+// the next run removes those no run holds any more in the folders it works in, and nothing else.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <zApi/zLock.h>
 
 #include "InjectorFixture.h"
 
@@ -71,24 +72,34 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
               {{"a.so", big}, {"small.dll", "s"}, {"w.dll", big}});
   ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw, host}, {package}));
 
-  // What processes that are gone left, and what a running one (this test) has open.
+  // What processes that are gone left (nobody holds it, whatever process its name names), and what
+  // running ones hold: this test, and a run in another PID namespace whose id names nobody here.
   const std::string gone = std::to_string(GonePid());
   const std::string running = std::to_string(::getpid());
   ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + gone + "-AbC123/1/tool/a.so", "x");
+  ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + running + "-AbC124/1/tool/a.so", "x");
   ZykFixtures::WriteFile(root_ + "/fw/.Out-14.2.3.dat.unfinished-" + gone + "-0", "x");
   ZykFixtures::WriteFile(host + "/bin/win64/plugins/.w.dll.unfinished-" + gone + "-2", "x");
   ZykFixtures::WriteFile(host + "/.zykPackages.xml.unfinished-" + gone + "-1", "x");
-  const std::vector<std::string> kept{"/fw/.Out-14.2.3.dat.unfinished-" + running + "-0",
+  const std::vector<std::string> kept{"/fw/.Out-14.2.3.dat.unfinished-" + gone + "-5",
+                                      "/fw/.Out-14.2.3.dat.unfinished-" + running + "-0",
+                                      "/tmp/TlZykUtil-unpacking-" + gone + "-Other1",
                                       "/tmp/TlZykUtil-unpacking-" + running + "-XyZ789"};
   for (const std::string& name : kept) fs::create_directories(fs::path(root_ + name).parent_path());
   ZykFixtures::WriteFile(root_ + kept[0], "x");
-  fs::create_directory(root_ + kept[1]);
+  ZykFixtures::WriteFile(root_ + kept[1], "x");
+  fs::create_directory(root_ + kept[2]);
+  fs::create_directory(root_ + kept[3]);
+  std::vector<zApi::HeldLock> holds(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(holds[i].Hold(root_ + kept[i]), zOK) << kept[i];
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
 
   const auto started = std::chrono::steady_clock::now();
   auto r = RunConfig(Config("Out", {fw, host}, {package}));
   const auto whole = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Leftovers(), kept);
+  EXPECT_EQ(Leftovers(), expected);
 
   // Kills at random moments of a run; the next run succeeds and leaves nothing of them.
   std::random_device device;
@@ -104,7 +115,7 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
     ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
     r = RunConfig(Config("Out", {fw, host}, {package}));
     ASSERT_EQ(r.exitCode, 0) << "after kill " << kill << ": " << r.err;
-    EXPECT_EQ(Leftovers(), kept) << "after kill " << kill;
+    EXPECT_EQ(Leftovers(), expected) << "after kill " << kill;
   }
   EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(root_ + "/fw/Out-14.2.3.dat"), "data/12345-a.so"), big);
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/plugins/w.dll"), big);
