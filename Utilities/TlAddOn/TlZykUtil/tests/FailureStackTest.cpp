@@ -91,8 +91,10 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
   fs::remove_all(root_ + "/pkg");
   for (const Run& run : runs) Expect(RunConfig(run.config), run.c);
   EXPECT_FALSE(fs::exists(root_ + "/fw/X-14.2.3.dat"));
-  for (const auto& entry : fs::directory_iterator(root_ + "/fw"))
+  for (const auto& entry : fs::directory_iterator(root_ + "/fw")) {
+    if (IsLockFile(entry.path().filename().string())) continue;
     EXPECT_EQ(entry.path().filename(), "14.2.3.dat") << "nothing written beside the stock package";
+  }
 
   // With an empty pkg folder the search itself succeeds.
   fs::create_directories(root_ + "/pkg");
@@ -151,7 +153,7 @@ TEST_F(TlZykUtil_FailureStacks, AFailedSaveLeavesNoFile) {
                                                    "cannot write " + root_ + "/fw/S-14.2.3.dat: Is a directory"});
   EXPECT_TRUE(fs::is_directory(root_ + "/fw/S-14.2.3.dat"));
   size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_ + "/fw")) ++files;
+  for (const auto& entry : fs::directory_iterator(root_ + "/fw")) files += !IsLockFile(entry.path().filename().string());
   EXPECT_EQ(files, 2u) << "no temporary file beside the target";
 }
 

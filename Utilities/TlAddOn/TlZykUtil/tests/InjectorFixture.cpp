@@ -133,4 +133,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+bool IsLockFile(const std::string& name) {
+  return name.size() > 6 && name.front() == '.' && name.compare(name.size() - 5, 5, ".lock") == 0;
+}
+
 } // namespace InjectorTests

@@ -62,6 +62,9 @@ protected:
   std::string root_, app_, work_, tmp_;
 };
 
+// Whether `name` is the lock file a run leaves beside a target it edited (".<name>.lock"; it stays).
+bool IsLockFile(const std::string& name);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 

@@ -25,7 +25,8 @@ protected:
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
       const fs::path inside = e.path().lexically_relative(root_);
-      if (inside.empty() || *inside.begin() != "packages") files.push_back(e.path().string());
+      if ((inside.empty() || *inside.begin() != "packages") && !IsLockFile(e.path().filename().string()))
+        files.push_back(e.path().string());
     }
     std::sort(files.begin(), files.end());
     return files;
