@@ -101,6 +101,9 @@ struct Grid {
 // only at their few edges; a tilt only shifts them all alike.
 double NoiseSigma(const Grid& g) {
   std::vector<double> across, down;
+  const auto grid = static_cast<size_t>((g.rows + g.step - 1) / g.step) * static_cast<size_t>((g.cols + g.step - 1) / g.step);
+  across.reserve(2 * grid);
+  down.reserve(grid);
   for (int r = 0; r < g.rows; r += g.step)
     for (int c = 0; c < g.cols; c += g.step) {
       if (!g.Valid(r, c)) continue;
@@ -124,6 +127,7 @@ double Slope(const Grid& g, bool alongRows) {
   if (extent < 2) return 0.0;
   const int lag = std::max(1, extent / 4);
   std::vector<double> d;
+  d.reserve(static_cast<size_t>((g.rows + g.step - 1) / g.step) * static_cast<size_t>((g.cols + g.step - 1) / g.step));
   for (int r = 0; r < g.rows; r += g.step)
     for (int c = 0; c < g.cols; c += g.step) {
       const int r2 = alongRows ? r : r + lag, c2 = alongRows ? c + lag : c;
@@ -210,6 +214,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
     for (int c = 0; c < cols; ++c) m[c] = g.Valid(r, c) ? 0 : 1;
   }
   std::vector<Sample> samples;
+  samples.reserve(static_cast<size_t>((rows + step - 1) / step) * static_cast<size_t>((cols + step - 1) / step));
   for (int r = 0; r < rows; r += step)
     for (int c = 0; c < cols; c += step)
       if (g.Valid(r, c))
@@ -246,6 +251,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   // The background's spread about the plane, where it is wavier than its neighbours differ.
   residualsOf(plane);
   std::vector<double> background;
+  background.reserve(residuals.size());
   for (double v : residuals)
     if (std::fabs(v) <= kBackgroundSigmas * noise) background.push_back(v);
   const double spread = RobustSigma(background), sigma = std::max(noise, spread);
@@ -353,15 +359,17 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
         continue;
       }
       const double a = above(r, c);
-      bool isolated = false;
-      const double kept = despiked(r, c, a, isolated);
       // A point its neighbours do not share that stands beyond the grey range is a spike or a dropout
       // of the sensor, not a mark: a null point that shows its neighbourhood's level.
-      if (isolated && (a > high + band || a < low - band)) {
-        out[c] = toGrey(kept);
-        m[c] = 1;
-        ++map.spikes;
-        continue;
+      if (a > high + band || a < low - band) {
+        bool isolated = false;
+        const double kept = despiked(r, c, a, isolated);
+        if (isolated) {
+          out[c] = toGrey(kept);
+          m[c] = 1;
+          ++map.spikes;
+          continue;
+        }
       }
       out[c] = toGrey(a);
     }
