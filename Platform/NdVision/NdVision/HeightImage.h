@@ -23,20 +23,22 @@ struct HeightGreyMap {
 
 // Heights (`rows` x `cols`, row i at heights + i * heightStride items) into `grey` and `nullMask`
 // (row i at + i * greyStride bytes), built on what the surface holds rather than on shares of its points:
-// - the base plane: slopes from the median of height differences across the image (which marks and
-//   spikes cannot tilt), the background at the most crowded level, then a least-squares fit over the
-//   background alone, so a tilted part gives the image of a flat one;
-// - the noise: the robust spread of neighbouring differences (or of the background about the plane,
-//   when that is larger);
-// - the grey range: from the background's level to the marks' height
-//   (the median of the points beyond five deviations on that side), each bound two deviations inside
-//   (at most a quarter of the way between them),
-//   on the side where at least a few points (8, fewer on tiny images) stand beyond the noise, on
-//   both sides when both hold marks, the background's extremes when neither does. A mark of any share
-//   of the points keeps its contrast; the background's noise takes the bound;
-// - spikes and dropouts: a point beyond the third highest (lowest) of its neighbours by more than the
-//   background's noise band, so shared by at most two of them, and beyond the grey range by that band,
-//   becomes a null point (mask 1) whose grey is its neighbourhood's level; it takes no part in the range.
+// - the base plane: slopes from the median of height differences a quarter of the image apart (which
+//   marks and spikes cannot tilt), the background at the most crowded level, then a least-squares fit
+//   over the background alone, so a tilted part gives the image of a flat one;
+// - the noise: the robust spread of neighbouring differences, or of the background about the plane
+//   when that is larger;
+// - spikes and dropouts: a point more than twice the background's noise band (3 deviations) beyond
+//   the third highest (lowest) of its neighbours is shared by at most two of them; standing beyond the
+//   grey range by that band too, it becomes a null point (mask 1) whose grey is its neighbourhood's
+//   level. Such points take no part in the grey range, whatever their share of the points;
+// - the grey range: from the background's level to the marks' height (the median of the points
+//   beyond five deviations on that side), on the side where a few points (8, fewer on tiny images)
+//   stand beyond the noise, on both sides when both hold marks, the background's extremes when neither
+//   does. The background's bound lies two deviations inside its level (at most a quarter of the way
+//   to the marks), so its noise takes the bound; the marks' bound two deviations beyond theirs (not
+//   beyond their extreme), so their edges keep their levels. A mark of any share of the points keeps
+//   its contrast.
 // A null height gives grey 0 and mask 1, every other pixel mask 0. When the noise is 10 grey levels or
 // more, a 3 x 3 median over the pixels that are not null smooths it. Sizes that are not positive
 // convert nothing.

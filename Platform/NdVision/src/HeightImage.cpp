@@ -18,8 +18,8 @@ constexpr int kFitRounds = 4;
 constexpr double kBackgroundSigmas = 3.0;
 // A side of the plane holds marks when points beyond this many deviations stand together there.
 constexpr double kMarkSigmas = 5.0;
-// The grey range ends this many noise deviations inside the background's level and the marks' height,
-// so that the noise of both takes the bounds.
+// The grey range's bound lies this many noise deviations inside the background's level (its noise
+// takes the bound) and as many beyond the marks' height (their edges keep their levels).
 constexpr double kEdgeSigmas = 2.0;
 // Of the points beyond the background on a side, the marks' height is their median.
 constexpr double kMarkQuantile = 0.5;
@@ -322,17 +322,18 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   // Clean heights (no noise beyond their steps) keep their whole range.
   const double edge = kEdgeSigmas * std::max(measuredNoise, spread);
   double low = 0, high = 0;
-  // Both bounds lie inside by the noise (at most a quarter of the way from the background to the
-  // marks): the background's noise and the marks' take the bounds, what lies between keeps its levels.
+  // The background's bound lies inside its level by the noise (at most a quarter of the way to the
+  // marks), so that its noise takes the bound; the marks' bound lies beyond their level by as much, so
+  // that they keep their edges' gradation, but not beyond their extreme.
   const auto inside = [&](double level) { return std::min(edge, std::fabs(level) / 4); };
   double levelHigh = 0, levelLow = 0;
   if (marksHigh) {
     levelHigh = rankFromHigh(static_cast<int64_t>((1 - kMarkQuantile) * static_cast<double>(beyondHigh)));
-    high = levelHigh - inside(levelHigh);
+    high = std::min(levelHigh + edge, rankFromHigh(fewest - 1));
   }
   if (marksLow) {
     levelLow = rankFromLow(static_cast<int64_t>((1 - kMarkQuantile) * static_cast<double>(beyondLow)));
-    low = levelLow + inside(levelLow);
+    low = std::max(levelLow - edge, rankFromLow(fewest - 1));
   }
   if (marksHigh && !marksLow) low = inside(levelHigh);
   if (marksLow && !marksHigh) high = -inside(levelLow);

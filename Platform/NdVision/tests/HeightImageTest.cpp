@@ -173,13 +173,22 @@ TEST(NdVision_HeightImage, NoiseAgainstTheMarksIsSmoothed) {
   EXPECT_TRUE(noisy.map.filtered);
   const Grey clean = Convert(Plate(96, 96, 1, 1, 0));
   EXPECT_FALSE(clean.map.filtered);
-  // After the median, the inside of a mark and of the plate are no longer speckled.
-  size_t wrong = 0;
+  // After the median, the inside of a mark and of the plate are no longer speckled: split halfway
+  // between the levels that the noisy image gives them (the plate's noise takes its bound, the marks'
+  // lies within the range), each keeps its side.
+  const auto inside = [](int r, int c) { return !(r % 8 < 2 || r % 8 > 5 || c % 8 < 2 || c % 8 > 5); };
+  double markSum = 0, plateSum = 0, markN = 0, plateN = 0;
   for (int r = 2; r < 94; ++r)
     for (int c = 34; c < 62; ++c) {
-      if (r % 8 < 2 || r % 8 > 5 || c % 8 < 2 || c % 8 > 5) continue; // away from block edges
-      wrong += (noisy.At(r, c, 96) > 127) != (clean.At(r, c, 96) > 127);
+      if (!inside(r, c)) continue; // away from block edges
+      (clean.At(r, c, 96) > 127 ? plateSum : markSum) += noisy.At(r, c, 96);
+      (clean.At(r, c, 96) > 127 ? plateN : markN) += 1;
     }
+  const double split = (markSum / markN + plateSum / plateN) / 2;
+  size_t wrong = 0;
+  for (int r = 2; r < 94; ++r)
+    for (int c = 34; c < 62; ++c)
+      if (inside(r, c)) wrong += (noisy.At(r, c, 96) > split) != (clean.At(r, c, 96) > 127);
   EXPECT_EQ(wrong, 0u);
 }
 
