@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -429,6 +430,115 @@ void BM_BlankPlates(benchmark::State& state) {
   state.counters["invented"] = invented;
 }
 BENCHMARK(BM_BlankPlates)->Unit(benchmark::kSecond)->Iterations(1)->Arg(100);
+
+
+// The heights-to-grey table: read rates of the tool with its defaults (no region, no threshold, the
+// DataMatrix search's 200 ms) on QR and DataMatrix codes, one factor varied at a time around a base
+// case (modules of 4 points at 0.05 mm, 0.1 mm deep, 5 um noise, slight blur, level): the share of the
+// surface's points that the dark modules take (by the size of the plate around the code), spikes at
+// isolated points (share of the points, +16 and -15 mm in turn), the plate's tilt and dropouts (points
+// without a height). Each cell reads three QR and three DataMatrix codes, raised (ReversePolarity on:
+// the modules stand high, light) or engraved; CodeType names the code's type, so that a large plate
+// costs one search. "mark_share_pct" is the dark modules'
+// share measured on the first plate of the row.
+struct GreyCase {
+  const char* name;
+  double plate = 1.0; // the plate's side as a multiple of the code's side with its quiet zone
+  int modulePoints = 4;
+  double spikes = 0, tiltDeg = 0, dropouts = 0;
+};
+const GreyCase kGreyCases[] = {
+    {"share code only", 1.0},
+    {"share 2 %", 4.0},
+    {"share 0.1 %", 17},
+    {"share 0.03 %", 31},
+    {"share 0.01 %", 50, 3},
+    {"spikes 0.05 %", 4.0, 4, 0.0005},
+    {"spikes 0.2 %", 4.0, 4, 0.002},
+    {"spikes 1 %", 4.0, 4, 0.01},
+    {"spikes 2 %", 4.0, 4, 0.02},
+    {"tilt 0.5 deg", 4.0, 4, 0, 0.5},
+    {"tilt 1 deg", 4.0, 4, 0, 1.0},
+    {"tilt 2 deg", 4.0, 4, 0, 2.0},
+    {"tilt 3 deg", 4.0, 4, 0, 3.0},
+    {"dropouts 1 %", 4.0, 4, 0, 0, 0.01},
+    {"dropouts 5 %", 4.0, 4, 0, 0, 0.05},
+    {"small, spikes 1 %, tilt 1 deg, dropouts 2 %", 17, 4, 0.01, 1.0, 0.02},
+};
+
+struct GreySample {
+  Tl::Object surface;
+  std::string text;
+  double darkShare = 0;
+};
+
+GreySample MakeGreySample(const GreyCase& c, int i, bool engraved) {
+  std::mt19937 rng(static_cast<uint32_t>(4242 + i));
+  const bool qr = i % 2 == 0;
+  GreySample s;
+  s.text = RandomText(rng, qr ? kRateQR : kRateDatamatrix).substr(0, 12);
+  CodeLayout l;
+  l.grid = qr ? EncodeQR(s.text) : EncodeDataMatrix(s.text);
+  constexpr double kPitch = 0.05;
+  l.module = c.modulePoints * kPitch;
+  const double codeSide = (l.grid.cols + 8) * l.module; // with a quiet zone of four modules each side
+  const int side = static_cast<int>(std::ceil(codeSide * c.plate / kPitch));
+  l.centreX = l.centreY = side * kPitch / 2;
+  l.angleDeg = 10 + 37 * i;
+  SurfaceSpec spec;
+  spec.cols = spec.rows = side;
+  spec.scale = {kPitch, kPitch, 0.0005};
+  spec.engraved = engraved;
+  spec.depth = 0.1;
+  spec.noise = 0.005;
+  spec.blur = 0.5;
+  spec.seed = static_cast<uint64_t>(17 + i);
+  spec.dropouts = c.dropouts;
+  spec.spikes = static_cast<int>(c.spikes * side * side);
+  const double slope = std::tan(c.tiltDeg * 3.141592653589793 / 180), turn = 0.4 + 1.1 * i;
+  spec.tiltX = slope * std::cos(turn);
+  spec.tiltY = slope * std::sin(turn);
+  // A base that keeps the whole tilted plate within the heights' counts.
+  spec.baseHeight = 1.0 + (std::fabs(spec.tiltX) + std::fabs(spec.tiltY)) * side * kPitch;
+  if (spec.baseHeight > 15.0) spec.scale.z = 0.001;
+  s.surface = MakeCodeSurface(l, spec);
+  size_t dark = 0;
+  for (int r = 0; r < side; ++r)
+    for (int col = 0; col < side; ++col) dark += Darkness(l, col * kPitch, r * kPitch, kPitch, kPitch, 1) > 0.5;
+  s.darkShare = static_cast<double>(dark) / (static_cast<double>(side) * side);
+  return s;
+}
+
+void BM_HeightsToGreyTable(benchmark::State& state) {
+  const GreyCase& c = kGreyCases[state.range(0)];
+  const bool engraved = state.range(1) != 0;
+  constexpr int kCodes = 6;
+  double read = 0, wrong = 0, share = 0, points = 0;
+  for (auto _ : state) {
+    read = wrong = 0;
+    for (int i = 0; i < kCodes; ++i) {
+      const GreySample s = MakeGreySample(c, i, engraved);
+      if (i == 0) {
+        share = s.darkShare;
+        points = static_cast<double>(TvSurfaceMsg_Width(s.surface.Get())) * TvSurfaceMsg_Length(s.surface.Get());
+      }
+      Tool tool(Params{{"CodeType", i % 2 == 0 ? "QR Code" : "Datamatrix"}, {"ReversePolarity", !engraved}});
+      const std::string text = tool.Decode(s.surface);
+      read += text == s.text;
+      wrong += !text.empty() && text != s.text;
+    }
+  }
+  state.SetLabel(std::string(c.name) + (engraved ? ", engraved" : ", raised"));
+  state.counters["read_rate"] = read / kCodes;
+  state.counters["misread"] = wrong;
+  state.counters["mark_share_pct"] = 100 * share;
+  state.counters["points_m"] = points / 1e6;
+}
+BENCHMARK(BM_HeightsToGreyTable)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < static_cast<int>(std::size(kGreyCases)); ++i)
+    for (int engraved : {0, 1}) b->Args({i, engraved});
+  b->Unit(benchmark::kSecond)->Iterations(1);
+})->ArgNames({"case", "engraved"});
 
 } // namespace
 

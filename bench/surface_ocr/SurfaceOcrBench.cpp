@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
+#include <iterator>
+#include <random>
 #include <memory>
 #include <string>
 #include <utility>
@@ -249,6 +252,132 @@ void BM_LargePlane(benchmark::State& state) {
   state.SetLabel(std::string(local ? "Local 1.0: " : "Otsu: ") + (text.empty() ? said : "read \"" + text + "\""));
 }
 BENCHMARK(BM_LargePlane)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+
+// The heights-to-grey table: read rates of the tool with its defaults (Otsu, the whole surface; raised
+// text "Light on dark", engraved text not) on text in five fonts, one factor varied at a time around a
+// base case (2 mm capitals at 0.04 mm pitch, 0.25 mm deep, 10 um noise, level): the share of the
+// surface's points that the marks take (by the size of the plane around the text), +2 mm spikes at
+// isolated points (share of the points), the plane's tilt and dropouts (points without a height).
+// "mark_share_pct" is the share of ink points measured on the first surface of the row.
+struct GreyCase {
+  const char* name;
+  double plane = 1.0; // the plane's area as a multiple of the text's own surface (1: the text and its margin)
+  double charHeight = 2.0;
+  double spikes = 0, tiltDeg = 0, dropouts = 0;
+};
+const GreyCase kGreyCases[] = {
+    {"share text only", 1.0},
+    {"share 2 %", 11},
+    {"share 0.1 %", 215},
+    {"share 0.03 %", 700},
+    {"share 0.01 %", 1400, 1.2},
+    {"spikes 0.05 %", 11, 2.0, 0.0005},
+    {"spikes 0.2 %", 11, 2.0, 0.002},
+    {"spikes 1 %", 11, 2.0, 0.01},
+    {"spikes 2 %", 11, 2.0, 0.02},
+    {"tilt 0.5 deg", 11, 2.0, 0, 0.5},
+    {"tilt 1 deg", 11, 2.0, 0, 1.0},
+    {"tilt 2 deg", 11, 2.0, 0, 2.0},
+    {"tilt 3 deg", 11, 2.0, 0, 3.0},
+    {"dropouts 1 %", 11, 2.0, 0, 0, 0.01},
+    {"dropouts 5 %", 11, 2.0, 0, 0, 0.05},
+    {"small, spikes 1 %, tilt 1 deg, dropouts 2 %", 215, 2.0, 0.01, 1.0, 0.02},
+};
+const char* const kGreyFonts[] = {"DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSansCondensed.ttf",
+                                  "DejaVuSans.ttf", "DejaVuSerif-Bold.ttf"};
+const char* const kGreyTexts[] = {"LOT 7Q3X-19", "SN 58204", "K4-PX77", "BATCH 31", "AB-6093"};
+
+OcrText::TextSurface GreySurface(const GreyCase& c, int font, bool engraved, double& inkShare) {
+  OcrText::TextSurfaceSpec spec;
+  spec.text = kGreyTexts[font];
+  spec.font = std::string("/usr/share/fonts/truetype/dejavu/") + kGreyFonts[font];
+  spec.charHeight = c.charHeight;
+  spec.depth = engraved ? -0.25 : 0.25;
+  spec.margin = 0.3;
+  spec.tiltX = spec.tiltY = 0.0;
+  spec.seed = static_cast<uint64_t>(101 + font);
+  spec.nullFraction = c.dropouts;
+  const OcrText::TextSurface text = OcrText::RenderTextSurface(spec);
+  if (c.plane > 1.0) {
+    const double side = std::sqrt(c.plane);
+    spec.width = static_cast<uint32_t>(text.width * side);
+    spec.length = static_cast<uint32_t>(text.length * side);
+  }
+  // A tilt along a direction of its own for each font.
+  const double slope = std::tan(c.tiltDeg * 3.141592653589793 / 180), turn = 0.7 + 1.3 * font;
+  spec.tiltX = slope * std::cos(turn);
+  spec.tiltY = slope * std::sin(turn);
+  // Raised from a base that keeps every height of the tilted plane within the counts.
+  const double w = std::max(spec.width, text.width) * spec.pitchX, l = std::max(spec.length, text.length) * spec.pitchY;
+  spec.base = 1.0 + std::fabs(spec.tiltX) * w + std::fabs(spec.tiltY) * l;
+  if (spec.base > 30.0) spec.zScale = 0.002;
+  OcrText::TextSurface s = OcrText::RenderTextSurface(spec);
+  // Ink points: where the plane without noise would stand out by more than half the depth.
+  OcrText::TextSurfaceSpec clean = spec;
+  clean.noise = 0;
+  clean.tiltX = clean.tiltY = 0;
+  clean.nullFraction = 0;
+  const OcrText::TextSurface ink = OcrText::RenderTextSurface(clean);
+  size_t marked = 0;
+  const int16_t plane = static_cast<int16_t>(std::lround(clean.base / clean.zScale));
+  const double half = std::fabs(clean.depth) / clean.zScale / 2;
+  for (int16_t h : ink.heights) marked += std::fabs(h - plane) > half;
+  inkShare = static_cast<double>(marked) / static_cast<double>(ink.heights.size());
+  std::mt19937_64 rng(spec.seed * 7919);
+  const size_t spikes = static_cast<size_t>(c.spikes * static_cast<double>(s.heights.size()));
+  for (size_t i = 0; i < spikes; ++i) {
+    int16_t& h = s.heights[rng() % s.heights.size()];
+    if (h != -32768) h = static_cast<int16_t>(std::min(32767.0, h + 2.0 / spec.zScale));
+  }
+  return s;
+}
+
+void BM_HeightsToGreyTable(benchmark::State& state) {
+  const GreyCase& c = kGreyCases[state.range(0)];
+  const bool engraved = state.range(1) != 0;
+  constexpr int kFonts = 5;
+  double read = 0, wrong = 0, share = 0, points = 0;
+  for (auto _ : state) {
+    read = wrong = 0;
+    for (int font = 0; font < kFonts; ++font) {
+      double inkShare = 0;
+      const OcrText::TextSurface surface = GreySurface(c, font, engraved, inkShare);
+      if (font == 0) {
+        share = inkShare;
+        points = static_cast<double>(surface.heights.size());
+      }
+      auto tool = std::make_shared<Nd::Tools::SurfaceOcr>();
+      Pipe::Testing::RecordingHost host;
+      host.only = {"Text"};
+      host.hold = 1;
+      tool->Init(host);
+      auto& root = tool->BeginUpdateParams("bench");
+      root.FindPath("Regions/fullSurface")->SetVariant(true);
+      root.FindPath("LightOnDark")->SetVariant(!engraved);
+      root.FindPath("EngineTimeout")->SetVariant(int64_t{Nd::Tools::SurfaceOcrParams::kMaxEngineTimeoutMs});
+      tool->EndUpdateParams();
+      tool->Start();
+      std::vector<TlPipe::Tools::MessageInput> inputs{
+          TlPipe::Tools::MessageInput{"SurfaceInput", {OcrText::ToSurfaceMsg(surface, false)}}};
+      tool->ProcessInputSet(inputs.data(), inputs.size());
+      tool->Stop();
+      const std::string text = LastText(host);
+      read += text == kGreyTexts[font];
+      wrong += !text.empty() && text != kGreyTexts[font];
+    }
+  }
+  state.SetLabel(std::string(c.name) + (engraved ? ", engraved" : ", raised"));
+  state.counters["read_rate"] = read / kFonts;
+  state.counters["misread"] = wrong;
+  state.counters["mark_share_pct"] = 100 * share;
+  state.counters["points_m"] = points / 1e6;
+}
+BENCHMARK(BM_HeightsToGreyTable)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < static_cast<int>(std::size(kGreyCases)); ++i)
+    for (int engraved : {0, 1}) b->Args({i, engraved});
+  b->Unit(benchmark::kSecond)->Iterations(1);
+})->ArgNames({"case", "engraved"});
 
 } // namespace
 

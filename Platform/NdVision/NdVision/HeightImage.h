@@ -1,6 +1,6 @@
 // Height maps as 8-bit grey images for decoders: the part's base plane taken out, the grey range
-// spread between robust percentiles, null heights kept as null pixels, noise filtered where it
-// would decide the read.
+// set from the background's level and noise and the marks' heights, spikes found from their
+// neighbourhood, null heights kept as null pixels, noise filtered where it would decide the read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,19 +17,31 @@ struct HeightGreyMap {
   double plane[3] = {0, 0, 0};
   double low = 0, high = 0; // heights above the plane (raw units) that became grey 0 and 255
   bool filtered = false;    // the noise was smoothed (a 3 x 3 median)
-  int64_t spikes = 0;       // isolated points far outside the range, made null
+  int64_t spikes = 0;       // isolated points beyond the range, made null
   bool empty = true;        // no height that is not null
 };
 
 // Heights (`rows` x `cols`, row i at heights + i * heightStride items) into `grey` and `nullMask`
-// (row i at + i * greyStride bytes). The base plane is a least-squares plane refitted without the
-// points far from it (code marks, spikes), so a tilted part gives the image of a flat one. Grey 0
-// and 255 are the 0.5th and 99.5th percentiles of the heights above the plane, so a few outliers
-// cannot take the grey range; a point further than the range outside it that at most two of its
-// neighbours share (within twice the range) is a spike and becomes a null point. A null point gives
-// grey 0 and mask 1, every other pixel mask 0. When the height noise is large against that range, a
-// 3 x 3 median over the pixels that are not null smooths it. Sizes that are not positive convert
-// nothing.
+// (row i at + i * greyStride bytes), built on what the surface holds rather than on shares of its points:
+// - the base plane: slopes from the median of height differences a quarter of the image apart (which
+//   marks and spikes cannot tilt), the background at the most crowded level, then a least-squares fit
+//   over the background alone, so a tilted part gives the image of a flat one;
+// - the noise: the robust spread of neighbouring differences, or of the background about the plane
+//   when that is larger;
+// - spikes and dropouts: a point more than twice the background's noise band (3 deviations) beyond
+//   the third highest (lowest) of its neighbours is shared by at most two of them; standing beyond the
+//   grey range by that band too, it becomes a null point (mask 1) whose grey is its neighbourhood's
+//   level. Such points take no part in the grey range, whatever their share of the points;
+// - the grey range: from the background's level to the marks' height (the median of the points
+//   beyond five deviations on that side), on the side where a few points (8, fewer on tiny images)
+//   stand beyond the noise, on both sides when both hold marks, the background's extremes when neither
+//   does. The background's bound lies two deviations inside its level (at most a quarter of the way
+//   to the marks), so its noise takes the bound; the marks' bound two deviations beyond theirs (not
+//   beyond their extreme), so their edges keep their levels. A mark of any share of the points keeps
+//   its contrast.
+// A null height gives grey 0 and mask 1, every other pixel mask 0. When the noise is 10 grey levels or
+// more, a 3 x 3 median over the pixels that are not null smooths it. Sizes that are not positive
+// convert nothing.
 zAPI HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int rows, int cols, z8u* grey,
                                  z8u* nullMask, ptrdiff_t greyStride);
 

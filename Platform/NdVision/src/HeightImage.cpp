@@ -10,17 +10,24 @@ namespace Nd::Vision {
 
 namespace {
 
-// At most this many heights take part in the plane fit and the percentiles: enough for the 0.5th
-// percentile to rest on over a thousand of them, few enough for an 8000 x 8000 plate.
+// At most this many heights take part in the plane fit and the noise estimate; the grey range and the
+// spikes look at every point, so that a mark of a few points on a large part still counts.
 constexpr int64_t kMaxSamples = 1 << 19;
-constexpr int kFitRounds = 6;
-// Points further from the plane than this many robust standard deviations are left out of the next
-// fit: code marks deeper than the noise, spikes.
-constexpr double kInlierSigmas = 3.0;
-constexpr double kLowShare = 0.005, kHighShare = 0.995;
-// A median filter pays when neighbouring pixels differ by this much grey noise (robust standard
-// deviation) or more; below it, it would only round the corners of small modules.
+constexpr int kFitRounds = 4;
+// Heights within this many noise deviations of the base plane are its background.
+constexpr double kBackgroundSigmas = 3.0;
+// A side of the plane holds marks when points beyond this many deviations stand together there.
+constexpr double kMarkSigmas = 5.0;
+// The grey range's bound lies this many noise deviations inside the background's level (its noise
+// takes the bound) and as many beyond the marks' height (their edges keep their levels).
+constexpr double kEdgeSigmas = 2.0;
+// Of the points beyond the background on a side, the marks' height is their median.
+constexpr double kMarkQuantile = 0.5;
+// A median filter pays when the height noise is this many grey levels or more; below it, it would
+// only round the corners of small modules.
 constexpr double kNoisyGrey = 10.0;
+// Residuals are counted in raw height units over this span either side of the plane.
+constexpr int kHistogramHalf = 1 << 17;
 
 struct Sample {
   float x, y; // column and row, centred on the image
@@ -31,6 +38,16 @@ struct Sample {
 double Kth(std::vector<double>& v, size_t k) {
   std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(k), v.end());
   return v[k];
+}
+
+double Median(std::vector<double>& v) { return v.empty() ? 0.0 : Kth(v, v.size() / 2); }
+
+// Robust standard deviation of `v` around its median (reordered).
+double RobustSigma(std::vector<double>& v) {
+  if (v.empty()) return 0.0;
+  const double median = Median(v);
+  for (double& d : v) d = std::fabs(d - median);
+  return 1.4826 * Median(v);
 }
 
 // Least-squares plane h = a + b x + c y over the samples with `use` set. A direction in which the
@@ -71,20 +88,67 @@ std::array<double, 3> FitPlane(const std::vector<Sample>& s, const std::vector<u
   return {mh - b * mx - c * my, b, c};
 }
 
-// Whether `value` (the height above the plane at row r, column c) is shared by at most two of its
-// neighbours that are not null (within `margin`), and by fewer than half of them: a spike of one or
-// two points, where even the corner of a mark has three neighbours that share its depth.
-template <class Above>
-bool IsolatedOutlier(double value, int r, int c, int rows, int cols, const z16s* heights, ptrdiff_t stride,
-                     const Above& above, double margin) {
-  int neighbours = 0, sharing = 0;
-  for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
-    for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc) {
-      if ((rr == r && cc == c) || heights[rr * stride + cc] == kNullHeight16) continue;
-      ++neighbours;
-      sharing += std::fabs(above(rr, cc) - value) <= margin ? 1 : 0;
+// The image's heights with their null points, read on a grid of every `step`-th row and column.
+struct Grid {
+  const z16s* heights;
+  ptrdiff_t stride;
+  int rows, cols, step;
+  z16s At(int r, int c) const { return heights[r * stride + c]; }
+  bool Valid(int r, int c) const { return At(r, c) != kNullHeight16; }
+};
+
+// Noise: the robust spread of differences between neighbouring points, which marks and spikes reach
+// only at their few edges; a tilt only shifts them all alike.
+double NoiseSigma(const Grid& g) {
+  std::vector<double> across, down;
+  const auto grid = static_cast<size_t>((g.rows + g.step - 1) / g.step) * static_cast<size_t>((g.cols + g.step - 1) / g.step);
+  across.reserve(2 * grid);
+  down.reserve(grid);
+  for (int r = 0; r < g.rows; r += g.step)
+    for (int c = 0; c < g.cols; c += g.step) {
+      if (!g.Valid(r, c)) continue;
+      if (c + 1 < g.cols && g.Valid(r, c + 1)) across.push_back(g.At(r, c + 1) - g.At(r, c));
+      if (r + 1 < g.rows && g.Valid(r + 1, c)) down.push_back(g.At(r + 1, c) - g.At(r, c));
     }
-  return neighbours > 0 && sharing <= 2 && 2 * sharing < neighbours;
+  // Each direction about its own median, which is the slope along it.
+  for (std::vector<double>* d : {&across, &down}) {
+    const double median = Median(*d);
+    for (double& v : *d) v = std::fabs(v - median);
+  }
+  across.insert(across.end(), down.begin(), down.end());
+  return 1.4826 * Median(across) / std::sqrt(2.0);
+}
+
+// The slope along one axis: the median of height differences a quarter of the image apart. Marks and
+// spikes enter such differences as often raising as lowering them, so the median keeps to the plane
+// whatever share of the points they take.
+double Slope(const Grid& g, bool alongRows) {
+  const int extent = alongRows ? g.cols : g.rows;
+  if (extent < 2) return 0.0;
+  const int lag = std::max(1, extent / 4);
+  std::vector<double> d;
+  d.reserve(static_cast<size_t>((g.rows + g.step - 1) / g.step) * static_cast<size_t>((g.cols + g.step - 1) / g.step));
+  for (int r = 0; r < g.rows; r += g.step)
+    for (int c = 0; c < g.cols; c += g.step) {
+      const int r2 = alongRows ? r : r + lag, c2 = alongRows ? c + lag : c;
+      if (r2 >= g.rows || c2 >= g.cols || !g.Valid(r, c) || !g.Valid(r2, c2)) continue;
+      d.push_back(static_cast<double>(g.At(r2, c2) - g.At(r, c)) / lag);
+    }
+  return Median(d);
+}
+
+// The most crowded level of the residuals: the middle of the window `width` wide that holds most of them.
+double Mode(std::vector<double> v, double width) {
+  std::sort(v.begin(), v.end());
+  size_t best = 0, bestBegin = 0, end = 0;
+  for (size_t begin = 0; begin < v.size(); ++begin) {
+    while (end < v.size() && v[end] <= v[begin] + width) ++end;
+    if (end - begin > best) {
+      best = end - begin;
+      bestBegin = begin;
+    }
+  }
+  return v[bestBegin + (best - 1) / 2];
 }
 
 // Median of the pixels of the 3 x 3 neighbourhood that are not null; null pixels stay as they are.
@@ -106,6 +170,33 @@ void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols)
   }
 }
 
+// How a point stands against its eight neighbours: the third highest and third lowest of those that are
+// not null. A point above the one or below the other by more than the noise is shared by at most two
+// neighbours: a spike or a dropout of one or two points, where even a mark's corner has three neighbours
+// at its height.
+struct Neighbourhood {
+  int count = 0;
+  double thirdHigh = 0, thirdLow = 0;
+};
+
+template <class Above>
+Neighbourhood Around(const Grid& g, int r, int c, const Above& above) {
+  std::array<double, 8> v{};
+  int n = 0;
+  for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, g.rows - 1); ++rr)
+    for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, g.cols - 1); ++cc)
+      if ((rr != r || cc != c) && g.Valid(rr, cc)) v[static_cast<size_t>(n++)] = above(rr, cc);
+  Neighbourhood out;
+  out.count = n;
+  if (n < 3) return out;
+  for (int i = 1; i < n; ++i) // insertion sort of at most eight
+    for (int j = i; j > 0 && v[static_cast<size_t>(j - 1)] > v[static_cast<size_t>(j)]; --j)
+      std::swap(v[static_cast<size_t>(j - 1)], v[static_cast<size_t>(j)]);
+  out.thirdLow = v[2];
+  out.thirdHigh = v[static_cast<size_t>(n - 3)];
+  return out;
+}
+
 } // namespace
 
 HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int rows, int cols, z8u* grey,
@@ -115,107 +206,177 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   const int64_t pixels = static_cast<int64_t>(rows) * cols;
   int step = 1;
   while (pixels / (static_cast<int64_t>(step) * step) > kMaxSamples) ++step;
+  const Grid g{heights, heightStride, rows, cols, step};
   const double cx = (cols - 1) / 2.0, cy = (rows - 1) / 2.0;
 
-  std::vector<Sample> samples;
-  samples.reserve(static_cast<size_t>(std::min<int64_t>(pixels, kMaxSamples) + cols + rows));
-  for (int r = 0; r < rows; r += step) {
-    const z16s* h = heights + r * heightStride;
-    for (int c = 0; c < cols; c += step)
-      if (h[c] != kNullHeight16)
-        samples.push_back({static_cast<float>(c - cx), static_cast<float>(r - cy), static_cast<double>(h[c])});
-  }
   for (int r = 0; r < rows; ++r) {
     z8u* m = nullMask + r * greyStride;
-    const z16s* h = heights + r * heightStride;
-    for (int c = 0; c < cols; ++c) m[c] = h[c] == kNullHeight16 ? 1 : 0;
+    for (int c = 0; c < cols; ++c) m[c] = g.Valid(r, c) ? 0 : 1;
   }
+  std::vector<Sample> samples;
+  samples.reserve(static_cast<size_t>((rows + step - 1) / step) * static_cast<size_t>((cols + step - 1) / step));
+  for (int r = 0; r < rows; r += step)
+    for (int c = 0; c < cols; c += step)
+      if (g.Valid(r, c))
+        samples.push_back({static_cast<float>(c - cx), static_cast<float>(r - cy), static_cast<double>(g.At(r, c))});
   if (samples.empty()) {
     for (int r = 0; r < rows; ++r) std::fill_n(grey + r * greyStride, cols, z8u{0});
     return map;
   }
   map.empty = false;
 
-  std::vector<uint8_t> use(samples.size(), 1);
-  std::vector<double> residuals(samples.size()), work;
-  std::array<double, 3> plane{0, 0, 0};
-  for (int round = 0; round < kFitRounds; ++round) {
-    plane = FitPlane(samples, use);
+  // The base plane: slopes that marks cannot tilt, the background at the most crowded level, then a
+  // least-squares fit over the background alone.
+  // Below half a raw unit the heights' own steps are the noise.
+  const double measuredNoise = NoiseSigma(g), noise = std::max(measuredNoise, 0.5);
+  std::array<double, 3> plane{0, Slope(g, true), Slope(g, false)};
+  std::vector<double> residuals(samples.size());
+  const auto residualsOf = [&](const std::array<double, 3>& p) {
     for (size_t i = 0; i < samples.size(); ++i)
-      residuals[i] = samples[i].h - (plane[0] + plane[1] * samples[i].x + plane[2] * samples[i].y);
-    work = residuals;
-    const double median = Kth(work, work.size() / 2);
-    for (double& v : work) v = std::fabs(v - median);
-    const double sigma = std::max(1.4826 * Kth(work, work.size() / 2), 0.5);
-    bool changed = false;
+      residuals[i] = samples[i].h - (p[0] + p[1] * samples[i].x + p[2] * samples[i].y);
+  };
+  residualsOf(plane);
+  plane[0] = Mode(residuals, 2 * kBackgroundSigmas * noise);
+  std::vector<uint8_t> use(samples.size());
+  for (int round = 0; round < kFitRounds; ++round) {
+    residualsOf(plane);
     size_t kept = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
-      const uint8_t in = std::fabs(residuals[i] - median) <= kInlierSigmas * sigma ? 1 : 0;
-      changed |= in != use[i];
-      use[i] = in;
-      kept += in;
+      use[i] = std::fabs(residuals[i]) <= kBackgroundSigmas * noise ? 1 : 0;
+      kept += use[i];
     }
-    if (kept < 3) { // nothing near a plane: keep the fit over every point
-      std::fill(use.begin(), use.end(), uint8_t{1});
-      plane = FitPlane(samples, use);
-      break;
-    }
-    if (!changed) break;
+    if (kept < 3) break;
+    plane = FitPlane(samples, use);
   }
-  for (size_t i = 0; i < samples.size(); ++i)
-    residuals[i] = samples[i].h - (plane[0] + plane[1] * samples[i].x + plane[2] * samples[i].y);
-  const size_t last = residuals.size() - 1;
-  double low = Kth(residuals, static_cast<size_t>(std::floor(kLowShare * static_cast<double>(last))));
-  double high = Kth(residuals, static_cast<size_t>(std::ceil(kHighShare * static_cast<double>(last))));
-  if (!(high > low)) { // almost every height on the plane: the few others decide
-    low = *std::min_element(residuals.begin(), residuals.end());
-    high = *std::max_element(residuals.begin(), residuals.end());
-  }
-  // Grey steps of less than one raw height unit would only show quantisation.
-  if (high - low < 1.0) high = low + 1.0;
+  // The background's spread about the plane, where it is wavier than its neighbours differ.
+  residualsOf(plane);
+  std::vector<double> background;
+  background.reserve(residuals.size());
+  for (double v : residuals)
+    if (std::fabs(v) <= kBackgroundSigmas * noise) background.push_back(v);
+  const double spread = RobustSigma(background), sigma = std::max(noise, spread);
 
   map.plane[0] = plane[0] - plane[1] * cx - plane[2] * cy;
   map.plane[1] = plane[1];
   map.plane[2] = plane[2];
-  map.low = low;
-  map.high = high;
-  const double gain = 255.0 / (high - low), range = high - low;
   const auto above = [&](int r, int c) {
     return heights[r * heightStride + c] - (map.plane[0] + map.plane[1] * c + map.plane[2] * r);
   };
+  const bool judgeNeighbours = rows >= 3 && cols >= 3;
+  const double band = kBackgroundSigmas * sigma, apart = 2 * band;
+  // What a point shows once spikes are left out: a point that its neighbourhood does not share (it
+  // stands twice the noise band beyond it, which noise alone all but never does) takes the nearest
+  // level that three of its neighbours reach.
+  const auto despiked = [&](int r, int c, double a, bool& isolated) {
+    isolated = false;
+    if (!judgeNeighbours || std::fabs(a) <= apart) return a;
+    const Neighbourhood n = Around(g, r, c, above);
+    if (n.count < 3) return a;
+    if (a > n.thirdHigh + apart) {
+      isolated = true;
+      return n.thirdHigh;
+    }
+    if (a < n.thirdLow - apart) {
+      isolated = true;
+      return n.thirdLow;
+    }
+    return a;
+  };
+
+  // Every point's despiked height above the plane, counted by raw unit: a mark of a few points is
+  // seen however large the part is.
+  std::vector<uint32_t> counts(2 * kHistogramHalf + 1, 0);
+  const auto bin = [](double a) {
+    return static_cast<size_t>(std::clamp(std::lround(a), -static_cast<long>(kHistogramHalf),
+                                          static_cast<long>(kHistogramHalf)) + kHistogramHalf);
+  };
+  int64_t valid = 0, beyondHigh = 0, beyondLow = 0;
+  const double markEdge = kMarkSigmas * sigma;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      if (!g.Valid(r, c)) continue;
+      bool isolated = false;
+      const double a = despiked(r, c, above(r, c), isolated);
+      ++counts[bin(a)];
+      ++valid;
+      beyondHigh += a > markEdge ? 1 : 0;
+      beyondLow += a < -markEdge ? 1 : 0;
+    }
+  // Height at the given rank counted from the lowest (or the highest) bin.
+  const auto rankFromLow = [&](int64_t rank) {
+    int64_t seen = 0;
+    for (size_t i = 0; i < counts.size(); ++i)
+      if ((seen += counts[i]) > rank) return static_cast<double>(static_cast<int64_t>(i) - kHistogramHalf);
+    return 0.0;
+  };
+  const auto rankFromHigh = [&](int64_t rank) {
+    int64_t seen = 0;
+    for (size_t i = counts.size(); i-- > 0;)
+      if ((seen += counts[i]) > rank) return static_cast<double>(static_cast<int64_t>(i) - kHistogramHalf);
+    return 0.0;
+  };
+  // A side holds marks when a few points stand beyond the noise there together: not a share of the
+  // points, so that a small mark on a large part keeps its contrast.
+  const int64_t fewest = std::clamp<int64_t>(valid / 1000, 1, 8);
+  const bool marksHigh = beyondHigh >= fewest, marksLow = beyondLow >= fewest;
+  // Clean heights (no noise beyond their steps) keep their whole range.
+  const double edge = kEdgeSigmas * std::max(measuredNoise, spread);
+  double low = 0, high = 0;
+  // The background's bound lies inside its level by the noise (at most a quarter of the way to the
+  // marks), so that its noise takes the bound; the marks' bound lies beyond their level by as much, so
+  // that they keep their edges' gradation, but not beyond their extreme.
+  const auto inside = [&](double level) { return std::min(edge, std::fabs(level) / 4); };
+  double levelHigh = 0, levelLow = 0;
+  if (marksHigh) {
+    levelHigh = rankFromHigh(static_cast<int64_t>((1 - kMarkQuantile) * static_cast<double>(beyondHigh)));
+    high = std::min(levelHigh + edge, rankFromHigh(fewest - 1));
+  }
+  if (marksLow) {
+    levelLow = rankFromLow(static_cast<int64_t>((1 - kMarkQuantile) * static_cast<double>(beyondLow)));
+    low = std::max(levelLow - edge, rankFromLow(fewest - 1));
+  }
+  if (marksHigh && !marksLow) low = inside(levelHigh);
+  if (marksLow && !marksHigh) high = -inside(levelLow);
+  if (!marksHigh && !marksLow) { // no marks: the background's own extremes, as a plain plate shows them
+    low = rankFromLow(fewest - 1);
+    high = rankFromHigh(fewest - 1);
+  }
+  // Grey steps of less than one raw height unit would only show quantisation.
+  if (high - low < 1.0) high = low + 1.0;
+  map.low = low;
+  map.high = high;
+
+  const double gain = 255.0 / (high - low);
+  const auto toGrey = [&](double a) {
+    const double v = (a - low) * gain;
+    return static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
+  };
   for (int r = 0; r < rows; ++r) {
-    const z16s* h = heights + r * heightStride;
-    z8u* g = grey + r * greyStride;
+    z8u* out = grey + r * greyStride;
     z8u* m = nullMask + r * greyStride;
     for (int c = 0; c < cols; ++c) {
       if (m[c]) {
-        g[c] = 0;
+        out[c] = 0;
         continue;
       }
       const double a = above(r, c);
-      // A point far outside the range that its neighbours do not share is a spike of the sensor,
-      // not a mark: it becomes a null point, filled like the others.
-      if ((a < low - range || a > high + range) && IsolatedOutlier(a, r, c, rows, cols, h - r * heightStride,
-                                                                  heightStride, above, 2 * range)) {
-        g[c] = 0;
-        m[c] = 1;
-        ++map.spikes;
-        continue;
+      // A point its neighbours do not share that stands beyond the grey range is a spike or a dropout
+      // of the sensor, not a mark: a null point that shows its neighbourhood's level.
+      if (a > high + band || a < low - band) {
+        bool isolated = false;
+        const double kept = despiked(r, c, a, isolated);
+        if (isolated) {
+          out[c] = toGrey(kept);
+          m[c] = 1;
+          ++map.spikes;
+          continue;
+        }
       }
-      const double v = (a - low) * gain;
-      g[c] = static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
+      out[c] = toGrey(a);
     }
   }
 
-  // Noise: the robust spread of differences between horizontal neighbours, on the sampled rows.
-  work.clear();
-  for (int r = 0; r < rows; r += step) {
-    const z8u* g = grey + r * greyStride;
-    const z8u* m = nullMask + r * greyStride;
-    for (int c = 0; c + 1 < cols; c += step)
-      if (!m[c] && !m[c + 1]) work.push_back(std::abs(static_cast<int>(g[c + 1]) - static_cast<int>(g[c])));
-  }
-  if (!work.empty() && 1.4826 * Kth(work, work.size() / 2) / std::sqrt(2.0) >= kNoisyGrey) {
+  if (std::max(measuredNoise, spread) * gain >= kNoisyGrey) {
     Median3x3(grey, nullMask, greyStride, rows, cols);
     map.filtered = true;
   }

@@ -173,14 +173,120 @@ TEST(NdVision_HeightImage, NoiseAgainstTheMarksIsSmoothed) {
   EXPECT_TRUE(noisy.map.filtered);
   const Grey clean = Convert(Plate(96, 96, 1, 1, 0));
   EXPECT_FALSE(clean.map.filtered);
-  // After the median, the inside of a mark and of the plate are no longer speckled.
-  size_t wrong = 0;
+  // After the median, the inside of a mark and of the plate are no longer speckled: split halfway
+  // between the levels that the noisy image gives them (the plate's noise takes its bound, the marks'
+  // lies within the range), each keeps its side.
+  const auto inside = [](int r, int c) { return !(r % 8 < 2 || r % 8 > 5 || c % 8 < 2 || c % 8 > 5); };
+  double markSum = 0, plateSum = 0, markN = 0, plateN = 0;
   for (int r = 2; r < 94; ++r)
     for (int c = 34; c < 62; ++c) {
-      if (r % 8 < 2 || r % 8 > 5 || c % 8 < 2 || c % 8 > 5) continue; // away from block edges
-      wrong += (noisy.At(r, c, 96) > 127) != (clean.At(r, c, 96) > 127);
+      if (!inside(r, c)) continue; // away from block edges
+      (clean.At(r, c, 96) > 127 ? plateSum : markSum) += noisy.At(r, c, 96);
+      (clean.At(r, c, 96) > 127 ? plateN : markN) += 1;
     }
+  const double split = (markSum / markN + plateSum / plateN) / 2;
+  size_t wrong = 0;
+  for (int r = 2; r < 94; ++r)
+    for (int c = 34; c < 62; ++c)
+      if (inside(r, c)) wrong += (noisy.At(r, c, 96) > split) != (clean.At(r, c, 96) > 127);
   EXPECT_EQ(wrong, 0u);
 }
 
 } // namespace
+
+// A noisy plate (2 raw units) with an engraved square mark 300 deep, the plate tilted by `slopeX` raw
+// units per pixel; the mark of side `mark` lies in the middle.
+Heights MarkedPlate(int side, int mark, double slopeX, uint32_t seed = 9) {
+  Heights p = MakeHeights(side, side, std::vector<z16s>(static_cast<size_t>(side) * side));
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> gauss(0, 2);
+  const int first = (side - mark) / 2;
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const bool in = r >= first && r < first + mark && c >= first && c < first + mark;
+      p.At(r, c) = static_cast<z16s>(std::lround(1000 + slopeX * c - (in ? 300 : 0) + gauss(rng)));
+    }
+  return p;
+}
+
+// Shares of the mark's and the plate's pixels (away from the mark's edge) that come out dark and light.
+struct Contrast {
+  double darkMark = 0, lightPlate = 0;
+};
+
+Contrast Measure(const Grey& g, int side, int mark) {
+  const int first = (side - mark) / 2;
+  size_t markN = 0, markDark = 0, plateN = 0, plateLight = 0;
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const bool inner = r > first && r < first + mark - 1 && c > first && c < first + mark - 1;
+      const bool outer = r < first - 1 || r > first + mark || c < first - 1 || c > first + mark;
+      if (inner) {
+        ++markN;
+        markDark += g.At(r, c, side) < 64;
+      } else if (outer) {
+        ++plateN;
+        plateLight += g.At(r, c, side) > 191;
+      }
+    }
+  return {static_cast<double>(markDark) / static_cast<double>(markN),
+          static_cast<double>(plateLight) / static_cast<double>(plateN)};
+}
+
+TEST(NdVision_HeightImage, MarksOfAnyShareKeepTheirContrast) {
+  struct Case {
+    const char* name;
+    int side, mark;
+    double slopeX;
+  };
+  // From a few points of a large plate to half of it, level and tilted; a grey range from percentiles
+  // takes the plate's noise for the marks below half a percent of the points.
+  const Case cases[] = {
+      {"0.01 %", 600, 6, 0},       {"0.04 %", 500, 10, 0},     {"0.1 %", 400, 13, 0},
+      {"0.1 %, tilted", 400, 13, 1.5}, {"1 %", 300, 30, 0},     {"10 %", 200, 63, 0.7},
+      {"50 %", 200, 141, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Grey g = Convert(MarkedPlate(c.side, c.mark, c.slopeX));
+    const Contrast k = Measure(g, c.side, c.mark);
+    EXPECT_EQ(k.darkMark, 1.0);
+    EXPECT_GT(k.lightPlate, 0.99);
+    EXPECT_EQ(g.map.spikes, 0);
+  }
+}
+
+TEST(NdVision_HeightImage, SpikesAtAnyShareAreFoundByTheirNeighbours) {
+  // +32000 and -30000 in turn at isolated points (no two touching), up to 2 % of the points: more
+  // than the share a grey range from percentiles leaves out.
+  for (const double share : {0.0005, 0.005, 0.02}) {
+    SCOPED_TRACE(share);
+    const Heights clean = MarkedPlate(200, 60, 0.5);
+    Heights spiked = clean;
+    std::vector<uint8_t> spike(clean.h.size(), 0);
+    std::mt19937 rng(3);
+    const auto wanted = static_cast<size_t>(share * static_cast<double>(clean.h.size()));
+    size_t placed = 0;
+    while (placed < wanted) {
+      const int r = static_cast<int>(rng() % 200), c = static_cast<int>(rng() % 200);
+      bool free = true;
+      for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, 199); ++rr)
+        for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, 199); ++cc) free &= !spike[static_cast<size_t>(rr) * 200 + cc];
+      if (!free) continue;
+      spike[static_cast<size_t>(r) * 200 + c] = 1;
+      spiked.At(r, c) = static_cast<z16s>(placed % 2 ? -30000 : 32000);
+      ++placed;
+    }
+    const Grey before = Convert(clean), after = Convert(spiked);
+    EXPECT_EQ(after.map.spikes, static_cast<int64_t>(wanted));
+    size_t differing = 0;
+    for (size_t i = 0; i < spike.size(); ++i) {
+      EXPECT_EQ(after.mask[i], spike[i]) << i;
+      differing += !spike[i] && std::abs(after.grey[i] - before.grey[i]) > 1;
+    }
+    EXPECT_EQ(differing, 0u);
+    const Contrast k = Measure(after, 200, 60);
+    EXPECT_EQ(k.darkMark, 1.0);
+    EXPECT_GT(k.lightPlate, 0.99);
+  }
+}

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <cstring>
 #include <vector>
+#include <NdVision/HeightImage.h>
 #include <Tl/Exception.h>
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
@@ -44,55 +46,6 @@ zArray2 CheckedLayer(zArray2 layer, zType type, zSize rows, zSize cols, const ch
   return layer;
 }
 
-constexpr int32_t kLowestHeight = std::numeric_limits<z16s>::min();
-constexpr size_t kHeightLevels = 65536;
-// The share of a region's heights at each end that may lie beyond its grey range (0.1 %), and how far
-// beyond that range, as a share of it, the extremes still widen it (2 %).
-constexpr uint64_t kTailDivisor = 1000;
-constexpr double kRangeMargin = 0.02;
-
-struct HeightRange {
-  int32_t low = 0, high = 0; // what maps onto 0 .. 254
-  int32_t highest = 0;       // the highest height of all
-};
-
-// The grey range of a region's heights: between the 0.1 and 99.9 percentiles, widened to the lowest
-// and highest heights when those lie within a small margin of it. A clean surface keeps its whole
-// range; a few outlying points (a laser scan's spikes) are clamped instead of squeezing the text into
-// a handful of grey levels.
-HeightRange RobustRange(const std::vector<uint64_t>& counts, uint64_t valid) {
-  HeightRange range;
-  if (valid == 0) return range;
-  const uint64_t tail = valid / kTailDivisor;
-  // The heights of the ascending ranks `tail` and `valid - 1 - tail`, and the extremes.
-  int32_t lowest = 0, highest = 0, low = 0, high = 0;
-  bool haveLowest = false, haveLow = false, haveHigh = false;
-  uint64_t seen = 0;
-  for (size_t i = 0; i < counts.size(); ++i) {
-    if (counts[i] == 0) continue;
-    const int32_t h = static_cast<int32_t>(i) + kLowestHeight;
-    if (!haveLowest) {
-      lowest = h;
-      haveLowest = true;
-    }
-    highest = h;
-    seen += counts[i];
-    if (!haveLow && seen > tail) {
-      low = h;
-      haveLow = true;
-    }
-    if (!haveHigh && seen > valid - 1 - tail) {
-      high = h;
-      haveHigh = true;
-    }
-  }
-  const double margin = kRangeMargin * static_cast<double>(high - low);
-  range.low = lowest >= low - margin ? lowest : low;
-  range.high = highest <= high + margin ? highest : high;
-  range.highest = highest;
-  return range;
-}
-
 } // namespace
 
 Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region,
@@ -127,43 +80,53 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRe
   auto heightRow = [&](zSize r) { return static_cast<const z16s*>(zArray2_Row(heights, box.row + r)) + box.col; };
   auto maskRow = [&](zSize r) { return static_cast<const z8u*>(zArray2_Row(mask.Get(), box.maskRow + r)) + box.maskCol; };
 
-  // The counts of each height, for the range below and the label's highest height.
-  std::vector<uint64_t> counts(kHeightLevels, 0);
+  // The highest height of the region, for the label.
+  int32_t highest = std::numeric_limits<int32_t>::min();
   uint64_t valid = 0;
   for (zSize r = 0; r < box.height; ++r) {
     const z16s* hr = heightRow(r);
     const z8u* m = maskRow(r);
     for (zSize c = 0; c < box.width; ++c) {
       if (m[c] == 0 || hr[c] == z16S_NULL) continue;
-      ++counts[static_cast<size_t>(hr[c] - kLowestHeight)];
+      highest = std::max<int32_t>(highest, hr[c]);
       ++valid;
     }
   }
-  const HeightRange range = RobustRange(counts, valid);
-  label.z = valid != 0 ? offset.z + range.highest * scale.z : 0.0;
+  label.z = valid != 0 ? offset.z + highest * scale.z : 0.0;
 
   if (dataType == OcrDataType::Heightmap) {
-    const int32_t low = range.low, high = range.high;
+    // The region's heights, null outside it, become grey over their base plane (Nd::Vision's
+    // conversion, which the barcode tool shares): spikes show their neighbourhood, null points stay null.
     Tl::Object copy;
     TL_CHECK(zArray2_Construct(copy.Out(), z16s_Type(), box.height, box.width, alloc), kRegionOrigin);
     for (zSize r = 0; r < box.height; ++r) {
       const z16s* hr = heightRow(r);
       const z8u* m = maskRow(r);
       auto* out = static_cast<z16s*>(zArray2_Row(copy.Get(), r));
-      for (zSize c = 0; c < box.width; ++c) {
-        if (m[c] == 0 || hr[c] == z16S_NULL) {
-          out[c] = z16S_NULL;
-          continue;
-        }
-        // Beyond the range a height takes its bound, so that inverting stays within it.
-        const int32_t h = std::clamp<int32_t>(hr[c], low, high);
-        out[c] = static_cast<z16s>(lightOnDark ? high + low - h : h);
-      }
+      for (zSize c = 0; c < box.width; ++c) out[c] = m[c] == 0 ? z16S_NULL : hr[c];
     }
-    // Without any height every point is null; the normaliser hears of it by the empty range.
-    if (valid == 0)
-      return NormalizeHeightmap(copy.Get(), std::numeric_limits<z16s>::max(), std::numeric_limits<z16s>::min(), alloc);
-    return NormalizeHeightmap(copy.Get(), static_cast<z16s>(low), static_cast<z16s>(high), alloc);
+    Tl::Object image;
+    TL_CHECK(zArray2_Construct(image.Out(), z8u_Type(), box.height, box.width, alloc), kRegionOrigin);
+    auto* grey = static_cast<z8u*>(zArray2_Data(image.Get()));
+    if (valid == 0) { // nothing here is data, so nothing may turn into text
+      std::memset(grey, kNullGrey, box.height * box.width);
+      return image;
+    }
+    const auto* heights16 = static_cast<const z16s*>(zArray2_Data(copy.Get()));
+    std::vector<z8u> nulls(box.height * box.width);
+    const auto stride = static_cast<ptrdiff_t>(box.width);
+    Nd::Vision::HeightsToGrey(heights16, stride, static_cast<int>(box.height), static_cast<int>(box.width), grey,
+                              nulls.data(), stride);
+    // Onto 0 .. 254 with 255 for null points; raised parts dark with "Light on dark".
+    for (size_t i = 0; i < nulls.size(); ++i) {
+      if (heights16[i] == z16S_NULL) {
+        grey[i] = kNullGrey;
+        continue;
+      }
+      const auto level = static_cast<z8u>((grey[i] * 254 + 127) / 255);
+      grey[i] = lightOnDark ? static_cast<z8u>(254 - level) : level;
+    }
+    return image;
   }
 
   if (!TvSurfaceMsg_HasIntensity(msg)) return {};

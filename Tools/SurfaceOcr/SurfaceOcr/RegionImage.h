@@ -10,7 +10,8 @@ namespace Nd::Tools {
 
 // The image of region 0's box (given the surface first) clipped to the surface's arrays (255 outside the
 // region and where a point has no height), or none when that box is empty. Heights map onto grey levels
-// over a range that a few outlying points cannot stretch; beyond it they take its bounds. `corner`:
+// over the region's base plane, from its background to its marks, as Nd::Vision::HeightsToGrey does:
+// a tilt, spikes and the share of the region the marks take do not change the text's contrast. `corner`:
 // world x and y of the clipped box's first column and row, z the offset z. `label`: the corner with z
 // the highest height of the region in world units (0 without any height).
 Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region,

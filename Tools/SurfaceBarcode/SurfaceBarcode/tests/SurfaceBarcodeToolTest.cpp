@@ -343,10 +343,9 @@ TEST(SurfaceBarcode_Tool, TiltedPlatesReadAsFlatOnesUnderEveryThresholdMode) {
     const char* mode;
     bool reads; // the flat plate reads
   };
-  // Adaptive takes its offset from the contrast at the image's centre, here the code's own: inside
-  // the finder patterns the local mean less that offset falls below black, and they turn white, on
-  // the flat plate too.
-  const Case cases[] = {{"None", true}, {"Fixed", true}, {"Otsu", true}, {"Adaptive", false}, {"Local", true}};
+  // Every mode reads the flat plate (Adaptive too, since the grey range runs from the plate to the
+  // code rather than between percentiles), and the tilted one alike.
+  const Case cases[] = {{"None", true}, {"Fixed", true}, {"Otsu", true}, {"Adaptive", true}, {"Local", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     HarnessedBarcode t;
@@ -389,6 +388,47 @@ TEST(SurfaceBarcode_Tool, TwoSpikePointsChangeNoResult) {
 
 // Surfaces on which zbar, with every symbology on, read a code that is not there: four digits of
 // Interleaved 2 of 5 in a DataMatrix code, and in the noise of a blank plate.
+// A QR code of 4-point modules in the middle of a plate `side` points wide (0.05 mm pitch, noise 5 um),
+// engraved 0.1 mm; `spikeShare` of the points are spikes (+16 and -15 mm in turn).
+Tl::Object SmallCodePlate(const std::string& text, int side, double spikeShare, double tiltDeg = 0) {
+  CodeLayout qr;
+  qr.grid = CodeImages::EncodeQR(text);
+  qr.module = 0.2;
+  qr.centreX = qr.centreY = side * 0.05 / 2;
+  qr.angleDeg = 20;
+  SurfaceSpec s;
+  s.cols = s.rows = side;
+  s.scale = {0.05, 0.05, 0.0005};
+  s.engraved = true;
+  s.depth = 0.1;
+  s.noise = 0.005;
+  s.blur = 0.5;
+  s.spikes = static_cast<int>(spikeShare * side * side);
+  s.tiltX = std::tan(tiltDeg * M_PI / 180);
+  s.baseHeight = 1.0;
+  return CodeImages::MakeCodeSurface(qr, s);
+}
+
+TEST(SurfaceBarcode_Tool, SmallCodesOnLargePlatesRead) {
+  // The dark modules take less than half a percent of the plate's points: a grey range between
+  // percentiles of the heights loses the code to the plate's noise (and to 1 % of spikes).
+  const struct {
+    const char* name;
+    Tl::Object surface;
+  } cases[] = {
+      {"0.35 % of the points", SmallCodePlate("SMALL-ON-LARGE", 1000, 0)},
+      {"0.09 % of the points", SmallCodePlate("SMALL-ON-LARGE", 2000, 0)},
+      {"0.16 %, 1 % spikes, 1 degree", SmallCodePlate("SMALL-ON-LARGE", 1500, 0.01, 1.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HarnessedBarcode t;
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "QR Code"}});
+    t.Run(c.surface);
+    EXPECT_EQ(t.LastText("Code"), "SMALL-ON-LARGE");
+  }
+}
+
 Tl::Object DataMatrixZbarMisread() {
   std::mt19937 rng(99 + 247);
   std::uniform_real_distribution<double> u(0, 1);

@@ -62,8 +62,24 @@ const std::vector<int16_t> kHeights = {
     100, 100, 100, 500,
 };
 
+// An 8 x 6 level plane at 100 with a raised 3 x 3 block (400) and a point without a height.
+const std::vector<int16_t> kBlock = {
+    100, 100, 100, 100, 100, 100, 100, 100, //
+    100, 100, 100, 400, 400, 400, 100, 100, //
+    100, 100, 100, 400, 400, 400, 100, 100, //
+    100, 100, 100, 400, 400, 400, 100, 100, //
+    100, N,   100, 100, 100, 100, 100, 100, //
+    100, 100, 100, 100, 100, 100, 100, 100,
+};
+
 TEST(SurfaceOcr_ExtractInput, HeightsBecomeGreyWithRaisedPartsDark) {
-  const Tl::Object msg = Surface(kHeights);
+  const Tl::Object msg = Surface(kBlock, {}, 8, 6);
+  const U8Rows raised = {{254, 254, 254, 254, 254, 254, 254, 254}, {254, 254, 254, 0, 0, 0, 254, 254},
+                         {254, 254, 254, 0, 0, 0, 254, 254},       {254, 254, 254, 0, 0, 0, 254, 254},
+                         {254, 255, 254, 254, 254, 254, 254, 254}, {254, 254, 254, 254, 254, 254, 254, 254}};
+  U8Rows engraved = raised;
+  for (auto& row : engraved)
+    for (auto& v : row) v = v == 255 ? 255 : static_cast<uint8_t>(254 - v);
   const struct {
     const char* name;
     Box box;
@@ -71,11 +87,12 @@ TEST(SurfaceOcr_ExtractInput, HeightsBecomeGreyWithRaisedPartsDark) {
     U8Rows expected;
     double labelZ;
   } cases[] = {
-      // Box (1,0) 2 x 2: heights 200 300 / null 350, range 200..350; the null point is left out.
-      {"raised", {1, 0, 2, 2}, true, {{254, 84}, {255, 0}}, 1.0 + 350 * 0.01},
-      {"engraved", {1, 0, 2, 2}, false, {{0, 169}, {255, 254}}, 1.0 + 350 * 0.01},
-      // A box that reaches past the surface is clipped to it.
-      {"clipped", {2, 1, 5, 5}, false, {{158, 222}, {0, 254}}, 1.0 + 500 * 0.01},
+      // The plane and the block are the grey range's two ends; the null point stays null.
+      {"raised", {0, 0, 8, 6}, true, raised, 1.0 + 400 * 0.01},
+      {"engraved", {0, 0, 8, 6}, false, engraved, 1.0 + 400 * 0.01},
+      // A box that reaches past the surface is clipped to it: columns 4 to 7, rows 2 to 5.
+      {"clipped", {4, 2, 6, 6}, false, {{254, 254, 0, 0}, {254, 254, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+       1.0 + 400 * 0.01},
   };
   for (const auto& c : cases) {
     const Extracted e = Extract(msg.Get(), c.box, OcrDataType::Heightmap, c.lightOnDark);
@@ -83,20 +100,21 @@ TEST(SurfaceOcr_ExtractInput, HeightsBecomeGreyWithRaisedPartsDark) {
     EXPECT_EQ(e.image, c.expected) << c.name;
     EXPECT_DOUBLE_EQ(e.label.z, c.labelZ) << c.name;
   }
-  const Extracted clipped = Extract(msg.Get(), {2, 1, 5, 5}, OcrDataType::Heightmap, false);
-  EXPECT_DOUBLE_EQ(clipped.corner.x, 10.0 + 2 * 0.5);
-  EXPECT_DOUBLE_EQ(clipped.corner.y, 20.0 + 1 * 0.25);
+  const Extracted clipped = Extract(msg.Get(), {4, 2, 6, 6}, OcrDataType::Heightmap, false);
+  EXPECT_DOUBLE_EQ(clipped.corner.x, 10.0 + 4 * 0.5);
+  EXPECT_DOUBLE_EQ(clipped.corner.y, 20.0 + 2 * 0.25);
   EXPECT_DOUBLE_EQ(clipped.corner.z, 1.0);
   EXPECT_DOUBLE_EQ(clipped.label.x, clipped.corner.x);
 }
 
 TEST(SurfaceOcr_ExtractInput, NullHeightsAreNeitherMeasuredNorRead) {
+  // A raised 2 x 2 mark (a single raised point would be a spike) between two null corners.
   std::vector<int16_t> heights(12, 0);
-  heights[5] = 10;
+  heights[5] = heights[6] = heights[9] = heights[10] = 10;
   heights[0] = heights[11] = N;
   const Tl::Object msg = Surface(heights);
   const Extracted e = Extract(msg.Get(), {0, 0, 4, 3}, OcrDataType::Heightmap, false);
-  EXPECT_EQ(e.image, (U8Rows{{255, 0, 0, 0}, {0, 254, 0, 0}, {0, 0, 0, 255}}));
+  EXPECT_EQ(e.image, (U8Rows{{255, 0, 0, 0}, {0, 254, 254, 0}, {0, 254, 254, 255}}));
   EXPECT_DOUBLE_EQ(e.label.z, 1.0 + 10 * 0.01);
   // Only null heights: nothing but null pixels, the label at z 0.
   const Tl::Object empty = Surface(std::vector<int16_t>(12, N), std::vector<uint8_t>(12, 9));
@@ -138,22 +156,12 @@ std::vector<int16_t> TiltedBlock() {
   return heights;
 }
 
-// The region's lowest to highest height onto 0 .. 254, raised parts dark: what a clean surface gives.
-U8Rows MinToMax(const std::vector<int16_t>& heights) {
-  const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
-  U8Rows image(30, std::vector<uint8_t>(40));
-  for (size_t i = 0; i < heights.size(); ++i) {
-    const int inverted = *highest + *lowest - heights[i];
-    image[i / 40][i % 40] =
-        static_cast<uint8_t>(254.0f * static_cast<float>(inverted - *lowest) / static_cast<float>(*highest - *lowest));
-  }
-  return image;
-}
-
 TEST(SurfaceOcr_ExtractInput, OutlyingHeightsDoNotDecideTheGreyRange) {
   const std::vector<int16_t> clean = TiltedBlock();
-  const U8Rows expected = MinToMax(clean);
-  // The clean surface maps from its lowest to its highest height.
+  // The tilt is taken out: the plane light, the raised block dark, each one level.
+  U8Rows expected(30, std::vector<uint8_t>(40, 254));
+  for (size_t r = 10; r < 20; ++r)
+    for (size_t c = 10; c < 30; ++c) expected[r][c] = 0;
   const Tl::Object cleanMsg = Surface(clean, {}, 40, 30);
   EXPECT_EQ(Extract(cleanMsg.Get(), {0, 0, 40, 30}, OcrDataType::Heightmap, true).image, expected);
 
@@ -161,24 +169,19 @@ TEST(SurfaceOcr_ExtractInput, OutlyingHeightsDoNotDecideTheGreyRange) {
     const char* name;
     size_t at;
     int16_t height;
-    uint8_t grey; // where the outlier lies: the bound it is clamped to, inverted
   } cases[] = {
-      {"spike", 5 * 40 + 3, 30000, 0},
-      {"spike on the text", 15 * 40 + 20, 30000, 0},
-      {"pit", 25 * 40 + 35, -30000, 254},
+      {"spike", 5 * 40 + 3, 30000},
+      {"spike on the text", 15 * 40 + 20, 30000},
+      {"pit", 25 * 40 + 35, -30000},
+      {"pit in the text", 12 * 40 + 12, -30000},
   };
   for (const auto& c : cases) {
     std::vector<int16_t> heights = clean;
     heights[c.at] = c.height;
     const Tl::Object msg = Surface(heights, {}, 40, 30);
     const Extracted e = Extract(msg.Get(), {0, 0, 40, 30}, OcrDataType::Heightmap, true);
-    U8Rows wanted = expected;
-    wanted[c.at / 40][c.at % 40] = c.grey;
-    // Every other point keeps its grey level, to within one.
-    ASSERT_EQ(e.image.size(), wanted.size()) << c.name;
-    for (size_t r = 0; r < wanted.size(); ++r)
-      for (size_t col = 0; col < wanted[r].size(); ++col)
-        EXPECT_NEAR(e.image[r][col], wanted[r][col], 1) << c.name << " at " << r << "," << col;
+    // Every point keeps its grey level; the outlier shows its neighbourhood's.
+    EXPECT_EQ(e.image, expected) << c.name;
     // The label stays on the highest point, spike or not.
     EXPECT_DOUBLE_EQ(e.label.z, 1.0 + std::max<int>(c.height, 448) * 0.01) << c.name;
   }

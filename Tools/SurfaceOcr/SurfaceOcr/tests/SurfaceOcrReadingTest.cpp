@@ -1,5 +1,8 @@
 // Text rendered from a font into height maps and intensity images, read end to end by the tool.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <TlVision/TlVision.h>
 
@@ -95,6 +98,72 @@ TEST(SurfaceOcr_Reading, TextOnSurfacesReadsExactly) {
     EXPECT_EQ(reading.Text(), c.expected) << c.name;
     EXPECT_EQ(reading.Found(), 1.0) << c.name;
     EXPECT_EQ(reading.Label(), c.expected) << c.name;
+  }
+}
+
+
+// The text surface in the middle of a level plane `width` x `length` points large, with the text
+// surface's height and noise: a small marking on a large part.
+OcrText::TextSurface OnLargePlane(const OcrText::TextSurface& text, uint32_t width, uint32_t length) {
+  OcrText::TextSurface s = text;
+  s.width = width;
+  s.length = length;
+  s.heights.assign(static_cast<size_t>(width) * length, 0);
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> noise(-10, 10);
+  const int16_t plane = text.heights[0];
+  for (auto& h : s.heights) h = static_cast<int16_t>(plane + noise(rng));
+  const uint32_t x0 = (width - text.width) / 2, y0 = (length - text.length) / 2;
+  for (uint32_t r = 0; r < text.length; ++r)
+    std::copy_n(text.heights.begin() + static_cast<std::ptrdiff_t>(r) * text.width, text.width,
+                s.heights.begin() + static_cast<std::ptrdiff_t>(y0 + r) * width + x0);
+  s.intensities.assign(s.heights.size(), 0);
+  return s;
+}
+
+// Isolated +2 mm spikes on a share of the points.
+void AddSpikes(OcrText::TextSurface& s, double share, double zScale) {
+  std::mt19937_64 rng(5);
+  const auto count = static_cast<size_t>(share * static_cast<double>(s.heights.size()));
+  for (size_t i = 0; i < count; ++i) {
+    int16_t& h = s.heights[rng() % s.heights.size()];
+    h = static_cast<int16_t>(std::min(32767.0, h + 2.0 / zScale));
+  }
+}
+
+TEST(SurfaceOcr_Reading, DefaultsReadSmallTextSpikesAndTilt) {
+  // The tool's defaults (Otsu over the whole surface): what a grey range from percentiles, or one
+  // without the part's base plane, could not read.
+  TextSurfaceSpec level = Text("LOT 42A7");
+  level.tiltX = level.tiltY = 0.0;
+  TextSurfaceSpec engraved = level;
+  engraved.depth = -0.25;
+  TextSurfaceSpec tilted = level;
+  tilted.tiltX = std::tan(1.0 * 3.141592653589793 / 180); // 1 degree, rising 0.7 mm across the part
+  tilted.width = 1000;
+  tilted.length = 300;
+  tilted.base = 2.0;
+  const struct {
+    const char* name;
+    OcrText::TextSurface surface;
+    bool lightOnDark;
+  } cases[] = {
+      // About 0.05 % of the points are text.
+      {"small text on a large part", OnLargePlane(RenderTextSurface(level), 2400, 2000), true},
+      {"1 % spikes, raised", RenderTextSurface(level), true},
+      {"1 % spikes, engraved", RenderTextSurface(engraved), false},
+      {"tilted by 1 degree", RenderTextSurface(tilted), true},
+  };
+  for (const auto& c : cases) {
+    OcrText::TextSurface surface = c.surface;
+    if (std::string(c.name).find("spikes") != std::string::npos) AddSpikes(surface, 0.01, level.zScale);
+    HarnessedOcr ocr({{"LightOnDark", c.lightOnDark}});
+    ocr.Cover();
+    ocr.runner->SetParam("Validation", std::string("LOT 42A7"));
+    const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
+    ASSERT_TRUE(reading.ran) << c.name;
+    EXPECT_EQ(reading.Text(), "LOT 42A7") << c.name;
+    EXPECT_EQ(reading.Found(), 1.0) << c.name;
   }
 }
 

@@ -202,12 +202,14 @@ TEST(SurfaceOcr_Tool, EngineTimeoutBoundsAReading) {
 }
 
 TEST(SurfaceOcr_Tool, ForegroundThatCannotBeTextNeverReachesTheEngine) {
-  // A grid of single raised points: each one a piece of its own, thousands of them.
+  // A grid of raised 2 x 2 dots a point apart: each one a piece of its own, thousands of them (single
+  // raised points would be spikes, which the grey conversion leaves out).
   OcrText::TextSurface dots;
   dots.width = dots.length = 240;
   dots.heights.assign(240 * 240, int16_t{0});
-  for (uint32_t r = 1; r < 240; r += 3)
-    for (uint32_t c = 1; c < 240; c += 3) dots.heights[r * 240 + c] = 300;
+  for (uint32_t r = 1; r < 240; ++r)
+    for (uint32_t c = 1; c < 240; ++c)
+      if (r % 3 != 0 && c % 3 != 0) dots.heights[r * 240 + c] = 300;
   // Two raised blocks farther apart than the engine takes on a side.
   OcrText::TextSurface wide;
   wide.width = 33000;
