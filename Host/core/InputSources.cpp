@@ -1,5 +1,6 @@
 // The table of input source kinds. A new kind: a file of its own defining its maker, and one row here.
 #include <algorithm>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "InputSource.h"
@@ -60,11 +61,11 @@ const Json& RequireSourceMember(const Json& spec, const char* key, const SourceC
 std::filesystem::path SourceFile(const Json& name, const SourceContext& context) {
   if (!name.is_string() || name.get<std::string>().empty())
     throw HostError(context.where + ": a file name must be a non-empty text");
-  std::filesystem::path file(name.get<std::string>());
+  std::filesystem::path file = zApi::SystemPath(name.get<std::string>());
   if (file.is_relative()) file = context.baseDir / file;
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error))
-    throw HostError(context.where + ": missing file " + Quoted(file.string()));
+    throw HostError(context.where + ": missing file " + Quoted(zApi::PathText(file)));
   return file;
 }
 

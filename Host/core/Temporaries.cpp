@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include <zApi/zWholeFile.h>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "os/HostOs.h"
@@ -23,16 +24,16 @@ bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') |
 
 fs::path MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::string_view kind) {
   std::string file = ".";
-  file += name.string();
+  file += zApi::PathText(name);
   file += '.';
   file += kind;
   file += '-';
   file += std::to_string(zApi::ProcessId());
   file += '-';
-  fs::path made = Os::MakeUniqueFolder(parent / file);
+  fs::path made = Os::MakeUniqueFolder(parent / zApi::SystemPath(file));
   if (made.empty()) {
     const int reason = errno;
-    throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(reason));
+    throw HostError("cannot make a folder in " + Quoted(zApi::PathText(parent)) + ": " + std::strerror(reason));
   }
   return made;
 }
@@ -64,13 +65,13 @@ void RemoveDeadTemporaries(const fs::path& folder) {
   std::vector<fs::path> dead; // removed after the listing, which removals would disturb
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    const std::optional<long> owner = TemporaryOwner(it->path().filename().string());
+    const std::optional<long> owner = TemporaryOwner(zApi::PathText(it->path().filename()));
     // A process we may not signal (another user's) counts as running.
     if (owner && *owner != zApi::ProcessId() && !zApi::ProcessRuns(*owner)) dead.push_back(it->path());
   }
   for (const fs::path& path : dead) {
     if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
-    zApi::RemoveTree(path.string()); // what cannot be removed stays, as anything else would
+    zApi::RemoveTree(zApi::PathText(path)); // what cannot be removed stays, as anything else would
   }
 }
 

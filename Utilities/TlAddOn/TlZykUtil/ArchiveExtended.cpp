@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 #include "Bounded.h"
@@ -51,10 +51,10 @@ namespace {
 void RemoveStaleTemporariesBeside(const std::string& path) {
   // The writer puts its temporary file beside the file a link leads to.
   std::error_code ec;
-  const fs::path given = fs::path(path).parent_path();
-  zApi::RemoveStaleTemporaries(given.empty() ? "." : given.string());
-  const fs::path real = fs::weakly_canonical(path, ec).parent_path();
-  if (!ec && !real.empty() && real != given) zApi::RemoveStaleTemporaries(real.string());
+  const fs::path given = zApi::SystemPath(path).parent_path();
+  zApi::RemoveStaleTemporaries(given.empty() ? "." : zApi::PathText(given));
+  const fs::path real = fs::weakly_canonical(zApi::SystemPath(path), ec).parent_path();
+  if (!ec && !real.empty() && real != given) zApi::RemoveStaleTemporaries(zApi::PathText(real));
 }
 
 void SaveContainer(zArchive archive, const std::string& path, const char* origin) {
@@ -74,8 +74,8 @@ namespace {
 
 // Why a path that is there is neither a container nor a host folder.
 std::string NoTargetReason(const std::string& path, zStatus loaded) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ": not a host folder (no bin/win64/TlPryx.exe)";
+  std::error_code error;
+  if (fs::is_directory(zApi::SystemPath(path), error)) return ": not a host folder (no bin/win64/TlPryx.exe)";
   return loaded == zERROR_FORMAT ? ": not a firmware container" : ": cannot be read";
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 #include <vector>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 namespace fs = std::filesystem;
@@ -45,14 +46,14 @@ void RemoveStaleFolders(const fs::path& base) {
   std::error_code ec;
   std::vector<fs::path> stale;
   for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const long pid = FolderOwner(it->path().filename().string());
+    const long pid = FolderOwner(zApi::PathText(it->path().filename()));
     if (pid == 0 || zApi::ProcessRuns(pid)) continue;
     std::error_code statusError;
     if (fs::is_directory(it->symlink_status(statusError))) stale.push_back(it->path());
   }
   for (const fs::path& folder : stale) {
     MakeRemovable(folder);
-    zApi::RemoveTree(folder.string());
+    zApi::RemoveTree(zApi::PathText(folder));
   }
 }
 
@@ -75,8 +76,8 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ec;
-  MakeRemovable(path_);
-  fs::remove_all(path_, ec);
+  MakeRemovable(zApi::SystemPath(path_));
+  fs::remove_all(zApi::SystemPath(path_), ec);
   zApi::UnregisterScratch(slot_);
 }
 
@@ -85,7 +86,7 @@ std::string ScratchFolder::NewFolder(const std::string& name) {
     TL_THROW_TEXT(zERROR_PARAMETER, kOrigin, "Invalid package folder name: " + name);
   const std::string folder = path_ + "/" + std::to_string(++next_) + "/" + name;
   std::error_code ec;
-  if (!fs::create_directories(fs::path(std::u8string(folder.begin(), folder.end())), ec) || ec)
+  if (!fs::create_directories(zApi::SystemPath(folder), ec) || ec)
     TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create folder " + folder);
   return folder;
 }
