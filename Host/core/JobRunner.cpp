@@ -221,7 +221,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
                       std::to_string(result.inputSets));
 
   const WrittenOutputs written = background.Finish();
-  for (const auto& file : written.files) result.files.push_back(zApi::PathText(zApi::SystemPath(step.name) / zApi::SystemPath(file)));
+  for (const auto& file : written.files) result.files.push_back(zApi::PathText(zApi::SystemPath(step.name) / file));
   result.skipped = written.skipped;
   for (const std::string& line : written.skipped)
     meter.Line("tlpryx: " + step.name + ": not written (no writer for the kind): " + line);

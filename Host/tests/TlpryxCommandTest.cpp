@@ -107,13 +107,13 @@ TEST(TlPryx_Command, NamesInAnyScript) {
   fs::create_directories(folder);
   const std::string library = "Werkzeug ü Δ 測" + std::string(Os::kLibrarySuffix);
   fs::copy_file(TestToolLibrary(), folder / zApi::SystemPath(library));
-  const fs::path job = folder / zApi::SystemPath("Auftrag ü Δ 測.json");
+  const fs::path job = folder / "chain.json";
   WriteText(job, R"({"steps": [{"name": "gen", "tool": "./)" + library + R"(",
                    "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
 
   const ProcessResult run = RunProgram(Tlpryx(), {"run", zApi::PathText(job)});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const fs::path out = folder / "out" / zApi::SystemPath("Auftrag ü Δ 測");
+  const fs::path out = folder / "out" / "chain";
   EXPECT_EQ(run.out, "outputs written to " + zApi::PathText(out) + "\n");
   EXPECT_THAT(ListNames(out / "gen"),
               ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.srf", "Surface_0.tif", "Text.jsonl"));

@@ -67,7 +67,7 @@ TEST_F(TlZykUtil_ScriptNames, PackagesAreAddedFromAndToAnyFolder) {
 
 TEST_F(TlZykUtil_ScriptNames, ManifestsAreReadFromAnyFolder) {
   const std::string fw = folder_ + "/Firmware ü Δ 測.dat";
-  ZykFixtures::WriteFirmware(fw, Script("14.2.3", "Quennet"));
+  ZykFixtures::WriteFirmware(fw, Script("14.2.3", "Quennet"), {{"data/kernel", "kernel bytes"}});
   const std::string host = HostFolder(kNames + "/Host ü Δ 測");
   const std::string out = folder_ + "/Manifest ü Δ 測.xml";
   for (const std::string& target : {fw, host}) {
