@@ -11,6 +11,11 @@ file(WRITE ${FOLDER}/run.sh "exec \"${WINE}\" \"${PROGRAM}\" ${OPTION} \"${name}
 execute_process(COMMAND script -qec "sh run.sh" typescript WORKING_DIRECTORY ${FOLDER} INPUT_FILE /dev/null
                 OUTPUT_QUIET ERROR_QUIET)
 file(READ ${FOLDER}/typescript shown)
+# The console's lines as one text: its line ends, the breaks where a line wraps at the terminal's
+# width, and its cursor and erase sequences taken out.
+string(ASCII 27 escape)
+string(REGEX REPLACE "${escape}\\[[0-9;?]*[A-Za-z]" "" shown "${shown}")
+string(REGEX REPLACE "[\r\n]" "" shown "${shown}")
 string(REPLACE "NAME" "${name}" expected "${EXPECT}")
 if(NOT shown MATCHES "${expected}")
   message(FATAL_ERROR "the console shows:\n${shown}\nwhere it should match:\n${expected}")
