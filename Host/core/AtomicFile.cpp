@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <zApi/zWholeFile.h>
+#include <zApi/zSystemPath.h>
 
 #include "FileSyncer.h"
 #include "HostError.h"
@@ -14,11 +15,11 @@ namespace TlPryx {
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   zApi::WholeFile file;
   const auto reason = [&] { return std::string(std::strerror(file.Error())); };
-  const zStatus opened = file.Open(path.string());
-  if (opened == zERROR_TYPE) throw HostError("will not replace " + Quoted(path.string()) + ": it is not a regular file");
-  if (opened != zOK) throw HostError("cannot create a file beside " + Quoted(path.string()) + ": " + reason());
+  const zStatus opened = file.Open(zApi::PathText(path));
+  if (opened == zERROR_TYPE) throw HostError("will not replace " + Quoted(zApi::PathText(path)) + ": it is not a regular file");
+  if (opened != zOK) throw HostError("cannot create a file beside " + Quoted(zApi::PathText(path)) + ": " + reason());
   if (file.Write(bytes.data(), bytes.size()) != zOK || file.Commit() != zOK)
-    throw HostError("cannot write " + Quoted(path.string()) + ": " + reason());
+    throw HostError("cannot write " + Quoted(zApi::PathText(path)) + ": " + reason());
 }
 
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view text) {
@@ -29,7 +30,7 @@ StagedFile::StagedFile(std::filesystem::path path, FileSyncer* syncer) : path_(s
   fd_ = Os::CreateNewFile(path_);
   if (fd_ < 0) {
     const int error = errno;
-    throw HostError("cannot create " + Quoted(path_.string()) + ": " + std::strerror(error));
+    throw HostError("cannot create " + Quoted(zApi::PathText(path_)) + ": " + std::strerror(error));
   }
 }
 
@@ -40,7 +41,7 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::Fail(int error) const {
-  throw HostError("cannot write " + Quoted(path_.string()) + ": " + std::strerror(error));
+  throw HostError("cannot write " + Quoted(zApi::PathText(path_)) + ": " + std::strerror(error));
 }
 
 void StagedFile::Write(std::span<const uint8_t> bytes) {

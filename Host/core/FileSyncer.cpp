@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "os/HostOs.h"
@@ -26,7 +27,7 @@ struct OwnedFd {
 void Sync(int fd, const std::filesystem::path& path) {
   if (Os::SyncDescriptor(fd) != 0) {
     const int error = errno;
-    throw HostError("cannot sync " + Quoted(path.string()) + " to disk: " + std::strerror(error));
+    throw HostError("cannot sync " + Quoted(zApi::PathText(path)) + " to disk: " + std::strerror(error));
   }
 }
 
@@ -91,7 +92,7 @@ void SyncPath(const std::filesystem::path& path) {
   const OwnedFd owned(Os::OpenForSync(path, std::filesystem::is_directory(path, ignored)));
   if (owned.fd == -1) {
     const int error = errno;
-    throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(error));
+    throw HostError("cannot open " + Quoted(zApi::PathText(path)) + " to sync it: " + std::strerror(error));
   }
   Sync(owned.fd, path);
 }

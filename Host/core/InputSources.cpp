@@ -1,5 +1,6 @@
 // The table of input source kinds. A new kind: a file of its own defining its maker, and one row here.
 #include <algorithm>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "InputSource.h"
@@ -60,13 +61,13 @@ const Json& RequireSourceMember(const Json& spec, const char* key, const SourceC
 std::filesystem::path SourceFile(const Json& name, const SourceContext& context) {
   if (!name.is_string() || name.get<std::string>().empty())
     throw HostError(context.where + ": a file name must be a non-empty text");
-  std::filesystem::path file(name.get<std::string>());
+  std::filesystem::path file = zApi::SystemPath(name.get<std::string>());
   if (file.is_relative()) file = context.baseDir / file;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (!std::filesystem::exists(status)) throw HostError(context.where + ": missing file " + Quoted(file.string()));
+  if (!std::filesystem::exists(status)) throw HostError(context.where + ": missing file " + Quoted(zApi::PathText(file)));
   if (!std::filesystem::is_regular_file(status))
-    throw HostError(context.where + ": " + Quoted(file.string()) + " is not a regular file");
+    throw HostError(context.where + ": " + Quoted(zApi::PathText(file)) + " is not a regular file");
   return file;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <vector>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 
@@ -105,7 +106,7 @@ bool IsSafeName(std::string_view name) {
 }
 
 JobSpec ParseJob(std::string_view text, const std::filesystem::path& jobFile) {
-  const std::string where = Quoted(jobFile.string());
+  const std::string where = Quoted(zApi::PathText(jobFile));
   Json root;
   // The member being read, so that a value the parser refuses (a number beyond any double...) is
   // named; every library error becomes ours.
@@ -136,7 +137,7 @@ JobSpec ParseJob(std::string_view text, const std::filesystem::path& jobFile) {
 
   JobSpec job;
   job.dir = jobFile.parent_path();
-  job.name = root.contains("name") ? RequireString(root, "name", where) : jobFile.stem().string();
+  job.name = root.contains("name") ? RequireString(root, "name", where) : zApi::PathText(jobFile.stem());
   if (!IsSafeName(job.name)) throw HostError(where + ": " + Quoted(job.name) + " is not a usable job name");
 
   const auto steps = root.find("steps");
@@ -154,18 +155,18 @@ JobSpec ParseJob(std::string_view text, const std::filesystem::path& jobFile) {
 JobSpec LoadJob(const std::filesystem::path& jobFile) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(jobFile, error))
-    throw HostError("the job file " + Quoted(jobFile.string()) + " does not exist or is not a file");
+    throw HostError("the job file " + Quoted(zApi::PathText(jobFile)) + " does not exist or is not a file");
   std::ifstream in(jobFile, std::ios::binary);
-  if (!in) throw HostError("cannot open the job file " + Quoted(jobFile.string()));
+  if (!in) throw HostError("cannot open the job file " + Quoted(zApi::PathText(jobFile)));
   std::string text;
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxJobBytes)
-      throw HostError("the job file " + Quoted(jobFile.string()) + " is larger than " +
+      throw HostError("the job file " + Quoted(zApi::PathText(jobFile)) + " is larger than " +
                       std::to_string(kMaxJobBytes) + " bytes");
   }
-  if (in.bad()) throw HostError("cannot read the job file " + Quoted(jobFile.string()));
+  if (in.bad()) throw HostError("cannot read the job file " + Quoted(zApi::PathText(jobFile)));
   return ParseJob(text, std::filesystem::absolute(jobFile));
 }
 

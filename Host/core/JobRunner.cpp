@@ -6,6 +6,7 @@
 
 #include <Tl/Exception.h>
 #include <TlCommon/IActionTarget.h>
+#include <zApi/zSystemPath.h>
 
 #include "AtomicFile.h"
 #include "BackgroundWriter.h"
@@ -169,7 +170,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
   runner.SetParams(step.params);
   StepSources sources = MakeSources(step, runner, job, records);
 
-  const fs::path stepFolder = folder.Staging() / step.name;
+  const fs::path stepFolder = folder.Staging() / zApi::SystemPath(step.name);
   fs::create_directory(stepFolder);
   StepOutputWriter writer(stepFolder, FileMode::Staged, WorkerPool::ThreadsForEncoding(), &folder.Syncer());
   BackgroundWriter background(writer);
@@ -220,7 +221,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
                       std::to_string(result.inputSets));
 
   const WrittenOutputs written = background.Finish();
-  for (const auto& file : written.files) result.files.push_back((fs::path(step.name) / file).string());
+  for (const auto& file : written.files) result.files.push_back(zApi::PathText(zApi::SystemPath(step.name) / file));
   result.skipped = written.skipped;
   for (const std::string& line : written.skipped)
     meter.Line("tlpryx: " + step.name + ": not written (no writer for the kind): " + line);
@@ -246,23 +247,23 @@ std::string Manifest(const JobSpec& job, const std::vector<StepResult>& steps) {
 
 fs::path ResolveToolLibrary(const std::string& tool, const fs::path& jobDir, const fs::path& libraryDir) {
   if (tool.find('/') != std::string::npos) {
-    const fs::path path(tool);
+    const fs::path path = zApi::SystemPath(tool);
     return path.is_relative() ? jobDir / path : path;
   }
   if (!IsSafeName(tool)) throw HostError(Quoted(tool) + " is not a tool library name");
   const std::string suffix = Os::kLibrarySuffix;
   const bool hasSuffix = tool.size() > suffix.size() && tool.compare(tool.size() - suffix.size(), suffix.size(), suffix) == 0;
-  const fs::path file = libraryDir / (hasSuffix ? tool : "lib" + tool + suffix);
+  const fs::path file = libraryDir / zApi::SystemPath(hasSuffix ? tool : "lib" + tool + suffix);
   std::error_code error;
   if (!fs::is_regular_file(file, error))
-    throw HostError("no tool library " + Quoted(tool) + " in " + Quoted(libraryDir.string()) + " (looked for " +
-                    Quoted(file.filename().string()) + ")");
+    throw HostError("no tool library " + Quoted(tool) + " in " + Quoted(zApi::PathText(libraryDir)) + " (looked for " +
+                    Quoted(zApi::PathText(file.filename())) + ")");
   return file;
 }
 
 JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   JobResult result;
-  OutputFolder folder(options.outDir.empty() ? job.dir / "out" / job.name : options.outDir);
+  OutputFolder folder(options.outDir.empty() ? job.dir / "out" / zApi::SystemPath(job.name) : options.outDir);
   ProgressMeter meter(options.progress, options.display);
   for (size_t i = 0; i < job.steps.size(); ++i) {
     try {

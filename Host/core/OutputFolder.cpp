@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <zApi/zWholeFile.h>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "Temporaries.h"
@@ -24,7 +25,7 @@ namespace {
 // the folder itself).
 fs::path InsidePath(const std::string& entry) {
   if (entry.empty() || entry.find('\0') != std::string::npos) return {};
-  const fs::path path = fs::path(entry).lexically_normal();
+  const fs::path path = zApi::SystemPath(entry).lexically_normal();
   if (path.has_root_path() || path.empty() || path == "." || *path.begin() == "..") return {};
   return path;
 }
@@ -49,7 +50,7 @@ std::string ReadManifest(const fs::path& folder, std::set<std::string>& files) {
       const std::string& entry = file.get_ref<const std::string&>();
       const fs::path path = InsidePath(entry);
       if (path.empty()) return "its run manifest names " + Quoted(entry) + ", which is not inside it";
-      for (fs::path p = path; !p.empty(); p = p.parent_path()) files.insert(p.string());
+      for (fs::path p = path; !p.empty(); p = p.parent_path()) files.insert(zApi::PathText(p));
     }
   }
   return "";
@@ -76,7 +77,7 @@ std::string RefusalToReplace(const fs::path& folder) {
   for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
     const bool kind = it->is_symlink(error) ? false : it->is_directory(error) || it->is_regular_file(error);
-    const std::string relative = it->path().lexically_relative(folder).string();
+    const std::string relative = zApi::PathText(it->path().lexically_relative(folder));
     if (!kind || !listed.count(relative)) foreign.insert(relative);
     else if (!ReadOnly(it->path()).empty()) readOnly.insert(relative);
   }
@@ -96,12 +97,12 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
   for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error))
     if (!it->is_symlink(error) && it->is_directory(error)) folders.push_back(it->path());
-  if (error) throw HostError("cannot read " + Quoted(folder.string()) + ": " + error.message());
+  if (error) throw HostError("cannot read " + Quoted(zApi::PathText(folder)) + ": " + error.message());
   for (const fs::path& path : folders) {
     const int fd = Os::OpenForSync(path, true);
     if (fd == -1) {
       const int reason = errno;
-      throw HostError("cannot open " + Quoted(path.string()) + " to sync it: " + std::strerror(reason));
+      throw HostError("cannot open " + Quoted(zApi::PathText(path)) + " to sync it: " + std::strerror(reason));
     }
     syncer.Add(fd, path);
   }
@@ -112,9 +113,9 @@ constexpr fs::perms kFolderPerms = fs::perms::owner_all | fs::perms::group_read 
 
 // The earlier outputs, moved aside to `old`, removed; HostError naming what is left when they could not be.
 void RemoveReplaced(const fs::path& old, const fs::path& target) {
-  if (zApi::RemoveTree(old.string())) return;
-  throw HostError("the outputs are in " + Quoted(target.string()) +
-                  ", but the earlier ones could not all be removed: what is left of them is in " + Quoted(old.string()));
+  if (zApi::RemoveTree(zApi::PathText(old))) return;
+  throw HostError("the outputs are in " + Quoted(zApi::PathText(target)) +
+                  ", but the earlier ones could not all be removed: what is left of them is in " + Quoted(zApi::PathText(old)));
 }
 
 } // namespace
@@ -127,20 +128,20 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
     // Written through: replacing the link itself would leave its folder with stale outputs.
     const fs::path resolved = fs::canonical(named_, error);
     if (error || !fs::is_directory(resolved, error))
-      throw HostError("will not write to " + Quoted(named_.string()) + ": it is a link to " +
-                      Quoted(fs::read_symlink(named_, error).string()) + ", which is not a folder");
+      throw HostError("will not write to " + Quoted(zApi::PathText(named_)) + ": it is a link to " +
+                      Quoted(zApi::PathText(fs::read_symlink(named_, error))) + ", which is not a folder");
     target_ = resolved;
   }
   if (fs::exists(target_, error)) {
     if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
-      throw HostError("will not replace " + Quoted(named_.string()) + ": " + refusal);
+      throw HostError("will not replace " + Quoted(zApi::PathText(named_)) + ": " + refusal);
   }
 
   // The folders below `holder` that the run makes, outermost first.
   const auto present = [&error](const fs::path& path) {
     const fs::file_status status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) return false;
-    if (error) throw HostError("cannot reach " + Quoted(path.string()) + ": " + error.message());
+    if (error) throw HostError("cannot reach " + Quoted(zApi::PathText(path)) + ": " + error.message());
     return fs::exists(status);
   };
   fs::path holder = target_.parent_path();
@@ -168,22 +169,22 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
     staging_ /= target_.filename();
   }
   // A run ended by a signal leaves no half-written outputs behind.
-  scratchSlot_ = zApi::RegisterScratch(scratch.string(), true);
+  scratchSlot_ = zApi::RegisterScratch(zApi::PathText(scratch), true);
   try {
     fs::permissions(scratch, kFolderPerms, error);
     if (!made_.empty()) fs::create_directories(staging_);
     fs::permissions(staging_, kFolderPerms, error);
   } catch (const fs::filesystem_error& failure) {
-    zApi::RemoveTree(scratch.string());
+    zApi::RemoveTree(zApi::PathText(scratch));
     zApi::UnregisterScratch(scratchSlot_);
-    throw HostError("cannot make the folder " + Quoted(staging_.string()) + ": " + failure.code().message());
+    throw HostError("cannot make the folder " + Quoted(zApi::PathText(staging_)) + ": " + failure.code().message());
   }
 }
 
 OutputFolder::~OutputFolder() {
   if (committed_) return;
   syncer_.Abandon();
-  zApi::RemoveTree(PlatformPath(made_.empty() ? staging_ : made_));
+  zApi::RemoveTree(zApi::PathText(made_.empty() ? staging_ : made_));
   zApi::UnregisterScratch(scratchSlot_);
 }
 
@@ -207,13 +208,13 @@ void OutputFolder::CommitMadeFolders() {
     std::error_code error;
     const bool folder = reason == EEXIST && fs::symlink_status(to, error).type() == fs::file_type::directory;
     if (!folder)
-      throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " +
-                      (reason == EEXIST ? Quoted(to.string()) + " was made meanwhile, and is not a folder"
+      throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " +
+                      (reason == EEXIST ? Quoted(zApi::PathText(to)) + " was made meanwhile, and is not a folder"
                                         : std::strerror(reason)));
     if (level > missing_.size()) {
       // The output folder itself appeared: the outputs replace it as they would have at the start.
       CommitReplacing();
-      zApi::RemoveTree(PlatformPath(made_));
+      zApi::RemoveTree(zApi::PathText(made_));
       hold_.Release();
       return;
     }
@@ -223,7 +224,7 @@ void OutputFolder::CommitMadeFolders() {
   }
   committed_ = true;
   SyncPath(to.parent_path());
-  if (from != made_) zApi::RemoveTree(PlatformPath(made_)); // what is left of it: the emptied folders
+  if (from != made_) zApi::RemoveTree(zApi::PathText(made_)); // what is left of it: the emptied folders
   zApi::UnregisterScratch(scratchSlot_);
   hold_.Release();
 }
@@ -232,26 +233,26 @@ void OutputFolder::CommitReplacing() {
   std::error_code error;
   if (!fs::exists(target_, error)) {
     if (!Os::Rename(staging_, target_))
-      throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
+      throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(errno));
     committed_ = true;
     zApi::UnregisterScratch(scratchSlot_);
     SyncPath(target_.parent_path());
     return;
   }
   if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
-    throw HostError("will not replace " + Quoted(named_.string()) + ": " + refusal);
+    throw HostError("will not replace " + Quoted(zApi::PathText(named_)) + ": " + refusal);
   // One atomic exchange: at every moment a complete folder is under the target name. The old one
   // ends up under the staging name, which is removed (also when a signal comes first).
   if (Os::ExchangeFolders(staging_, target_)) {
     committed_ = true;
-    const bool removed = zApi::RemoveTree(staging_.string());
+    const bool removed = zApi::RemoveTree(zApi::PathText(staging_));
     zApi::UnregisterScratch(scratchSlot_);
     SyncPath(target_.parent_path());
     if (!removed) RemoveReplaced(staging_, target_);
     return;
   }
   if (errno != EINVAL && errno != ENOSYS)
-    throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(errno));
+    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(errno));
   // No exchange on this file system: the old folder is moved aside and kept until the new one is in
   // place.
   TemporaryFolder aside = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
@@ -259,13 +260,13 @@ void OutputFolder::CommitReplacing() {
   if (!Os::Rename(target_, old)) {
     const int reason = errno;
     fs::remove(old, error);
-    throw HostError("cannot move the old " + Quoted(target_.string()) + " aside: " + std::strerror(reason));
+    throw HostError("cannot move the old " + Quoted(zApi::PathText(target_)) + " aside: " + std::strerror(reason));
   }
-  aside.hold.Hold(PlatformPath(old)); // the folder it held was replaced by the old outputs
+  aside.hold.Hold(zApi::PathText(old)); // the folder it held was replaced by the old outputs
   if (!Os::Rename(staging_, target_)) {
     const int reason = errno;
     Os::Rename(old, target_);
-    throw HostError("cannot move the outputs to " + Quoted(target_.string()) + ": " + std::strerror(reason));
+    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(reason));
   }
   committed_ = true;
   zApi::UnregisterScratch(scratchSlot_);

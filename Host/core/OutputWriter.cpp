@@ -9,6 +9,7 @@
 #include <TlVision/TlVision.h>
 #include <zApi/zType.h>
 #include <zApi/zWholeFile.h>
+#include <zApi/zSystemPath.h>
 
 #include "AtomicFile.h"
 #include "PlyWriter.h"
@@ -143,7 +144,7 @@ std::vector<FileJob> SurfaceFileJobs(const std::filesystem::path& folder, const 
         {std::move(name), [path, surface, encode, mode, syncer] { PutFile(mode, syncer, path, encode(*surface)); }});
   };
   add(baseName + ".tif", &EncodeSurfaceTiff);
-  if (surface->HasIntensity()) add(IntensityPathFor(baseName + ".tif").string(), &EncodeIntensityTiff);
+  if (surface->HasIntensity()) add(zApi::PathText(IntensityPathFor(zApi::SystemPath(baseName + ".tif"))), &EncodeIntensityTiff);
   add(baseName + ".png", &EncodePreviewPng);
   add(baseName + ".srf", &EncodeSurfaceSrf);
   return jobs;
@@ -173,8 +174,8 @@ public:
       return;
     }
     whole_ = std::make_unique<zApi::WholeFile>();
-    if (whole_->Open(path.string()) != zOK)
-      throw HostError("cannot create a file beside " + Quoted(path.string()) + ": " + std::strerror(whole_->Error()));
+    if (whole_->Open(zApi::PathText(path)) != zOK)
+      throw HostError("cannot create a file beside " + Quoted(zApi::PathText(path)) + ": " + std::strerror(whole_->Error()));
   }
   void Append(std::string_view text) {
     buffer_ += text;
@@ -202,7 +203,7 @@ private:
     buffer_.clear();
   }
   [[noreturn]] void Fail() const {
-    throw HostError("cannot write " + Quoted(path_.string()) + ": " + std::strerror(whole_->Error()));
+    throw HostError("cannot write " + Quoted(zApi::PathText(path_)) + ": " + std::strerror(whole_->Error()));
   }
 
   std::filesystem::path path_;

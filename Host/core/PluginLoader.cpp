@@ -3,6 +3,7 @@
 #include "os/HostOs.h"
 
 #include <TlPipe/ToolPlugin.h>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 
@@ -18,7 +19,7 @@ std::string DlError(const char* fallback) { return Os::LibraryError(fallback); }
 void* Symbol(void* handle, const std::filesystem::path& file, const char* name) {
   void* symbol = Os::LibrarySymbol(handle, name);
   if (!symbol)
-    throw HostError(Quoted(file.string()) + " is not a tool library: no entry point " + name + " (" +
+    throw HostError(Quoted(zApi::PathText(file)) + " is not a tool library: no entry point " + name + " (" +
                     DlError("not found") + ")");
   return symbol;
 }
@@ -35,9 +36,9 @@ PluginLibrary::~PluginLibrary() = default;
 std::shared_ptr<PluginLibrary> PluginLibrary::Load(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error))
-    throw HostError("tool library " + Quoted(file.string()) + " does not exist or is not a file");
+    throw HostError("tool library " + Quoted(zApi::PathText(file)) + " does not exist or is not a file");
   void* handle = Os::OpenLibrary(file);
-  if (!handle) throw HostError("cannot load " + Quoted(file.string()) + ": " + DlError("dlopen failed"));
+  if (!handle) throw HostError("cannot load " + Quoted(zApi::PathText(file)) + ": " + DlError("dlopen failed"));
   std::shared_ptr<PluginLibrary> library(new PluginLibrary(file, handle));
 
   // Function pointers from dlsym: POSIX guarantees the conversion.
@@ -48,19 +49,19 @@ std::shared_ptr<PluginLibrary> PluginLibrary::Load(const std::filesystem::path& 
   const char* builtFor = hostVersion();
   const std::string builtForText = builtFor ? builtFor : "";
   if (builtForText.rfind("8.", 0) != 0)
-    throw HostError(Quoted(file.string()) + " was built for host version " +
+    throw HostError(Quoted(zApi::PathText(file)) + " was built for host version " +
                     (builtFor ? Quoted(builtForText) : std::string("(none)")) + ", this host is " + kHostVersionText);
 
   const int infoStatus = setHostInfo(std::string(kHostVersionText));
   if (infoStatus != 1)
-    throw HostError("TlPlugin_SetHostInfo of " + Quoted(file.string()) + " failed with status " +
+    throw HostError("TlPlugin_SetHostInfo of " + Quoted(zApi::PathText(file)) + " failed with status " +
                     std::to_string(infoStatus));
 
   void* out = nullptr;
   const int status = create(&out);
   if (status != 1)
-    throw HostError("TlPlugin_Create of " + Quoted(file.string()) + " failed with status " + std::to_string(status));
-  if (!out) throw HostError("TlPlugin_Create of " + Quoted(file.string()) + " answered success without a library");
+    throw HostError("TlPlugin_Create of " + Quoted(zApi::PathText(file)) + " failed with status " + std::to_string(status));
+  if (!out) throw HostError("TlPlugin_Create of " + Quoted(zApi::PathText(file)) + " answered success without a library");
   library->lib_.reset(static_cast<TlPlugin::PluginLib*>(out));
   return library;
 }
@@ -78,13 +79,13 @@ std::vector<const TlPipe::Tools::ToolInfo*> PluginLibrary::Tools() const {
 const TlPipe::Tools::ToolInfo& PluginLibrary::Tool() const {
   const auto tools = Tools();
   if (tools.size() != 1)
-    throw HostError(Quoted(file_.string()) + " registers " + std::to_string(tools.size()) +
+    throw HostError(Quoted(zApi::PathText(file_)) + " registers " + std::to_string(tools.size()) +
                     " tools; a tool library registers exactly one");
   return *tools.front();
 }
 
 std::shared_ptr<TlPipe::Tools::ITool> PluginLibrary::CreateTool(const TlPipe::Tools::ToolInfo& info) {
-  if (!info.Factory()) throw HostError("tool " + Quoted(info.Type()) + " of " + Quoted(file_.string()) + " has no factory");
+  if (!info.Factory()) throw HostError("tool " + Quoted(info.Type()) + " of " + Quoted(zApi::PathText(file_)) + " has no factory");
   std::shared_ptr<TlPipe::Tools::ITool> made;
   try {
     made = info.Factory()->Create();

@@ -6,6 +6,7 @@
 
 #include <TlVision/TlVision.h>
 #include <zApi/zObject.h>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "InputSource.h"
@@ -40,7 +41,7 @@ private:
 SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(file_, error);
-  if (error) throw HostError(Quoted(file_.string()) + ": cannot read the sot file: " + error.message());
+  if (error) throw HostError(Quoted(zApi::PathText(file_)) + ": cannot read the sot file: " + error.message());
   size_ = size;
   consumed_ = Nd::Tools::Sot::kHeaderSize;
   if (size_ <= kSmallFile) {
@@ -51,7 +52,7 @@ SotReader::SotReader(std::filesystem::path file) : file_(std::move(file)) {
   // Only the header here: the frames are read, through a large buffer (fresh pages cost), on the
   // thread that reads them.
   std::ifstream probe(file_, std::ios::binary);
-  if (!probe) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
+  if (!probe) throw HostError(Quoted(zApi::PathText(file_)) + ": cannot open the sot file");
   try {
     header_ = Nd::Tools::Sot::Reader(probe, size).FileHeader();
   } catch (const Nd::Tools::Sot::FormatError& e) {
@@ -66,7 +67,7 @@ void SotReader::OpenFrames() {
   buffer_.reset(new char[block]);
   in_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(block));
   in_.open(file_, std::ios::binary);
-  if (!in_) throw HostError(Quoted(file_.string()) + ": cannot open the sot file");
+  if (!in_) throw HostError(Quoted(zApi::PathText(file_)) + ": cannot open the sot file");
   try {
     reader_.emplace(in_, size_);
   } catch (const Nd::Tools::Sot::FormatError& e) {
@@ -79,7 +80,7 @@ double SotReader::ShareRead() const {
   return std::min(1.0, static_cast<double>(consumed_) / static_cast<double>(size_));
 }
 
-void SotReader::Fail(const std::string& what) const { throw HostError(Quoted(file_.string()) + ": " + what); }
+void SotReader::Fail(const std::string& what) const { throw HostError(Quoted(zApi::PathText(file_)) + ": " + what); }
 
 bool SotReader::Next(std::vector<Tl::Object>& messages, zAlloc alloc) {
   if (!reader_) OpenFrames();

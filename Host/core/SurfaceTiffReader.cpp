@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "SurfaceTiff.h"
@@ -40,7 +41,7 @@ std::optional<double> ParseNullValue(TIFF* tif) {
 Plane ReadPlane(const std::filesystem::path& file, uint16_t bits, uint16_t format, const char* what) {
   TiffDiagnostics diagnostics;
   TiffPtr tif(Os::OpenTiff(file, "r", diagnostics.Options()));
-  if (!tif) throw HostError("cannot read " + Quoted(file.string()) + ": " + diagnostics.Reason("not a TIFF file"));
+  if (!tif) throw HostError("cannot read " + Quoted(zApi::PathText(file)) + ": " + diagnostics.Reason("not a TIFF file"));
 
   Plane plane;
   uint16_t samplesPerPixel = 1, bitsPerSample = 0, sampleFormat = SAMPLEFORMAT_UINT;
@@ -50,18 +51,18 @@ Plane ReadPlane(const std::filesystem::path& file, uint16_t bits, uint16_t forma
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
   if (samplesPerPixel != 1 || bitsPerSample != bits || sampleFormat != format || TIFFIsTiled(tif.get()))
-    throw HostError(Quoted(file.string()) + " is not " + what);
+    throw HostError(Quoted(zApi::PathText(file)) + " is not " + what);
   if (plane.width == 0 || plane.length == 0 || uint64_t{plane.width} * plane.length > kMaxPoints)
-    throw HostError(Quoted(file.string()) + " has an unusable size " + std::to_string(plane.width) + " x " +
+    throw HostError(Quoted(zApi::PathText(file)) + " has an unusable size " + std::to_string(plane.width) + " x " +
                     std::to_string(plane.length));
 
   const size_t rowBytes = static_cast<size_t>(plane.width) * bits / 8;
   if (static_cast<size_t>(TIFFScanlineSize64(tif.get())) != rowBytes)
-    throw HostError(Quoted(file.string()) + " is not " + what);
+    throw HostError(Quoted(zApi::PathText(file)) + " is not " + what);
   plane.samples.resize(rowBytes * plane.length);
   for (uint32_t r = 0; r < plane.length; ++r) {
     if (TIFFReadScanline(tif.get(), plane.samples.data() + r * rowBytes, r, 0) != 1)
-      throw HostError("cannot read row " + std::to_string(r) + " of " + Quoted(file.string()) + ": " +
+      throw HostError("cannot read row " + std::to_string(r) + " of " + Quoted(zApi::PathText(file)) + ": " +
                       diagnostics.Reason("read failed"));
   }
   plane.scale = GetDoubleTag(tif.get(), kTagModelPixelScale);
@@ -94,7 +95,7 @@ SurfaceImage ReadSurfaceTiff(const std::filesystem::path& file) {
   if (std::filesystem::exists(intensityFile, error)) {
     Plane intensity = ReadPlane(intensityFile, 8, SAMPLEFORMAT_UINT, "an 8-bit intensity TIFF");
     if (intensity.width != surface.width || intensity.length != surface.length)
-      throw HostError(Quoted(intensityFile.string()) + " does not match the size of " + Quoted(file.string()));
+      throw HostError(Quoted(zApi::PathText(intensityFile)) + " does not match the size of " + Quoted(zApi::PathText(file)));
     surface.intensities = std::move(intensity.samples);
   }
   return surface;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include <zApi/zWholeFile.h>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "os/HostOs.h"
@@ -21,14 +22,9 @@ bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') |
 
 } // namespace
 
-std::string PlatformPath(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::string_view kind) {
   std::string file = ".";
-  file += name.string();
+  file += zApi::PathText(name);
   file += '.';
   file += kind;
   file += '-';
@@ -36,21 +32,21 @@ TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name
   file += '-';
   for (int attempt = 0; attempt < 100; ++attempt) {
     TemporaryFolder made;
-    made.path = Os::MakeUniqueFolder(parent / file);
+    made.path = Os::MakeUniqueFolder(parent / zApi::SystemPath(file));
     if (made.path.empty()) {
       const int reason = errno;
-      throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": " + std::strerror(reason));
+      throw HostError("cannot make a folder in " + Quoted(zApi::PathText(parent)) + ": " + std::strerror(reason));
     }
-    if (made.hold.Hold(PlatformPath(made.path)) == zOK) return made;
+    if (made.hold.Hold(zApi::PathText(made.path)) == zOK) return made;
     // A clean-up of another run took it between the making and the hold: another name is tried.
     const int reason = made.hold.Error();
     if (reason != 0 && reason != ENOENT) {
       std::error_code error;
       fs::remove(made.path, error);
-      throw HostError("cannot hold the folder " + Quoted(made.path.string()) + ": " + std::strerror(reason));
+      throw HostError("cannot hold the folder " + Quoted(zApi::PathText(made.path)) + ": " + std::strerror(reason));
     }
   }
-  throw HostError("cannot make a folder in " + Quoted(parent.string()) + ": each one made was taken at once");
+  throw HostError("cannot make a folder in " + Quoted(zApi::PathText(parent)) + ": each one made was taken at once");
 }
 
 std::optional<long> TemporaryOwner(std::string_view name) {
@@ -80,14 +76,14 @@ void RemoveDeadTemporaries(const fs::path& folder) {
   std::vector<fs::path> named; // looked at after the listing, which removals would disturb
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    if (TemporaryOwner(it->path().filename().string())) named.push_back(it->path());
+    if (TemporaryOwner(zApi::PathText(it->path().filename()))) named.push_back(it->path());
   }
   for (const fs::path& path : named) {
     if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
     // Not its process id: in another PID namespace, or on another machine, that names somebody else.
     zApi::HeldLock hold;
-    if (hold.Hold(PlatformPath(path)) != zOK) continue; // still held by its run, or gone meanwhile
-    zApi::RemoveTree(PlatformPath(path)); // what cannot be removed stays, as anything else would
+    if (hold.Hold(zApi::PathText(path)) != zOK) continue; // still held by its run, or gone meanwhile
+    zApi::RemoveTree(zApi::PathText(path)); // what cannot be removed stays, as anything else would
   }
 }
 

@@ -27,7 +27,4 @@ std::optional<long> TemporaryOwner(std::string_view name);
 // cannot be removed, stays.
 void RemoveDeadTemporaries(const std::filesystem::path& folder);
 
-// `path` as zApi takes it (UTF-8).
-std::string PlatformPath(const std::filesystem::path& path);
-
 } // namespace TlPryx

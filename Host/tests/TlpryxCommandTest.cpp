@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
+#include <zApi/zSystemPath.h>
 
 #include <host/HostTestSupport.h>
 #include "JobFile.h"
+#include "os/HostOs.h"
 #include "SurfaceTiff.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +98,42 @@ TEST(TlPryx_Command, DefaultOutputFolderIsBesideTheJob) {
   EXPECT_THAT(ListNames(dir / "out" / "one" / "gen"),
               ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.srf", "Surface_0.tif", "Text.jsonl"));
 }
+
+// A job, its tool library and its outputs in a folder named in Latin, Greek and CJK letters at once,
+// which no ANSI code page of Windows holds: arguments and paths must not pass through one.
+TEST(TlPryx_Command, NamesInAnyScript) {
+  TempDir dir;
+  const fs::path folder = dir.Path() / zApi::SystemPath("Prüfung données Δοκιμή 測定");
+  fs::create_directories(folder);
+  const std::string library = "Werkzeug ü Δ 測" + std::string(Os::kLibrarySuffix);
+  fs::copy_file(TestToolLibrary(), folder / zApi::SystemPath(library));
+  const fs::path job = folder / "chain.json";
+  WriteText(job, R"({"steps": [{"name": "gen", "tool": "./)" + library + R"(",
+                   "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+
+  const ProcessResult run = RunProgram(Tlpryx(), {"run", zApi::PathText(job)});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const fs::path out = folder / "out" / "chain";
+  EXPECT_EQ(run.out, "outputs written to " + zApi::PathText(out) + "\n");
+  EXPECT_THAT(ListNames(out / "gen"),
+              ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.srf", "Surface_0.tif", "Text.jsonl"));
+
+  const ProcessResult info = RunProgram(Tlpryx(), {"info", zApi::PathText(folder / zApi::SystemPath(library))});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_THAT(info.out, StartsWith("Tool TestTool\n"));
+}
+
+#ifdef TLPRYX_PLANTED_DIR
+// A library that a tool library needs is never taken from the folder the run starts in, where anyone
+// may have put one: only from beside the tool library, beside tlpryx and from the system's folders.
+TEST(TlPryx_Command, NoLibraryIsLoadedFromTheCurrentFolder) {
+  const fs::path tool = BinDir() / (std::string("libTlPryxFixtureNeedsPlanted") + Os::kLibrarySuffix);
+  const ProcessResult run = RunProgram(Tlpryx(), {"info", zApi::PathText(tool)}, {}, TLPRYX_PLANTED_DIR);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, HasSubstr("cannot load"));
+  EXPECT_THAT(run.err, Not(HasSubstr("built for host version")));
+}
+#endif
 
 TEST(TlPryx_Command, BadInputExitsWithOneAndLeavesNoOutput) {
   struct Case {

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#include <zApi/zProgram.h>
+#include <zApi/zSystemPath.h>
 
 #include "HostError.h"
 #include "JobFile.h"
@@ -42,7 +44,8 @@ fs::path ExecutableDir() {
 // A path when it names an existing file or has a '/', a bare library name otherwise.
 fs::path LibraryArgument(const std::string& lib) {
   std::error_code error;
-  if (lib.find('/') != std::string::npos || fs::is_regular_file(lib, error)) return fs::path(lib);
+  const fs::path path = zApi::SystemPath(lib);
+  if (lib.find('/') != std::string::npos || fs::is_regular_file(path, error)) return path;
   return ResolveToolLibrary(lib, fs::current_path(), ExecutableDir());
 }
 
@@ -81,7 +84,7 @@ int Run(const std::vector<std::string>& args) {
       quiet = true;
     } else if (args[i] == "--out") {
       if (i + 1 == args.size() || args[i + 1].empty()) throw HostError(std::string("--out needs a folder\n") + kUsage);
-      outDir = args[++i];
+      outDir = zApi::SystemPath(args[++i]);
     } else if (!args[i].empty() && args[i][0] == '-') {
       throw HostError("unknown option " + Quoted(args[i]) + "\n" + kUsage);
     } else if (jobFile.empty()) {
@@ -92,13 +95,13 @@ int Run(const std::vector<std::string>& args) {
   }
   if (jobFile.empty()) throw HostError(std::string("run needs a job file\n") + kUsage);
 
-  const JobSpec job = LoadJob(jobFile);
+  const JobSpec job = LoadJob(zApi::SystemPath(jobFile));
   RunOptions options{outDir, ExecutableDir(), &std::cerr};
   options.display = quiet                  ? ProgressDisplay::Quiet
                     : Os::ErrorIsTerminal() ? ProgressDisplay::InPlace
                                               : ProgressDisplay::Lines;
   const JobResult result = RunJob(job, options);
-  std::cout << "outputs written to " << result.outDir.string() << "\n";
+  std::cout << "outputs written to " << zApi::PathText(result.outDir) << "\n";
   std::cout.flush();
   return std::cout ? 0 : 1;
 }
@@ -123,13 +126,14 @@ int Run(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = zApi::StartProgram(argc, argv);
   Os::BinaryStandardStreams();
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    (argc < 2 ? std::cerr : std::cout) << kUsage;
-    return argc < 2 ? 1 : 0;
+  if (arguments.size() < 2 || arguments[1] == "--help" || arguments[1] == "-h") {
+    (arguments.size() < 2 ? std::cerr : std::cout) << kUsage;
+    return arguments.size() < 2 ? 1 : 0;
   }
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  const std::string command = arguments[1];
+  const std::vector<std::string> args(arguments.begin() + 2, arguments.end());
   try {
     if (command == "info") return Info(args);
     if (command == "run") EndRun(Run(args));

@@ -107,9 +107,10 @@ bool CanWrite(const std::filesystem::path& path) { return ::_waccess(path.c_str(
 const char* const kLibrarySuffix = ".dll";
 
 void* OpenLibrary(const std::filesystem::path& path) {
-  // Libraries the tool library needs are looked up beside it first.
-  return reinterpret_cast<void*>(
-      LoadLibraryExW(std::filesystem::absolute(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  // Libraries the tool library needs are looked up beside it, beside the program and in the system's
+  // folders only: never in the current folder or along PATH, where anyone could have put one.
+  return reinterpret_cast<void*>(LoadLibraryExW(std::filesystem::absolute(path).c_str(), nullptr,
+                                                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
 }
 
 void* LibrarySymbol(void* library, const char* name) {
@@ -154,7 +155,10 @@ std::filesystem::path ProgramFolder() {
       errno = zApi::win::ErrnoOf(GetLastError());
       return {};
     }
-    if (length < buffer.size()) return std::filesystem::path(buffer.substr(0, length)).parent_path();
+    if (length < buffer.size()) {
+      const std::filesystem::path program = buffer.substr(0, length); // wide text, as the system gave it
+      return program.parent_path();
+    }
     buffer.resize(buffer.size() * 2);
   }
 }

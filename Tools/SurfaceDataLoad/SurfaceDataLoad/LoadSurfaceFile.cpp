@@ -13,6 +13,7 @@
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 
 #include "SurfaceDataLoad.h"
 #include "TiffMetadata.h"
@@ -30,8 +31,8 @@ zStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   char native[4096];
   if (zPath_ToNative(path.c_str(), native, sizeof native) != zOK) return zERROR_NOT_FOUND;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(native, error)) return zERROR_NOT_FOUND;
-  std::ifstream in(native, std::ios::binary);
+  if (!std::filesystem::is_regular_file(zApi::SystemPath(native), error)) return zERROR_NOT_FOUND;
+  std::ifstream in(zApi::SystemPath(native), std::ios::binary);
   if (!in) return zERROR_NOT_FOUND;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
@@ -83,11 +84,11 @@ std::string WhyUnreadable(const std::string& path) {
   char native[4096];
   if (zPath_ToNative(path.c_str(), native, sizeof native) != zOK) return "the path cannot be used on this machine";
   std::error_code error;
-  const auto status = std::filesystem::status(native, error);
+  const auto status = std::filesystem::status(zApi::SystemPath(native), error);
   if (!std::filesystem::exists(status)) return "there is no such file";
   if (std::filesystem::is_directory(status)) return "it is a folder";
   if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
-  const auto size = std::filesystem::file_size(native, error);
+  const auto size = std::filesystem::file_size(zApi::SystemPath(native), error);
   if (!error && size == 0) return "it is empty";
   return "it cannot be opened or read to its end";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 #include <tiffio.h>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 
 namespace Nd::Tools {
 
@@ -112,7 +113,7 @@ TiffMetadata ReadTiffMetadata(const std::string& path) {
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(native, "rm"));
   if (!tif) {
     std::error_code error;
-    if (!std::filesystem::exists(native, error)) meta.problem = "does not exist";
+    if (!std::filesystem::exists(zApi::SystemPath(native), error)) meta.problem = "does not exist";
     return meta;
   }
   TIFF* t = tif.get();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <zApi/zSystemPath.h>
 
 #include "WholeFile.h"
 
@@ -108,7 +109,7 @@ void TarReader::Open(const std::string& path) {
   next_ = 0;
   file_.close();
   file_.clear();
-  file_.open(path, std::ios::binary | std::ios::in);
+  file_.open(zApi::SystemPath(path), std::ios::binary | std::ios::in);
 }
 
 TarEntry TarReader::Refuse(const std::string& why) {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 #include "Bounded.h"
@@ -52,17 +52,17 @@ namespace {
 
 bool IsSpecialFile(const std::string& path) {
   std::error_code ec;
-  const fs::file_status status = fs::status(fs::path(std::u8string(path.begin(), path.end())), ec);
+  const fs::file_status status = fs::status(zApi::SystemPath(path), ec);
   return !ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
 }
 
 void RemoveStaleTemporariesBeside(const std::string& path) {
   // The writer puts its temporary file beside the file a link leads to.
   std::error_code ec;
-  const fs::path given = fs::path(path).parent_path();
-  zApi::RemoveStaleTemporaries(given.empty() ? "." : given.string());
-  const fs::path real = fs::weakly_canonical(path, ec).parent_path();
-  if (!ec && !real.empty() && real != given) zApi::RemoveStaleTemporaries(real.string());
+  const fs::path given = zApi::SystemPath(path).parent_path();
+  zApi::RemoveStaleTemporaries(given.empty() ? "." : zApi::PathText(given));
+  const fs::path real = fs::weakly_canonical(zApi::SystemPath(path), ec).parent_path();
+  if (!ec && !real.empty() && real != given) zApi::RemoveStaleTemporaries(zApi::PathText(real));
 }
 
 void SaveContainer(zArchive archive, const std::string& path, const char* origin) {
@@ -82,8 +82,8 @@ namespace {
 
 // Why a path that is there is neither a container nor a host folder.
 std::string NoTargetReason(const std::string& path, zStatus loaded) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ": not a host folder (no bin/win64/TlPryx.exe)";
+  std::error_code error;
+  if (fs::is_directory(zApi::SystemPath(path), error)) return ": not a host folder (no bin/win64/TlPryx.exe)";
   if (IsSpecialFile(path)) return ": not a regular file";
   return loaded == zERROR_FORMAT ? ": not a firmware container" : ": cannot be read";
 }

@@ -85,8 +85,8 @@ int Parse(int argc, char** argv, Values& values) {
 } // namespace
 
 void TlZykUtil_LogHandler(void*, const char* line) {
-  std::puts(line ? line : "");
-  std::fflush(stdout);
+  // Through the program's own stream, which writes to a console as text of any script.
+  Out(line ? line : "");
 }
 
 int TlZykUtil_Main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 #include "EditLock.h"
 
 #include <Tl/Exception.h>
+#include <zApi/zSystemPath.h>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -13,8 +14,6 @@ namespace TlZykUtil {
 namespace {
 
 constexpr const char* kOrigin = "TlZykUtil_LockTarget";
-
-fs::path Native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
 std::string Utf8(const fs::path& path) {
   const std::u8string text = path.generic_u8string();
@@ -30,8 +29,8 @@ std::string HolderText(const zApi::HeldLock& lock) {
 std::string EditLockPath(const std::string& target) {
   std::error_code ec;
   // Two names of one target (a link, "./") share one lock.
-  fs::path real = fs::weakly_canonical(Native(target), ec);
-  if (ec) real = fs::absolute(Native(target), ec).lexically_normal();
+  fs::path real = fs::weakly_canonical(zApi::SystemPath(target), ec);
+  if (ec) real = fs::absolute(zApi::SystemPath(target), ec).lexically_normal();
   if (!real.has_filename()) real = real.parent_path();
   if (fs::is_directory(real, ec)) return Utf8(real / ".zykPackages.xml.lock");
   std::u8string name = real.filename().u8string();

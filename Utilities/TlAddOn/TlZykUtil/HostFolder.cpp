@@ -1,7 +1,8 @@
 #include "HostFolder.h"
 
 #include <Tl/Exception.h>
-#include <sys/stat.h>
+#include <filesystem>
+#include <zApi/zSystemPath.h>
 
 #include "PathSafety.h"
 
@@ -11,11 +12,12 @@ std::string HostProgramPath(const std::string& folder) { return folder + "/bin/w
 std::string HostManifestPath(const std::string& folder) { return folder + "/zykPackages.xml"; }
 
 bool TlZykUtil_IsHostFolder(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0)
+  std::error_code error;
+  const auto st = std::filesystem::status(zApi::SystemPath(path), error);
+  if (!std::filesystem::exists(st))
     TL_THROW_TEXT(zERROR_NOT_FOUND, "TlZykUtil_IsHostFolder", "Path not found: " + path);
-  struct stat program {};
-  return S_ISDIR(st.st_mode) && ::stat(HostProgramPath(path).c_str(), &program) == 0;
+  return std::filesystem::is_directory(st) &&
+         std::filesystem::exists(zApi::SystemPath(HostProgramPath(path)), error);
 }
 
 std::string CheckedHostDestination(const std::string& folder, const std::string& destination, const char* origin) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <zApi/zSystemPath.h>
 
 namespace fs = std::filesystem;
 
@@ -47,22 +48,22 @@ bool IsPlainRelative(std::string_view path) {
 
 std::optional<std::string> ResolveFileInside(const std::string& base, const std::string& relative) {
   if (!IsPlainRelative(relative)) return std::nullopt;
-  const auto realBase = Canonical(base);
+  const auto realBase = Canonical(zApi::SystemPath(base));
   if (!realBase) return std::nullopt;
-  const auto real = Canonical(*realBase / relative);
+  const auto real = Canonical(*realBase / zApi::SystemPath(relative));
   std::error_code ec;
   if (!real || !fs::is_regular_file(*real, ec) || !Inside(*realBase, *real)) return std::nullopt;
-  return real->string();
+  return zApi::PathText(*real);
 }
 
 std::optional<std::string> ResolveTargetInside(const std::string& base, const std::string& relative) {
   if (!IsPlainRelative(relative)) return std::nullopt;
-  const auto realBase = Canonical(base);
+  const auto realBase = Canonical(zApi::SystemPath(base));
   if (!realBase) return std::nullopt;
   // Every existing step is resolved, since a link anywhere on the way is followed when writing.
   fs::path current = *realBase;
   bool existing = true;
-  for (const fs::path& part : fs::path(relative)) {
+  for (const fs::path& part : zApi::SystemPath(relative)) {
     if (part.empty() || part == ".") continue;
     current /= part;
     if (!existing) continue;
@@ -79,7 +80,7 @@ std::optional<std::string> ResolveTargetInside(const std::string& base, const st
     }
   }
   if (!Inside(*realBase, current)) return std::nullopt;
-  return current.string();
+  return zApi::PathText(current);
 }
 
 } // namespace TlZykUtil

@@ -11,10 +11,6 @@ namespace TlZykUtil {
 
 const char* const kProgramSuffix = "";
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  return argc > 0 ? std::vector<std::string>(argv, argv + argc) : std::vector<std::string>();
-}
-
 namespace {
 
 class FileActions {
@@ -44,11 +40,10 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // Never looked up: a bare name would run whatever program of that name comes first on PATH.
+  if (program.find('/') == std::string::npos) return -1;
   pid_t pid = 0;
-  const bool bare = program.find('/') == std::string::npos;
-  const int rc = bare ? ::posix_spawnp(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ)
-                      : ::posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ);
-  if (rc != 0) return -1;
+  if (::posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ) != 0) return -1;
   int wstatus = 0;
   pid_t waited = 0;
   do {

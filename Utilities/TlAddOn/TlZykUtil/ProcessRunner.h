@@ -5,16 +5,12 @@
 
 namespace TlZykUtil {
 
-// Runs `program` (a path, or a bare name looked up in PATH) with `args` (args[0] included) and waits
+// Runs `program` (a path with its folder; a bare name is never looked up, and fails) with `args` (args[0] included) and waits
 // for it; its standard output is discarded, its error stream is the caller's. The exit status, 128 +
 // the signal number for a program ended by a signal, or -1 when it could not be started or waited for.
 // The file name ending of programs on this system: "" or ".exe".
 extern const char* const kProgramSuffix;
 
 int RunProcess(const std::string& program, const std::vector<std::string>& args);
-
-// This program's own arguments (argv[0] included) as UTF-8: Windows gives the narrow argv in its ANSI
-// code page, which cannot name every file, so there they come from the wide command line.
-std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 } // namespace TlZykUtil

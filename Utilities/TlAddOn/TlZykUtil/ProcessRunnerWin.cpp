@@ -3,11 +3,8 @@
 #include "ProcessRunner.h"
 
 #include <climits>
-#include <memory>
 #include <windows.h>
 #include <zApi/zWinText.h>
-
-#include <shellapi.h>
 
 namespace TlZykUtil {
 
@@ -26,6 +23,8 @@ struct Handle {
 
 int RunProcess(const std::string& program, const std::vector<std::string>& args) {
   try {
+    // Never looked up: Windows would search the current folder first and run a program planted there.
+    if (program.find_first_of("/\\") == std::string::npos) return -1;
     const std::wstring file = zApi::win::Wide(program);
     if (file.empty()) return -1;
     std::wstring line;
@@ -56,9 +55,7 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
       }
     }
     PROCESS_INFORMATION process{};
-    // A bare name is looked up by the system (the program's folder, the system folders, PATH).
-    const bool bare = program.find_first_of("/\\") == std::string::npos;
-    if (!CreateProcessW(bare ? nullptr : file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+    if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                         nullptr, &startup, &process))
       return -1;
     Handle thread, child;
@@ -74,23 +71,6 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
   } catch (...) {
     return -1;
   }
-}
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  int count = 0;
-  const auto release = [](wchar_t** p) { LocalFree(p); };
-  const std::unique_ptr<wchar_t*, decltype(release)> wide(CommandLineToArgvW(GetCommandLineW(), &count), release);
-  if (!wide) return argc > 0 ? std::vector<std::string>(argv, argv + argc) : std::vector<std::string>();
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) {
-    const wchar_t* arg = wide.get()[i];
-    const int size = WideCharToMultiByte(CP_UTF8, 0, arg, -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 1 ? static_cast<size_t>(size) : 1u, '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, arg, -1, text.data(), size, nullptr, nullptr);
-    text.pop_back(); // the terminating zero
-    out.push_back(std::move(text));
-  }
-  return out;
 }
 
 } // namespace TlZykUtil

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 #include <vector>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 namespace fs = std::filesystem;
@@ -42,26 +43,21 @@ long FolderOwner(std::string_view name) {
   return ec == std::errc() && end == name.data() + dash ? pid : 0;
 }
 
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.generic_u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // What runs killed before they could clean up left: the folders no run holds. Not by the process id
 // in the name: in another PID namespace, or on another machine, that names somebody else.
 void RemoveStaleFolders(const fs::path& base) {
   std::error_code ec;
   std::vector<fs::path> named;
   for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (FolderOwner(it->path().filename().string()) == 0) continue;
+    if (FolderOwner(zApi::PathText(it->path().filename())) == 0) continue;
     std::error_code statusError;
     if (fs::is_directory(it->symlink_status(statusError))) named.push_back(it->path());
   }
   for (const fs::path& folder : named) {
     zApi::HeldLock hold;
-    if (hold.Hold(Utf8(folder)) != zOK) continue; // its run goes on, or it went meanwhile
+    if (hold.Hold(zApi::PathText(folder)) != zOK) continue; // its run goes on, or it went meanwhile
     MakeRemovable(folder);
-    zApi::RemoveTree(Utf8(folder));
+    zApi::RemoveTree(zApi::PathText(folder));
   }
 }
 
@@ -91,8 +87,8 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ec;
-  MakeRemovable(path_);
-  fs::remove_all(path_, ec);
+  MakeRemovable(zApi::SystemPath(path_));
+  fs::remove_all(zApi::SystemPath(path_), ec);
   zApi::UnregisterScratch(slot_);
   hold_.Release();
 }
@@ -102,7 +98,7 @@ std::string ScratchFolder::NewFolder(const std::string& name) {
     TL_THROW_TEXT(zERROR_PARAMETER, kOrigin, "Invalid package folder name: " + name);
   const std::string folder = path_ + "/" + std::to_string(++next_) + "/" + name;
   std::error_code ec;
-  if (!fs::create_directories(fs::path(std::u8string(folder.begin(), folder.end())), ec) || ec)
+  if (!fs::create_directories(zApi::SystemPath(folder), ec) || ec)
     TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create folder " + folder);
   return folder;
 }

@@ -11,11 +11,14 @@ namespace TlZykUtil {
 
 namespace {
 
-// "tar" in the program's own folder when one is there, else the system's.
+// "tar" in the program's own folder and only there: a bare name would be looked up, on Windows in the
+// current folder first, and run whatever program of that name was put where the user works.
 std::string ArchiveProgram(const char* origin) {
   const std::string name = std::string("tar") + kProgramSuffix;
   const std::string own = Bounded::Combine(Bounded::Application(512, origin), name.c_str(), 512, origin);
-  return zFile_Exists(own.c_str()) ? own : name;
+  if (!zFile_Exists(own.c_str()))
+    TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "The unpacker is missing: " + own + " must lie beside TlZykUtil");
+  return own;
 }
 
 } // namespace

@@ -6,10 +6,11 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 #include <zApi/zFile.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
+#include <zApi/zSystemPath.h>
 
 #include "XmlDocument.h"
 
@@ -122,10 +123,19 @@ zStatus zXml_Load(zXml* xml, const char* platformPath, zAlloc) {
   if (const zStatus status = zPath_ToNative(platformPath, path, sizeof path); status != zOK)
     return Failed(status, "not a usable path");
   // Only a regular file is read: anything else (a folder, a pipe) is refused before it is opened.
-  struct stat st {};
-  if (::stat(path, &st) != 0)
-    return Failed(errno == ENOENT || errno == ENOTDIR ? zERROR_NOT_FOUND : zERROR_IO, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return Failed(zERROR_IO, "not a regular file");
+  std::error_code error;
+  std::filesystem::file_status found;
+  try {
+    found = std::filesystem::status(zApi::SystemPath(path), error);
+  } catch (const std::bad_alloc&) {
+    return Failed(zERROR_MEMORY, "out of memory");
+  } catch (...) {
+    return Failed(zERROR_PARAMETER, "not a usable path");
+  }
+  if (found.type() == std::filesystem::file_type::not_found)
+    return Failed(zERROR_NOT_FOUND, std::make_error_code(std::errc::no_such_file_or_directory).message());
+  if (error) return Failed(zERROR_IO, error.message());
+  if (found.type() != std::filesystem::file_type::regular) return Failed(zERROR_IO, "not a regular file");
   zArray1 loaded = nullptr;
   if (const zStatus status = zFile_Load(path, &loaded, nullptr); status != zOK)
     return Failed(status, std::strerror(errno));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include <zApi/zProgram.h>
 #include <zApi/zWholeFile.h>
 
 #include "PlainTar.h"
@@ -20,13 +21,15 @@ int Fail(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args = zApi::StartProgram(argc, argv);
+  if (!args.empty()) args.erase(args.begin()); // the program's own name
   // Killed with the injector: an unpacker left running would go on filling a folder that the next run
   // removes as left over.
   if (!zApi::EndWithParent()) return Fail("the calling program has gone");
   // Member names are UTF-8 (pax); in the "C" locale libarchive could not convert any other than ASCII.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
   PlainTar::System::PrepareOutput();
-  const PlainTar::ParsedOptions parsed = PlainTar::ParseArguments(PlainTar::System::Arguments(argc, argv));
+  const PlainTar::ParsedOptions parsed = PlainTar::ParseArguments(args);
   if (!parsed.error.empty()) return Fail(parsed.error);
   const PlainTar::Options& o = parsed.options;
   const char* limitText = std::getenv(PlainTar::kMaxBytesVariable);

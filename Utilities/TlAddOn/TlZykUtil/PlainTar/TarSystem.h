@@ -6,8 +6,6 @@
 
 namespace PlainTar::System {
 
-// The arguments after the program's name, as UTF-8.
-std::vector<std::string> Arguments(int argc, char** argv);
 // The archive opened for reading; -1 with errno set.
 int OpenArchive(const std::string& path);
 int CloseArchive(int fd);

@@ -5,10 +5,6 @@
 
 namespace PlainTar::System {
 
-std::vector<std::string> Arguments(int argc, char** argv) {
-  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
-}
-
 int OpenArchive(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 int CloseArchive(int fd) { return ::close(fd); }
 int EnterFolder(const std::string& path) { return ::chdir(path.c_str()); }

@@ -1,5 +1,4 @@
-// Windows: the narrow argument vector holds the ANSI code page's text, which cannot name every file,
-// so the arguments come from the wide command line and files are opened by their wide names.
+// Windows: files are opened by their wide names (the arguments come as UTF-8 from zApi::StartProgram).
 #include "TarSystem.h"
 
 #include <cerrno>
@@ -10,26 +9,9 @@
 #include <memory>
 #include <windows.h>
 
-#include <shellapi.h>
 #include <zApi/zWinText.h>
 
 namespace PlainTar::System {
-namespace {
-
-struct LocalFreeArgs {
-  void operator()(wchar_t** p) const { LocalFree(p); }
-};
-
-} // namespace
-
-std::vector<std::string> Arguments(int, char**) {
-  int count = 0;
-  const std::unique_ptr<wchar_t*, LocalFreeArgs> args(CommandLineToArgvW(GetCommandLineW(), &count));
-  std::vector<std::string> out;
-  if (!args) return out;
-  for (int i = 1; i < count; ++i) out.push_back(zApi::win::Utf8(args.get()[i]));
-  return out;
-}
 
 int OpenArchive(const std::string& path) {
   const std::wstring wide = zApi::win::Wide(path);

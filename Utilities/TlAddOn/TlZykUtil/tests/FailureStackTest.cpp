@@ -130,6 +130,21 @@ TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
   EXPECT_FALSE(fs::exists(root_ + "/fw/X-14.2.3.dat"));
 }
 
+// Without its unpacker beside it the injector unpacks nothing: a "tar" elsewhere, found by the
+// system's search (on Windows the current folder comes first), could be anyone's.
+TEST_F(TlZykUtil_FailureStacks, AMissingUnpackerIsNotLookedForElsewhere) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
+  fs::remove(app_ + "/" + ZykFixtures::ProgramName("tar"));
+  ZykFixtures::FakeProgram(work_, "tar", "#!/bin/sh\nexit 0\n");
+  const auto r = RunConfig(Config("X", {fw}, {measure}));
+  Expect(r, {"no unpacker beside the injector",
+             {"TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
+             "The unpacker is missing: " + Slashed(app_) + "/" + ZykFixtures::ProgramName("tar") +
+                 " must lie beside TlZykUtil"});
+  EXPECT_FALSE(fs::exists(root_ + "/fw/X-14.2.3.dat"));
+}
+
 TEST_F(TlZykUtil_FailureStacks, TargetsBeforeAFailureStayWritten) {
   const std::string a = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string b = Firmware("14.9.dat", "<Script><File name=\"x\"/></Script>");

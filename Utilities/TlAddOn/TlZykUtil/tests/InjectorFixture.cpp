@@ -4,12 +4,16 @@
 #include <regex>
 #include <sstream>
 #include <unistd.h>
+#include <zApi/zSystemPath.h>
 
 namespace fs = std::filesystem;
 
 namespace InjectorTests {
 
-std::string Slashed(const std::string& path) { return fs::path(path).generic_string(); }
+std::string Slashed(const std::string& path) {
+  const std::u8string text = zApi::SystemPath(path).generic_u8string();
+  return std::string(text.begin(), text.end());
+}
 
 std::string BinDir() {
   if (const char* dir = std::getenv("ZYK_BIN_DIR")) return dir;
@@ -122,7 +126,8 @@ std::string TlZykUtil_Program::Scrubbed(const std::string& text) const {
 
 std::vector<std::string> TlZykUtil_Program::TempLeftovers() const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(tmp_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(zApi::SystemPath(tmp_)))
+    names.push_back(zApi::PathText(entry.path().filename()));
   return names;
 }
 

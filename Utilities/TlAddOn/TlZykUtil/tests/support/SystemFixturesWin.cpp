@@ -2,6 +2,7 @@
 #include "ZykFixtures.h"
 
 #include <filesystem>
+#include <zApi/zSystemPath.h>
 
 namespace fs = std::filesystem;
 
@@ -13,15 +14,15 @@ const char* const kNameToEscape = "Custom & Co's";
 
 std::string FakeProgram(const std::string& folder, const std::string& name, const std::string&) {
   const std::string program = folder + "/" + name + ".exe";
-  fs::copy_file(ZYK_PROBE_PROGRAM, program, fs::copy_options::overwrite_existing);
+  fs::copy_file(ZYK_PROBE_PROGRAM, zApi::SystemPath(program), fs::copy_options::overwrite_existing);
   return program;
 }
 
 void MakeUnstartable(const std::string& path) { WriteFile(path, "no program"); }
 
 void WriteHostProgram(const std::string& path) {
-  fs::create_directories(fs::path(path).parent_path());
-  fs::copy_file(ZYK_HOST_PROGRAM, path, fs::copy_options::overwrite_existing);
+  fs::create_directories(zApi::SystemPath(path).parent_path());
+  fs::copy_file(ZYK_HOST_PROGRAM, zApi::SystemPath(path), fs::copy_options::overwrite_existing);
 }
 
 std::string ConsoleLines(std::string text) {

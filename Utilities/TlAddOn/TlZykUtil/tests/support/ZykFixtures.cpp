@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 #include <zOrvex/zArchive.h>
 #include <zOrvex/zFsLib.h>
 #include <process/ProgramRun.h>
@@ -137,7 +138,14 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
   std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
   Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
   if (gzip) Check(archive_write_add_filter_gzip(a.get()) == ARCHIVE_OK, "gzip");
-  Check(archive_write_open_filename(a.get(), path.c_str()) == ARCHIVE_OK, "open " + path);
+  // Written in memory, then to the file by its UTF-8 name: libarchive opens a narrow name in the ANSI
+  // code page on Windows.
+  std::string bytes;
+  const auto append = [](archive*, void* to, const void* buffer, size_t length) -> la_ssize_t {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(buffer), length);
+    return static_cast<la_ssize_t>(length);
+  };
+  Check(archive_write_open(a.get(), &bytes, nullptr, append, nullptr) == ARCHIVE_OK, "open " + path);
   for (const TarMember& m : members) {
     std::unique_ptr<archive_entry, EntryFree> e(archive_entry_new());
     archive_entry_set_pathname_utf8(e.get(), m.name.c_str());
@@ -171,6 +179,7 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
             "data " + m.name);
   }
   Check(archive_write_close(a.get()) == ARCHIVE_OK, "close " + path);
+  WriteFile(path, bytes);
 }
 
 std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
@@ -191,7 +200,7 @@ std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(zApi::SystemPath(path), std::ios::binary);
   Check(static_cast<bool>(in), "read " + path);
   std::ostringstream s;
   s << in.rdbuf();
@@ -199,14 +208,14 @@ std::string ReadFile(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  fs::create_directories(zApi::SystemPath(path).parent_path());
+  std::ofstream out(zApi::SystemPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   Check(!out.fail(), "write " + path);
 }
 
-std::string MakeTempFolder(const std::string& tag) { return ZykTest::MakeTempFolder(tag).string(); }
+std::string MakeTempFolder(const std::string& tag) { return zApi::PathText(ZykTest::MakeTempFolder(tag)); }
 
 std::string ProgramFolder() {
   char folder[4096];
@@ -216,7 +225,8 @@ std::string ProgramFolder() {
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
               const std::map<std::string, std::string>& environment) {
-  const ZykTest::ProgramRun run = ZykTest::RunProgram(program, args, environment, workingFolder);
+  const ZykTest::ProgramRun run =
+      ZykTest::RunProgram(zApi::SystemPath(program), args, environment, zApi::SystemPath(workingFolder));
   return {run.exitCode, run.out, run.err};
 }
 
