@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -149,7 +150,7 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
     missing.insert(missing.begin(), holder.filename());
     holder = holder.parent_path();
   }
-  RemoveDeadTemporaries(holder);
+  RemoveDeadTemporaries(holder, std::cerr);
   fs::path scratch;
   if (missing.empty()) {
     staging_ = MakeTemporaryFolder(holder, target_.filename(), "partial");

@@ -1,8 +1,11 @@
 #include "Temporaries.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zApi/zWholeFile.h>
 
@@ -18,6 +21,28 @@ constexpr std::string_view kTemporaryKinds[] = {"partial", "old", "parent"};
 constexpr size_t kUniqueChars = 6; // what Os::MakeUniqueFolder appends
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Removes a left-over folder file by file, saying how far it got every second (a killed run may have
+// left a six-figure count of files); what remains at the end goes with the folder in one call.
+void RemoveLeftover(const fs::path& path, std::ostream& report) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<fs::path> entries; // in listing order: a folder before what it holds
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    entries.push_back(it->path());
+  auto next = Clock::now() + std::chrono::seconds(1);
+  size_t removed = 0;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (fs::remove(*it, error)) ++removed;
+    if (Clock::now() >= next) {
+      report << "tlpryx: removed " << removed << " of " << entries.size() << " entries of " << Quoted(path.string())
+             << "\n" << std::flush;
+      next += std::chrono::seconds(1);
+    }
+  }
+  zApi::RemoveTree(path.string()); // what cannot be removed stays, as anything else would
+}
 
 } // namespace
 
@@ -60,17 +85,19 @@ std::optional<long> TemporaryOwner(std::string_view name) {
   return std::nullopt;
 }
 
-void RemoveDeadTemporaries(const fs::path& folder) {
-  std::vector<fs::path> dead; // removed after the listing, which removals would disturb
+void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
+  std::vector<std::pair<fs::path, long>> dead; // removed after the listing, which removals would disturb
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     const std::optional<long> owner = TemporaryOwner(it->path().filename().string());
     // A process we may not signal (another user's) counts as running.
-    if (owner && *owner != zApi::ProcessId() && !zApi::ProcessRuns(*owner)) dead.push_back(it->path());
+    if (owner && *owner != zApi::ProcessId() && !zApi::ProcessRuns(*owner)) dead.emplace_back(it->path(), *owner);
   }
-  for (const fs::path& path : dead) {
+  for (const auto& [path, owner] : dead) {
     if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
-    zApi::RemoveTree(path.string()); // what cannot be removed stays, as anything else would
+    report << "tlpryx: removing " << Quoted(path.string()) << ", left by run " << owner
+           << ", which ended without finishing\n" << std::flush;
+    RemoveLeftover(path, report);
   }
 }
 

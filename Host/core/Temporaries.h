@@ -3,6 +3,7 @@
 // cannot be caught) from those of a run still going, and remove only the former.
 #pragma once
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 
@@ -16,7 +17,8 @@ std::filesystem::path MakeTemporaryFolder(const std::filesystem::path& parent, c
 std::optional<long> TemporaryOwner(std::string_view name);
 
 // Removes the temporary folders in `folder` whose process is gone; anything else, and what cannot be
-// removed, stays.
-void RemoveDeadTemporaries(const std::filesystem::path& folder);
+// removed, stays. Each removal is said on `report`, with the count of files removed every second
+// while it takes longer.
+void RemoveDeadTemporaries(const std::filesystem::path& folder, std::ostream& report);
 
 } // namespace TlPryx

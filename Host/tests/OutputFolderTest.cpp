@@ -248,6 +248,23 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
   EXPECT_EQ(ReadText(dir / "target" / "f.tif"), "behind a link");
 }
 
+// A run that removes what a killed run left says what it removes and why, even with --quiet.
+TEST(TlPryx_Command, RemovingLeftoversIsSaid) {
+  TempDir dir;
+  WriteText(dir / "j.json", R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                                 "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+  const std::string gone = std::to_string(GonePid());
+  const fs::path leftover = dir / (".out.partial-" + gone + "-aB3xYz");
+  fs::create_directories(leftover / "gen");
+  for (int i = 0; i < 5; ++i) WriteText(leftover / "gen" / ("Surface_" + std::to_string(i) + ".tif"), "x");
+  const ProcessResult run = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out",
+                                                             (dir / "out").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "tlpryx: removing '" + leftover.string() + "', left by run " + gone +
+                         ", which ended without finishing\n");
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("j.json", "out"));
+}
+
 // Runs killed at random moments, with folders to make above the output folder and with earlier outputs
 // to replace; the next run leaves only its outputs.
 TEST(TlPryx_Command, KilledRunsLeaveNothingAfterTheNextRun) {

@@ -2,6 +2,7 @@
 // process that made them and removes only those whose process is gone.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 #include <zApi/zWholeFile.h>
 
@@ -26,6 +27,6 @@ TEST(TlPryx_Temporaries, MadeFoldersNameThisProcessAndOutliveAClean) {
     }
   }
   // Their process runs: a clean of the folder keeps every one.
-  RemoveDeadTemporaries(dir.Path());
+  RemoveDeadTemporaries(dir.Path(), std::cerr);
   for (const fs::path& folder : made) EXPECT_TRUE(fs::is_directory(folder)) << folder;
 }
