@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -114,8 +116,59 @@ void DataLoadTool(benchmark::State& state) {
   });
 }
 
+// Peak resident bytes of a tlpryx run (its whole process) of the data load tool on `folder`, which
+// writes the loaded surface as a step's output; -1 when the run failed.
+double TlpryxPeak(const fs::path& folder) {
+  const fs::path job = folder.parent_path() / (folder.filename().string() + ".json");
+  std::ofstream(job) << R"({"name": "load", "steps": [{"name": "load", "tool": "ZykAppSurfaceDataLoad",
+    "params": {"LoadFileLocal/FolderPathLocal": ")" << folder.string() << R"(", "LocalMode": true,
+               "LoadFileLocal/FormatLocal": "tif", "LoadFileLocal/AutoLoad": true,
+               "LoadFileLocal/LoadModeLocal": "Continuously"},
+    "inputs": {"StreamInput": {"kind": "empty", "count": 1}}}]})";
+  const std::string tlpryx = (fs::path(BENCH_BIN_DIR) / "tlpryx").string();
+  const std::string out = (folder.parent_path() / (folder.filename().string() + "_out")).string();
+  fs::remove_all(out);
+  const pid_t child = fork();
+  if (child == 0) {
+    execl(tlpryx.c_str(), "tlpryx", "run", "--quiet", job.c_str(), "--out", out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  fs::remove_all(out);
+  return static_cast<double>(usage.ru_maxrss) * 1024;
+}
+
+// The data load tool in a tlpryx job, loading the surface and having it written: the peak of the run
+// over that of the same run on a 64 x 64 surface.
+void DataLoadJob(benchmark::State& state) {
+  const auto side = static_cast<uint32_t>(state.range(0));
+  const auto alone = [](uint32_t n) {
+    const fs::path file = ZeroSurface(n);
+    const fs::path folder = file.parent_path() / ("job_" + std::to_string(n));
+    fs::create_directories(folder);
+    fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
+    return folder;
+  };
+  const fs::path small = alone(64), large = alone(side);
+  double perPoint = 0;
+  for (auto _ : state) {
+    const double base = TlpryxPeak(small), peak = TlpryxPeak(large);
+    if (base < 0 || peak < 0) {
+      state.SkipWithError("a tlpryx run failed");
+      return;
+    }
+    perPoint = (peak - base) / (double(side) * side);
+  }
+  state.counters["points"] = double(side) * side;
+  state.counters["peak_bytes_per_point"] = perPoint;
+}
+
 } // namespace
 
+BENCHMARK(DataLoadJob)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(HostReader)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SurfaceSource)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(DataLoadTool)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(1);
