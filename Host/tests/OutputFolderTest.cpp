@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -260,8 +261,11 @@ TEST(TlPryx_Command, RemovingLeftoversIsSaid) {
   const ProcessResult run = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out",
                                                              (dir / "out").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "tlpryx: removing '" + leftover.string() + "', left by run " + gone +
-                         ", which ended without finishing\n");
+  // One line: the folder (as the system spells its path) and why.
+  EXPECT_EQ(run.err.rfind("tlpryx: removing '", 0), 0u) << run.err;
+  EXPECT_THAT(run.err, HasSubstr(leftover.filename().string() + "', left by run " + gone +
+                                 ", which ended without finishing\n"));
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("j.json", "out"));
 }
 
