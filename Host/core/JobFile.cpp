@@ -1,12 +1,12 @@
 #include "JobFile.h"
 
-#include <algorithm>
 #include <fstream>
 #include <set>
 #include <vector>
 #include <zApi/zSystemPath.h>
 
 #include "HostError.h"
+#include "JobJson.h"
 
 namespace TlPryx {
 namespace {
@@ -16,7 +16,7 @@ constexpr size_t kMaxNameLength = 64;
 
 void CheckMembers(const Json& object, const std::set<std::string>& allowed, const std::string& where) {
   for (const auto& [key, value] : object.items())
-    if (!allowed.count(key)) throw HostError(where + ": unknown member " + Quoted(key));
+    if (!allowed.count(key)) throw HostError(where + ": unknown member " + QuotedExcerpt(key));
 }
 
 std::string RequireString(const Json& object, const char* key, const std::string& where) {
@@ -27,14 +27,14 @@ std::string RequireString(const Json& object, const char* key, const std::string
 }
 
 InputSpec ParseInput(const std::string& id, const Json& source, const std::string& where) {
-  if (!source.is_object()) throw HostError(where + ": the source of input " + Quoted(id) + " must be an object");
+  if (!source.is_object()) throw HostError(where + ": the source of input " + QuotedExcerpt(id) + " must be an object");
   InputSpec input{id, {}, source};
   if (source.contains("kind")) {
-    input.kind = RequireString(source, "kind", where + ", input " + Quoted(id));
+    input.kind = RequireString(source, "kind", where + ", input " + QuotedExcerpt(id));
   } else if (source.contains("from")) {
     input.kind = "step";
   } else {
-    throw HostError(where + ": input " + Quoted(id) + " needs a \"kind\" or a \"from\"");
+    throw HostError(where + ": input " + QuotedExcerpt(id) + " needs a \"kind\" or a \"from\"");
   }
   return input;
 }
@@ -72,7 +72,7 @@ StepSpec ParseStep(const Json& step, size_t index) {
   CheckMembers(step, {"name", "tool", "params", "inputs", "inputSets", "actions"}, where);
   StepSpec spec;
   spec.name = RequireString(step, "name", where);
-  if (!IsSafeName(spec.name)) throw HostError(where + ": " + Quoted(spec.name) + " is not a usable step name");
+  if (!IsSafeName(spec.name)) throw HostError(where + ": " + QuotedExcerpt(spec.name) + " is not a usable step name");
   where = "step " + Quoted(spec.name);
   spec.tool = RequireString(step, "tool", where);
   if (spec.tool.empty()) throw HostError(where + ": \"tool\" is empty");
@@ -107,38 +107,14 @@ bool IsSafeName(std::string_view name) {
 
 JobSpec ParseJob(std::string_view text, const std::filesystem::path& jobFile) {
   const std::string where = Quoted(zApi::PathText(jobFile));
-  Json root;
-  // The member being read, so that a value the parser refuses (a number beyond any double...) is
-  // named; every library error becomes ours.
-  std::vector<std::string> members;
-  const auto track = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key) {
-      members.resize(static_cast<size_t>(std::max(depth - 1, 0)));
-      members.push_back(parsed.get<std::string>());
-    } else if (event == Json::parse_event_t::object_end) {
-      members.resize(std::min(members.size(), static_cast<size_t>(std::max(depth, 0))));
-    }
-    return true;
-  };
-  try {
-    root = Json::parse(text, track);
-  } catch (const nlohmann::json::exception& e) {
-    std::string member;
-    for (const std::string& m : members) {
-      if (m.empty()) continue; // a list's level
-      if (!member.empty()) member += "/";
-      member += m;
-    }
-    throw HostError(where + " is not valid JSON" + (member.empty() ? "" : " at member " + Quoted(member)) + ": " +
-                    e.what());
-  }
+  const Json root = ParseJobJson(text, where);
   if (!root.is_object()) throw HostError(where + ": a job must be a JSON object");
   CheckMembers(root, {"name", "steps"}, where);
 
   JobSpec job;
   job.dir = jobFile.parent_path();
   job.name = root.contains("name") ? RequireString(root, "name", where) : zApi::PathText(jobFile.stem());
-  if (!IsSafeName(job.name)) throw HostError(where + ": " + Quoted(job.name) + " is not a usable job name");
+  if (!IsSafeName(job.name)) throw HostError(where + ": " + QuotedExcerpt(job.name) + " is not a usable job name");
 
   const auto steps = root.find("steps");
   if (steps == root.end() || !steps->is_array() || steps->empty())

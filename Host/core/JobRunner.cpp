@@ -16,6 +16,7 @@
 #include "OutputWriter.h"
 #include "ParamStore.h"
 #include "PluginLoader.h"
+#include "RunFileList.h"
 #include "ToolRunner.h"
 #include "os/HostOs.h"
 
@@ -157,7 +158,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, OutputFolder& folder,
-                   std::vector<StepRecord>& records, ProgressMeter& meter) {
+                   RunFileList& list, std::vector<StepRecord>& records, ProgressMeter& meter) {
   const StepSpec& step = job.steps[index];
   StepResult result;
   result.name = step.name;
@@ -173,6 +174,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
   const fs::path stepFolder = folder.Staging() / zApi::SystemPath(step.name);
   fs::create_directory(stepFolder);
   StepOutputWriter writer(stepFolder, FileMode::Staged, WorkerPool::ThreadsForEncoding(), &folder.Syncer());
+  writer.ListFiles(&list, step.name + "/");
   BackgroundWriter background(writer);
   StepRecord record{step.name, {}, {}};
   const std::set<std::string> routed = RoutedOutputs(job, index);
@@ -221,7 +223,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
                       std::to_string(result.inputSets));
 
   const WrittenOutputs written = background.Finish();
-  for (const auto& file : written.files) result.files.push_back(zApi::PathText(zApi::SystemPath(step.name) / file));
+  result.fileCount = written.listed;
   result.skipped = written.skipped;
   for (const std::string& line : written.skipped)
     meter.Line("tlpryx: " + step.name + ": not written (no writer for the kind): " + line);
@@ -236,11 +238,44 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
   return result;
 }
 
-std::string Manifest(const JobSpec& job, const std::vector<StepResult>& steps) {
-  Json list = Json::array();
-  for (const StepResult& step : steps)
-    list.push_back({{"name", step.name}, {"tool", step.toolType}, {"inputSets", step.inputSets}, {"files", step.files}});
-  return Json{{"job", job.name}, {"steps", list}}.dump(2) + "\n";
+// The run manifest, as JSON with two spaces of indent, streamed: its file names come from the list.
+void WriteManifest(const fs::path& path, const JobSpec& job, const std::vector<StepResult>& steps, RunFileList& list,
+                   FileSyncer& syncer) {
+  StagedFile file(path, &syncer);
+  std::string text = "{\n  \"job\": " + Json(job.name).dump() + ",\n  \"steps\": [";
+  const auto flush = [&] {
+    file.Write(text);
+    text.clear();
+  };
+  // Opens a step's entry up to its "files" list, and closes it.
+  const auto openStep = [&](size_t step) {
+    const StepResult& s = steps[step];
+    text += std::string(step ? "," : "") + "\n    {\n      \"name\": " + Json(s.name).dump() + ",\n      \"tool\": " +
+            Json(s.toolType).dump() + ",\n      \"inputSets\": " + std::to_string(s.inputSets) + ",\n      \"files\": [";
+  };
+  const auto close = [&](size_t step) { text += steps[step].fileCount ? "\n      ]\n    }" : "]\n    }"; };
+  size_t step = 0;
+  uint64_t inStep = 0;
+  if (!steps.empty()) openStep(0);
+  list.ForEach([&](std::string_view name) {
+    while (inStep == steps[step].fileCount) {
+      if (step + 1 == steps.size()) throw HostError("the list of files written holds more than the steps wrote");
+      close(step++);
+      inStep = 0;
+      openStep(step);
+    }
+    text += std::string(inStep ? "," : "") + "\n        " + Json(std::string(name)).dump();
+    ++inStep;
+    if (text.size() >= 64 * 1024) flush();
+  });
+  if (!steps.empty()) close(step);
+  while (++step < steps.size()) {
+    openStep(step);
+    close(step);
+  }
+  text += steps.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  flush();
+  file.Close();
 }
 
 } // namespace
@@ -265,14 +300,16 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   JobResult result;
   OutputFolder folder(options.outDir.empty() ? job.dir / "out" / zApi::SystemPath(job.name) : options.outDir);
   ProgressMeter meter(options.progress, options.display);
+  RunFileList list(folder.Staging());
   for (size_t i = 0; i < job.steps.size(); ++i) {
     try {
-      result.steps.push_back(RunStep(i, job, options, folder, result.records, meter));
+      result.steps.push_back(RunStep(i, job, options, folder, list, result.records, meter));
     } catch (const std::exception&) {
       RethrowInStep(job.steps[i].name);
     }
   }
-  WriteFileStaged(folder.Staging() / kRunManifestName, Manifest(job, result.steps), &folder.Syncer());
+  WriteManifest(folder.Staging() / kRunManifestName, job, result.steps, list, folder.Syncer());
+  list.Remove();
   folder.Commit();
   result.outDir = folder.Target();
   return result;

@@ -27,7 +27,7 @@ struct StepResult {
   std::string name;
   std::string toolType;
   size_t inputSets = 0;
-  std::vector<std::string> files;   // relative to the output folder
+  uint64_t fileCount = 0;           // files written, named in the run manifest (not kept here)
   std::vector<std::string> skipped; // messages without a writer
   OutputCounts outputs;             // written, by kind
   double seconds = 0;               // from Start until every output is written

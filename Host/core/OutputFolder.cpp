@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -150,7 +151,7 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
     missing.insert(missing.begin(), holder.filename());
     holder = holder.parent_path();
   }
-  RemoveDeadTemporaries(holder);
+  RemoveDeadTemporaries(holder, std::cerr);
   fs::path scratch;
   missing_ = missing;
   if (missing.empty()) {

@@ -14,6 +14,7 @@
 #include "AtomicFile.h"
 #include "PlyWriter.h"
 #include "PreviewPng.h"
+#include "RunFileList.h"
 #include "SurfaceMessages.h"
 #include "SurfaceSrf.h"
 #include "SurfaceTiff.h"
@@ -236,6 +237,20 @@ StepOutputWriter::TextFile& StepOutputWriter::Text(const std::string& output, bo
   return *it->second;
 }
 
+void StepOutputWriter::ListFiles(RunFileList* list, std::string prefix) {
+  list_ = list;
+  listPrefix_ = std::move(prefix);
+}
+
+void StepOutputWriter::Written(std::string name) {
+  if (!list_) {
+    written_.files.push_back(std::move(name));
+    return;
+  }
+  list_->Add(listPrefix_ + name);
+  ++written_.listed;
+}
+
 void StepOutputWriter::Write(const RecordedOutput& record) {
   const auto start = std::chrono::steady_clock::now();
   WriteOne(record);
@@ -253,7 +268,7 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     if (surface->PointCount() == 0) return; // an empty (null) surface has no image
     for (FileJob& job :
          SurfaceFileJobs(folder_, record.outputId + "_" + std::to_string(index), std::move(surface), mode_, syncer_)) {
-      written_.files.push_back(std::move(job.name));
+      Written(std::move(job.name));
       Run(std::move(job.write));
     }
     ++counts_["surface"];
@@ -261,7 +276,7 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     const size_t index = plyCount_[record.outputId]++;
     if (PlyVertexCount(msg) == 0) return; // an empty (null) cloud or mesh has no file
     const std::string name = record.outputId + "_" + std::to_string(index) + ".ply";
-    written_.files.push_back(name);
+    Written(name);
     Run([path = folder_ / name, message = record.message, mode = mode_, syncer = syncer_] {
       PutFile(mode, syncer, path, EncodePly(message.Get()));
     });
@@ -290,7 +305,7 @@ WrittenOutputs StepOutputWriter::Finish() {
   for (auto& [key, file] : texts_) {
     if (key.first) file->Append("\n]\n");
     file->Commit();
-    written_.files.push_back(key.second + (key.first ? ".json" : ".jsonl"));
+    Written(key.second + (key.first ? ".json" : ".jsonl"));
   }
   texts_.clear();
   for (const auto& [output, kinds] : skipped_)

@@ -11,6 +11,7 @@
 // lines of a .jsonl or .json file go out as they arrive and the file is complete when the step ends,
 // so a step's memory does not grow with its length.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,9 +27,11 @@
 namespace TlPryx {
 
 class FileSyncer;
+class RunFileList;
 
 struct WrittenOutputs {
-  std::vector<std::filesystem::path> files; // relative to the folder
+  std::vector<std::filesystem::path> files; // relative to the folder; empty when they went to a list
+  uint64_t listed = 0;                      // how many went to the writer's RunFileList
   std::vector<std::string> skipped;         // "<output>: <n> <kind> messages" tlpryx has no writer for
 };
 
@@ -48,6 +51,10 @@ public:
   StepOutputWriter& operator=(const StepOutputWriter&) = delete;
   ~StepOutputWriter(); // without Finish, files not yet published are removed
 
+  // From here on, the names of the files written go to `list` (it must outlive the writer), each
+  // after `prefix`, instead of being kept.
+  void ListFiles(RunFileList* list, std::string prefix);
+
   // Writes one message, in the order the tool sent them; HostError when it cannot.
   void Write(const RecordedOutput& record);
   // Publishes the text files; answers every file written, surfaces and PLY files in the order they
@@ -64,11 +71,14 @@ private:
   void WriteOne(const RecordedOutput& record);
   void Run(std::function<void()> job); // on the encoders, or here
   TextFile& Text(const std::string& output, bool graphic);
+  void Written(std::string name);
 
   std::filesystem::path folder_;
   FileMode mode_;
   FileSyncer* syncer_;
   WrittenOutputs written_;
+  RunFileList* list_ = nullptr;
+  std::string listPrefix_;
   std::map<std::string, size_t> surfaceCount_;
   std::map<std::string, size_t> plyCount_;
   // By (graphic, output id): the .jsonl files first, each kind by output id.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "HostError.h"
+#include "JobJson.h"
 
 namespace TlPryx {
 namespace {
@@ -37,8 +38,8 @@ ParamStore::ParamStore(Tl::Params::Group& root) {
 Tl::Params::ParamsBase& ParamStore::Find(std::string_view path) const {
   if (const auto it = leaves_.find(path); it != leaves_.end()) return *it->second;
   if (groups_.find(path) != groups_.end())
-    throw HostError("parameter " + Quoted(std::string(path)) + " is a group, not a value");
-  throw HostError("unknown parameter " + Quoted(std::string(path)));
+    throw HostError("parameter " + QuotedExcerpt(path) + " is a group, not a value");
+  throw HostError("unknown parameter " + QuotedExcerpt(path));
 }
 
 Tl::Params::Variant ParamStore::ToVariant(const Json& value) {
@@ -46,18 +47,18 @@ Tl::Params::Variant ParamStore::ToVariant(const Json& value) {
   if (value.is_number_unsigned()) {
     const auto wide = value.get<uint64_t>();
     if (wide > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-      throw HostError("the integer " + value.dump() + " is too large");
+      throw HostError("the integer " + JsonExcerpt(value) + " is too large");
     return static_cast<int64_t>(wide);
   }
   if (value.is_number_integer()) return value.get<int64_t>();
   if (value.is_number_float()) return value.get<double>();
   if (value.is_string()) return value.get<std::string>();
-  throw HostError("a parameter value must be true/false, a number or a text, not " + value.dump());
+  throw HostError("a parameter value must be true/false, a number or a text, not " + JsonExcerpt(value));
 }
 
 void ParamStore::Apply(std::string_view path, const Json& value) const {
   Tl::Params::ParamsBase& member = Find(path);
-  const std::string where = "parameter " + Quoted(std::string(path));
+  const std::string where = "parameter " + QuotedExcerpt(path);
   if (member.ReadOnly()) throw HostError(where + " is read-only");
   Tl::Params::Variant variant;
   try {
@@ -68,7 +69,7 @@ void ParamStore::Apply(std::string_view path, const Json& value) const {
   try {
     member.SetVariant(variant);
   } catch (const Tl::Exception& e) {
-    throw HostError(where + " = " + value.dump() + ": " + (e.Text().empty() ? e.what() : e.Text()));
+    throw HostError(where + " = " + JsonExcerpt(value) + ": " + Excerpt(e.Text().empty() ? e.what() : e.Text(), 160));
   }
 }
 

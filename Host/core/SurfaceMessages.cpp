@@ -19,11 +19,12 @@ void CopyPlane(zArray2 array, zType type, size_t width, size_t length, void* out
   std::memcpy(out, data, width * length * type->size);
 }
 
-void FillPlane(zArray2 array, const void* data, size_t bytes) {
-  void* target = zArray2_Data(array);
-  if (!target || zArray2_Rows(array) * zArray2_Cols(array) * zArray2_ItemType(array)->size != bytes)
+// The samples of a new message's array, checked against the size it was made for.
+void* PlaneData(zArray2 array, zType type, size_t width, size_t length) {
+  void* data = array ? zArray2_Data(array) : nullptr;
+  if (!data || zArray2_ItemType(array) != type || zArray2_Cols(array) != width || zArray2_Rows(array) != length)
     throw HostError("a new surface message has arrays of another size");
-  std::memcpy(target, data, bytes);
+  return data;
 }
 
 } // namespace
@@ -53,22 +54,39 @@ SurfaceImage SurfaceFromMessage(zObject message) {
   return surface;
 }
 
+Tl::Object NewSurfaceMessage(const SurfaceLayout& layout, zAlloc alloc, SurfaceBuffers& buffers) {
+  Tl::Object message;
+  const zStatus status =
+      TvSurfaceMsg_Construct(message.Out(), z16s_Type(), layout.width, layout.length, layout.intensity ? 1 : 0, alloc);
+  if (status != zOK) throw HostError("cannot make a surface message (status " + std::to_string(status) + ")");
+  if (TvSurfaceMsg_SetOffset(message.Get(), {layout.offset[0], layout.offset[1], layout.offset[2]}) != zOK ||
+      TvSurfaceMsg_SetScale(message.Get(), {layout.scale[0], layout.scale[1], layout.scale[2]}) != zOK ||
+      TvSurfaceMsg_SetPixelFormat(message.Get(), 1) != zOK)
+    throw HostError("cannot set up a surface message");
+  buffers = {};
+  if (size_t{layout.width} * layout.length == 0) return message;
+  buffers.heights = static_cast<int16_t*>(
+      PlaneData(TvSurfaceMsg_PointsArray(message.Get(), 0), z16s_Type(), layout.width, layout.length));
+  if (layout.intensity)
+    buffers.intensities = static_cast<uint8_t*>(
+        PlaneData(TvSurfaceMsg_IntensityArray(message.Get(), 0), z8u_Type(), layout.width, layout.length));
+  return message;
+}
+
 Tl::Object MessageFromSurface(const SurfaceImage& surface, zAlloc alloc) {
   if (surface.heights.size() != surface.PointCount() ||
       (surface.HasIntensity() && surface.intensities.size() != surface.PointCount()))
     throw HostError("the surface's data does not match its size");
-  Tl::Object message;
-  const zStatus status = TvSurfaceMsg_Construct(message.Out(), z16s_Type(), surface.width, surface.length,
-                                                surface.HasIntensity() ? 1 : 0, alloc);
-  if (status != zOK) throw HostError("cannot make a surface message (status " + std::to_string(status) + ")");
-  if (TvSurfaceMsg_SetOffset(message.Get(), {surface.offset[0], surface.offset[1], surface.offset[2]}) != zOK ||
-      TvSurfaceMsg_SetScale(message.Get(), {surface.scale[0], surface.scale[1], surface.scale[2]}) != zOK ||
-      TvSurfaceMsg_SetPixelFormat(message.Get(), 1) != zOK)
-    throw HostError("cannot set up a surface message");
-  if (surface.PointCount() == 0) return message;
-  FillPlane(TvSurfaceMsg_PointsArray(message.Get(), 0), surface.heights.data(), surface.heights.size() * sizeof(int16_t));
-  if (surface.HasIntensity())
-    FillPlane(TvSurfaceMsg_IntensityArray(message.Get(), 0), surface.intensities.data(), surface.intensities.size());
+  SurfaceLayout layout;
+  layout.width = surface.width;
+  layout.length = surface.length;
+  layout.intensity = surface.HasIntensity();
+  layout.offset = surface.offset;
+  layout.scale = surface.scale;
+  SurfaceBuffers buffers;
+  Tl::Object message = NewSurfaceMessage(layout, alloc, buffers);
+  if (buffers.heights) std::memcpy(buffers.heights, surface.heights.data(), surface.heights.size() * sizeof(int16_t));
+  if (buffers.intensities) std::memcpy(buffers.intensities, surface.intensities.data(), surface.intensities.size());
   return message;
 }
 

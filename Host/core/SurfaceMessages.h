@@ -4,6 +4,7 @@
 #include <zApi/zDefs.h>
 
 #include "SurfaceImage.h"
+#include "SurfaceTiff.h"
 
 namespace TlPryx {
 
@@ -11,5 +12,7 @@ namespace TlPryx {
 SurfaceImage SurfaceFromMessage(zObject message);
 // A new surface message holding a copy of `surface`.
 Tl::Object MessageFromSurface(const SurfaceImage& surface, zAlloc alloc);
+// A new surface message of that layout whose samples are yet to be filled in, through `buffers`.
+Tl::Object NewSurfaceMessage(const SurfaceLayout& layout, zAlloc alloc, SurfaceBuffers& buffers);
 
 } // namespace TlPryx

@@ -14,7 +14,14 @@ public:
   bool Next(std::vector<Tl::Object>& messages) override {
     messages.clear();
     if (next_ == files_.size()) return false;
-    messages.push_back(MessageFromSurface(ReadSurfaceTiff(files_[next_++]), alloc_));
+    // Read straight into the message's arrays: the samples are held once.
+    Tl::Object message;
+    ReadSurfaceTiffInto(files_[next_++], [&](const SurfaceLayout& layout) {
+      SurfaceBuffers buffers;
+      message = NewSurfaceMessage(layout, alloc_, buffers);
+      return buffers;
+    });
+    messages.push_back(std::move(message));
     return true;
   }
   double ShareRead() const override {

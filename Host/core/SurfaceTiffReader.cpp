@@ -2,8 +2,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <zApi/zSystemPath.h>
+#include <utility>
+#include <vector>
 
 #include "HostError.h"
 #include "SurfaceTiff.h"
@@ -15,15 +19,6 @@ namespace {
 
 // Surfaces the host reads are sensor-sized; anything larger is a wrong file, not a surface.
 constexpr uint64_t kMaxPoints = uint64_t{1} << 28;
-
-struct Plane {
-  uint32_t width = 0;
-  uint32_t length = 0;
-  std::vector<uint8_t> samples;
-  std::optional<std::vector<double>> scale;
-  std::optional<std::vector<double>> tiepoint;
-  std::optional<double> nullValue;
-};
 
 std::optional<double> ParseNullValue(TIFF* tif) {
   const char* description = nullptr;
@@ -38,66 +33,101 @@ std::optional<double> ParseNullValue(TIFF* tif) {
   return value;
 }
 
-Plane ReadPlane(const std::filesystem::path& file, uint16_t bits, uint16_t format, const char* what) {
-  TiffDiagnostics diagnostics;
-  TiffPtr tif(Os::OpenTiff(file, "r", diagnostics.Options()));
-  if (!tif) throw HostError("cannot read " + Quoted(zApi::PathText(file)) + ": " + diagnostics.Reason("not a TIFF file"));
-
-  Plane plane;
-  uint16_t samplesPerPixel = 1, bitsPerSample = 0, sampleFormat = SAMPLEFORMAT_UINT;
-  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &plane.width);
-  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &plane.length);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-  if (samplesPerPixel != 1 || bitsPerSample != bits || sampleFormat != format || TIFFIsTiled(tif.get()))
-    throw HostError(Quoted(zApi::PathText(file)) + " is not " + what);
-  if (plane.width == 0 || plane.length == 0 || uint64_t{plane.width} * plane.length > kMaxPoints)
-    throw HostError(Quoted(zApi::PathText(file)) + " has an unusable size " + std::to_string(plane.width) + " x " +
-                    std::to_string(plane.length));
-
-  const size_t rowBytes = static_cast<size_t>(plane.width) * bits / 8;
-  if (static_cast<size_t>(TIFFScanlineSize64(tif.get())) != rowBytes)
-    throw HostError(Quoted(zApi::PathText(file)) + " is not " + what);
-  plane.samples.resize(rowBytes * plane.length);
-  for (uint32_t r = 0; r < plane.length; ++r) {
-    if (TIFFReadScanline(tif.get(), plane.samples.data() + r * rowBytes, r, 0) != 1)
-      throw HostError("cannot read row " + std::to_string(r) + " of " + Quoted(zApi::PathText(file)) + ": " +
-                      diagnostics.Reason("read failed"));
+// One plane of samples, opened and checked against the bytes its file holds; its rows are read
+// later, straight into the buffer that keeps them.
+template <class Sample>
+class Plane {
+public:
+  Plane(std::filesystem::path file, uint16_t format, const char* what) : file_(std::move(file)) {
+    tif_.reset(Os::OpenTiff(file_, "r", diagnostics_.Options()));
+    if (!tif_) throw HostError("cannot read " + Quoted(zApi::PathText(file_)) + ": " + diagnostics_.Reason("not a TIFF file"));
+    uint16_t samplesPerPixel = 1, bitsPerSample = 0, sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetField(tif_.get(), TIFFTAG_IMAGEWIDTH, &width_);
+    TIFFGetField(tif_.get(), TIFFTAG_IMAGELENGTH, &length_);
+    TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (samplesPerPixel != 1 || bitsPerSample != sizeof(Sample) * 8 || sampleFormat != format || TIFFIsTiled(tif_.get()))
+      throw HostError(Quoted(zApi::PathText(file_)) + " is not " + what);
+    if (width_ == 0 || length_ == 0 || uint64_t{width_} * length_ > kMaxPoints)
+      throw HostError(Quoted(zApi::PathText(file_)) + " has an unusable size " + std::to_string(width_) + " x " +
+                      std::to_string(length_));
+    if (static_cast<uint64_t>(TIFFScanlineSize64(tif_.get())) != uint64_t{width_} * sizeof(Sample))
+      throw HostError(Quoted(zApi::PathText(file_)) + " is not " + what);
+    // A size the bytes present cannot hold is refused before anything is allocated for it.
+    if (const auto problem = StoredBytesProblem(tif_.get(), uint64_t{width_} * length_ * sizeof(Sample)))
+      throw HostError("cannot read " + Quoted(zApi::PathText(file_)) + ": " + *problem);
   }
-  plane.scale = GetDoubleTag(tif.get(), kTagModelPixelScale);
-  plane.tiepoint = GetDoubleTag(tif.get(), kTagModelTiepoint);
-  plane.nullValue = ParseNullValue(tif.get());
-  return plane;
-}
+  Plane(const Plane&) = delete;
+  Plane& operator=(const Plane&) = delete;
+
+  uint32_t Width() const { return width_; }
+  uint32_t Length() const { return length_; }
+  TIFF* Tiff() const { return tif_.get(); }
+
+  // Reads every row into `out`, Width() * Length() samples.
+  void ReadInto(Sample* out) {
+    for (uint32_t r = 0; r < length_; ++r)
+      if (TIFFReadScanline(tif_.get(), out + static_cast<size_t>(r) * width_, r, 0) != 1)
+        throw HostError("cannot read row " + std::to_string(r) + " of " + Quoted(zApi::PathText(file_)) + ": " +
+                        diagnostics_.Reason("read failed"));
+  }
+
+private:
+  std::filesystem::path file_;
+  TiffDiagnostics diagnostics_; // outlives the handle
+  TiffPtr tif_;
+  uint32_t width_ = 0, length_ = 0;
+};
 
 } // namespace
 
-SurfaceImage ReadSurfaceTiff(const std::filesystem::path& file) {
-  Plane heights = ReadPlane(file, 16, SAMPLEFORMAT_INT, "a 16-bit signed surface TIFF");
-  SurfaceImage surface;
-  surface.width = heights.width;
-  surface.length = heights.length;
-  surface.heights.resize(surface.PointCount());
-  std::memcpy(surface.heights.data(), heights.samples.data(), heights.samples.size());
-  if (heights.scale && heights.scale->size() >= 3) surface.scale = {(*heights.scale)[0], (*heights.scale)[1], (*heights.scale)[2]};
-  if (heights.tiepoint && heights.tiepoint->size() >= 6)
-    surface.offset = {(*heights.tiepoint)[3], (*heights.tiepoint)[4], (*heights.tiepoint)[5]};
-  if (heights.nullValue && *heights.nullValue != kNullHeight && std::nearbyint(*heights.nullValue) == *heights.nullValue &&
-      *heights.nullValue >= -32768.0 && *heights.nullValue <= 32767.0) {
-    const auto fileNull = static_cast<int16_t>(*heights.nullValue);
-    for (int16_t& h : surface.heights)
-      if (h == fileNull) h = kNullHeight;
-  }
+void ReadSurfaceTiffInto(const std::filesystem::path& file,
+                         const std::function<SurfaceBuffers(const SurfaceLayout&)>& make) {
+  Plane<int16_t> heights(file, SAMPLEFORMAT_INT, "a 16-bit signed surface TIFF");
+  SurfaceLayout layout;
+  layout.width = heights.Width();
+  layout.length = heights.Length();
+  const auto scale = GetDoubleTag(heights.Tiff(), kTagModelPixelScale);
+  const auto tiepoint = GetDoubleTag(heights.Tiff(), kTagModelTiepoint);
+  if (scale && scale->size() >= 3) layout.scale = {(*scale)[0], (*scale)[1], (*scale)[2]};
+  if (tiepoint && tiepoint->size() >= 6) layout.offset = {(*tiepoint)[3], (*tiepoint)[4], (*tiepoint)[5]};
+  const std::optional<double> nullValue = ParseNullValue(heights.Tiff());
 
   const std::filesystem::path intensityFile = IntensityPathFor(file);
   std::error_code error;
+  std::optional<Plane<uint8_t>> intensity;
   if (std::filesystem::exists(intensityFile, error)) {
-    Plane intensity = ReadPlane(intensityFile, 8, SAMPLEFORMAT_UINT, "an 8-bit intensity TIFF");
-    if (intensity.width != surface.width || intensity.length != surface.length)
+    intensity.emplace(intensityFile, SAMPLEFORMAT_UINT, "an 8-bit intensity TIFF");
+    if (intensity->Width() != layout.width || intensity->Length() != layout.length)
       throw HostError(Quoted(zApi::PathText(intensityFile)) + " does not match the size of " + Quoted(zApi::PathText(file)));
-    surface.intensities = std::move(intensity.samples);
+    layout.intensity = true;
   }
+
+  // Both files are checked: only now is memory taken for their samples.
+  const SurfaceBuffers buffers = make(layout);
+  heights.ReadInto(buffers.heights);
+  if (nullValue && *nullValue != kNullHeight && std::nearbyint(*nullValue) == *nullValue && *nullValue >= -32768.0 &&
+      *nullValue <= 32767.0) {
+    const auto fileNull = static_cast<int16_t>(*nullValue);
+    int16_t* const end = buffers.heights + static_cast<size_t>(layout.width) * layout.length;
+    for (int16_t* h = buffers.heights; h != end; ++h)
+      if (*h == fileNull) *h = kNullHeight;
+  }
+  if (intensity) intensity->ReadInto(buffers.intensities);
+}
+
+SurfaceImage ReadSurfaceTiff(const std::filesystem::path& file) {
+  SurfaceImage surface;
+  ReadSurfaceTiffInto(file, [&](const SurfaceLayout& layout) {
+    surface.width = layout.width;
+    surface.length = layout.length;
+    surface.offset = layout.offset;
+    surface.scale = layout.scale;
+    surface.heights.resize(surface.PointCount());
+    if (layout.intensity) surface.intensities.resize(surface.PointCount());
+    return SurfaceBuffers{surface.heights.data(), layout.intensity ? surface.intensities.data() : nullptr};
+  });
   return surface;
 }
 

@@ -1,8 +1,11 @@
 #include "Temporaries.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zApi/zWholeFile.h>
 #include <zApi/zSystemPath.h>
@@ -19,6 +22,28 @@ constexpr std::string_view kTemporaryKinds[] = {"partial", "old", "parent"};
 constexpr size_t kUniqueChars = 6; // what Os::MakeUniqueFolder appends
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Removes a left-over folder file by file, saying how far it got every second (a killed run may have
+// left a six-figure count of files); what remains at the end goes with the folder in one call.
+void RemoveLeftover(const fs::path& path, std::ostream& report) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<fs::path> entries; // in listing order: a folder before what it holds
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    entries.push_back(it->path());
+  auto next = Clock::now() + std::chrono::seconds(1);
+  size_t removed = 0;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (fs::remove(*it, error)) ++removed;
+    if (Clock::now() >= next) {
+      report << "tlpryx: removed " << removed << " of " << entries.size() << " entries of " << Quoted(zApi::PathText(path))
+             << "\n" << std::flush;
+      next += std::chrono::seconds(1);
+    }
+  }
+  zApi::RemoveTree(zApi::PathText(path)); // what cannot be removed stays, as anything else would
+}
 
 } // namespace
 
@@ -72,7 +97,7 @@ std::optional<long> TemporaryOwner(std::string_view name) {
   return std::nullopt;
 }
 
-void RemoveDeadTemporaries(const fs::path& folder) {
+void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
   std::vector<fs::path> named; // looked at after the listing, which removals would disturb
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
@@ -83,7 +108,10 @@ void RemoveDeadTemporaries(const fs::path& folder) {
     // Not its process id: in another PID namespace, or on another machine, that names somebody else.
     zApi::HeldLock hold;
     if (hold.Hold(zApi::PathText(path)) != zOK) continue; // still held by its run, or gone meanwhile
-    zApi::RemoveTree(zApi::PathText(path)); // what cannot be removed stays, as anything else would
+    report << "tlpryx: removing " << Quoted(zApi::PathText(path)) << ", left by run "
+           << TemporaryOwner(zApi::PathText(path.filename())).value_or(0) << ", which ended without finishing\n"
+           << std::flush;
+    RemoveLeftover(path, report);
   }
 }
 

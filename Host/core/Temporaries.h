@@ -5,6 +5,7 @@
 // in the name is for people.
 #pragma once
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 #include <zApi/zLock.h>
@@ -24,7 +25,8 @@ TemporaryFolder MakeTemporaryFolder(const std::filesystem::path& parent, const s
 std::optional<long> TemporaryOwner(std::string_view name);
 
 // Removes the temporary folders in `folder` that no run holds any more; anything else, and what
-// cannot be removed, stays.
-void RemoveDeadTemporaries(const std::filesystem::path& folder);
+// cannot be removed, stays. Each removal is said on `report`, with the count of files removed every
+// second while it takes longer.
+void RemoveDeadTemporaries(const std::filesystem::path& folder, std::ostream& report);
 
 } // namespace TlPryx

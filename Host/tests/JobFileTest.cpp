@@ -4,6 +4,7 @@
 
 #include <host/HostTestSupport.h>
 #include "JobFile.h"
+#include "JobJson.h"
 
 using namespace TlPryx;
 using TlPryxTest::HostErrorText;
@@ -106,4 +107,85 @@ TEST(TlPryx_JobFile, RefusesMalformedJobs) {
 
 TEST(TlPryx_JobFile, MissingFileIsAClearError) {
   EXPECT_THAT(HostErrorText([] { LoadJob("/no/such/job.json"); }), HasSubstr("'/no/such/job.json' does not exist"));
+}
+
+// Nesting is bounded wherever it is; a deep file is refused with a short message, never a crash. Found
+// with 100 000 levels in a parameter value (its refusal printed it recursively) and 300 000 anywhere.
+TEST(TlPryx_JobFile, DeepFilesAreRefused) {
+  const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto inParams = [&](size_t depth) {
+    return R"({"steps": [{"name": "a", "tool": "T", "params": {"deep": )" + nested(depth) + "}}]}";
+  };
+  const auto inInputs = [&](size_t depth) {
+    return R"({"steps": [{"name": "a", "tool": "T", "inputs": {"In": {"kind": "empty", "x": )" + nested(depth) + "}}}]}";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* member; // where the refusal says it was
+  };
+  const Case cases[] = {
+      {"a parameter value 100 000 levels deep", inParams(100000), "at member 'steps/params/deep'"},
+      {"a source 300 000 levels deep", inInputs(300000), "at member 'steps/inputs/In/x'"},
+      {"the file itself 300 000 levels deep", nested(300000), "is not valid JSON: "},
+      {"one level past the bound", inParams(kMaxJsonDepth - 3), "at member 'steps/params/deep'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = HostErrorText([&] { ParseJob(c.text, "/jobs/j.json"); });
+    EXPECT_THAT(text, HasSubstr("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
+    EXPECT_THAT(text, HasSubstr(c.member));
+    EXPECT_LT(text.size(), 200u) << "the message quotes the value";
+  }
+  // At the bound a value is read whole (the object, the list, the step and "params" are four levels).
+  const JobSpec job = ParseJob(inParams(kMaxJsonDepth - 4), "/jobs/j.json");
+  ASSERT_EQ(job.steps.at(0).params.size(), 1u);
+  const Json* value = &job.steps[0].params[0].second;
+  size_t depth = 0;
+  for (; value->is_array() && !value->empty(); value = &(*value)[0]) ++depth;
+  EXPECT_EQ(depth, kMaxJsonDepth - 5);
+}
+
+// Members are indexed as they are read: a wide "params" keeps the file's order, and a repeated member
+// keeps its first place with its last value (as the ordered container did).
+TEST(TlPryx_JobFile, WideObjectsKeepOrderAndRepeatedMembers) {
+  std::string params;
+  constexpr int kWide = 20000;
+  for (int i = kWide - 1; i >= 0; --i) params += "\"p" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+  params += R"("p5": "again", "last": true)";
+  const JobSpec job = ParseJob(R"({"steps": [{"name": "a", "tool": "T", "params": {)" + params + "}}]}", "/j/j.json");
+  const auto& read = job.steps.at(0).params;
+  ASSERT_EQ(read.size(), static_cast<size_t>(kWide) + 1);
+  for (int i = kWide - 1, at = 0; i >= 0; --i, ++at) {
+    ASSERT_EQ(read[at].first, "p" + std::to_string(i));
+    if (i != 5) {
+      ASSERT_EQ(read[at].second, i);
+    }
+  }
+  EXPECT_EQ(read[kWide - 1 - 5].second, "again");
+  EXPECT_EQ(read.back().first, "last");
+}
+
+// Names from the file are quoted whole up to a NUL or a line break, shown escaped, so the message
+// is not cut where it is printed; a very long name is quoted in part.
+TEST(TlPryx_JobFile, RefusedNamesAreQuotedPrintably) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::string longKey(100000, 'k');
+  const Case cases[] = {
+      {R"({"steps": [{"name": "a\u0000b", "tool": "T"}]})", "step 1: 'a\\x00b' is not a usable step name"},
+      {R"({"steps": [{"name": "a\nb", "tool": "T"}]})", "step 1: 'a\\x0ab' is not a usable step name"},
+      {R"({"name": "x\u0000", "steps": [{"name": "a", "tool": "T"}]})", "'x\\x00' is not a usable job name"},
+      {R"({"steps": [{"name": "a", "tool": "T"}], ")" + longKey + R"(": 1})",
+       "unknown member '" + std::string(80, 'k') + "'... (100000 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string text = HostErrorText([&] { ParseJob(c.text, "/jobs/j.json"); });
+    EXPECT_THAT(text, HasSubstr(c.message));
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_LT(text.size(), 300u);
+  }
 }

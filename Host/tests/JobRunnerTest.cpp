@@ -89,6 +89,38 @@ TEST(TlPryx_JobRunner, ChainedJobWritesEveryStepsOutputs) {
   EXPECT_EQ(manifest["steps"][1]["files"].size(), 12u);
 }
 
+// The run manifest is written from the list kept on disk as the run goes: every step's files in the
+// order they were written, steps without files too, the same JSON as before, and the list itself gone.
+TEST(TlPryx_JobRunner, ManifestListsEveryStepsFilesInOrder) {
+  TempDir dir;
+  const JobResult result = RunText(R"({"name": "m", "steps": [
+    {"name": "none", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": 0}}},
+    {"name": "two", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": 2}}},
+    {"name": "again", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": 0}}},
+    {"name": "one", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": 1}}},
+    {"name": "last", "tool": "ZykAppTestTool", "inputs": {"Input": {"kind": "empty", "count": 0}}}]})",
+                                   dir.Path());
+  const fs::path out = dir / "out" / "m";
+  const std::string text = ReadText(out / kRunManifestName);
+  const Json manifest = Json::parse(text);
+  EXPECT_EQ(text, manifest.dump(2) + "\n");
+  ASSERT_EQ(manifest["steps"].size(), 5u);
+  const std::vector<std::string> files[] = {
+      {},
+      {"two/Surface_0.tif", "two/Surface_0.png", "two/Surface_0.srf", "two/Surface_1.tif", "two/Surface_1.png",
+       "two/Surface_1.srf", "two/Sum.jsonl", "two/Text.jsonl", "two/Render.json"},
+      {},
+      {"one/Surface_0.tif", "one/Surface_0.png", "one/Surface_0.srf", "one/Sum.jsonl", "one/Text.jsonl",
+       "one/Render.json"},
+      {}};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(manifest["steps"][i]["files"].get<std::vector<std::string>>(), files[i]);
+    EXPECT_EQ(result.steps[i].fileCount, files[i].size());
+  }
+  EXPECT_THAT(ListNames(out), ElementsAre("again", "last", "none", "one", kRunManifestName, "two"));
+}
+
 // Written outputs are let go; only what a later step takes is kept for it.
 TEST(TlPryx_JobRunner, KeepsOnlyTheOutputsALaterStepTakes) {
   TempDir dir;
@@ -100,7 +132,7 @@ TEST(TlPryx_JobRunner, KeepsOnlyTheOutputsALaterStepTakes) {
   EXPECT_TRUE(result.records[1].recorded.empty());
   EXPECT_EQ(result.records[1].outputs.size(), 4u); // the declarations stay
   EXPECT_EQ(result.steps[1].outputs, (OutputCounts{{"graphic", 3}, {"measurement", 3}, {"string", 3}, {"surface", 3}}));
-  EXPECT_EQ(result.steps[1].files.size(), 12u);
+  EXPECT_EQ(result.steps[1].fileCount, 12u);
 }
 
 TEST(TlPryx_JobRunner, SurfaceFilesFeedAStep) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -319,6 +320,26 @@ TEST(TlPryx_Command, RunsStartedTogetherShareANewParent) {
   EXPECT_THAT(ListNames(dir / "results"), ElementsAre("run0", "run1", "run2", "run3"));
   for (int i = 0; i < kRuns; ++i)
     EXPECT_THAT(ListNames(dir / "results" / ("run" + std::to_string(i))), ElementsAre("gen", kRunManifestName));
+}
+
+// A run that removes what a killed run left says what it removes and why, even with --quiet.
+TEST(TlPryx_Command, RemovingLeftoversIsSaid) {
+  TempDir dir;
+  WriteText(dir / "j.json", R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                                 "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+  const std::string gone = std::to_string(GonePid());
+  const fs::path leftover = dir / (".out.partial-" + gone + "-aB3xYz");
+  fs::create_directories(leftover / "gen");
+  for (int i = 0; i < 5; ++i) WriteText(leftover / "gen" / ("Surface_" + std::to_string(i) + ".tif"), "x");
+  const ProcessResult run = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out",
+                                                             (dir / "out").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // One line: the folder (as the system spells its path) and why.
+  EXPECT_EQ(run.err.rfind("tlpryx: removing '", 0), 0u) << run.err;
+  EXPECT_THAT(run.err, HasSubstr(leftover.filename().string() + "', left by run " + gone +
+                                 ", which ended without finishing\n"));
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("j.json", "out"));
 }
 
 // Runs killed at random moments, with folders to make above the output folder and with earlier outputs

@@ -115,3 +115,39 @@ TEST(TlPryx_ParamStore, RefusalsNameThePathAndChangeNothing) {
     EXPECT_EQ(Snapshot(params), before);
   }
 }
+
+// A refused value is quoted in part, however large or deep: a value 100 000 levels deep was printed
+// recursively (a crash), and a wide one whole.
+TEST(TlPryx_ParamStore, RefusedValuesAreQuotedInALine) {
+  Json deep = Json::array();
+  for (int i = 0; i < 100000; ++i) {
+    Json outer = Json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  Json wide = Json::array();
+  for (int i = 0; i < 20000; ++i) wide.push_back(i);
+  Json object = Json::object();
+  for (int i = 0; i < 1000; ++i) object["member" + std::to_string(i)] = i;
+  struct Case {
+    const char* name;
+    const char* path;
+    const Json* value;
+    std::string start; // how the quoted value begins
+  };
+  const Json text(std::string(100000, 't'));
+  const Case cases[] = {
+      {"deep list", "ratio", &deep, "not [[[["},
+      {"wide list", "ratio", &wide, "not [0,1,2,"},
+      {"wide object", "ratio", &object, "not {\"member0\":0,"},
+      {"long text for a number", "count", &text, "count' = \"tttt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Params params;
+    const std::string message = HostErrorText([&] { ParamStore(params).Apply(c.path, *c.value); });
+    EXPECT_THAT(message, HasSubstr(c.start));
+    EXPECT_THAT(message, HasSubstr("..."));
+    EXPECT_LT(message.size(), 300u);
+  }
+}

@@ -2,6 +2,7 @@
 // by it: a later run removes only those no run holds any more, whatever process id their names carry.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 #include <vector>
 #include <zApi/zWholeFile.h>
@@ -30,12 +31,12 @@ TEST(TlPryx_Temporaries, MadeFoldersNameThisProcessAndOutliveAClean) {
     }
   }
   // Held by their run: a clean of the folder keeps every one.
-  RemoveDeadTemporaries(dir.Path());
+  RemoveDeadTemporaries(dir.Path(), std::cerr);
   for (const fs::path& folder : paths) EXPECT_TRUE(fs::is_directory(folder)) << folder;
   // Let go (as by a run that was killed): the next clean removes it, though its name names this
   // running process.
   made.front().hold.Release();
-  RemoveDeadTemporaries(dir.Path());
+  RemoveDeadTemporaries(dir.Path(), std::cerr);
   EXPECT_FALSE(fs::exists(made.front().path));
   for (size_t i = 1; i < made.size(); ++i) EXPECT_TRUE(fs::is_directory(made[i].path)) << made[i].path;
 }

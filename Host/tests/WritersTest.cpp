@@ -220,6 +220,90 @@ TEST(TlPryx_SurfaceTiff, RefusesWhatIsNotASurface) {
   }
 }
 
+namespace {
+
+// A little-endian TIFF of one 16-bit signed plane written field by field, so that its tags can claim
+// what its bytes do not hold. `strips` are (offset, byte count) pairs; `data` follows the directory.
+std::string HandMadeTiff(uint32_t width, uint32_t length, uint16_t compression, uint32_t rowsPerStrip,
+                         std::vector<std::pair<uint32_t, uint32_t>> strips, const std::string& data) {
+  struct Field {
+    uint16_t tag, type;
+    std::vector<uint32_t> values; // type 3 (SHORT) or 4 (LONG)
+  };
+  std::vector<uint32_t> offsets, counts;
+  std::vector<Field> fields = {{256, 4, {width}}, {257, 4, {length}}, {258, 3, {16}}, {259, 3, {compression}},
+                               {262, 3, {1}},     {273, 4, {}},       {277, 3, {1}},  {278, 4, {rowsPerStrip}},
+                               {279, 4, {}},      {339, 3, {2}}};
+  const uint32_t directoryEnd = 8 + 2 + 12 * static_cast<uint32_t>(fields.size()) + 4;
+  const uint32_t arrays = directoryEnd; // the strip lists, when they do not fit in their entries
+  const uint32_t listBytes = strips.size() > 1 ? 4 * static_cast<uint32_t>(strips.size()) : 0;
+  const uint32_t dataStart = arrays + 2 * listBytes;
+  for (auto& [offset, count] : strips) {
+    offsets.push_back(dataStart + offset);
+    counts.push_back(count);
+  }
+  fields[5].values = offsets;
+  fields[8].values = counts;
+  std::string out;
+  const auto put = [&out](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  out += "II";
+  put(42, 2);
+  put(8, 4);
+  put(static_cast<uint32_t>(fields.size()), 2);
+  uint32_t nextArray = arrays;
+  for (const Field& f : fields) {
+    put(f.tag, 2);
+    put(f.type, 2);
+    put(static_cast<uint32_t>(f.values.size()), 4);
+    if (f.values.size() == 1) {
+      put(f.values[0], f.type == 3 ? 2 : 4);
+      if (f.type == 3) put(0, 2);
+    } else {
+      put(nextArray, 4);
+      nextArray += listBytes;
+    }
+  }
+  put(0, 4);
+  for (const Field& f : fields)
+    if (f.values.size() > 1)
+      for (uint32_t v : f.values) put(v, 4);
+  return out + data;
+}
+
+} // namespace
+
+// A size the bytes present cannot hold is refused before anything is sized from it: a 142-byte file
+// claiming 16384 x 16384 points took 512 MB before its first row failed.
+TEST(TlPryx_SurfaceTiff, RefusesSizesItsBytesCannotHold) {
+  TempDir dir;
+  // Built the same way, an honest file reads back.
+  const std::string points("\x01\x00\x02\x00\x03\x00\xff\x7f", 8);
+  WriteText(dir / "honest.tif", HandMadeTiff(2, 2, 1, 2, {{0, 8}}, points));
+  EXPECT_THAT(ReadSurfaceTiff(dir / "honest.tif").heights, ElementsAre(1, 2, 3, 32767));
+
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* message;
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> fewStrips = {{0, 128}, {128, 128}};
+  const Case cases[] = {
+      {"16384 x 16384 deflated into 10 bytes", HandMadeTiff(16384, 16384, 8, 16384, {{0, 10}}, std::string(10, 'x')),
+       "holds 10 bytes of data, which cannot expand"},
+      {"1000 x 1000 stored in 8 bytes", HandMadeTiff(1000, 1000, 1, 1000, {{0, 2000000}}, points),
+       "past the end of the file"},
+      {"64 rows in strips of one row, two of them given", HandMadeTiff(64, 64, 1, 1, fewStrips, std::string(256, 'x')),
+       "needs 8192 bytes of samples but it holds 256 bytes of data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(dir / "claims.tif", c.file);
+    EXPECT_THAT(HostErrorText([&] { ReadSurfaceTiff(dir / "claims.tif"); }), HasSubstr(c.message));
+  }
+}
+
 TEST(TlPryx_SurfaceTiff, RefusesSurfacesWhoseDataDoesNotMatchTheirSize) {
   SurfaceImage empty;
   EXPECT_THROW(EncodeSurfaceTiff(empty), HostError);

@@ -86,7 +86,9 @@ zXmlItem Root(zXml xml, const char* origin) {
 
 zXmlItem Child(zXml xml, zXmlItem parent, const char* name, const char* origin) {
   zXmlItem child = nullptr;
-  TL_CHECK(zXml_FindChild(xml, parent, name, &child), origin);
+  const zStatus status = zXml_FindChild(xml, parent, name, &child);
+  if (status == zERROR_NOT_FOUND) TL_THROW_TEXT(status, origin, std::string("Missing element ") + name);
+  TL_CHECK(status, origin);
   return child;
 }
 

@@ -42,6 +42,8 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
   ZykFixtures::WriteTar(nested, {{"nested/zyk_manifest.xml", kMeasureManifest}});
   const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
   const std::string pkgFolderMissing = "TlZykUtil: Failed finding stock packages.";
+  std::string noPrefix = Config("X", {fw}, {measure});
+  noPrefix.erase(noPrefix.find("<OutputPrefix>"), std::string("<OutputPrefix>X</OutputPrefix>").size());
 
   struct Run {
     StackCase c;
@@ -75,6 +77,8 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
         {"TlZykUtil: Failed to load config file.", kRunLine},
         "Invalid OutputPrefix: a/b"},
        Config("a/b", {fw}, {measure})},
+      {{"no output prefix", {"TlZykUtil: Failed to load config file.", kRunLine}, "Missing element OutputPrefix"},
+       noPrefix},
       {{"output prefix with ..", {"TlZykUtil: Failed to load config file.", kRunLine}, "Invalid OutputPrefix: .."},
        Config("..", {fw}, {measure})},
       {{"output prefix with NUL", {kRunLine}, "TlZykUtil_Run"}, Config("a&#0;/../../x", {fw}, {measure})},
