@@ -10,10 +10,10 @@ size_t WholeCharacters(std::string_view text, size_t limit) {
   return limit;
 }
 
-std::string Printable(std::string_view text) {
+// Appends `text` with control characters as \xNN.
+void AppendPrintable(std::string& out, std::string_view text) {
   static const char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
+  out.reserve(out.size() + text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7f) {
@@ -24,21 +24,36 @@ std::string Printable(std::string_view text) {
       out += c;
     }
   }
-  return out;
+}
+
+// What a cut at `limit` adds: the whole length.
+void AppendLength(std::string& out, size_t length) {
+  out += "... (";
+  out += std::to_string(length);
+  out += " bytes)";
 }
 
 } // namespace
 
-std::string Quoted(std::string_view text) { return "'" + Printable(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string out(1, '\'');
+  AppendPrintable(out, text);
+  out += '\'';
+  return out;
+}
 
 std::string QuotedExcerpt(std::string_view text, size_t limit) {
   if (text.size() <= limit) return Quoted(text);
-  return Quoted(text.substr(0, WholeCharacters(text, limit))) + "... (" + std::to_string(text.size()) + " bytes)";
+  std::string out = Quoted(text.substr(0, WholeCharacters(text, limit)));
+  AppendLength(out, text.size());
+  return out;
 }
 
 std::string Excerpt(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return Printable(text);
-  return Printable(text.substr(0, WholeCharacters(text, limit))) + "... (" + std::to_string(text.size()) + " bytes)";
+  std::string out;
+  AppendPrintable(out, text.substr(0, WholeCharacters(text, limit)));
+  if (text.size() > limit) AppendLength(out, text.size());
+  return out;
 }
 
 } // namespace TlPryx
