@@ -33,6 +33,8 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes);
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
+// The process's working folder ('/' between names), or "." when it cannot be read.
+std::string CurrentFolder();
 // The whole of a regular file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
