@@ -1,10 +1,9 @@
 #include "BoxwrightApp.h"
 
-#include <commctrl.h>
-#include <objbase.h>
-
 #include "BoxwrightWindow.h"
 #include "WinPorts.h"
+
+#include <objbase.h>
 
 namespace TlAddOn {
 
@@ -42,6 +41,7 @@ bool CBoxwrightApp::InitInstance() {
   ShowWindow(window.Handle(), SW_HIDE);
   executor.Shutdown();
   window.DropPostedCompletions();
+  window.Detach();
   return false;
 }
 

@@ -1,6 +1,5 @@
 #include "BoxwrightWindow.h"
 
-#include <commctrl.h>
 #include <memory>
 #include <zApi/zWinText.h>
 

@@ -3,6 +3,8 @@
 // state of its own. Workers reach it only through posted messages.
 #pragma once
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <commctrl.h>
 
 #include "BoxwrightDlg.h"
 #include "DialogRules.h"
@@ -23,8 +25,9 @@ public:
 
   // Creates the dialog (modeless, hidden) from the resources of the running program.
   bool Create();
-  // Connects the core; its OnInitDialog then fills the dialog.
+  // Connects the core; its OnInitDialog then fills the dialog. Detach before the core goes.
   void Attach(CBoxwrightDlg& dlg);
+  void Detach() { dlg_ = nullptr; }
   HWND Handle() const { return hwnd_; }
   HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
   const CLoadingDlg& Busy() const { return busy_; }

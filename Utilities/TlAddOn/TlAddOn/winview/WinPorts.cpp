@@ -1,11 +1,11 @@
 #include "WinPorts.h"
 
+#include "BoxwrightWindow.h"
+#include "WholeFile.h"
+
 #include <commdlg.h>
 #include <shlobj.h>
 #include <zApi/zWinText.h>
-
-#include "BoxwrightWindow.h"
-#include "WholeFile.h"
 
 namespace TlAddOn {
 
