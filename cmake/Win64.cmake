@@ -34,14 +34,14 @@ add_compile_definitions(_WIN32_WINNT=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
 option(ZYK_WIN64_NO_IPA_RA "Build the Windows tree without -fipa-ra" ON)
 if(ZYK_WIN64_NO_IPA_RA)
   add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fno-ipa-ra>)
-  # A caller compiled as the tree compiles its sources (assembly in place of the object file) saves what
-  # it keeps across such a call.
-  add_library(ZykCallerSavesRegisters OBJECT ${CMAKE_CURRENT_LIST_DIR}/win64/CallerSavesRegisters.cpp)
-  set_target_properties(ZykCallerSavesRegisters PROPERTIES UNITY_BUILD OFF)
-  target_compile_options(ZykCallerSavesRegisters PRIVATE -S)
-  add_test(NAME CallerSavesRegisters COMMAND ${CMAKE_COMMAND} -DASM=$<TARGET_OBJECTS:ZykCallerSavesRegisters>
-           -P ${CMAKE_CURRENT_LIST_DIR}/win64/CheckCallerSavesRegisters.cmake)
 endif()
+# A caller compiled as the tree compiles its sources (assembly in place of the object file) saves what
+# it keeps across such a call (fails in a tree built with -fipa-ra).
+add_library(ZykCallerSavesRegisters OBJECT ${CMAKE_CURRENT_LIST_DIR}/win64/CallerSavesRegisters.cpp)
+set_target_properties(ZykCallerSavesRegisters PROPERTIES UNITY_BUILD OFF)
+target_compile_options(ZykCallerSavesRegisters PRIVATE -S)
+add_test(NAME CallerSavesRegisters COMMAND ${CMAKE_COMMAND} -DASM=$<TARGET_OBJECTS:ZykCallerSavesRegisters>
+         -P ${CMAKE_CURRENT_LIST_DIR}/win64/CheckCallerSavesRegisters.cmake)
 # M_PI and its kin, as glibc declares them.
 add_compile_definitions(_USE_MATH_DEFINES)
 # MinGW offers the POSIX thread-safe time functions (localtime_r) under this switch.

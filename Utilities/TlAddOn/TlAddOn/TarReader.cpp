@@ -108,7 +108,7 @@ void TarReader::Open(const std::string& path) {
   next_ = 0;
   file_.close();
   file_.clear();
-  file_.open(path, std::ios::binary | std::ios::in);
+  OpenForReading(file_, path);
 }
 
 TarEntry TarReader::Refuse(const std::string& why) {

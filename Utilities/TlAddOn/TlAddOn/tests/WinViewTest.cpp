@@ -92,10 +92,11 @@ RECT PlaceOf(HWND dialog, HWND control) {
   return r;
 }
 
+// The dialog manager places a control by its corner and its size in dialog units, each converted.
 RECT DialogRect(HWND dialog, int x, int y, int w, int h) {
-  RECT r{x, y, x + w, y + h};
-  MapDialogRect(dialog, &r);
-  return r;
+  RECT units{x, y, w, h};
+  MapDialogRect(dialog, &units);
+  return {units.left, units.top, units.left + units.right, units.top + units.bottom};
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -119,13 +120,28 @@ std::pair<COLORREF, COLORREF> RowColours(HWND dialog, int id, int row) {
   return {draw.clrText, draw.clrTextBk};
 }
 
-// Prints a window and its visible children into `dc`, each at its place: Wine's WM_PRINT leaves the
-// children and the frame out.
+// Prints a window and its visible children into `dc` at `origin` (where its frame's corner goes). Each
+// window is printed into a bitmap of its own and copied over its parent's: Wine's WM_PRINT leaves the
+// children and the frame out, and some controls fill more than their own area.
 void PrintTree(HWND window, HDC dc, POINT origin) {
-  POINT old{};
-  SetViewportOrgEx(dc, origin.x, origin.y, &old);
-  SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
-  SetViewportOrgEx(dc, old.x, old.y, nullptr);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  if (width <= 0 || height <= 0) return;
+  HDC own = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(own, bitmap);
+  RECT all{0, 0, width, height};
+  FillRect(own, &all, GetSysColorBrush(COLOR_3DFACE));
+  SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(own), PRF_NONCLIENT);
+  POINT client{0, 0};
+  ClientToScreen(window, &client);
+  const POINT inside{client.x - frame.left, client.y - frame.top};
+  SetViewportOrgEx(own, inside.x, inside.y, nullptr);
+  SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(own), 0);
+  SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
+  SetViewportOrgEx(own, 0, 0, nullptr);
   std::vector<HWND> children;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
   // Bottom of the z-order first.
@@ -133,15 +149,12 @@ void PrintTree(HWND window, HDC dc, POINT origin) {
     if (!IsWindowVisible(*it)) continue;
     RECT r{};
     GetWindowRect(*it, &r);
-    POINT at{r.left, r.top};
-    ScreenToClient(window, &at);
-    // The child's window rectangle starts at its frame: the client origin of the parent is the base.
-    RECT parentWindow{};
-    GetWindowRect(window, &parentWindow);
-    POINT client{0, 0};
-    ClientToScreen(window, &client);
-    PrintTree(*it, dc, {origin.x + (client.x - parentWindow.left) + at.x, origin.y + (client.y - parentWindow.top) + at.y});
+    PrintTree(*it, own, {r.left - frame.left, r.top - frame.top});
   }
+  BitBlt(dc, origin.x, origin.y, width, height, own, 0, 0, SRCCOPY);
+  SelectObject(own, old);
+  DeleteObject(bitmap);
+  DeleteDC(own);
 }
 
 // The dialog as a PNG picture at `path`.
@@ -169,8 +182,6 @@ bool SavePicture(HWND dialog, const fs::path& path) {
   HGDIOBJ old = SelectObject(dc, bitmap);
   RECT all{0, 0, width, height};
   FillRect(dc, &all, GetSysColorBrush(COLOR_3DFACE));
-  // The system's own picture first; where it leaves out the children they are printed over it.
-  PrintWindow(dialog, dc, 0);
   PrintTree(dialog, dc, {0, 0});
   GdiFlush();
 
@@ -506,9 +517,9 @@ TEST_F(TlAddOn_WinView, LoadsAddsChecksAndRunsThroughTheInjector) {
   ASSERT_EQ(pickers_.fileDialogs.size(), 2u);
   EXPECT_TRUE(pickers_.fileDialogs[1].multiple);
   const HWND tools = Item(IDC_TOOL_LIST);
-  ASSERT_EQ(Rows(tools), 2);
+  ASSERT_EQ(Rows(tools), 2) << ::testing::PrintToString(LogTexts());
   EXPECT_EQ(Cell(tools, 0, 2), "Measure");
-  EXPECT_EQ(Cell(tools, 0, 3), "1.0.0.0");
+  EXPECT_EQ(Cell(tools, 0, 3), "14.2.3"); // the package's BeVersion
   EXPECT_EQ(Cell(tools, 0, 5), "Measure.tar");
   EXPECT_EQ(Cell(tools, 0, 6), "1");
   EXPECT_EQ(Cell(tools, 1, 2), "Gauge");
@@ -628,7 +639,7 @@ TEST_F(TlAddOn_WinView, KeepsAPictureOfTheLoadedDialog) {
   LoadFirmware(firmware_);
   pickers_.files.push_back({Package("Measure", "4.5")});
   Click(IDC_ADD_PACKAGES);
-  ASSERT_EQ(Rows(Item(IDC_TOOL_LIST)), 1);
+  ASSERT_EQ(Rows(Item(IDC_TOOL_LIST)), 1) << ::testing::PrintToString(LogTexts());
   const fs::path folder = fs::path(W(ZykFixtures::ProgramFolder())) / L".." / L"view-screens";
   fs::create_directories(folder);
   EXPECT_TRUE(SavePicture(dialog_, folder / L"TlAddOn.png"));
@@ -689,6 +700,33 @@ TEST(TlAddOn_WinProgram, IsAWindowsGuiProgramWithItsVersionAndManifest) {
   FreeLibrary(module);
   EXPECT_NE(text.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos) << text;
   EXPECT_NE(text.find("<dpiAware"), std::string::npos) << text;
+}
+
+// A manager started in a folder whose name the system's narrow code page cannot spell finds the
+// injector there.
+TEST(TlAddOn_WinPorts, TheWorkingFolderKeepsItsName) {
+  const std::string root = ZykFixtures::MakeTempFolder("tladdon-cwd");
+  const std::string folder = root + "/Prüfung 測定";
+  fs::create_directories(W(folder));
+  ZykFixtures::WriteFile(root + "/TlZykUtil.exe", "");
+  fs::rename(W(root + "/TlZykUtil.exe"), W(folder + "/TlZykUtil.exe"));
+  const fs::path before = fs::current_path();
+  fs::current_path(W(folder));
+  FakeView view;
+  FakePickers pickers;
+  FakeBoxes boxes;
+  FakeRunner runner;
+  FixedClock clock;
+  QueuedExecutor executor;
+  CBoxwrightDlg dlg({view, pickers, boxes, runner, clock, executor}, {"", root + "/Default.ini"});
+  dlg.OnInitDialog();
+  const std::string injector = dlg.InjectorPath();
+  fs::current_path(before);
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(fs::path(W(injector)), fs::path(W(folder + "/TlZykUtil.exe")), error)) << injector;
+  EXPECT_NE(injector.find("Prüfung 測定/TlZykUtil.exe"), std::string::npos) << injector;
+  std::error_code ignored;
+  fs::remove_all(W(root), ignored);
 }
 
 TEST(TlAddOn_WinPorts, FiltersAndChosenFilesAsTheFileDialogUsesThem) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -92,6 +93,12 @@ bool IsFolder(const std::string& path) {
 bool RemoveFile(const std::string& path) {
   const std::wstring wide = zApi::win::Wide(path);
   return !wide.empty() && DeleteFileW(wide.c_str());
+}
+
+void OpenForReading(std::ifstream& file, const std::string& path) {
+  // The stream opens the wide name; an empty one (not UTF-8) opens nothing.
+  const std::wstring wide = zApi::win::Wide(path);
+  if (!wide.empty()) file.open(std::filesystem::path(wide), std::ios::binary | std::ios::in);
 }
 
 std::string CurrentFolder() {
