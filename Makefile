@@ -69,6 +69,8 @@ build-win64: setup-win64
 test-win64: build-win64
 	$(WINE_DIR)/wineserver -p 60 2>/dev/null || true
 	$(WINE_DIR)/wine64 wineboot </dev/null >/dev/null 2>&1
+	# Windows without a display: Wine's null driver (the manager's dialog tests make real windows).
+	$(WINE_DIR)/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 	ctest --test-dir $(WIN64_BUILD) --output-on-failure -j $(JOBS) $(WIN64_CTEST_ARGS)
 
 clean:

@@ -26,6 +26,22 @@ link_directories(${ZYK_WIN64_PREFIX}/lib)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-attributes>)
 # A Windows 7 API level at least (the console and file functions used).
 add_compile_definitions(_WIN32_WINNT=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
+# MinGW's GCC takes a comdat inline function's body as the one the program will run (PE has no weak
+# definitions to replace it), so with -fipa-ra a caller relies on the registers its own copy leaves
+# alone, although the linker may keep another source's copy: compiled at another level, or in another
+# unity batch whose inlining budget was spent differently. No caller may assume that here.
+# (-DZYK_WIN64_NO_IPA_RA=OFF builds the tree as GCC would by default, for comparing the speed.)
+option(ZYK_WIN64_NO_IPA_RA "Build the Windows tree without -fipa-ra" ON)
+if(ZYK_WIN64_NO_IPA_RA)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fno-ipa-ra>)
+endif()
+# A caller compiled as the tree compiles its sources (assembly in place of the object file) saves what
+# it keeps across such a call (fails in a tree built with -fipa-ra).
+add_library(ZykCallerSavesRegisters OBJECT ${CMAKE_CURRENT_LIST_DIR}/win64/CallerSavesRegisters.cpp)
+set_target_properties(ZykCallerSavesRegisters PROPERTIES UNITY_BUILD OFF)
+target_compile_options(ZykCallerSavesRegisters PRIVATE -S)
+add_test(NAME CallerSavesRegisters COMMAND ${CMAKE_COMMAND} -DASM=$<TARGET_OBJECTS:ZykCallerSavesRegisters>
+         -P ${CMAKE_CURRENT_LIST_DIR}/win64/CheckCallerSavesRegisters.cmake)
 # M_PI and its kin, as glibc declares them.
 add_compile_definitions(_USE_MATH_DEFINES)
 # MinGW offers the POSIX thread-safe time functions (localtime_r) under this switch.

@@ -3,17 +3,12 @@
 
 #include <cctype>
 #include <cstdio>
-#include <unistd.h>
+
+#include "WholeFile.h"
 
 namespace TlAddOn {
 
 namespace {
-
-std::string WorkingFolder() {
-  std::vector<char> buffer(4096);
-  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-  return buffer.data();
-}
 
 std::string TwoDigits(int value) {
   char text[16];
@@ -26,7 +21,7 @@ const char* kLogTypes[] = {"Information", "Warning", "Error", "Information"};
 } // namespace
 
 CBoxwrightDlg::CBoxwrightDlg(ManagerPorts ports, ManagerEnvironment environment)
-    : ports_(ports), currentFolder_(environment.currentFolder.empty() ? WorkingFolder() : environment.currentFolder),
+    : ports_(ports), currentFolder_(environment.currentFolder.empty() ? CurrentFolder() : environment.currentFolder),
       settings_(environment.settingsPath) {}
 
 void CBoxwrightDlg::OnInitDialog() {

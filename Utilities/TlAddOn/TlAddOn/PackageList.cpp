@@ -4,6 +4,7 @@
 #include "BoxwrightDlg.h"
 #include "Manifest.h"
 #include "TarReader.h"
+#include "WholeFile.h"
 
 namespace TlAddOn {
 
@@ -116,7 +117,7 @@ int CBoxwrightDlg::LoadToolPackage(const std::string& tarPath, size_t& rowsCreat
     AddLog("*** Unexpected Error ***", 0, 2, false);
     break;
   }
-  std::remove(tempManifestPath_.c_str());
+  RemoveFile(tempManifestPath_);
   return 1;
 }
 

@@ -109,7 +109,7 @@ void TarReader::Open(const std::string& path) {
   next_ = 0;
   file_.close();
   file_.clear();
-  file_.open(zApi::SystemPath(path), std::ios::binary | std::ios::in);
+  OpenForReading(file_, path);
 }
 
 TarEntry TarReader::Refuse(const std::string& why) {

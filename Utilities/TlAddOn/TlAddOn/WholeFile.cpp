@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace TlAddOn {
 
@@ -95,6 +96,14 @@ bool IsFolder(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+void OpenForReading(std::ifstream& file, const std::string& path) { file.open(path, std::ios::binary | std::ios::in); }
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
+  return buffer.data();
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   if (!IsRegularFile(path)) return std::nullopt;

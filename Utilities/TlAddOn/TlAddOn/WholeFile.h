@@ -2,6 +2,7 @@
 // holds, synced and renamed over the target on Commit. A writer dropped before Commit leaves nothing.
 #pragma once
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes);
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Opens `file` to read the file at `path` in binary mode.
+void OpenForReading(std::ifstream& file, const std::string& path);
+// The process's working folder ('/' between names), or "." when it cannot be read.
+std::string CurrentFolder();
 // The whole of a regular file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -16,10 +16,10 @@
 
 namespace TlAddOn {
 
-const QColor BoxwrightView::kRed(255, 0, 0);
-const QColor BoxwrightView::kGrey(210, 210, 210);
-const QColor BoxwrightView::kWhite(255, 255, 255);
-const QColor BoxwrightView::kBlack(0, 0, 0);
+const QColor BoxwrightView::kRed = QtColour(TlAddOn::kRed);
+const QColor BoxwrightView::kGrey = QtColour(TlAddOn::kGrey);
+const QColor BoxwrightView::kWhite = QtColour(TlAddOn::kWhite);
+const QColor BoxwrightView::kBlack = QtColour(TlAddOn::kBlack);
 
 namespace {
 
@@ -87,7 +87,9 @@ QTreeWidget* MakeList(QWidget* parent, const std::array<ColumnSpec, N>& columns,
 
 template <size_t N>
 void SetCells(QTreeWidgetItem* item, const std::array<std::string, N>& cells, const std::array<ColumnSpec, N>& columns,
-              const QColor& text, const QColor& background) {
+              const RowColours& colours) {
+  const QColor text = QtColour(colours.text);
+  const QColor background = QtColour(colours.background);
   for (size_t c = 0; c < N; ++c) {
     const int column = static_cast<int>(c);
     item->setText(column, QString::fromStdString(cells[c]));
@@ -278,11 +280,36 @@ void BoxwrightView::ShowControls() {
   w_.commandEdit->setVisible(c.showCommandEdit);
   w_.remove->setVisible(c.showRemove);
   const bool wasEnabled = w_.run->isEnabled();
-  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-           w_.loadFirmware, w_.loadFolder, w_.firmwareRadio, w_.folderRadio, w_.addPackages, w_.selectZykUtil,
-           w_.remove, w_.run, w_.reset, w_.close})
-    button->setEnabled(c.buttonsEnabled);
+  for (ControlId id : kControlsOffWhileWorking) ById(id)->setEnabled(c.buttonsEnabled);
   if (wasEnabled != c.buttonsEnabled) w_.tools->setFocus();
+}
+
+QWidget* BoxwrightView::ById(ControlId id) const {
+  switch (id) {
+  case kIdLoadFirmware: return w_.loadFirmware;
+  case kIdLoadFolder: return w_.loadFolder;
+  case kIdFirmwareMode: return w_.firmwareRadio;
+  case kIdFolderMode: return w_.folderRadio;
+  case kIdAddPackages: return w_.addPackages;
+  case kIdSelectZykUtil: return w_.selectZykUtil;
+  case kIdRemove: return w_.remove;
+  case kIdRun: return w_.run;
+  case kIdReset: return w_.reset;
+  case kIdClose: return w_.close;
+  case kIdInjectorPath: return w_.injectorEdit;
+  case kIdToolList: return w_.tools;
+  case kIdFirmwarePath: return w_.firmwareEdit;
+  case kIdFolderPath: return w_.folderEdit;
+  case kIdLogList: return w_.log;
+  case kIdClearLog: return w_.clearLog;
+  case kIdCommand: return w_.commandEdit;
+  case kIdDependencyList: return w_.dependencies;
+  case kIdVersion: return w_.versionLabel;
+  case kIdPrefix: return w_.prefixEdit;
+  case kIdSourceCaption: return w_.sourceCaption;
+  case kIdPrefixCaption: return w_.prefixCaption;
+  default: return nullptr;
+  }
 }
 
 void BoxwrightView::ShowTools() {
@@ -292,8 +319,7 @@ void BoxwrightView::ShowTools() {
     const ToolItem& tool = tools[i];
     QTreeWidgetItem* item = w_.tools->topLevelItem(static_cast<int>(i));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    SetCells(item, tool.col, kToolColumnSpecs, tool.col[kToolExtVerCnflt] == "1" ? kRed : kBlack,
-             tool.col[kToolFwVerCnflt] == "1" ? kGrey : kWhite);
+    SetCells(item, tool.col, kToolColumnSpecs, ToolRowColours(tool));
     item->setCheckState(kToolCheck, tool.checked ? Qt::Checked : Qt::Unchecked);
     item->setSelected(tool.selected);
     if (tool.focused) w_.tools->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
@@ -302,11 +328,10 @@ void BoxwrightView::ShowTools() {
 
 void BoxwrightView::ShowDependencies() {
   const std::vector<DependencyItem>& deps = dlg_->Dependencies();
-  const std::string selected = std::to_string(dlg_->SelectedToolId());
   Resize(w_.dependencies, deps.size());
   for (size_t i = 0; i < deps.size(); ++i)
     SetCells(w_.dependencies->topLevelItem(static_cast<int>(i)), deps[i].col, kDependencyColumnSpecs,
-             deps[i].col[kDepConflict] == "1" ? kRed : kBlack, deps[i].col[kDepId] == selected ? kGrey : kWhite);
+             DependencyRowColours(deps[i], dlg_->SelectedToolId()));
 }
 
 void BoxwrightView::ShowLog() {
@@ -314,7 +339,7 @@ void BoxwrightView::ShowLog() {
   Resize(w_.log, log.size());
   for (size_t i = 0; i < log.size(); ++i) {
     QTreeWidgetItem* item = w_.log->topLevelItem(static_cast<int>(i));
-    SetCells(item, log[i].col, kLogColumnSpecs, log[i].col[kLogKind] == "2" ? kRed : kBlack, kWhite);
+    SetCells(item, log[i].col, kLogColumnSpecs, LogRowColours(log[i]));
     // The injector's lines can run wider than the column: the whole text is one hover away.
     item->setToolTip(kLogText, QString::fromStdString(log[i].col[kLogText]));
   }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -92,6 +93,29 @@ bool IsFolder(const std::string& path) {
 bool RemoveFile(const std::string& path) {
   const std::wstring wide = zApi::win::Wide(path);
   return !wide.empty() && DeleteFileW(wide.c_str());
+}
+
+void OpenForReading(std::ifstream& file, const std::string& path) {
+  // The stream opens the wide name; an empty one (not UTF-8) opens nothing.
+  const std::wstring wide = zApi::win::Wide(path);
+  if (!wide.empty()) file.open(wide.c_str(), std::ios::binary | std::ios::in);
+}
+
+std::string CurrentFolder() {
+  // The manager's paths take '/' between names, as every call here does.
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return ".";
+  std::wstring wide(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, wide.data());
+  if (length == 0 || length >= size) return ".";
+  wide.resize(length);
+  std::string folder = zApi::win::Utf8(wide);
+  if (folder.empty()) return ".";
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  // "C:/" keeps its separator; any other folder ends without one, as the manager joins names with '/'.
+  if (folder.size() > 3 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

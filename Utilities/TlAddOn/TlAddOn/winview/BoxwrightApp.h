@@ -1,0 +1,13 @@
+// The application object of the Windows program: sets up the system's controls and COM, runs the
+// dialog, and waits for a running injector before it ends.
+#pragma once
+
+namespace TlAddOn {
+
+class CBoxwrightApp {
+public:
+  // Returns false: the program ends once the dialog has closed.
+  bool InitInstance();
+};
+
+} // namespace TlAddOn
