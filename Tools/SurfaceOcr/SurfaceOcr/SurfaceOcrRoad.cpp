@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
@@ -117,6 +118,9 @@ void SurfaceOcr::ReadText(TvSurfaceMsg msg) {
   std::unique_ptr<char[], TextDeleter> text(engine->GetUTF8Text());
   if (!text) throw NoReading("the engine read nothing");
   TrimTrailingLineFeeds(text.get());
+  // Blanks alone are no reading: sent as a valid text they would pass for one.
+  if (std::string_view(text.get()).find_first_not_of(" \n") == std::string_view::npos)
+    throw NoReading("the engine found no text in the image");
 
   PixPtr thresholded(engine->GetThresholdedImage());
   Tl::Object intensities, heights;
