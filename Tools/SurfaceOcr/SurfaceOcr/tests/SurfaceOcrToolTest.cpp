@@ -180,6 +180,31 @@ TEST(SurfaceOcr_Tool, ReadingsThatSayNothingLogOncePerInputSet) {
   EXPECT_TRUE(read.logs.empty());
 }
 
+TEST(SurfaceOcr_Tool, AnEmptyReadingSendsNullOutputsAndSaysSo) {
+  // Marks the engine reads as no text at all.
+  const struct {
+    const char* name;
+    OcrText::TextSurface surface;
+  } cases[] = {{"a dash", Sample("-")}, {"an underscore", Sample("_")}};
+  for (const auto& c : cases) {
+    HarnessedOcr ocr;
+    ocr.Cover();
+    // A Validation of blanks alone matched an empty reading: nothing was read all the same.
+    ocr.runner->SetParam("Validation", std::string(" "));
+    for (int set = 0; set < 2; ++set) {
+      const auto reading = ocr.Run(OcrText::ToSurfaceMsg(c.surface, false));
+      ASSERT_TRUE(reading.ran) << c.name;
+      EXPECT_EQ(reading.sends, 4u) << c.name;
+      EXPECT_FALSE(TvMeasurementMsg_IsValid(reading.found)) << c.name;
+      EXPECT_EQ(TvSurfaceMsg_Width(reading.diagnostic), 0u) << c.name;
+      EXPECT_EQ(TpGraphic_LabelCount(reading.render), 0u) << c.name;
+      const auto said = reading.Logged(Tl::Logging::LevelUserInfo);
+      ASSERT_EQ(said.size(), 1u) << c.name;
+      EXPECT_EQ(said[0], "Nothing read: the engine found no text in the image") << c.name;
+    }
+  }
+}
+
 TEST(SurfaceOcr_Tool, EngineTimeoutBoundsAReading) {
   // Many words on several lines: no machine reads them in a millisecond.
   const auto surface = Sample("LOT 42 AB7 CD8\nSN 90 317 XY\nPART 5 KL 33");
@@ -253,6 +278,8 @@ TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
   EXPECT_FALSE(ocr.tool->ModelsReady());
   EXPECT_EQ(ocr.UserMessages(), std::vector<std::string>{"Failed loading models."});
   EXPECT_EQ(ocr.runner->UserMessages()[0].level, 0x8000000100000002ULL);
+  // Every line says where it came from.
+  for (const auto& record : failed.logs) EXPECT_EQ(record.function, "Nd::Tools::SurfaceOcr::Start") << record.text;
   // The user's text stays; the log says which file is missing beside it.
   const auto errors = failed.Logged(Tl::Logging::LevelUserError);
   ASSERT_EQ(errors.size(), 2u);

@@ -66,6 +66,15 @@ TEST_F(SurfaceOcr_TrainedData, ConfigurationFilesAreWrittenExactly) {
   EXPECT_EQ(UpdateTessConfigFiles("", folder.string()), std::vector<std::string>{});
 }
 
+TEST_F(SurfaceOcr_TrainedData, TheEnginesOwnOutputStaysOffTheConsole) {
+  Install("eng");
+  SetUpEngine(LanguageMode::Alphanumeric, "");
+  // The engine's note on a file it cannot open, one of the lines it writes through its own log.
+  testing::internal::CaptureStderr();
+  engine.ReadConfigFile((root / "no such configuration").string().c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(SurfaceOcr_TrainedData, NumericReadsDigitsAndWritesOnlyForAPattern) {
   Install("digits");
   SetUpEngine(LanguageMode::Numeric, "");
