@@ -265,6 +265,28 @@ TEST(SurfaceOcr_Tool, ForegroundThatCannotBeTextNeverReachesTheEngine) {
   }
 }
 
+TEST(SurfaceOcr_Tool, PreparationMemoryIsBoundedByTheRegion) {
+  // Raised single points, one in four: the component filters would hold each as an image of its own,
+  // many times the region's size.
+  OcrText::TextSurface dots;
+  dots.width = dots.length = 800;
+  dots.heights.assign(800 * 800, int16_t{0});
+  for (uint32_t r = 0; r < 800; r += 2)
+    for (uint32_t c = 0; c < 800; c += 2) dots.heights[r * 800 + c] = 300;
+  dots.intensities.assign(dots.heights.size(), uint8_t{0});
+  dots.scale = {0.04, 0.04, 0.001};
+  HarnessedOcr ocr({{"RefineBinary", true}, {"Filter0/FilterType", "Area Range"}});
+  ocr.Cover();
+  const auto reading = ocr.Run(OcrText::ToSurfaceMsg(dots, false));
+  ASSERT_TRUE(reading.ran);
+  EXPECT_EQ(reading.sends, 4u);
+  EXPECT_FALSE(TvMeasurementMsg_IsValid(reading.found));
+  const auto said = reading.Logged(Tl::Logging::LevelUserInfo);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "Nothing read: filtering the binary image's 160000 connected components would take 51360000 "
+                     "bytes, more than the 5120000 bytes the preparation may take for an image of 640000 pixels");
+}
+
 TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
   // The build installs no "digits" model: Numeric cannot start.
   const auto surface = Sample("77");
