@@ -22,6 +22,12 @@ zAPI zStatus zPath_ToCanonical(const char* path, char* out, zSize capacity); /* 
 zAPI zBool zDirectory_Exists(const char* path);
 zAPI zStatus zDirectory_Create(const char* path); /* with missing parents */
 zAPI zStatus zDirectory_Application(char* out, zSize capacity); /* folder of the running program */
+/* The folder for this user's own application data, which may not exist yet: $XDG_DATA_HOME or
+   $HOME/.local/share on POSIX systems, %LOCALAPPDATA% (else the user's temporary folder) on Windows.
+   zERROR_UNAVAILABLE when the system names none. */
+zAPI zStatus zDirectory_UserData(char* out, zSize capacity);
+/* Whether this process can make new files in the folder `path` (tried with a file it removes again). */
+zAPI zBool zDirectory_IsWritable(const char* path);
 /* Replaces the items of `names` (a list of zString) with the names of the regular files of `path` that
    match `pattern` ("*" or "*.tif", the extension in any case), sorted by name. */
 zAPI zStatus zDirectory_ListFiles(const char* path, const char* pattern, zArrayList names);

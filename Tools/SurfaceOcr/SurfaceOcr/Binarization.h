@@ -6,20 +6,25 @@
 #include <string>
 
 #include "LeptonicaHandles.h"
+#include "PreparationBounds.h"
 #include "SurfaceOcrParams.h"
 
 namespace Nd::Tools {
 
 // The binary image of `grey` (8 bpp): foreground below Otsu's split of the non-null levels, below the
 // masked local mean divided by `multiplier`, or below 255 - `threshold`. -996 for another mode; -997
-// for a null image or a multiplier that is not above 0 in the Local mode.
-PixPtr Threshold(PIX* grey, ThresholdMode mode, int32_t halfWindowSize, double multiplier, int32_t threshold);
+// for a null image or a multiplier that is not above 0 in the Local mode. With `bounds`, the Local mode
+// stops once the deadline passed and refuses to start beyond the memory bound.
+PixPtr Threshold(PIX* grey, ThresholdMode mode, int32_t halfWindowSize, double multiplier, int32_t threshold,
+                 const PreparationBounds* bounds = nullptr);
 
 // The mean over a (2 * halfWidth + 1) x (2 * halfHeight + 1) window of the non-null (below 255) pixels of
 // an 8 bpp image, 0 where the window holds none. Without `hasBorder` the image is framed with null
 // pixels first and the result has its size; with it, the image's own outer band is the frame (the
-// input is left as it is). None when Leptonica fails or the result would be under 2 x 2.
-PixPtr BlockconvGrayMasked(PIX* grey, int32_t halfWidth, int32_t halfHeight, bool hasBorder);
+// input is left as it is). None when Leptonica fails or the result would be under 2 x 2. Its own
+// memory is a few words per column; with `bounds` it stops once the deadline passed.
+PixPtr BlockconvGrayMasked(PIX* grey, int32_t halfWidth, int32_t halfHeight, bool hasBorder,
+                           const PreparationBounds* bounds = nullptr);
 
 // Where the clipped foreground lay in the image before the frame was added.
 struct ClipBox {
@@ -30,8 +35,10 @@ inline constexpr int32_t kTextBorder = 10;
 // Applies the first `count` filters when `refine` is set, then clips the image to its foreground and
 // frames it with kTextBorder background pixels. An image without foreground becomes none. -996 for an
 // unknown filter type.
+// With `bounds`, the filters stop once the deadline passed and refuse to hold the components of an
+// image beyond the memory bound.
 void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups>& filters, int32_t count,
-                  bool refine, PixPtr& binary, ClipBox* clip = nullptr);
+                  bool refine, PixPtr& binary, ClipBox* clip = nullptr, const PreparationBounds* bounds = nullptr);
 
 // What the engine is given at most: a text line (or a few) has far fewer pieces, and an image beyond
 // these is a surface's noise or plane, on which the engine's layout runs for minutes.

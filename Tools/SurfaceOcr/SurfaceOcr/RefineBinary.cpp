@@ -10,6 +10,11 @@ namespace {
 
 constexpr const char* kOrigin = "Nd::Tools::RefineBinary";
 
+uint64_t ImageBytes(PIX* pix) {
+  return PixBytes(static_cast<uint64_t>(pixGetWidth(pix)), static_cast<uint64_t>(pixGetHeight(pix)),
+                  static_cast<uint32_t>(pixGetDepth(pix)));
+}
+
 PixPtr Morphology(PIX* pix, FilterType type, l_int32 kx, l_int32 ky) {
   switch (type) {
   case FilterType::Closing:
@@ -25,13 +30,24 @@ PixPtr Morphology(PIX* pix, FilterType type, l_int32 kx, l_int32 ky) {
 
 // Clears every 8-connected component whose measure (read on the image as it is when the component
 // comes up) lies outside [min, max].
-template <class Measure> void RemoveComponents(PIX* pix, int32_t min, int32_t max, Measure measure) {
+template <class Measure>
+void RemoveComponents(PIX* pix, int32_t min, int32_t max, const PreparationBounds* bounds, Measure measure) {
+  if (bounds != nullptr) {
+    // Each component is held as an image of its own: counted first, which takes a copy of the image.
+    l_int32 count = 0;
+    bounds->Reserve(2 * ImageBytes(pix), kOrigin, "counting the binary image's components");
+    if (pixCountConnComp(pix, 8, &count) != 0) TL_THROW(zFAIL, kOrigin);
+    bounds->Reserve(2 * ImageBytes(pix) + static_cast<uint64_t>(count) * kBytesPerComponent, kOrigin,
+                    "filtering the binary image's " + std::to_string(count) + " connected components");
+    bounds->Check(kOrigin, "the binary image's components were counted");
+  }
   PIXA* rawPixa = nullptr;
   BoxaPtr boxes(pixConnComp(pix, &rawPixa, 8));
   PixaPtr components(rawPixa);
   if (!boxes || !components) TL_THROW(zFAIL, kOrigin);
   const l_int32 n = pixaGetCount(components.get());
   for (l_int32 i = 0; i < n; ++i) {
+    if (bounds != nullptr && i % 4096 == 0) bounds->Check(kOrigin, "the filters went through the components");
     BoxPtr box(pixaGetBox(components.get(), i, L_COPY));
     PixPtr mask(pixaGetPix(components.get(), i, L_CLONE));
     if (!box || !mask) TL_THROW(zFAIL, kOrigin);
@@ -43,34 +59,36 @@ template <class Measure> void RemoveComponents(PIX* pix, int32_t min, int32_t ma
   }
 }
 
-void ApplyFilter(const FilterParams& filter, PixPtr& pix) {
+void ApplyFilter(const FilterParams& filter, PixPtr& pix, const PreparationBounds* bounds) {
   const FilterType type = filter.filterType.Get();
   switch (type) {
   case FilterType::Closing:
   case FilterType::Opening:
   case FilterType::Erosion:
   case FilterType::Dilation: {
+    // The image, its result and the framed copies the operation works on.
+    if (bounds != nullptr) bounds->Reserve(4 * ImageBytes(pix.get()), kOrigin, "a morphological filter");
     PixPtr out = Morphology(pix.get(), type, filter.kernelSizeX.Get(), filter.kernelSizeY.Get());
     if (!out) TL_THROW(zFAIL, kOrigin);
     pix = std::move(out);
     return;
   }
   case FilterType::WidthRange:
-    RemoveComponents(pix.get(), filter.minWidth.Get(), filter.maxWidth.Get(), [](PIX*, BOX* box) {
+    RemoveComponents(pix.get(), filter.minWidth.Get(), filter.maxWidth.Get(), bounds, [](PIX*, BOX* box) {
       l_int32 w = 0;
       boxGetGeometry(box, nullptr, nullptr, &w, nullptr);
       return int64_t{w};
     });
     return;
   case FilterType::HeightRange:
-    RemoveComponents(pix.get(), filter.minHeight.Get(), filter.maxHeight.Get(), [](PIX*, BOX* box) {
+    RemoveComponents(pix.get(), filter.minHeight.Get(), filter.maxHeight.Get(), bounds, [](PIX*, BOX* box) {
       l_int32 h = 0;
       boxGetGeometry(box, nullptr, nullptr, nullptr, &h);
       return int64_t{h};
     });
     return;
   case FilterType::AreaRange:
-    RemoveComponents(pix.get(), filter.minArea.Get(), filter.maxArea.Get(), [](PIX* image, BOX* box) {
+    RemoveComponents(pix.get(), filter.minArea.Get(), filter.maxArea.Get(), bounds, [](PIX* image, BOX* box) {
       l_int32 count = 0;
       if (pixCountPixelsInRect(image, box, &count, nullptr) != 0) TL_THROW(zFAIL, kOrigin);
       return int64_t{count};
@@ -83,13 +101,16 @@ void ApplyFilter(const FilterParams& filter, PixPtr& pix) {
 } // namespace
 
 void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups>& filters, int32_t count,
-                  bool refine, PixPtr& binary, ClipBox* clip) {
+                  bool refine, PixPtr& binary, ClipBox* clip, const PreparationBounds* bounds) {
   if (clip != nullptr) *clip = {};
   if (!binary) return;
   if (pixGetDepth(binary.get()) != 1) TL_THROW(zERROR_PARAMETER, kOrigin);
   if (refine) {
     const int32_t n = count < 0 ? 0 : (count > SurfaceOcrParams::kFilterGroups ? SurfaceOcrParams::kFilterGroups : count);
-    for (int32_t i = 0; i < n; ++i) ApplyFilter(filters[static_cast<size_t>(i)], binary);
+    for (int32_t i = 0; i < n; ++i) {
+      ApplyFilter(filters[static_cast<size_t>(i)], binary, bounds);
+      if (bounds != nullptr) bounds->Check(kOrigin, "the binary image was filtered");
+    }
   }
   PIX* rawClipped = nullptr;
   BOX* rawBox = nullptr;

@@ -11,6 +11,8 @@ namespace Nd::Tools {
 namespace {
 using TlPipe::PipeDataType;
 constexpr const char* kInitOrigin = "Nd::Tools::SurfaceOcr::Init";
+// Also the origin of the user's "Failed loading models.", so that its log line says where it came from.
+constexpr const char* kStartOrigin = "Nd::Tools::SurfaceOcr::Start";
 } // namespace
 
 SurfaceOcr::SurfaceOcr() = default;
@@ -69,17 +71,17 @@ void SurfaceOcr::Start() {
   appliedBlacklist = params.blacklist.Get();
   appliedPattern = params.pattern.Get();
   try {
-    if (!engine) TL_THROW(zERROR_NOT_READY, "Nd::Tools::SurfaceOcr::Start");
+    if (!engine) TL_THROW(zERROR_NOT_READY, kStartOrigin);
     SetupTessApi(*engine, params.pageSegmentationMode.Get(), params.languageMode.Get(), appliedWhitelist,
                  appliedBlacklist, appliedPattern, trainedDataFolder);
     modelsReady = true;
   } catch (const std::exception& e) {
     modelsReady = false;
-    LogUserMessage(__LINE__, __FILE__, Tl::Logging::LevelUserError, "", "Failed loading models.");
+    LogUserMessage(__LINE__, __FILE__, Tl::Logging::LevelUserError, kStartOrigin, "Failed loading models.");
     // The user's message stays short; the log says what to mend.
     const auto* tl = dynamic_cast<const Tl::Exception*>(&e);
     const std::string why = tl != nullptr && !tl->Text().empty() ? tl->Text() : std::string(e.what());
-    Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserError, "Nd::Tools::SurfaceOcr::Start",
+    Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserError, kStartOrigin,
                         "Failed loading models: %s", why.c_str());
   }
 }

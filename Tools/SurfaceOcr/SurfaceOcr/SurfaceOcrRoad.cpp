@@ -4,16 +4,19 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <Tl/Exception.h>
 #include <Tl/Logging.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <zApi/zArray.h>
 
 #include "Binarization.h"
 #include "ImageConversions.h"
 #include "Normalization.h"
 #include "OcrResult.h"
+#include "PreparationBounds.h"
 #include "RegionImage.h"
 #include "SurfaceOcr.h"
 
@@ -78,10 +81,12 @@ void SurfaceOcr::Execute(TlPipe::Tools::InputSet&) {
 }
 
 void SurfaceOcr::ReadText(TvSurfaceMsg msg) {
-  // The whole reading is bounded: the preparation counts against the engine's time.
+  // The whole reading is bounded: the preparation counts against the engine's time, and its memory
+  // against the region's size.
   const int32_t timeoutMs = std::clamp(params.engineTimeout.Get(), 1, SurfaceOcrParams::kMaxEngineTimeoutMs);
-  Deadline deadline{Clock::now() + std::chrono::milliseconds(timeoutMs)};
   const auto timeoutText = [&] { return "the EngineTimeout of " + std::to_string(timeoutMs) + " ms passed"; };
+  Deadline deadline{Clock::now() + std::chrono::milliseconds(timeoutMs)};
+  PreparationBounds bounds(deadline.end, timeoutText());
 
   const DataType dataType = params.dataType.Get();
   if (dataType == DataType::Intensity && !TvSurfaceMsg_HasIntensity(msg))
@@ -92,16 +97,25 @@ void SurfaceOcr::ReadText(TvSurfaceMsg msg) {
   zPoint3d64f corner{}, label{};
   Tl::Object image = ExtractInput(msg, params.regions, dataType, params.lightOnDark.Get(), corner, label);
   if (!image) throw NoReading("the region holds no point of the surface");
+  bounds.SetImagePixels(uint64_t{zArray2_Rows(image.Get())} * zArray2_Cols(image.Get()));
+  bounds.Check(kExecuteOrigin, "the region's image was made");
   const double factor = params.scaleFactor.Get();
-  if (!(scale.x == scale.y && factor == 1.0)) image = ResizeArray8(image.Get(), factor, scale, allocator);
+  if (!(scale.x == scale.y && factor == 1.0)) {
+    image = ResizeArray8(image.Get(), factor, scale, allocator);
+    bounds.SetImagePixels(uint64_t{zArray2_Rows(image.Get())} * zArray2_Cols(image.Get()));
+    bounds.Check(kExecuteOrigin, "the image was resampled");
+  }
 
   // An image nobody can read (empty, or without any text pixel) never reaches Leptonica or the engine.
   PixPtr grey = Array8uToPix(image.Get());
   if (!grey) throw NoReading("the region's image is empty");
+  image.Reset(); // the stages below work on the grey image alone
   PixPtr binary = Threshold(grey.get(), params.thresholdMode.Get(), params.halfWindowSize.Get(),
-                            params.thresholdMultiplier.Get(), params.threshold.Get());
+                            params.thresholdMultiplier.Get(), params.threshold.Get(), &bounds);
+  grey.reset();
+  bounds.Check(kExecuteOrigin, "the image was binarised");
   ClipBox clip;
-  RefineBinary(params.filters, params.filterCount.Get(), params.refineBinary.Get(), binary, &clip);
+  RefineBinary(params.filters, params.filterCount.Get(), params.refineBinary.Get(), binary, &clip, &bounds);
   if (!binary) throw NoReading("no text pixel in the region after binarisation and filters");
   // An image the engine's layout would spend minutes on, to read nothing, is refused before it.
   if (std::string why = NotTextReason(binary.get()); !why.empty()) throw NoReading(why);
@@ -117,6 +131,9 @@ void SurfaceOcr::ReadText(TvSurfaceMsg msg) {
   std::unique_ptr<char[], TextDeleter> text(engine->GetUTF8Text());
   if (!text) throw NoReading("the engine read nothing");
   TrimTrailingLineFeeds(text.get());
+  // Blanks alone are no reading: sent as a valid text they would pass for one.
+  if (std::string_view(text.get()).find_first_not_of(" \n") == std::string_view::npos)
+    throw NoReading("the engine found no text in the image");
 
   PixPtr thresholded(engine->GetThresholdedImage());
   Tl::Object intensities, heights;

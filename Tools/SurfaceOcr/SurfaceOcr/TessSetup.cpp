@@ -58,9 +58,23 @@ std::string ResolveTrainedDataFolder(const char* origin) {
   return TrainedDataFolderOf(application.data(), origin);
 }
 
+std::string ConfigFolderFor(const std::string& folder) {
+  // A missing folder is made where it belongs, as before.
+  if (!zDirectory_Exists(folder.c_str()) || zDirectory_IsWritable(folder.c_str())) return folder;
+  // Installed where users cannot write: the files go to a folder of the user's own, which the engine
+  // is then told by full path.
+  char user[kOcrPathCapacity];
+  CheckPath(zDirectory_UserData(user, sizeof user), "the user's data folder", kConfigOrigin);
+  char own[kOcrPathCapacity];
+  CheckPath(zStrPrintf(own, sizeof own, "%s/%s", user, kUserConfigRelative), user, kConfigOrigin);
+  EnsureFolder(own, kConfigOrigin);
+  return own;
+}
+
 std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const std::string& folder) {
+  const std::string place = ConfigFolderFor(folder);
   char configs[kOcrPathCapacity];
-  CheckPath(zStrPrintf(configs, sizeof configs, "%s/configs", folder.c_str()), folder, kConfigOrigin);
+  CheckPath(zStrPrintf(configs, sizeof configs, "%s/configs", place.c_str()), place, kConfigOrigin);
   EnsureFolder(configs, kConfigOrigin);
   char config[kOcrPathCapacity];
   CheckPath(zStrPrintf(config, sizeof config, "%s/%s", configs, kConfigName), configs, kConfigOrigin);
@@ -68,14 +82,17 @@ std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const
   std::string content;
   if (!pattern.empty()) {
     char patterns[kOcrPathCapacity];
-    CheckPath(zStrPrintf(patterns, sizeof patterns, "%s/eng.user-patterns", folder.c_str()), folder, kConfigOrigin);
+    CheckPath(zStrPrintf(patterns, sizeof patterns, "%s/eng.user-patterns", place.c_str()), place, kConfigOrigin);
     char line[kOcrPathCapacity + 32];
     CheckPath(zStrPrintf(line, sizeof line, "user_patterns_file     %s\n", patterns), patterns, kConfigOrigin);
     content = line;
     Save(patterns, pattern + "\n", kConfigOrigin);
   }
   Save(config, content, kConfigOrigin);
-  return {kConfigName};
+  // The engine refuses (and says so on the console) a configuration file that holds nothing.
+  if (content.empty()) return {};
+  // In the trained-data folder the engine finds the file by name; elsewhere by its full path.
+  return {place == folder ? std::string(kConfigName) : std::string(config)};
 }
 
 void SetupTessApi(tesseract::TessBaseAPI& engine, PSM psm, LanguageMode languageMode, const std::string& whitelist,
@@ -91,6 +108,9 @@ void SetupTessApi(tesseract::TessBaseAPI& engine, PSM psm, LanguageMode language
             kSetupOrigin);
   if (!zFile_Exists(model)) TL_THROW_TEXT(zERROR_NOT_READY, kSetupOrigin, std::string("no model ") + model);
 
+  // The engine's own diagnostics (statistics of poor images, notes on its files) would go to the
+  // host's console: they go nowhere. The engine itself spells this null device "nul" on Windows.
+  engine.SetVariable("debug_file", "/dev/null");
   std::vector<char*> names;
   for (auto& name : configs) names.push_back(name.data());
   const int answer = engine.Init(folder.c_str(), language, tesseract::OEM_LSTM_ONLY, names.data(),

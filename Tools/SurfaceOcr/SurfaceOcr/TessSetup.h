@@ -26,8 +26,17 @@ std::string ResolveTrainedDataFolder(const char* origin);
 // The same for the program folder `application`.
 std::string TrainedDataFolderOf(const std::string& application, const char* origin);
 
-// Writes "configs/bazaar" (empty, or naming "eng.user-patterns", which then holds `pattern`) and
-// answers the configuration names to hand to the engine.
+// Where a user's own copies of the configuration files go, below the user's data folder, when the
+// trained-data folder cannot be written.
+inline constexpr const char* kUserConfigRelative = "zyk/SurfaceOcr";
+
+// `folder` when this process can write into it, else the user's own folder for the configuration files
+// (created when missing).
+std::string ConfigFolderFor(const std::string& folder);
+
+// Writes "configs/bazaar" (empty, or naming "eng.user-patterns", which then holds `pattern`) into
+// ConfigFolderFor(folder) and answers the configuration names to hand to the engine: none for the
+// empty file, "bazaar" in the trained-data folder, the file's full path elsewhere.
 std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const std::string& folder);
 
 // (Re)initialises `engine`; throws Tl::Exception -988 when the folder or the language's model is

@@ -1,4 +1,5 @@
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -96,8 +97,23 @@ TEST(SurfaceOcr_Threshold, MaskedBlockMeanMatchesBruteForce) {
         EXPECT_TRUE(got == exact || (sum % n == 0 && got + 1 == exact)) << r << "," << c << ": " << got << " vs " << exact;
       }
   }
-  // With a border of its own the result loses the frame, and below 2 x 2 there is none.
-  EXPECT_EQ(pixGetWidth(BlockconvGrayMasked(Grey(g).get(), 2, 1, true).get()), 23 - 6);
+  // With a border of its own the result loses the frame: each window lies wholly inside the image.
+  for (const auto& [hw, hh] : {std::pair{2, 1}, std::pair{0, 0}, std::pair{3, 4}}) {
+    const PixPtr mean = BlockconvGrayMasked(grey.get(), hw, hh, true);
+    ASSERT_TRUE(mean);
+    ASSERT_EQ(pixGetWidth(mean.get()), 23 - 2 * hw - 2);
+    ASSERT_EQ(pixGetHeight(mean.get()), 17 - 2 * hh - 2);
+    for (int r = 0; r < pixGetHeight(mean.get()); ++r)
+      for (int c = 0; c < pixGetWidth(mean.get()); ++c) {
+        int64_t n = 0;
+        const int64_t sum = WindowSum(g, r + hh + 1, c + hw + 1, hw, hh, &n);
+        l_uint32 got = 0;
+        pixGetPixel(mean.get(), c, r, &got);
+        const int64_t exact = n == 0 ? 0 : sum / n;
+        EXPECT_TRUE(got == exact || (n != 0 && sum % n == 0 && got + 1 == exact)) << r << "," << c;
+      }
+  }
+  // Below 2 x 2 there is none.
   EXPECT_FALSE(BlockconvGrayMasked(Grey({{1, 2, 3}}).get(), 1, 1, true));
 }
 
@@ -263,6 +279,57 @@ TEST(SurfaceOcr_TextLimits, ForegroundBeyondWhatATextHoldsIsNamed) {
     if (*c.reason == 0) EXPECT_EQ(why, "") << c.name;
     else EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
   }
+}
+
+// A deadline that passed before the stage began.
+PreparationBounds Passed() {
+  return PreparationBounds(PreparationBounds::Clock::now() - std::chrono::seconds(1), "the time passed");
+}
+
+TEST(SurfaceOcr_Preparation, StagesStopOnceTheDeadlinePassed) {
+  const PixPtr grey = Grey(RandomGrey(40, 30, 3));
+  const PreparationBounds passed = Passed();
+  EXPECT_TL_THROW(Threshold(grey.get(), ThresholdMode::Local, 15, 1.0, 0, &passed), zFAIL,
+                  "the time passed while the local threshold");
+  EXPECT_TL_THROW(BlockconvGrayMasked(grey.get(), 3, 3, false, &passed), zFAIL, "the time passed while");
+  Filters f;
+  f[0].filterType = FilterType::AreaRange;
+  PixPtr binary = Binary({"#.#", "...", "#.#"});
+  EXPECT_TL_THROW(RefineBinary(f.groups, 1, true, binary, nullptr, &passed), zFAIL, "the time passed while");
+  // Without filters nothing long runs: the clipping goes on.
+  PixPtr unfiltered = Binary({"#.#"});
+  EXPECT_NO_THROW(RefineBinary(f.groups, 0, true, unfiltered, nullptr, &passed));
+  // A deadline ahead changes nothing.
+  const PreparationBounds ahead(PreparationBounds::Clock::now() + std::chrono::hours(1), "the time passed");
+  EXPECT_EQ(Rows(Threshold(grey.get(), ThresholdMode::Local, 15, 1.0, 0, &ahead).get()),
+            Rows(Threshold(grey.get(), ThresholdMode::Local, 15, 1.0, 0).get()));
+}
+
+TEST(SurfaceOcr_Preparation, MemoryFollowsTheLargestImage) {
+  PreparationBounds bounds(PreparationBounds::Clock::now() + std::chrono::hours(1), "the time passed");
+  // Small images get the floor; large ones so many bytes per pixel; a smaller resampled image keeps
+  // the region's bound.
+  bounds.SetImagePixels(100);
+  EXPECT_EQ(bounds.MemoryBound(), kMinPreparationBytes);
+  bounds.SetImagePixels(1000000);
+  EXPECT_EQ(bounds.MemoryBound(), 1000000 * kPreparationBytesPerPixel);
+  bounds.SetImagePixels(1000);
+  EXPECT_EQ(bounds.MemoryBound(), 1000000 * kPreparationBytesPerPixel);
+  EXPECT_NO_THROW(bounds.Reserve(bounds.MemoryBound(), "test", "all of it"));
+  EXPECT_TL_THROW(bounds.Reserve(bounds.MemoryBound() + 1, "test", "a byte more"), zERROR_MEMORY,
+                  "a byte more would take 8000001 bytes, more than the 8000000 bytes the preparation may take for "
+                  "an image of 1000000 pixels");
+
+  // A binary image of single pixels: holding each as a component of its own is refused.
+  PixPtr dots(pixCreate(400, 400, 1));
+  for (l_int32 y = 0; y < 400; y += 2)
+    for (l_int32 x = 0; x < 400; x += 2) pixSetPixel(dots.get(), x, y, 1);
+  PreparationBounds small(PreparationBounds::Clock::now() + std::chrono::hours(1), "the time passed");
+  small.SetImagePixels(400 * 400);
+  Filters f;
+  f[0].filterType = FilterType::AreaRange;
+  EXPECT_TL_THROW(RefineBinary(f.groups, 1, true, dots, nullptr, &small), zERROR_MEMORY,
+                  "filtering the binary image's 40000 connected components would take");
 }
 
 } // namespace

@@ -180,6 +180,31 @@ TEST(SurfaceOcr_Tool, ReadingsThatSayNothingLogOncePerInputSet) {
   EXPECT_TRUE(read.logs.empty());
 }
 
+TEST(SurfaceOcr_Tool, AnEmptyReadingSendsNullOutputsAndSaysSo) {
+  // Marks the engine reads as no text at all.
+  const struct {
+    const char* name;
+    OcrText::TextSurface surface;
+  } cases[] = {{"a dash", Sample("-")}, {"an underscore", Sample("_")}};
+  for (const auto& c : cases) {
+    HarnessedOcr ocr;
+    ocr.Cover();
+    // A Validation of blanks alone matched an empty reading: nothing was read all the same.
+    ocr.runner->SetParam("Validation", std::string(" "));
+    for (int set = 0; set < 2; ++set) {
+      const auto reading = ocr.Run(OcrText::ToSurfaceMsg(c.surface, false));
+      ASSERT_TRUE(reading.ran) << c.name;
+      EXPECT_EQ(reading.sends, 4u) << c.name;
+      EXPECT_FALSE(TvMeasurementMsg_IsValid(reading.found)) << c.name;
+      EXPECT_EQ(TvSurfaceMsg_Width(reading.diagnostic), 0u) << c.name;
+      EXPECT_EQ(TpGraphic_LabelCount(reading.render), 0u) << c.name;
+      const auto said = reading.Logged(Tl::Logging::LevelUserInfo);
+      ASSERT_EQ(said.size(), 1u) << c.name;
+      EXPECT_EQ(said[0], "Nothing read: the engine found no text in the image") << c.name;
+    }
+  }
+}
+
 TEST(SurfaceOcr_Tool, EngineTimeoutBoundsAReading) {
   // Many words on several lines: no machine reads them in a millisecond.
   const auto surface = Sample("LOT 42 AB7 CD8\nSN 90 317 XY\nPART 5 KL 33");
@@ -242,6 +267,28 @@ TEST(SurfaceOcr_Tool, ForegroundThatCannotBeTextNeverReachesTheEngine) {
   }
 }
 
+TEST(SurfaceOcr_Tool, PreparationMemoryIsBoundedByTheRegion) {
+  // Raised single points, one in four: the component filters would hold each as an image of its own,
+  // many times the region's size.
+  OcrText::TextSurface dots;
+  dots.width = dots.length = 800;
+  dots.heights.assign(800 * 800, int16_t{0});
+  for (uint32_t r = 0; r < 800; r += 2)
+    for (uint32_t c = 0; c < 800; c += 2) dots.heights[r * 800 + c] = 300;
+  dots.intensities.assign(dots.heights.size(), uint8_t{0});
+  dots.scale = {0.04, 0.04, 0.001};
+  HarnessedOcr ocr({{"RefineBinary", true}, {"Filter0/FilterType", "Area Range"}});
+  ocr.Cover();
+  const auto reading = ocr.Run(OcrText::ToSurfaceMsg(dots, false));
+  ASSERT_TRUE(reading.ran);
+  EXPECT_EQ(reading.sends, 4u);
+  EXPECT_FALSE(TvMeasurementMsg_IsValid(reading.found));
+  const auto said = reading.Logged(Tl::Logging::LevelUserInfo);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "Nothing read: filtering the binary image's 160000 connected components would take 51360000 "
+                     "bytes, more than the 5120000 bytes the preparation may take for an image of 640000 pixels");
+}
+
 TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
   // The build installs no "digits" model: Numeric cannot start.
   const auto surface = Sample("77");
@@ -255,6 +302,8 @@ TEST(SurfaceOcr_Tool, FailedSetUpIsReportedAndNotRetriedUntilASettingChanges) {
   EXPECT_FALSE(ocr.tool->ModelsReady());
   EXPECT_EQ(ocr.UserMessages(), std::vector<std::string>{"Failed loading models."});
   EXPECT_EQ(ocr.runner->UserMessages()[0].level, 0x8000000100000002ULL);
+  // Every line says where it came from.
+  for (const auto& record : failed.logs) EXPECT_EQ(record.function, "Nd::Tools::SurfaceOcr::Start") << record.text;
   // The user's text stays; the log says which file is missing beside it.
   const auto errors = failed.Logged(Tl::Logging::LevelUserError);
   ASSERT_EQ(errors.size(), 2u);

@@ -1,10 +1,14 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <tesseract/baseapi.h>
 #include <tl/ExpectTlThrow.h>
+
+#include <zApi/zPath.h>
 
 #include "TessSetup.h"
 
@@ -51,11 +55,24 @@ TEST_F(SurfaceOcr_TrainedData, ConfigurationFilesAreWrittenExactly) {
   const std::string patterns = folder.string() + "/eng.user-patterns";
   EXPECT_EQ(ReadFile(folder / "configs" / "bazaar"), "user_patterns_file     " + patterns + "\n");
   EXPECT_EQ(ReadFile(patterns), "\\d\\d-\\A\\A\n");
-  // Without a pattern the configuration is emptied, and still named to the engine.
+  EXPECT_EQ(UpdateTessConfigFiles("\\d", folder.string()), std::vector<std::string>{"bazaar"});
+  // Without a pattern the configuration is emptied, and not named to the engine, which refuses an empty
+  // file (and said so on the console).
+  testing::internal::CaptureStderr();
   SetUpEngine(LanguageMode::Alphanumeric, "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(fs::exists(folder / "configs" / "bazaar"));
   EXPECT_EQ(ReadFile(folder / "configs" / "bazaar"), "");
-  EXPECT_EQ(UpdateTessConfigFiles("", folder.string()), std::vector<std::string>{"bazaar"});
+  EXPECT_EQ(UpdateTessConfigFiles("", folder.string()), std::vector<std::string>{});
+}
+
+TEST_F(SurfaceOcr_TrainedData, TheEnginesOwnOutputStaysOffTheConsole) {
+  Install("eng");
+  SetUpEngine(LanguageMode::Alphanumeric, "");
+  // The engine's note on a file it cannot open, one of the lines it writes through its own log.
+  testing::internal::CaptureStderr();
+  engine.ReadConfigFile((root / "no such configuration").string().c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(SurfaceOcr_TrainedData, NumericReadsDigitsAndWritesOnlyForAPattern) {
@@ -149,6 +166,62 @@ TEST_F(SurfaceOcr_TrainedData, LongPathsAreTakenOrRefusedWithAReason) {
   EXPECT_TL_THROW(TrainedDataFolderOf(longer.string(), "test"), zERROR_BUFFER_SIZE, "is too long");
   const std::string nearly = (root / std::string(230, 'n')).string();
   EXPECT_TL_THROW(UpdateTessConfigFiles("", nearly), zERROR_BUFFER_SIZE, "is too long");
+}
+
+// An environment variable set for a test's time, then as it was.
+class ScopedVariable {
+public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Installed where users cannot write: the set-up writes its files into the user's own folder and hands
+// the engine that path.
+TEST_F(SurfaceOcr_TrainedData, AFolderUsersCannotWriteKeepsTheFilesInTheirOwn) {
+  const fs::path shared = SURFACE_OCR_READONLY_TESSDATA;
+  ASSERT_TRUE(fs::is_regular_file(shared / "eng.traineddata")) << "the test's fixture made no folder " << shared;
+  if (std::ofstream(shared / "written-by-the-test")) {
+    fs::remove(shared / "written-by-the-test");
+    GTEST_SKIP() << "neither permissions nor the immutable flag keep this process from writing into " << shared
+                 << " on this file system";
+  }
+  // The user's data folder: the variable each system reads for it.
+  const fs::path user = root / "user data";
+  const ScopedVariable posix("XDG_DATA_HOME", user.string()), windows("LOCALAPPDATA", user.string());
+  const std::string own = user.generic_string() + "/" + kUserConfigRelative;
+
+  EXPECT_FALSE(zDirectory_IsWritable(shared.string().c_str()));
+  EXPECT_EQ(ConfigFolderFor(shared.string()), own);
+  ASSERT_NO_THROW(SetupTessApi(engine, PSM::SingleLine, LanguageMode::Alphanumeric, "", "", "\\d\\d-\\A\\A",
+                               shared.string()));
+  EXPECT_EQ(ReadFile(own + "/configs/bazaar"), "user_patterns_file     " + own + "/eng.user-patterns\n");
+  EXPECT_EQ(ReadFile(own + "/eng.user-patterns"), "\\d\\d-\\A\\A\n");
+  // The engine read the configuration from there.
+  std::string patterns;
+  EXPECT_TRUE(engine.GetVariableAsString("user_patterns_file", &patterns));
+  EXPECT_EQ(patterns, own + "/eng.user-patterns");
+  EXPECT_STREQ(engine.GetInitLanguagesAsString(), "eng");
+  EXPECT_FALSE(fs::exists(shared / "configs"));
+
+  // Without a pattern the file is emptied there, and the engine is not sent to it.
+  EXPECT_EQ(UpdateTessConfigFiles("", shared.string()), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(own + "/configs/bazaar"), "");
+  EXPECT_EQ(UpdateTessConfigFiles("\\d", shared.string()), std::vector<std::string>{own + "/configs/bazaar"});
+  // A writable folder keeps its files, named as before.
+  Install("eng");
+  EXPECT_EQ(ConfigFolderFor(folder.string()), folder.string());
 }
 
 } // namespace

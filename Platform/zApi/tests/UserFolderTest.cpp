@@ -1,0 +1,80 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <zApi/zPath.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScopedVariable {
+public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string UserData(zSize capacity = 512) {
+  std::string out(capacity, '\0');
+  if (zDirectory_UserData(out.data(), capacity) != zOK) return "(refused: " + std::string(out.c_str()) + ")";
+  return out.c_str();
+}
+
+TEST(zApi_UserFolder, TheUsersDataFolderIsTheSystemsOwn) {
+#ifdef _WIN32
+  const ScopedVariable local("LOCALAPPDATA", "C:\\Users\\A User\\AppData\\Local");
+  EXPECT_EQ(UserData(), "C:/Users/A User/AppData/Local");
+#else
+  const struct {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/data/of a user", "/home/u", "/data/of a user"},
+      {nullptr, "/home/u", "/home/u/.local/share"},
+      {nullptr, "/home/u/", "/home/u/.local/share"},
+      {"relative/is/ignored", "/home/u", "/home/u/.local/share"},
+      {"", "/", "/.local/share"},
+      {nullptr, nullptr, "(refused: )"},
+  };
+  for (const auto& c : cases) {
+    const ScopedVariable xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
+    EXPECT_EQ(UserData(), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+  }
+  const ScopedVariable xdg("XDG_DATA_HOME", "/a/folder/longer/than/the/buffer");
+  EXPECT_EQ(UserData(10), "(refused: )");
+#endif
+}
+
+TEST(zApi_UserFolder, AFolderIsWritableWhenAFileCanBeMadeInIt) {
+  char pattern[] = "/tmp/zapi-writable-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path folder = pattern;
+  std::ofstream(folder / "a file") << "x";
+  EXPECT_TRUE(zDirectory_IsWritable(folder.string().c_str()));
+  EXPECT_FALSE(zDirectory_IsWritable((folder / "missing").string().c_str()));
+  EXPECT_FALSE(zDirectory_IsWritable((folder / "a file").string().c_str()));
+  // The probe leaves nothing behind.
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) entries += entry.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 1u);
+  fs::remove_all(folder);
+}
+
+} // namespace
