@@ -258,12 +258,13 @@ void OutputFolder::CommitReplacing() {
   // place.
   TemporaryFolder aside = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
   const fs::path old = aside.path;
+  aside.hold.Release(); // Windows keeps a held folder in the way of the move into its place
   if (!Os::Rename(target_, old)) {
     const int reason = errno;
     fs::remove(old, error);
     throw HostError("cannot move the old " + Quoted(zApi::PathText(target_)) + " aside: " + std::strerror(reason));
   }
-  aside.hold.Hold(zApi::PathText(old)); // the folder it held was replaced by the old outputs
+  aside.hold.Hold(zApi::PathText(old)); // now the old outputs, held until they go
   if (!Os::Rename(staging_, target_)) {
     const int reason = errno;
     Os::Rename(old, target_);
