@@ -29,20 +29,27 @@ struct HeightGreyMap {
 // - the noise: the robust spread of neighbouring differences, or of the background about the plane
 //   when that is larger;
 // - spikes and dropouts: a point more than twice the background's noise band (3 deviations) beyond
-//   the third highest (lowest) of its neighbours is shared by at most two of them; standing beyond the
-//   grey range by that band too, it becomes a null point (mask 1) whose grey is its neighbourhood's
-//   level. Such points take no part in the grey range, whatever their share of the points;
-// - the grey range: from the background's level to the marks' height (the median of the points
-//   beyond five deviations on that side), on the side where a few points (8, fewer on tiny images)
-//   stand beyond the noise, on both sides when both hold marks, the background's extremes when neither
-//   does. The background's bound lies two deviations inside its level (at most a quarter of the way
-//   to the marks), so its noise takes the bound; the marks' bound two deviations beyond theirs (not
-//   beyond their extreme), so their edges keep their levels. A mark of any share of the points keeps
-//   its contrast.
+//   the third highest (lowest) of its neighbours is shared by at most two of them; it takes no part in
+//   the grey range, whatever the share of such points, and standing beyond the range by that band it
+//   becomes a null point (mask 1) whose grey is its neighbourhood's level;
+// - the grey range (Extremes): from the lowest to the highest height above the plane, spikes left out
+//   and the outermost few points (8, fewer on tiny images) too: a mark of any share of the points
+//   keeps its contrast, and a clean surface keeps its lowest-to-highest mapping;
+// - the grey range (Levels): from the background's level to the marks' height (the median of the
+//   points beyond five deviations on that side), on the side where a few points stand beyond the
+//   noise (both sides when both hold marks, the extremes when neither does), each bound two
+//   deviations of noise inside (at most a quarter of the way between them): the noise of both takes
+//   the bounds, so the marks come out solid on a plain background whatever their share.
 // A null height gives grey 0 and mask 1, every other pixel mask 0. When the noise is 10 grey levels or
 // more, a 3 x 3 median over the pixels that are not null smooths it. Sizes that are not positive
 // convert nothing.
+enum class HeightGreyRange {
+  Extremes, // the marks keep their profile and the background its noise (decoders of codes)
+  Levels,   // solid marks on a plain background (text for a global threshold)
+};
+
 zAPI HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int rows, int cols, z8u* grey,
-                                 z8u* nullMask, ptrdiff_t greyStride);
+                                 z8u* nullMask, ptrdiff_t greyStride,
+                                 HeightGreyRange range = HeightGreyRange::Extremes);
 
 } // namespace Nd::Vision

@@ -18,8 +18,7 @@ constexpr int kFitRounds = 4;
 constexpr double kBackgroundSigmas = 3.0;
 // A side of the plane holds marks when points beyond this many deviations stand together there.
 constexpr double kMarkSigmas = 5.0;
-// The grey range's bound lies this many noise deviations inside the background's level (its noise
-// takes the bound) and as many beyond the marks' height (their edges keep their levels).
+// With Levels, the grey range's bounds lie this many noise deviations inside the levels.
 constexpr double kEdgeSigmas = 2.0;
 // Of the points beyond the background on a side, the marks' height is their median.
 constexpr double kMarkQuantile = 0.5;
@@ -200,7 +199,7 @@ Neighbourhood Around(const Grid& g, int r, int c, const Above& above) {
 } // namespace
 
 HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int rows, int cols, z8u* grey,
-                            z8u* nullMask, ptrdiff_t greyStride) {
+                            z8u* nullMask, ptrdiff_t greyStride, HeightGreyRange range) {
   HeightGreyMap map;
   if (rows <= 0 || cols <= 0 || heights == nullptr || grey == nullptr || nullMask == nullptr) return map;
   const int64_t pixels = static_cast<int64_t>(rows) * cols;
@@ -318,28 +317,28 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   // A side holds marks when a few points stand beyond the noise there together: not a share of the
   // points, so that a small mark on a large part keeps its contrast.
   const int64_t fewest = std::clamp<int64_t>(valid / 1000, 1, 8);
-  const bool marksHigh = beyondHigh >= fewest, marksLow = beyondLow >= fewest;
-  // Clean heights (no noise beyond their steps) keep their whole range.
-  const double edge = kEdgeSigmas * std::max(measuredNoise, spread);
-  double low = 0, high = 0;
-  // The background's bound lies inside its level by the noise (at most a quarter of the way to the
-  // marks), so that its noise takes the bound; the marks' bound lies beyond their level by as much, so
-  // that they keep their edges' gradation, but not beyond their extreme.
-  const auto inside = [&](double level) { return std::min(edge, std::fabs(level) / 4); };
-  double levelHigh = 0, levelLow = 0;
-  if (marksHigh) {
-    levelHigh = rankFromHigh(static_cast<int64_t>((1 - kMarkQuantile) * static_cast<double>(beyondHigh)));
-    high = std::min(levelHigh + edge, rankFromHigh(fewest - 1));
-  }
-  if (marksLow) {
-    levelLow = rankFromLow(static_cast<int64_t>((1 - kMarkQuantile) * static_cast<double>(beyondLow)));
-    low = std::max(levelLow - edge, rankFromLow(fewest - 1));
-  }
-  if (marksHigh && !marksLow) low = inside(levelHigh);
-  if (marksLow && !marksHigh) high = -inside(levelLow);
-  if (!marksHigh && !marksLow) { // no marks: the background's own extremes, as a plain plate shows them
-    low = rankFromLow(fewest - 1);
-    high = rankFromHigh(fewest - 1);
+  // The despiked extremes: the grey range of Extremes, and of Levels on a side without marks.
+  double low = rankFromLow(fewest - 1), high = rankFromHigh(fewest - 1);
+  if (range == HeightGreyRange::Levels) {
+    // The bounds lie inside the background's level and the marks' height by the noise (at most a
+    // quarter of the way between them), so that the noise of both takes the bounds.
+    const bool marksHigh = beyondHigh >= fewest, marksLow = beyondLow >= fewest;
+    const double edge = kEdgeSigmas * std::max(measuredNoise, spread); // clean heights keep their range
+    const auto inside = [&](double level) { return std::min(edge, std::fabs(level) / 4); };
+    const auto levelOf = [&](bool fromHigh, int64_t beyond) {
+      const auto rank = static_cast<int64_t>((1 - kMarkQuantile) * static_cast<double>(beyond));
+      return fromHigh ? rankFromHigh(rank) : rankFromLow(rank);
+    };
+    if (marksHigh) {
+      const double level = levelOf(true, beyondHigh);
+      high = level - inside(level);
+      if (!marksLow) low = inside(level);
+    }
+    if (marksLow) {
+      const double level = levelOf(false, beyondLow);
+      low = level + inside(level);
+      if (!marksHigh) high = -inside(level);
+    }
   }
   // Grey steps of less than one raw height unit would only show quantisation.
   if (high - low < 1.0) high = low + 1.0;

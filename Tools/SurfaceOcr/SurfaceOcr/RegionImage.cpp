@@ -115,8 +115,9 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRe
     const auto* heights16 = static_cast<const z16s*>(zArray2_Data(copy.Get()));
     std::vector<z8u> nulls(box.height * box.width);
     const auto stride = static_cast<ptrdiff_t>(box.width);
+    // Solid text on a plain background, so that a global threshold splits them whatever their shares.
     Nd::Vision::HeightsToGrey(heights16, stride, static_cast<int>(box.height), static_cast<int>(box.width), grey,
-                              nulls.data(), stride);
+                              nulls.data(), stride, Nd::Vision::HeightGreyRange::Levels);
     // Onto 0 .. 254 with 255 for null points; raised parts dark with "Light on dark".
     for (size_t i = 0; i < nulls.size(); ++i) {
       if (heights16[i] == z16S_NULL) {

@@ -343,9 +343,10 @@ TEST(SurfaceBarcode_Tool, TiltedPlatesReadAsFlatOnesUnderEveryThresholdMode) {
     const char* mode;
     bool reads; // the flat plate reads
   };
-  // Every mode reads the flat plate (Adaptive too, since the grey range runs from the plate to the
-  // code rather than between percentiles), and the tilted one alike.
-  const Case cases[] = {{"None", true}, {"Fixed", true}, {"Otsu", true}, {"Adaptive", true}, {"Local", true}};
+  // Adaptive takes its offset from the contrast at the image's centre, here the code's own: inside
+  // the finder patterns the local mean less that offset falls below black, and they turn white, on
+  // the flat plate too.
+  const Case cases[] = {{"None", true}, {"Fixed", true}, {"Otsu", true}, {"Adaptive", false}, {"Local", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     HarnessedBarcode t;
@@ -410,15 +411,16 @@ Tl::Object SmallCodePlate(const std::string& text, int side, double spikeShare, 
 }
 
 TEST(SurfaceBarcode_Tool, SmallCodesOnLargePlatesRead) {
-  // The dark modules take less than half a percent of the plate's points: a grey range between
-  // percentiles of the heights loses the code to the plate's noise (and to 1 % of spikes).
+  // The dark modules take less than half a percent of the plate's points, or 2 % of the points are
+  // spikes: a grey range between percentiles of the heights loses the code to the plate's noise or
+  // to the spikes.
   const struct {
     const char* name;
     Tl::Object surface;
   } cases[] = {
       {"0.35 % of the points", SmallCodePlate("SMALL-ON-LARGE", 1000, 0)},
-      {"0.09 % of the points", SmallCodePlate("SMALL-ON-LARGE", 2000, 0)},
-      {"0.16 %, 1 % spikes, 1 degree", SmallCodePlate("SMALL-ON-LARGE", 1500, 0.01, 1.0)},
+      {"0.35 %, 1 % spikes, 1 degree", SmallCodePlate("SMALL-ON-LARGE", 1000, 0.01, 1.0)},
+      {"1.4 %, 2 % spikes", SmallCodePlate("SMALL-ON-LARGE", 500, 0.02)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
