@@ -220,7 +220,8 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
                       std::to_string(result.inputSets));
 
   const WrittenOutputs written = background.Finish();
-  for (const auto& file : written.files) result.files.push_back((fs::path(step.name) / file).string());
+  // '/' on every system: the run manifest is read by the tlpryx of any system that is handed the folder.
+  for (const auto& file : written.files) result.files.push_back((fs::path(step.name) / file).generic_string());
   result.skipped = written.skipped;
   for (const std::string& line : written.skipped)
     meter.Line("tlpryx: " + step.name + ": not written (no writer for the kind): " + line);
@@ -245,14 +246,14 @@ std::string Manifest(const JobSpec& job, const std::vector<StepResult>& steps) {
 } // namespace
 
 fs::path ResolveToolLibrary(const std::string& tool, const fs::path& jobDir, const fs::path& libraryDir) {
-  if (tool.find('/') != std::string::npos) {
+  if (tool.find_first_of(Os::kPathSeparators) != std::string::npos) {
     const fs::path path(tool);
     return path.is_relative() ? jobDir / path : path;
   }
   if (!IsSafeName(tool)) throw HostError(Quoted(tool) + " is not a tool library name");
   const std::string suffix = Os::kLibrarySuffix;
   const bool hasSuffix = tool.size() > suffix.size() && tool.compare(tool.size() - suffix.size(), suffix.size(), suffix) == 0;
-  const fs::path file = libraryDir / (hasSuffix ? tool : "lib" + tool + suffix);
+  const fs::path file = libraryDir / (hasSuffix ? tool : std::string(Os::kLibraryPrefix).append(tool).append(suffix));
   std::error_code error;
   if (!fs::is_regular_file(file, error))
     throw HostError("no tool library " + Quoted(tool) + " in " + Quoted(libraryDir.string()) + " (looked for " +
@@ -274,6 +275,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   WriteFileStaged(folder.Staging() / kRunManifestName, Manifest(job, result.steps), &folder.Syncer());
   folder.Commit();
   result.outDir = folder.Target();
+  result.leftover = folder.Leftover();
   return result;
 }
 

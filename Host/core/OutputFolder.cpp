@@ -110,13 +110,6 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
 constexpr fs::perms kFolderPerms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec;
 
-// The earlier outputs, moved aside to `old`, removed; HostError naming what is left when they could not be.
-void RemoveReplaced(const fs::path& old, const fs::path& target) {
-  if (zApi::RemoveTree(old.string())) return;
-  throw HostError("the outputs are in " + Quoted(target.string()) +
-                  ", but the earlier ones could not all be removed: what is left of them is in " + Quoted(old.string()));
-}
-
 } // namespace
 
 OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(target)).lexically_normal()) {
@@ -221,7 +214,7 @@ void OutputFolder::CommitReplacing() {
     const bool removed = zApi::RemoveTree(staging_.string());
     zApi::UnregisterScratch(scratchSlot_);
     SyncPath(target_.parent_path());
-    if (!removed) RemoveReplaced(staging_, target_);
+    if (!removed) leftover_ = staging_;
     return;
   }
   if (errno != EINVAL && errno != ENOSYS)
@@ -242,7 +235,9 @@ void OutputFolder::CommitReplacing() {
   committed_ = true;
   zApi::UnregisterScratch(scratchSlot_);
   SyncPath(target_.parent_path());
-  RemoveReplaced(old, target_);
+  // The new outputs are published either way; a file of the old ones held open by another program
+  // (Windows removes no open file) keeps what is left of them aside, and the caller says so.
+  if (!zApi::RemoveTree(old.string())) leftover_ = old;
 }
 
 } // namespace TlPryx
