@@ -29,7 +29,8 @@ cd "$work/cwd"
 tools=0
 for dll in "$host"/ZykApp*.dll; do
   "$wine" "$tlpryx" info "$(win "$dll")" >"$work/info.txt" 2>&1 || { cat "$work/info.txt"; fail "tlpryx info $(basename "$dll") failed"; }
-  grep -q "$(basename "$dll" .dll)" "$work/info.txt" || { cat "$work/info.txt"; fail "tlpryx info $(basename "$dll") names another tool"; }
+  name=$(basename "$dll" .dll)
+  grep -Eq "^ *library +${name#ZykApp} " "$work/info.txt" || { cat "$work/info.txt"; fail "tlpryx info $name names another tool"; }
   tools=$((tools + 1))
 done
 [ "$tools" -eq 9 ] || fail "$tools tool libraries installed, 9 expected"
