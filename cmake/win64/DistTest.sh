@@ -68,11 +68,17 @@ TLPRYX_WORKSPACE="$(win "$work/workspace")" run_job "$work/load.json" load
 package=$(ls "$sample"/packages/*.tar | head -n 1)
 mkdir -p "$work/host/bin/win64"
 cp "$tlpryx" "$work/host/bin/win64/TlPryx.exe"
-"$wine" "$injector" --file "$(win "$package")" --archive "$(win "$work/host")" >"$work/inject.txt" 2>&1 || {
+cat >"$work/update_config.xml" <<CONFIG
+<?xml version="1.0" encoding="UTF-8"?><UpdatePackageConfig><OutputPrefix>Dist</OutputPrefix>
+<StockPackages><StockPackage>$(win "$work/host")</StockPackage></StockPackages>
+<ZykPkgsToLoad><ZykPkg>$(win "$package")</ZykPkg></ZykPkgsToLoad></UpdatePackageConfig>
+CONFIG
+"$wine" "$injector" --config "$(win "$work/update_config.xml")" --platform win >"$work/inject.txt" 2>&1 || {
   cat "$work/inject.txt"
   fail "the injector could not add the sample package to a host folder"
 }
 library=$(basename "$package" .tar)
 [ -f "$work/host/bin/win64/$library.dll" ] || { cat "$work/inject.txt"; fail "the host folder has no $library.dll"; }
-grep -q "8.6.12.2" "$work/host/zykPackages.xml" || fail "the host folder's package list has not the host version"
+grep -q "<BeVersion>8.6.12.2</BeVersion>" "$work/host/zykPackages.xml" ||
+  fail "the host folder's package list has not the installed host program's version"
 echo "DistTest: $tools tool libraries, 7 jobs and the injection ran from the installed folders"
