@@ -133,4 +133,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string Shown(std::string path) { return fs::path(std::move(path)).make_preferred().string(); }
+
 } // namespace InjectorTests

@@ -64,5 +64,7 @@ protected:
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+// A path with the system's own separator, as the injector's progress lines show it.
+std::string Shown(std::string path);
 
 } // namespace InjectorTests
