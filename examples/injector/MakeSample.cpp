@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     // shared object into the sensors' firmware.
     const bool windows = library.extension() == ".dll";
     const std::string platform = windows ? "<Platform name=\"win\">" : "<Platform name=\"linux_arm7\">";
-    const std::string destination = windows ? "bin/win64" : "";
+    const std::string destination = windows ? "bin/win64/" + library.filename().string() : "";
     const std::string manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n"
                                  "  <BeVersion>*</BeVersion>\n  <ZykApp name=\"" +
                                  name +
