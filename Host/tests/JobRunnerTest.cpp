@@ -170,6 +170,8 @@ TEST(TlPryx_JobRunner, EarlierOutputsHeldOpenAreLeftAsideAndNamed) {
   EXPECT_EQ(result.outDir, dir / "out" / "chain");
   EXPECT_TRUE(fs::exists(dir / "out" / "chain" / kRunManifestName));
   EXPECT_THAT(ListNames(dir / "out" / "chain"), ElementsAre("gen", "shift", "tlpryx-run.json"));
+  // POSIX removes an open file; Windows does not.
+  EXPECT_EQ(result.leftover.empty(), fs::path::preferred_separator == '/');
   if (result.leftover.empty()) {
     EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain")) << "the system removed the open file";
   } else {
