@@ -62,6 +62,7 @@ build-win64: setup-win64
 	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-win64.cmake -DZYK_BENCH=OFF
 	cmake --build $(WIN64_BUILD) -j $(JOBS)
+	cmake --install $(WIN64_BUILD)
 
 # Wine's session (its server and the services it starts) comes up before the tests and stays a minute
 # after the last: brought up by a test, the services would hold that test's output open, and ctest would

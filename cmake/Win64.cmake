@@ -18,6 +18,10 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll
   list(APPEND zyk_win64_dlls ${zyk_runtime})
 endforeach()
 file(COPY ${zyk_win64_dlls} DESTINATION ${CMAKE_BINARY_DIR}/bin)
+# `cmake --install` lays out what a Windows user gets in dist/ (cmake/win64/Dist.cmake).
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/dist CACHE PATH "where the install step lays out the programs" FORCE)
+endif()
 # Package files of the prefix name some of its libraries bare ("minizip").
 link_directories(${ZYK_WIN64_PREFIX}/lib)
 
@@ -84,4 +88,25 @@ function(zyk_win64_drop_posix_tests var)
     list(FILTER ${var} EXCLUDE REGEX "(^|/)${source}$")
   endforeach()
   set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
+# zyk_win64_program_resources(Target DESCRIPTION text VERSION a.b.c.d): the program's version resource
+# (file description, internal and original name, version) and its application manifest.
+enable_language(RC)
+function(zyk_win64_program_resources target)
+  cmake_parse_arguments(ZR "" "DESCRIPTION;VERSION" "" ${ARGN})
+  get_target_property(ZYK_RC_NAME ${target} OUTPUT_NAME)
+  if(NOT ZYK_RC_NAME)
+    set(ZYK_RC_NAME ${target})
+  endif()
+  set(ZYK_RC_FILE ${ZYK_RC_NAME}.exe)
+  set(ZYK_RC_DESCRIPTION "${ZR_DESCRIPTION}")
+  set(ZYK_RC_PRODUCT "Zyk measurement tools")
+  set(ZYK_RC_VERSION ${ZR_VERSION})
+  string(REPLACE "." "," ZYK_RC_VERSION_COMMAS ${ZR_VERSION})
+  set(ZYK_RC_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/win64/Program.manifest.in ${ZYK_RC_MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/win64/Program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS ${ZYK_RC_MANIFEST})
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
 endfunction()

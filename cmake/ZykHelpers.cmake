@@ -12,7 +12,13 @@ function(zyk_tool_library name)
     set(ZL_DEFINE CreateNdPluginDefineLib)
   endif()
   add_library(ZykApp${name} SHARED ${ZL_UNPARSED_ARGUMENTS})
-  set_target_properties(ZykApp${name} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden
+  # Named as the deliverables are: libZykAppX.so, and on Windows ZykAppX.dll (jobs and packages name them so).
+  if(WIN32)
+    set(prefix "")
+  else()
+    set(prefix "lib")
+  endif()
+  set_target_properties(ZykApp${name} PROPERTIES PREFIX "${prefix}" CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON)
   if(WIN32)
     set(ZYK_DEFINE_EXPORT ${ZL_DEFINE})

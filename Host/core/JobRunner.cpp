@@ -281,14 +281,15 @@ void WriteManifest(const fs::path& path, const JobSpec& job, const std::vector<S
 } // namespace
 
 fs::path ResolveToolLibrary(const std::string& tool, const fs::path& jobDir, const fs::path& libraryDir) {
-  if (tool.find('/') != std::string::npos) {
+  if (tool.find_first_of(Os::kPathSeparators) != std::string::npos) {
     const fs::path path = zApi::SystemPath(tool);
     return path.is_relative() ? jobDir / path : path;
   }
   if (!IsSafeName(tool)) throw HostError(Quoted(tool) + " is not a tool library name");
   const std::string suffix = Os::kLibrarySuffix;
   const bool hasSuffix = tool.size() > suffix.size() && tool.compare(tool.size() - suffix.size(), suffix.size(), suffix) == 0;
-  const fs::path file = libraryDir / zApi::SystemPath(hasSuffix ? tool : "lib" + tool + suffix);
+  const fs::path file =
+      libraryDir / zApi::SystemPath(hasSuffix ? tool : std::string(Os::kLibraryPrefix).append(tool).append(suffix));
   std::error_code error;
   if (!fs::is_regular_file(file, error))
     throw HostError("no tool library " + Quoted(tool) + " in " + Quoted(zApi::PathText(libraryDir)) + " (looked for " +
@@ -312,6 +313,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   list.Remove();
   folder.Commit();
   result.outDir = folder.Target();
+  result.leftover = folder.Leftover();
   return result;
 }
 

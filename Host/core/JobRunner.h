@@ -41,12 +41,15 @@ struct JobResult {
   std::vector<StepResult> steps;
   // Every step's declared outputs, and the messages a later step takes (all with `keepRecords`).
   std::vector<StepRecord> records;
+  // What is left of the earlier outputs that the run replaced, when they could not all be removed.
+  std::filesystem::path leftover;
 };
 
 JobResult RunJob(const JobSpec& job, const RunOptions& options);
 
-// A tool library named by a job: a path (with a '/') is taken from the job's folder; a bare name
-// ("ZykAppTestTool" or "libZykAppTestTool.so") is looked up in `libraryDir`.
+// A tool library named by a job: a path (with a '/', or a '\\' on Windows) is taken from the job's
+// folder; a bare name ("ZykAppTestTool", or its file name "libZykAppTestTool.so", "ZykAppTestTool.dll")
+// is looked up in `libraryDir`.
 std::filesystem::path ResolveToolLibrary(const std::string& tool, const std::filesystem::path& jobDir,
                                          const std::filesystem::path& libraryDir);
 

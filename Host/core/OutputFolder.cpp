@@ -112,13 +112,6 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
 constexpr fs::perms kFolderPerms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec;
 
-// The earlier outputs, moved aside to `old`, removed; HostError naming what is left when they could not be.
-void RemoveReplaced(const fs::path& old, const fs::path& target) {
-  if (zApi::RemoveTree(zApi::PathText(old))) return;
-  throw HostError("the outputs are in " + Quoted(zApi::PathText(target)) +
-                  ", but the earlier ones could not all be removed: what is left of them is in " + Quoted(zApi::PathText(old)));
-}
-
 } // namespace
 
 OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(target)).lexically_normal()) {
@@ -249,7 +242,7 @@ void OutputFolder::CommitReplacing() {
     const bool removed = zApi::RemoveTree(zApi::PathText(staging_));
     zApi::UnregisterScratch(scratchSlot_);
     SyncPath(target_.parent_path());
-    if (!removed) RemoveReplaced(staging_, target_);
+    if (!removed) leftover_ = staging_;
     return;
   }
   if (errno != EINVAL && errno != ENOSYS)
@@ -273,7 +266,9 @@ void OutputFolder::CommitReplacing() {
   committed_ = true;
   zApi::UnregisterScratch(scratchSlot_);
   SyncPath(target_.parent_path());
-  RemoveReplaced(old, target_);
+  // The new outputs are published either way; a file of the old ones held open by another program
+  // (Windows removes no open file) keeps what is left of them aside, and the caller says so.
+  if (!zApi::RemoveTree(zApi::PathText(old))) leftover_ = old;
 }
 
 } // namespace TlPryx

@@ -33,9 +33,12 @@ public:
   const std::filesystem::path& Staging() const { return staging_; }
   // Syncs the files written into the staging folder; each must be handed to it (StagedFile does).
   FileSyncer& Syncer() { return syncer_; }
-  // HostError when a file or folder could not be synced (nothing is published then), the output
-  // folder could not take its place, or the earlier outputs it replaced could not be removed.
+  // HostError when a file or folder could not be synced (nothing is published then) or the output
+  // folder could not take its place.
   void Commit();
+  // After Commit: where what is left of the earlier outputs waits when they could not all be removed
+  // (a hidden folder beside the output folder, which the next run there removes); empty otherwise.
+  const std::filesystem::path& Leftover() const { return leftover_; }
 
 private:
   void CommitMadeFolders();
@@ -50,6 +53,7 @@ private:
   zApi::HeldLock hold_;                        // on the staging (or made) folder
   int scratchSlot_ = -1;            // removal of the staging (or made) folder on a signal
   bool committed_ = false;
+  std::filesystem::path leftover_;
   FileSyncer syncer_;
 };
 

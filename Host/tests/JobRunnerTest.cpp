@@ -1,5 +1,7 @@
 // Jobs through the harness: a chained job's outputs on disk and in the records, surfaces read back
 // as inputs, the output folder replaced as a whole, and the job faults found at run time.
+#include <fstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -87,6 +89,34 @@ TEST(TlPryx_JobRunner, ChainedJobWritesEveryStepsOutputs) {
   EXPECT_EQ(manifest["job"], "chain");
   EXPECT_EQ(manifest["steps"][1]["inputSets"], 3);
   EXPECT_EQ(manifest["steps"][1]["files"].size(), 12u);
+  // Written with '/' on every system: a folder made on one system is replaced by a run on another.
+  for (const auto& step : manifest["steps"])
+    for (const auto& file : step["files"]) {
+      const std::string entry = file.get<std::string>();
+      EXPECT_EQ(entry.find('\\'), std::string::npos) << entry;
+      EXPECT_EQ(entry.rfind(step["name"].get<std::string>() + "/", 0), 0u) << entry;
+    }
+}
+
+// A job names its tool by name, by file name or by a path in the system's own form.
+TEST(TlPryx_JobRunner, ToolLibrariesByNameAndPath) {
+  TempDir dir;
+  fs::create_directories(dir / "lib");
+  const fs::path built = TestToolLibrary();
+  const std::string file = built.filename().string();
+  fs::copy_file(built, dir / "lib" / file);
+  EXPECT_EQ(ResolveToolLibrary("ZykAppTestTool", dir.Path(), BinDir()), built);
+  EXPECT_EQ(ResolveToolLibrary(file, dir.Path(), BinDir()), built);
+  EXPECT_EQ(ResolveToolLibrary("lib/" + file, dir.Path(), BinDir()), dir / "lib" / file);
+  EXPECT_EQ(ResolveToolLibrary((dir / "lib" / file).string(), "/elsewhere", BinDir()), dir / "lib" / file);
+  if (fs::path::preferred_separator == '\\') {
+    EXPECT_EQ(ResolveToolLibrary("lib\\" + file, dir.Path(), BinDir()), dir / "lib" / file);
+    EXPECT_EQ(ResolveToolLibrary((dir / "lib" / file).make_preferred().string(), "C:/elsewhere", BinDir()),
+              dir / "lib" / file);
+  } else {
+    // A backslash is part of a name here, and no name of a tool library has one.
+    EXPECT_THROW(ResolveToolLibrary("lib\\" + file, dir.Path(), BinDir()), HostError);
+  }
 }
 
 // The run manifest is written from the list kept on disk as the run goes: every step's files in the
@@ -159,6 +189,27 @@ TEST(TlPryx_JobRunner, RerunReplacesTheOutputFolderWhole) {
   EXPECT_THAT(ListNames(dir / "out" / "chain" / "gen"),
               ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.srf", "Surface_0.tif", "Text.jsonl"));
   EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain"));
+}
+
+// Windows removes no file that another program holds open: the new outputs are published all the same,
+// and the run says where what is left of the earlier ones waits.
+TEST(TlPryx_JobRunner, EarlierOutputsHeldOpenAreLeftAsideAndNamed) {
+  TempDir dir;
+  RunText(kChain, dir.Path());
+  std::ifstream held(dir / "out" / "chain" / "gen" / "Text.jsonl", std::ios::binary);
+  ASSERT_TRUE(held);
+  const JobResult result = RunText(kChain, dir.Path());
+  EXPECT_EQ(result.outDir, dir / "out" / "chain");
+  EXPECT_TRUE(fs::exists(dir / "out" / "chain" / kRunManifestName));
+  EXPECT_THAT(ListNames(dir / "out" / "chain"), ElementsAre("gen", "shift", "tlpryx-run.json"));
+  // POSIX removes an open file; Windows does not.
+  EXPECT_EQ(result.leftover.empty(), fs::path::preferred_separator == '/');
+  if (result.leftover.empty()) {
+    EXPECT_THAT(ListNames(dir / "out"), ElementsAre("chain")) << "the system removed the open file";
+  } else {
+    EXPECT_EQ(result.leftover.parent_path(), dir / "out");
+    EXPECT_TRUE(fs::exists(result.leftover / "gen" / "Text.jsonl"));
+  }
 }
 
 TEST(TlPryx_JobRunner, RunTimeFaultsLeaveNoOutputFolder) {

@@ -22,6 +22,8 @@ bool IsLoaded(const fs::path& library) { return IsLibraryLoaded(library); }
 
 // A built library by its name without the system's ending (".so", ".dll").
 fs::path BuiltLibrary(const std::string& name) { return BinDir() / (name + Os::kLibrarySuffix); }
+// A fixture library, named as tool libraries are ("libX.so", "X.dll").
+fs::path FixtureLibrary(const std::string& name) { return BuiltLibrary(std::string(Os::kLibraryPrefix).append(name)); }
 
 } // namespace
 
@@ -68,9 +70,9 @@ TEST(TlPryx_PluginLoader, RefusalsNameTheFileAndTheReason) {
       {dir / "missing.so", "does not exist", false},
       {dir / "fake.so", "cannot load", false},
       {BuiltLibrary("libTlApi"), "no entry point TlPlugin_HostVersion", true},
-      {BuiltLibrary("libTlPryxFixtureNoCreate"), "no entry point TlPlugin_Create", false},
-      {BuiltLibrary("libTlPryxFixtureWrongVersion"), "built for host version '9.0.0.1', this host is 8.6.12.2", false},
-      {BuiltLibrary("libTlPryxFixtureNullCreate"), "answered success without a library", false},
+      {FixtureLibrary("TlPryxFixtureNoCreate"), "no entry point TlPlugin_Create", false},
+      {FixtureLibrary("TlPryxFixtureWrongVersion"), "built for host version '9.0.0.1', this host is 8.6.12.2", false},
+      {FixtureLibrary("TlPryxFixtureNullCreate"), "answered success without a library", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());

@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "         Progress goes to stderr (on a terminal one line updated in place, otherwise a line every\n"
     "         few seconds), with a summary per step; --quiet leaves out both. Tool log lines and\n"
     "         errors always go to stderr; the output folder is printed on stdout.\n"
-    "Exit code 0 on success, 1 on any failure (with a message on stderr).\n";
+    "Exit code 0 on success, 1 on any failure (with a message on stderr), 2 when a run's outputs were\n"
+    "written but the earlier ones they replaced could not all be removed (a message says where they are).\n";
 
 fs::path ExecutableDir() {
   const fs::path folder = Os::ProgramFolder();
@@ -45,7 +46,7 @@ fs::path ExecutableDir() {
 fs::path LibraryArgument(const std::string& lib) {
   std::error_code error;
   const fs::path path = zApi::SystemPath(lib);
-  if (lib.find('/') != std::string::npos || fs::is_regular_file(path, error)) return path;
+  if (lib.find_first_of(Os::kPathSeparators) != std::string::npos || fs::is_regular_file(path, error)) return path;
   return ResolveToolLibrary(lib, fs::current_path(), ExecutableDir());
 }
 
@@ -103,6 +104,13 @@ int Run(const std::vector<std::string>& args) {
   const JobResult result = RunJob(job, options);
   std::cout << "outputs written to " << zApi::PathText(result.outDir) << "\n";
   std::cout.flush();
+  if (!result.leftover.empty()) {
+    std::cerr << "tlpryx: the outputs are in " << Quoted(zApi::PathText(result.outDir))
+              << ", but the earlier ones could not all be removed (another program may hold one of their files "
+                 "open): what is left of them is in "
+              << Quoted(zApi::PathText(result.leftover)) << ", to be removed (the next run there removes it too)\n";
+    return 2;
+  }
   return std::cout ? 0 : 1;
 }
 

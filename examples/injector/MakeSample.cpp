@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    const fs::path out = argv[1];
+    // Absolute in the system's own form: the configuration names the package by its full path.
+    const fs::path out = fs::absolute(fs::path(argv[1])).make_preferred();
     const fs::path library = argv[2];
     const fs::path app = out / "TlAddOn" / "TlZykUtil";
     fs::create_directories(app);
@@ -40,16 +41,21 @@ int main(int argc, char** argv) {
 
     std::string name = library.stem().string(); // the package is named after the tool: "libX.so" gives "X"
     if (name.rfind("lib", 0) == 0) name.erase(0, 3);
+    // The platform that runs the library: a Windows DLL goes into a host folder's program folder, a
+    // shared object into the sensors' firmware.
+    const bool windows = library.extension() == ".dll";
+    const std::string platform = windows ? "<Platform name=\"win\">" : "<Platform name=\"linux_arm7\">";
+    const std::string destination = windows ? "bin/win64/" + library.filename().string() : "";
     const std::string manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n"
                                  "  <BeVersion>*</BeVersion>\n  <ZykApp name=\"" +
                                  name +
                                  "\">\n"
-                                 "    <Platform name=\"linux_arm7\">\n"
+                                 "    " + platform + "\n"
                                  "      <File type=\"ZykApp\" version=\"1.0.0.0\"><Source>lib/" +
-                                 library.filename().string() +
-                                 "</Source><Destination></Destination></File>\n"
+                                 library.filename().string() + "</Source><Destination>" + destination +
+                                 "</Destination></File>\n"
                                  "    </Platform>\n  </ZykApp>\n</ZykAppPackage>\n";
-    const std::string package = (out / "packages" / (name + ".tar")).string();
+    const std::string package = (out / "packages" / (name + ".tar")).make_preferred().string();
     ZykFixtures::WriteTar(package, {{"zyk_manifest.xml", manifest},
                                     {"lib/" + library.filename().string(), ZykFixtures::ReadFile(library.string())}});
 

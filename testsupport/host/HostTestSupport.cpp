@@ -19,7 +19,11 @@ fs::path BinDir() {
   return dir;
 }
 
-fs::path TestToolLibrary() { return BinDir() / (std::string("libZykAppTestTool") + TlPryx::Os::kLibrarySuffix); }
+fs::path TestToolLibrary() {
+  std::string name(TlPryx::Os::kLibraryPrefix);
+  name.append("ZykAppTestTool").append(TlPryx::Os::kLibrarySuffix);
+  return BinDir() / name;
+}
 
 TempDir::TempDir() : path_(ZykTest::MakeTempFolder("tlpryx-test")) {}
 

@@ -39,7 +39,10 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 // Whether this process may write to `path` (a folder: add and remove entries); false with errno.
 bool CanWrite(const std::filesystem::path& path);
 
-// The file name ending of a shared library: ".so", ".dll".
+// The characters that separate a path's folders: "/", and "/\\" on Windows.
+extern const char* const kPathSeparators;
+// The file name start and ending of a tool library: "lib" and ".so", "" and ".dll".
+extern const char* const kLibraryPrefix;
 extern const char* const kLibrarySuffix;
 
 // A loaded shared library: the handle, its symbols, closing it, and the loader's last error text.

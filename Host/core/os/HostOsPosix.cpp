@@ -50,6 +50,8 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 bool CanWrite(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
+const char* const kPathSeparators = "/";
+const char* const kLibraryPrefix = "lib";
 const char* const kLibrarySuffix = ".so";
 
 void* OpenLibrary(const std::filesystem::path& path) { return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }

@@ -104,6 +104,8 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 // does not read.
 bool CanWrite(const std::filesystem::path& path) { return ::_waccess(path.c_str(), 2) == 0; }
 
+const char* const kPathSeparators = "/\\";
+const char* const kLibraryPrefix = "";
 const char* const kLibrarySuffix = ".dll";
 
 void* OpenLibrary(const std::filesystem::path& path) {

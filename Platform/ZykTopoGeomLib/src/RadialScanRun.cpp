@@ -21,6 +21,7 @@
 #include <zApi/zType.h>
 #include "Api.h"
 #include "RadialScan.h"
+#include "UnitCircle.h"
 
 namespace ZykTopo::Radial {
 namespace {
@@ -30,7 +31,6 @@ constexpr int kMaxRows = 65536;
 static_assert(kMaxColumns == 8192 && kMaxRows == 65536, "the refusal texts name these limits");
 constexpr double kMaxPoints = 16777216.0;
 constexpr double kDefaultPitch = 0.1;
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
 constexpr double kNone = -std::numeric_limits<double>::infinity();
 
 using Scan::Vec3;
@@ -129,13 +129,13 @@ Pose ProfilePose(const FrameRecord& f, int k, int n) {
   const double t = static_cast<double>(k) / n;
   double at[6];
   for (size_t a = 0; a < 6; ++a) at[a] = f.start[a] + t * (f.end[a] - f.start[a]);
-  const double rx = at[3] * kDegree, ry = at[4] * kDegree, rz = at[5] * kDegree;
+  const Scan::CosSin rx = Scan::DegreePoint(at[3]), ry = Scan::DegreePoint(at[4]), rz = Scan::DegreePoint(at[5]);
   // Tilt: about Y by ry, then about X by rx.
   auto tilt = [&](const Vec3& v) {
-    const Vec3 y{v.x * std::cos(ry) + v.z * std::sin(ry), v.y, -v.x * std::sin(ry) + v.z * std::cos(ry)};
-    return Vec3{y.x, y.y * std::cos(rx) - y.z * std::sin(rx), y.y * std::sin(rx) + y.z * std::cos(rx)};
+    const Vec3 y{v.x * ry.cos + v.z * ry.sin, v.y, -v.x * ry.sin + v.z * ry.cos};
+    return Vec3{y.x, y.y * rx.cos - y.z * rx.sin, y.y * rx.sin + y.z * rx.cos};
   };
-  return {{at[0], at[1], at[2]}, tilt({0, 0, 1}), tilt({std::cos(rz), std::sin(rz), 0})};
+  return {{at[0], at[1], at[2]}, tilt({0, 0, 1}), tilt({rz.cos, rz.sin, 0})};
 }
 
 // The input mesh; empty with `problem` set when the message is not one the scan can read.

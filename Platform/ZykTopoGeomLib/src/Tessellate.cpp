@@ -1,7 +1,7 @@
 #include "Tessellate.h"
 #include <cmath>
 #include <sstream>
-#include <numbers>
+#include "UnitCircle.h"
 
 namespace ZykTopo::Scan {
 namespace {
@@ -43,15 +43,16 @@ TriangleMesh Box(double width, double length, double height) {
   return m;
 }
 
-TriangleMesh Frustum(int sides, double bottomRadius, double topRadius, double height, double phase) {
+TriangleMesh Frustum(int sides, double bottomRadius, double topRadius, double height, bool halfStep) {
   TriangleMesh m;
   const uint32_t bottomCentre = AddVertex(m, 0, 0, 0);
   const uint32_t topCentre = AddVertex(m, 0, 0, height);
   const uint32_t first = static_cast<uint32_t>(m.vertices.size());
   for (int i = 0; i < sides; ++i) {
-    const double a = phase + 2.0 * std::numbers::pi * i / sides;
-    AddVertex(m, bottomRadius * std::cos(a), bottomRadius * std::sin(a), 0);
-    AddVertex(m, topRadius * std::cos(a), topRadius * std::sin(a), height);
+    // In half steps, so that a half-step phase is exact too.
+    const CosSin a = TurnPoint(2LL * i + (halfStep ? 1 : 0), 2LL * sides);
+    AddVertex(m, bottomRadius * a.cos, bottomRadius * a.sin, 0);
+    AddVertex(m, topRadius * a.cos, topRadius * a.sin, height);
   }
   for (int i = 0; i < sides; ++i) {
     const uint32_t b0 = first + 2 * static_cast<uint32_t>(i), t0 = b0 + 1;
@@ -67,11 +68,10 @@ TriangleMesh Sphere(double radius, int segments, int rings) {
   TriangleMesh m;
   const uint32_t south = AddVertex(m, 0, 0, 0);
   for (int r = 1; r < rings; ++r) {
-    const double polar = std::numbers::pi * r / rings; // from the south pole
+    const CosSin polar = TurnPoint(r, 2LL * rings); // from the south pole
     for (int s = 0; s < segments; ++s) {
-      const double a = 2.0 * std::numbers::pi * s / segments;
-      AddVertex(m, radius * std::sin(polar) * std::cos(a), radius * std::sin(polar) * std::sin(a),
-                radius - radius * std::cos(polar));
+      const CosSin a = TurnPoint(s, segments);
+      AddVertex(m, radius * polar.sin * a.cos, radius * polar.sin * a.sin, radius - radius * polar.cos);
     }
   }
   const uint32_t north = AddVertex(m, 0, 0, 2 * radius);
@@ -96,7 +96,6 @@ TriangleMesh Rectangle(double width, double length, double z) {
 std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) {
   BodyModel model;
   model.solid = true;
-  const double quarter = std::numbers::pi / 4;
   // Each size the body needs, named in `why` when it cannot be modelled: an extent (a width or
   // diameter) must be above 0, any other size at least 0.
   const auto fits = [&why](const char* what, double v, bool extent) {
@@ -146,7 +145,7 @@ std::optional<BodyModel> TessellateBody(const BodyData& body, std::string& why) 
     if (!fits("pyramid's bottom width", s.X, true) || !fits("pyramid's top width", s.Y, false) ||
         !fits("pyramid's height", s.Z, false))
       return std::nullopt;
-    model.mesh = Frustum(4, s.X / 2 / std::sqrt(2.0), s.Y / 2 / std::sqrt(2.0), s.Z, quarter);
+    model.mesh = Frustum(4, s.X / 2 / std::sqrt(2.0), s.Y / 2 / std::sqrt(2.0), s.Z, true);
     return model;
   }
   case 7: { // six-sided pyramid: twice the widths corner to corner, a corner on +X

@@ -13,9 +13,9 @@ inline constexpr int kRoundSegments = 128;
 inline constexpr int kSphereRings = 80;
 
 TriangleMesh Box(double width, double length, double height);
-// A frustum of a regular `sides`-gon: corner radii at the base and the top, the first corner at
-// `phase` radians from +X. A radius of 0 closes the frustum to a point.
-TriangleMesh Frustum(int sides, double bottomRadius, double topRadius, double height, double phase = 0.0);
+// A frustum of a regular `sides`-gon: corner radii at the base and the top, the first corner on +X, or
+// half a side's turn further with `halfStep`. A radius of 0 closes the frustum to a point.
+TriangleMesh Frustum(int sides, double bottomRadius, double topRadius, double height, bool halfStep = false);
 // A sphere of `radius` resting on z = 0 (its centre at z = radius).
 TriangleMesh Sphere(double radius, int segments = kRoundSegments, int rings = kSphereRings);
 // A flat rectangle at height z, facing up.

@@ -50,6 +50,14 @@ struct Values {
   }
 };
 
+// A folder named with a trailing separator ("C:\\Host\\", "/srv/host/") is the folder itself; a root
+// ("/", "C:\\") keeps its own.
+std::string WithoutTrailingSeparators(std::string path) {
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  while (path.size() > 1 && separator(path.back()) && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+  return path;
+}
+
 bool ValidPlatform(const std::string& p) {
   return p == "all" || p == "tlmax" || p == "linux_arm7" || p == "linux_arm64" || p == "win";
 }
@@ -103,6 +111,7 @@ int TlZykUtil_Main(int argc, char** argv) {
   }
   Values values;
   if (const int code = Parse(argc, argv, values); code >= 0) return code;
+  values.archive.text = WithoutTrailingSeparators(values.archive.text);
 
   int result = 1;
   if (!values.config.text.empty()) {

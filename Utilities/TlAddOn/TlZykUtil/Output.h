@@ -9,6 +9,8 @@ namespace TlZykUtil {
 
 void Out(std::string_view line);
 void Err(std::string_view line);
+// A path as the system's users read it: with its own separator ("C:\\Data\\fw.dat" on Windows).
+std::string Shown(std::string path);
 
 // Runs one mode: 0 when `body` returns; when it throws, `failure` followed by the exception's text
 // on the error stream, and 1. No exception leaves it.

@@ -48,7 +48,7 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
   constexpr const char* origin = "TlZykUtil_ModifyZykPkgs";
   try {
     Out("");
-    Out("TlZykUtil: Processing Archive: " + targetPath);
+    Out("TlZykUtil: Processing Archive: " + Shown(targetPath));
     const std::string folder = Bounded::Directory(targetPath, 512, origin);
     const std::string fileName = Bounded::FileName(targetPath, 512, origin);
     // The read and the save under one lock: a second run on the same target waits for this one.
@@ -58,7 +58,7 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
     const bool removed = TlZykUtils_RemovePackages(target, namesToRemove);
     const bool added = TlZykUtils_AddPackages(target, packages);
     if (!removed && !added) {
-      Out("TlZykUtil:    - No libraries were loaded for: " + targetPath);
+      Out("TlZykUtil:    - No libraries were loaded for: " + Shown(targetPath));
       return;
     }
     if (!target.IsHostFolder()) {
@@ -68,7 +68,7 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
       const std::string outName = Bounded::Printf(512, origin, "%s-%s", outputPrefix.c_str(), fileName.c_str());
       const std::string outPath = Bounded::Combine(folder, outName, 512, origin);
       SaveContainer(target.archive.Get(), outPath, origin);
-      Out("TlZykUtil:    - Saving new package as: " + outPath);
+      Out("TlZykUtil:    - Saving new package as: " + Shown(outPath));
     } else {
       SaveDocument(target.manifest.Get(), HostManifestPath(targetPath), origin);
     }

@@ -17,7 +17,7 @@ namespace TlPryxTest {
 
 // The folder of the built libraries and programs (ZYK_BIN_DIR, set by the test registration).
 std::filesystem::path BinDir();
-std::filesystem::path TestToolLibrary(); // libZykAppTestTool.so
+std::filesystem::path TestToolLibrary(); // libZykAppTestTool.so, ZykAppTestTool.dll
 // Whether `library` is loaded in this process (without loading it).
 bool IsLibraryLoaded(const std::filesystem::path& library);
 

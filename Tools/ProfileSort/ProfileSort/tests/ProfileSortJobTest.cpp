@@ -160,7 +160,9 @@ TEST(ProfileSort_Job, SotReplayWritesOneSurfacePerPart) {
 // the gate that the simulator drove.
 TEST(ProfileSort_Job, GatedReplayWritesOneSurfacePerPart) {
   const Recording recording;
-  const auto library = TlPryx::PluginLibrary::Load(TlPryxTest::BinDir() / (std::string("libZykAppProfileSort") + TlPryx::Os::kLibrarySuffix));
+  std::string file(TlPryx::Os::kLibraryPrefix);
+  file.append("ZykAppProfileSort").append(TlPryx::Os::kLibrarySuffix);
+  const auto library = TlPryx::PluginLibrary::Load(TlPryxTest::BinDir() / file);
   TlPryx::ToolRunner runner(library->CreateTool(library->Tool()), TlPryx::RunnerOptions{"sort"});
   runner.Init();
   runner.SetParam("PreprocessingParams/SurfaceGenerationType", kGated.type);

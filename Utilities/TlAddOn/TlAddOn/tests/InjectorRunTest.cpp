@@ -184,7 +184,8 @@ TEST_F(TlAddOn_InjectorRun, ARunThatWritesNothingIsAFailureWithTheInjectorsReaso
   executor_.RunAll();
   EXPECT_THAT(boxes_.shown, ElementsAre("Fail to create firmware file.", "Error : Fail to excute TlZykUtil for new firmware."));
   EXPECT_FALSE(fs::exists(root_ + "/fw/NewCustom-14.2.3-sample.dat"));
-  EXPECT_EQ(LastLog(), "TlZykUtil:    - No libraries were loaded for: " + firmware_);
+  // The injector shows the path in the system's form.
+  EXPECT_EQ(LastLog(), "TlZykUtil:    - No libraries were loaded for: " + fs::path(firmware_).make_preferred().string());
 }
 
 } // namespace

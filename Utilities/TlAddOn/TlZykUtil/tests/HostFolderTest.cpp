@@ -25,7 +25,7 @@ TEST_F(TlZykUtil_Program, HostFolderAddingAndRemoval) {
   auto r = RunConfig(Config("Ignored", {host}, {pkg}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + host +
+  EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + Shown(host) +
                        "\n"
                        "TlZykUtil:    - Loaded file for Windows: bin/win64/plugins/libW.dll\n"
                        "TlZykUtil:    - Loaded file for Windows: res/data/r.txt\n"
@@ -45,7 +45,7 @@ TEST_F(TlZykUtil_Program, HostFolderAddingAndRemoval) {
   fs::remove(host + "/bin/win64/plugins/libW.dll");
   r = RunConfig(Config("Ignored", {host}, {}, {"WinTool"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + host +
+  EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + Shown(host) +
                        "\n\n\tTlZykUtil: Remove Package: WinTool\nSkipping File: " + host +
                        "/bin/win64/plugins/libW.dll - Not Found\n");
   EXPECT_FALSE(fs::exists(host + "/res/data/r.txt"));

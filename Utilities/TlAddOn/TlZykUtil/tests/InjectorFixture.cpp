@@ -142,4 +142,6 @@ bool IsLockFile(const std::string& name) {
   return name.size() > 6 && name.front() == '.' && name.compare(name.size() - 5, 5, ".lock") == 0;
 }
 
+std::string Shown(std::string path) { return zApi::PathText(zApi::SystemPath(path).make_preferred()); }
+
 } // namespace InjectorTests

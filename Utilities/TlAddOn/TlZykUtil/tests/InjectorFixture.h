@@ -67,5 +67,7 @@ bool IsLockFile(const std::string& name);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+// A path with the system's own separator, as the injector's progress lines show it.
+std::string Shown(std::string path);
 
 } // namespace InjectorTests

@@ -183,6 +183,15 @@ TEST_F(TlZykUtil_Program, ManifestExtraction) {
                                         "  <BeVersion>1.2.3.4</BeVersion>\n  <Platform>win</Platform>\n"
                                         "</ZykAppPackage>\n");
   EXPECT_FALSE(fs::exists(host + "/zykPackages.xml")) << "the target is only read";
+  // Named with a trailing separator, as a shell completes folder names; '\\' is one on Windows only.
+  std::vector<std::string> trailing{host + "/", host + "//"};
+  if (fs::path::preferred_separator == '\\') trailing.insert(trailing.end(), {host + "\\", host + "/\\"});
+  for (const std::string& named : trailing) {
+    fs::remove(out);
+    r = Inject({"--manifest", out, "--archive", named});
+    EXPECT_EQ(r.exitCode, 0) << named << ": " << r.err;
+    EXPECT_NE(ZykFixtures::ReadFile(out).find("<BeVersion>1.2.3.4</BeVersion>"), std::string::npos) << named;
+  }
 
   fs::create_directories(root_ + "/plain");
   struct Case {

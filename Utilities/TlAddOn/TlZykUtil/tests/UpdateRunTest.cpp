@@ -59,12 +59,12 @@ TEST_F(TlZykUtil_Program, Arm7InjectionWritesScriptDataAndUnifiedManifest) {
   const auto r = RunConfig(Config("Custom", {fw}, {pkg}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(Scrubbed(r.out), "\nTlZykUtil: Processing Archive: " + fw +
+  EXPECT_EQ(Scrubbed(r.out), "\nTlZykUtil: Processing Archive: " + Shown(fw) +
                                  "\n"
                                  "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/measure/lib/libA.so\n"
                                  "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/measure/res/a.txt\n"
                                  "TlZykUtil:    - Saving new package as: " +
-                                 root_ + "/fw/Custom-14.2.3.dat\n");
+                                 Shown(root_ + "/fw/Custom-14.2.3.dat") + "\n");
 
   const auto out = ReadFirmware(root_ + "/fw/Custom-14.2.3.dat");
   EXPECT_EQ(out.size(), 5u);
@@ -136,9 +136,9 @@ TEST_F(TlZykUtil_Program, RemovalUsesTheSourceFileNameForEmptyDestinations) {
                                    {"data/12345-libExt.so", "e"}});
   const auto r = RunConfig(Config("R", {fw}, {}, {"Old"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + fw + "\n\n\tTlZykUtil: Remove Package: Old\n" +
-                       "Skipping File: /user/libGone.so - Not Found\nTlZykUtil:    - Saving new package as: " + root_ +
-                       "/fw/R-14.2.3.dat\n");
+  EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + Shown(fw) + "\n\n\tTlZykUtil: Remove Package: Old\n" +
+                       "Skipping File: /user/libGone.so - Not Found\nTlZykUtil:    - Saving new package as: " +
+                       Shown(root_ + "/fw/R-14.2.3.dat") + "\n");
   const auto out = ReadFirmware(root_ + "/fw/R-14.2.3.dat");
   const std::string newScript = EntryData(out, "script.xml");
   EXPECT_EQ(newScript.find("/user/libOld.so"), std::string::npos) << newScript;
@@ -177,7 +177,7 @@ TEST_F(TlZykUtil_Program, PlatformsDecideWhichFilesGoInAndAreRecorded) {
   auto r = RunConfig(Config("P", {fw}, {arm64Only}), "linux_arm7");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
-            "\nTlZykUtil: Processing Archive: " + fw + "\nTlZykUtil:    - No libraries were loaded for: " + fw + "\n");
+            "\nTlZykUtil: Processing Archive: " + Shown(fw) + "\nTlZykUtil:    - No libraries were loaded for: " + Shown(fw) + "\n");
   EXPECT_FALSE(fs::exists(root_ + "/fw/P-14.2.3.dat"));
 
   r = RunConfig(Config("Q", {fw}, {extra}));
@@ -234,7 +234,7 @@ TEST_F(TlZykUtil_Program, VersionMismatchSkipsThePackage) {
   EXPECT_EQ(r.err, "TlZykUtil: ERROR - Version for Upgrade package != Zyk Package \n"
                    "TlZykUtil: ERROR - 14.2.3 != OldPkg(13.0)\n");
   EXPECT_EQ(r.out,
-            "\nTlZykUtil: Processing Archive: " + fw + "\nTlZykUtil:    - No libraries were loaded for: " + fw + "\n");
+            "\nTlZykUtil: Processing Archive: " + Shown(fw) + "\nTlZykUtil:    - No libraries were loaded for: " + Shown(fw) + "\n");
 }
 
 TEST_F(TlZykUtil_Program, DefaultStockPackagesComeFromThePkgFolder) {
@@ -248,9 +248,9 @@ TEST_F(TlZykUtil_Program, DefaultStockPackagesComeFromThePkgFolder) {
   const std::string pkg = Slashed(root_) + "/pkg/";
   EXPECT_EQ(r.out, "TlZykUtil: No Stock packages specified. Using default stock images.\n\n"
                    "TlZykUtil: Processing Archive: " +
-                       pkg + "0-base.dat\nTlZykUtil:    - No libraries were loaded for: " + pkg +
-                       "0-base.dat\n\nTlZykUtil: Processing Archive: " + pkg +
-                       "14.2.3.dat\nTlZykUtil:    - No libraries were loaded for: " + pkg + "14.2.3.dat\n");
+                       Shown(pkg + "0-base.dat") + "\nTlZykUtil:    - No libraries were loaded for: " +
+                       Shown(pkg + "0-base.dat") + "\n\nTlZykUtil: Processing Archive: " + Shown(pkg + "14.2.3.dat") +
+                       "\nTlZykUtil:    - No libraries were loaded for: " + Shown(pkg + "14.2.3.dat") + "\n");
 }
 
 TEST_F(TlZykUtil_Program, ARelativeConfigurationPathIsTheProgramFolders) {

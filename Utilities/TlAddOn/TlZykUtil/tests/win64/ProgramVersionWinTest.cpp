@@ -5,8 +5,11 @@
 #include <Tl/Exception.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include <zApiTest/TempDriveRoot.h>
+#include <windows.h>
 
 namespace {
 
@@ -14,6 +17,68 @@ namespace fs = std::filesystem;
 using Version = std::array<uint16_t, 4>;
 
 fs::path Path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+// A text of the version resource's first (US English, Unicode) string table; "" when there is none.
+std::wstring VersionText(const fs::path& program, const wchar_t* name) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  if (size == 0) return L"";
+  std::vector<unsigned char> block(size);
+  if (!GetFileVersionInfoW(program.c_str(), 0, size, block.data())) return L"";
+  wchar_t* text = nullptr;
+  UINT length = 0;
+  const std::wstring key = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+  if (!VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) || !text) return L"";
+  return std::wstring(text, length > 0 && text[length - 1] == L'\0' ? length - 1 : length);
+}
+
+Version Parts(const std::string& dotted) {
+  Version v{};
+  size_t at = 0;
+  for (uint16_t& part : v) {
+    part = static_cast<uint16_t>(std::stoul(dotted.substr(at)));
+    at = dotted.find('.', at);
+    at = at == std::string::npos ? dotted.size() : at + 1;
+  }
+  return v;
+}
+
+// The programs users get say what they are, as the shell and installers read it.
+TEST(TlZykUtil_ProgramVersion, TheProjectsProgramsCarryTheirVersions) {
+  struct Case {
+    fs::path program;
+    Version version;
+    std::wstring name;
+  } cases[] = {{ZYK_TLPRYX, Version{8, 6, 12, 2}, L"tlpryx"},
+               {ZYK_TLZYKUTIL, Parts(ZYK_PROJECT_VERSION), L"TlZykUtil"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.string());
+    EXPECT_EQ(TlZykUtil::ProgramFileVersion(c.program.string()), c.version);
+    EXPECT_EQ(VersionText(c.program, L"InternalName"), c.name);
+    EXPECT_EQ(VersionText(c.program, L"OriginalFilename"), c.name + L".exe");
+    EXPECT_FALSE(VersionText(c.program, L"FileDescription").empty());
+    EXPECT_FALSE(VersionText(c.program, L"ProductVersion").empty());
+    // The application manifest: no elevation asked, long paths where the system allows them.
+    HMODULE image = LoadLibraryExW(c.program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << "no application manifest";
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(image, found)));
+    const std::string manifest(bytes, SizeofResource(image, found));
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos) << manifest;
+    FreeLibrary(image);
+  }
+}
+
+// A host folder holding this project's own host program, as the installed folder does.
+TEST(TlZykUtil_ProgramVersion, AHostFolderWithThisProjectsHostProgramIsRead) {
+  zApiTest::TempDriveRoot root;
+  const std::string folder = root.Root() + "/host";
+  fs::create_directories(Path(folder + "/bin/win64"));
+  fs::copy_file(ZYK_TLPRYX, Path(folder + "/bin/win64/TlPryx.exe"));
+  EXPECT_EQ(TlZykUtil::TlZykUtils_GetHostVersion(folder), "8.6.12.2");
+}
 
 TEST(TlZykUtil_ProgramVersion, FileVersionComesFromTheVersionResource) {
   zApiTest::TempDriveRoot root;

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The installed folders (build-win64/dist) as a Windows user runs them: from another working folder,
+# with Windows' own folders only on the PATH (no WINEPATH), not the build's bin/.
+#   DistTest.sh <wine> <dist folder> <work folder> <examples folder> <injector sample folder>
+# tlpryx info of each tool library, a sample job of each tool, the sample package injected into a host
+# folder whose TlPryx.exe is the installed one (its version read from its version resource).
+set -euo pipefail
+wine=$1 dist=$2 work=$3 examples=$4 sample=$5
+unset WINEPATH
+host="$dist/TlPryx/bin/win64"
+tlpryx="$host/tlpryx.exe"
+injector="$dist/TlAddOn/TlZykUtil.exe"
+
+# Z: is Wine's drive for the Unix root.
+win() {
+  local p
+  p=$(realpath -m "$1")
+  printf 'Z:%s' "${p//\//\\}"
+}
+fail() {
+  echo "DistTest: $*" >&2
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work/cwd" "$work/out"
+cd "$work/cwd"
+
+tools=0
+for dll in "$host"/ZykApp*.dll; do
+  "$wine" "$tlpryx" info "$(win "$dll")" >"$work/info.txt" 2>&1 || { cat "$work/info.txt"; fail "tlpryx info $(basename "$dll") failed"; }
+  name=$(basename "$dll" .dll)
+  grep -Eq "^ *library +${name#ZykApp} " "$work/info.txt" || { cat "$work/info.txt"; fail "tlpryx info $name names another tool"; }
+  tools=$((tools + 1))
+done
+[ "$tools" -eq 9 ] || fail "$tools tool libraries installed, 9 expected"
+
+run_job() { # job file, output name
+  "$wine" "$tlpryx" run "$(win "$1")" --out "$(win "$work/out/$2")" >"$work/run.txt" 2>&1 || {
+    cat "$work/run.txt"
+    fail "tlpryx run $1 failed"
+  }
+  [ -f "$work/out/$2/tlpryx-run.json" ] || fail "tlpryx run $1 wrote no run manifest"
+}
+run_job "$examples/barcode/barcode.json" barcode
+run_job "$examples/distortion/alignment.json" distortion
+run_job "$examples/ocr/ocr.json" ocr
+run_job "$examples/profilesort/profilesort.json" profilesort
+run_job "$examples/radial/cylinder.json" radial
+run_job "$examples/siderotation/alignment.json" siderotation
+grep -q . "$work/out/ocr/read/Text.jsonl" || fail "the OCR tool read nothing (trained data not found?)"
+# The profile sort's surfaces loaded back and their intensity turned into heights.
+count=$(find "$work/out/profilesort/sort" -name 'Surface_*.srf' | wc -l)
+[ "$count" -gt 0 ] || fail "the profile sort wrote no surfaces"
+folder=$(win "$work/out/profilesort/sort")
+cat >"$work/load.json" <<JOB
+{"name": "load", "steps": [
+  {"name": "load", "tool": "ZykAppSurfaceDataLoad",
+   "params": {"LoadFileLocal/FolderPathLocal": "${folder//\\/\\\\}", "LocalMode": true, "LoadFileLocal/AutoLoad": true,
+              "LoadFileLocal/LoadModeLocal": "Continuously"},
+   "inputs": {"StreamInput": {"kind": "empty", "count": $count}}},
+  {"name": "convert", "tool": "ZykAppSurfaceConverter", "params": {"Mode": "Intensity to Height"},
+   "inputs": {"SurfaceInput": {"from": "load/Surface"}}}]}
+JOB
+TLPRYX_WORKSPACE="$(win "$work/workspace")" run_job "$work/load.json" load
+
+# The sample package into a host folder holding the installed host program as bin\win64\TlPryx.exe.
+package=$(ls "$sample"/packages/*.tar | head -n 1)
+mkdir -p "$work/host/bin/win64"
+cp "$tlpryx" "$work/host/bin/win64/TlPryx.exe"
+cat >"$work/update_config.xml" <<CONFIG
+<?xml version="1.0" encoding="UTF-8"?><UpdatePackageConfig><OutputPrefix>Dist</OutputPrefix>
+<StockPackages><StockPackage>$(win "$work/host")</StockPackage></StockPackages>
+<ZykPkgsToLoad><ZykPkg>$(win "$package")</ZykPkg></ZykPkgsToLoad></UpdatePackageConfig>
+CONFIG
+"$wine" "$injector" --config "$(win "$work/update_config.xml")" --platform win >"$work/inject.txt" 2>&1 || {
+  cat "$work/inject.txt"
+  fail "the injector could not add the sample package to a host folder"
+}
+library=$(basename "$package" .tar)
+[ -f "$work/host/bin/win64/$library.dll" ] || { cat "$work/inject.txt"; fail "the host folder has no $library.dll"; }
+grep -q "<BeVersion>8.6.12.2</BeVersion>" "$work/host/zykPackages.xml" ||
+  fail "the host folder's package list has not the installed host program's version"
+echo "DistTest: $tools tool libraries, 7 jobs and the injection ran from the installed folders"
