@@ -180,12 +180,21 @@ TEST(SurfaceOcr_Tool, ReadingsThatSayNothingLogOncePerInputSet) {
   EXPECT_TRUE(read.logs.empty());
 }
 
+// A mark barely above the scanner's noise: what reaches the engine is speckle, which it reads as no
+// text at all (plain marks are read, now that the grey range follows them).
+OcrText::TextSurface FaintMark(const char* text, double depth) {
+  TextSurfaceSpec spec;
+  spec.text = text;
+  spec.depth = depth;
+  return RenderTextSurface(spec);
+}
+
 TEST(SurfaceOcr_Tool, AnEmptyReadingSendsNullOutputsAndSaysSo) {
   // Marks the engine reads as no text at all.
   const struct {
     const char* name;
     OcrText::TextSurface surface;
-  } cases[] = {{"a dash", Sample("-")}, {"an underscore", Sample("_")}};
+  } cases[] = {{"a faint dash", FaintMark("-", 0.02)}, {"a fainter underscore", FaintMark("_", 0.015)}};
   for (const auto& c : cases) {
     HarnessedOcr ocr;
     ocr.Cover();
