@@ -67,11 +67,14 @@ build-win64: setup-win64
 # Wine's session (its server and the services it starts) comes up before the tests and stays a minute
 # after the last: brought up by a test, the services would hold that test's output open, and ctest would
 # wait for them until the run ends.
+# Windows without a display: Wine's null driver (the manager's dialog tests make real windows). The
+# session the build's test discovery started read the driver before it was set: it is restarted.
 test-win64: build-win64
+	$(WINE_DIR)/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+	$(WINE_DIR)/wineserver -k 2>/dev/null || true
+	$(WINE_DIR)/wineserver -w 2>/dev/null || true
 	$(WINE_DIR)/wineserver -p 60 2>/dev/null || true
 	$(WINE_DIR)/wine64 wineboot </dev/null >/dev/null 2>&1
-	# Windows without a display: Wine's null driver (the manager's dialog tests make real windows).
-	$(WINE_DIR)/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 	ctest --test-dir $(WIN64_BUILD) --output-on-failure -j $(JOBS) $(WIN64_CTEST_ARGS)
 
 clean:
