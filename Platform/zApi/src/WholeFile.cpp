@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +83,8 @@ void KeepModeAndOwner(int fd, const struct stat& existing) noexcept {
 } // namespace
 
 long ProcessId() noexcept { return static_cast<long>(::getpid()); }
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 bool ProcessRuns(long pid) noexcept {
   if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;

@@ -93,6 +93,9 @@ zAPI int RegisterScratch(const std::string& path, bool folder) noexcept;
 zAPI void UnregisterScratch(int slot) noexcept;
 // Removes a folder and everything below it without following links; answers whether it is gone.
 zAPI bool RemoveTree(const std::string& path) noexcept;
+// The system's reason for an errno value of these calls, for messages. On Windows EBUSY stands for a
+// file that another program holds open, which is what it then says.
+zAPI std::string ErrorText(int error);
 // fsync of the folder that holds `path`.
 zAPI zStatus SyncParentFolder(const std::string& path) noexcept;
 

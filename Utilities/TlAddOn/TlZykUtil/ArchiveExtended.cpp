@@ -45,7 +45,7 @@ namespace {
 [[noreturn]] void ThrowCannotWrite(zStatus status, int error, const std::string& path, const char* origin) {
   // A device or FIFO in the target's place is refused before anything is written.
   if (status == zERROR_TYPE) TL_THROW_TEXT(status, origin, "cannot write " + path + ": not a regular file");
-  TL_THROW_TEXT(status, origin, "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""));
+  TL_THROW_TEXT(status, origin, "cannot write " + path + (error ? ": " + zApi::ErrorText(error) : std::string()));
 }
 
 } // namespace

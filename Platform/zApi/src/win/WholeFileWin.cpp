@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <io.h>
@@ -37,6 +38,17 @@ int Move(const std::string& from, const std::string& to, bool replace) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return EISDIR;
+  // "Access denied" also comes for a file another program holds open: asking for the right to remove
+  // it tells the two apart.
+  if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) && attributes != INVALID_FILE_ATTRIBUTES) {
+    const HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_SHARING_VIOLATION) return EBUSY;
+    } else {
+      CloseHandle(probe);
+    }
+  }
   return zapi::win::ErrnoOf(error);
 }
 
@@ -141,6 +153,10 @@ int RemoveStaleTemporaries(const std::string& folder) noexcept {
 }
 
 WholeFile::~WholeFile() { Discard(); }
+
+std::string ErrorText(int error) {
+  return error == EBUSY ? std::string("another program holds the file") : std::string(std::strerror(error));
+}
 
 zStatus WholeFile::Fail(int error) noexcept {
   error_ = error;

@@ -37,9 +37,10 @@ int ErrnoOf(unsigned long windowsError) noexcept {
   case ERROR_ALREADY_EXISTS:
     return EEXIST;
   case ERROR_ACCESS_DENIED:
-  case ERROR_SHARING_VIOLATION:
-  case ERROR_LOCK_VIOLATION:
     return EACCES;
+  case ERROR_SHARING_VIOLATION: // another program holds the file open
+  case ERROR_LOCK_VIOLATION:
+    return EBUSY;
   case ERROR_NOT_ENOUGH_MEMORY:
   case ERROR_OUTOFMEMORY:
     return ENOMEM;

@@ -1,0 +1,35 @@
+// Windows replaces no file that another program holds open without sharing its removal: the injector
+// then says that another program holds the file, not that permission was denied.
+#include <gmock/gmock.h>
+#include <windows.h>
+#include <zApi/zSystemPath.h>
+
+#include "../InjectorFixture.h"
+
+using namespace InjectorTests;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+using TlZykUtil_HeldFiles = TlZykUtil_Program;
+
+TEST_F(TlZykUtil_HeldFiles, AnArchiveAnotherProgramHoldsIsNamedSo) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  ZykFixtures::WriteFile(root_ + "/libA.so", "A");
+  // A reader that lets others read but neither write nor remove the file meanwhile.
+  const HANDLE held = CreateFileW(zApi::SystemPath(fw).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto r = Inject({"--file", root_ + "/libA.so", "--archive", fw});
+  CloseHandle(held);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_THAT(r.err, HasSubstr("another program holds the file"));
+  EXPECT_THAT(r.err, Not(HasSubstr("Permission denied")));
+  EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(fw), "data/12345-zykapplibA.so"), "<missing>");
+  // Let go, the same run succeeds.
+  const auto again = Inject({"--file", root_ + "/libA.so", "--archive", fw});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+} // namespace
