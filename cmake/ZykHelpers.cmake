@@ -38,6 +38,9 @@ endfunction()
 # at another level; a library at -O3 linked into a test at -O1 crashed there.
 function(zyk_test_code name)
   if(MINGW)
+    # GCC 12 at -O3 takes a constant string joined to a temporary one ("(" + std::to_string(n)) for an
+    # overlapping copy of an absurd size, a known false positive of its -Wrestrict.
+    target_compile_options(${name} PRIVATE -Wno-restrict)
     return()
   endif()
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
