@@ -46,19 +46,6 @@ std::string LockOwnerText() {
   return text;
 }
 
-HeldLock::HeldLock(HeldLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)), error_(other.error_), holder_(std::move(other.holder_)) {}
-
-HeldLock& HeldLock::operator=(HeldLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = std::exchange(other.handle_, kNone);
-    error_ = other.error_;
-    holder_ = std::move(other.holder_);
-  }
-  return *this;
-}
-
 void HeldLock::Release() noexcept {
   if (handle_ != kNone) ::close(static_cast<int>(std::exchange(handle_, kNone)));
 }

@@ -12,6 +12,7 @@
 #ifdef __cplusplus
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <zApi/zDefs.h>
 
 namespace zApi {
@@ -19,8 +20,17 @@ namespace zApi {
 class zAPI HeldLock {
 public:
   HeldLock() = default;
-  HeldLock(HeldLock&& other) noexcept;
-  HeldLock& operator=(HeldLock&& other) noexcept;
+  HeldLock(HeldLock&& other) noexcept
+      : handle_(std::exchange(other.handle_, kNone)), error_(other.error_), holder_(std::move(other.holder_)) {}
+  HeldLock& operator=(HeldLock&& other) noexcept {
+    if (this != &other) {
+      Release();
+      handle_ = std::exchange(other.handle_, kNone);
+      error_ = other.error_;
+      holder_ = std::move(other.holder_);
+    }
+    return *this;
+  }
   HeldLock(const HeldLock&) = delete;
   HeldLock& operator=(const HeldLock&) = delete;
   ~HeldLock() { Release(); }
