@@ -13,8 +13,10 @@ zyk_platform_library(NdZykHelperReaders
   src/readers/SrfCodec.cpp
   src/readers/SurfaceRecord.cpp
   src/readers/TiffDecode.cpp
+  src/readers/TiffFile.cpp
   src/readers/CountKernels.cpp)
-target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi PRIVATE TIFF::TIFF PNG::PNG ZLIB::ZLIB PkgConfig::LIBDEFLATE)
+# TIFF is public: OpenTiffFile hands out libtiff's handle.
+target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi TIFF::TIFF PRIVATE PNG::PNG ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 # The decoders never look at floating-point exception flags: without them the compiler may compare and
 # select many samples side by side (the values are the same).
 target_compile_options(NdZykHelperReaders PRIVATE -fno-trapping-math)

@@ -1,5 +1,5 @@
-# Keeps paths out of the system's narrow calls in the tools, the utilities and the host: there a path
-# is UTF-8 text, and it reaches the system only through zApi::SystemPath and zApi::PathText
+# Keeps paths out of the system's narrow calls in the tools, the utilities, the host and the support
+# libraries that read the tools' files: there a path is UTF-8 text, and it reaches the system only through zApi::SystemPath and zApi::PathText
 # (<zApi/zSystemPath.h>), as Windows reads narrow text in its ANSI code page, which cannot name every
 # file. Fails listing each use it finds.
 #   cmake -DROOT=<source folder> -P SystemPaths.cmake
@@ -8,12 +8,14 @@ if(NOT ROOT)
 endif()
 
 # POSIX seams, built only where the system takes paths as bytes; the tests have their own helpers.
-set(seams "Utilities/TlAddOn/TlZykUtil/ProcessRunner.cpp" "Utilities/TlAddOn/TlAddOn/WholeFile.cpp")
+set(seams "Utilities/TlAddOn/TlZykUtil/ProcessRunner.cpp" "Utilities/TlAddOn/TlAddOn/WholeFile.cpp"
+         "Platform/NdZykHelper/src/readers/TiffFile.cpp")
 
 set(patterns
   # narrow calls of the C library and the system
-  "(^|[^A-Za-z0-9_.>:])(::)?(stat|lstat|fopen|freopen|open|opendir|access|mkdir|rmdir|unlink|chdir|realpath)[ \t]*\\("
+  "(^|[^A-Za-z0-9_.>:])(std::|::)?(stat|lstat|fopen|freopen|open|opendir|access|mkdir|rmdir|unlink|chdir|realpath)[ \t]*\\("
   "(CreateFileA|LoadLibraryA|LoadLibraryExA|GetFileAttributesA|FindFirstFileA)[ \t]*\\("
+  "(^|[^A-Za-z0-9_])TIFFOpen(Ext)?[ \t]*\\("
   # a path made from narrow text, or read back as narrow text
   "(fs|filesystem)::path[ \t]*[({][ \t]*[^)} \t]"
   "^[ \t]+(const[ \t]+)?(std::)?(fs|filesystem)::path[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[({][ \t]*[^)}& \t][^&]*$"
@@ -21,7 +23,7 @@ set(patterns
   "\\.string[ \t]*\\([ \t]*\\)")
 
 set(found 0)
-foreach(area Tools Utilities Host)
+foreach(area Tools Utilities Host Platform/NdZykHelper Platform/ZykTopoGeomLib)
   file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE ${ROOT} ${ROOT}/${area}/*.cpp ${ROOT}/${area}/*.h
        ${ROOT}/${area}/*.c)
   foreach(source IN LISTS sources)

@@ -7,12 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <direct.h>
+#include <filesystem>
 #include <process.h>
 #include <string>
 
+// Values are UTF-8, as the programs read them (zApi::EnvironmentText): set through the wide API, since
+// the narrow one takes the ANSI code page.
 inline int setenv(const char* name, const char* value, int overwrite) {
   if (!overwrite && std::getenv(name)) return 0;
-  return _putenv_s(name, value) == 0 ? 0 : -1;
+  const auto wide = [](const char* text) {
+    return std::filesystem::path(std::u8string(text, text + std::strlen(text))).wstring();
+  };
+  return _wputenv_s(wide(name).c_str(), wide(value).c_str()) == 0 ? 0 : -1;
 }
 
 inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }

@@ -1,33 +1,13 @@
 #include "FileIO.h"
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fstream>
+#include <system_error>
 #include <vector>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 
 namespace ZykTopo {
-namespace {
-
-// An open descriptor, closed on every path out.
-class Fd {
-public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
-
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-} // namespace
 
 std::string NativePath(const std::string& platformPath) {
   std::vector<char> buf(platformPath.size() + 4096);
@@ -35,36 +15,46 @@ std::string NativePath(const std::string& platformPath) {
   return std::string(buf.data());
 }
 
-zStatus ReadWholeFile(const std::string& nativePath, size_t limit, std::string& contents, std::string& why) {
-  Fd fd(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    why = Errno("cannot open the file");
-    return errno == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
+std::filesystem::path SystemFile(const std::string& nativePath) {
+  try {
+    return zApi::SystemPath(nativePath);
+  } catch (const std::exception&) {
+    return {}; // not UTF-8, so no file's name
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+}
+
+zStatus ReadWholeFile(const std::string& nativePath, size_t limit, std::string& contents, std::string& why) {
+  const std::filesystem::path file = SystemFile(nativePath);
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (file.empty() || status.type() == std::filesystem::file_type::not_found) {
+    why = "cannot open the file: " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+    return zERROR_NOT_FOUND;
+  }
+  if (ec) {
+    why = "cannot open the file: " + ec.message();
+    return zERROR_IO;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
     why = "not a regular file";
     return zERROR_IO;
   }
-  if (static_cast<unsigned long long>(st.st_size) > limit) {
-    why = "the file is larger than the engine reads";
-    return zERROR_BUFFER_SIZE;
+  std::filebuf in;
+  if (!in.open(file, std::ios::in | std::ios::binary)) {
+    why = std::string("cannot open the file: ") + std::strerror(errno);
+    return zERROR_IO;
   }
+  // Read in blocks and counted, not sized first: the file may grow between the look and the read.
   std::string data;
-  char buf[65536];
+  std::vector<char> buf(65536);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      why = Errno("cannot read the file");
-      return zERROR_IO;
-    }
-    if (n == 0) break;
+    const std::streamsize n = in.sgetn(buf.data(), static_cast<std::streamsize>(buf.size()));
+    if (n <= 0) break;
     if (data.size() + static_cast<size_t>(n) > limit) {
       why = "the file is larger than the engine reads";
       return zERROR_BUFFER_SIZE;
     }
-    data.append(buf, static_cast<size_t>(n));
+    data.append(buf.data(), static_cast<size_t>(n));
   }
   contents = std::move(data);
   return zOK;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,15 +44,13 @@ Refusal Malformed(std::string text) { return {zERROR_FORMAT, std::move(text)}; }
 Refusal TooLarge(std::string text) { return {zERROR_BUFFER_SIZE, std::move(text)}; }
 std::string Count(uint64_t n) { return std::to_string(n); }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // A file read front to back in blocks: lines, whitespace-separated words or raw bytes.
 class Reader {
 public:
-  explicit Reader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")), buffer_(64u << 10) {}
-  bool IsOpen() const { return file_ != nullptr; }
+  explicit Reader(const std::filesystem::path& path) : buffer_(64u << 10) {
+    if (!path.empty()) file_.open(path, std::ios::in | std::ios::binary);
+  }
+  bool IsOpen() const { return file_.is_open(); }
   uint64_t Offset() const { return consumed_ + pos_; }
 
   // The next line without its end ('\n', and a '\r' before it); false at the end of the file or when
@@ -92,14 +91,15 @@ private:
     return static_cast<unsigned char>(buffer_[pos_++]);
   }
   bool Fill() {
-    if (!file_) return false;
+    if (!file_.is_open()) return false;
     consumed_ += end_;
     pos_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+    const std::streamsize n = file_.sgetn(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    end_ = n > 0 ? static_cast<size_t>(n) : 0;
     return end_ > 0;
   }
 
-  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::filebuf file_;
   std::vector<char> buffer_;
   size_t pos_ = 0, end_ = 0;
   uint64_t consumed_ = 0;
@@ -492,7 +492,7 @@ Refusal CheckPly(Reader& in, uint64_t size) {
 }
 
 // Checks the mesh file at `native` as above; the status of the refusal, or zOK.
-Refusal CheckMeshFile(const std::string& native, const std::string& ext) {
+Refusal CheckMeshFile(const std::filesystem::path& native, const std::string& ext) {
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(native, ec);
   if (ec) return {zERROR_IO, "it cannot be read: " + ec.message()};
@@ -567,11 +567,12 @@ extern "C" zStatus ZykElement_LoadMeshFile(ZykElement* e, const char* path) {
     }
     const std::string native = NativePath(platformPath);
     std::error_code ec;
-    if (native.empty() || !std::filesystem::is_regular_file(native, ec)) {
+    const std::filesystem::path file = SystemFile(native);
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
       e->PostMessage(ZYK_MESSAGE_ERROR, "Mesh file \"" + name + "\" not found.");
       return zERROR_NOT_FOUND;
     }
-    if (const Refusal refusal = CheckMeshFile(native, ext); refusal.status != zOK) {
+    if (const Refusal refusal = CheckMeshFile(file, ext); refusal.status != zOK) {
       const char* what = refusal.status == zERROR_FORMAT ? "is malformed" : refusal.status == zERROR_BUFFER_SIZE ? "is too large" : "was not read";
       e->PostMessage(ZYK_MESSAGE_ERROR, "Mesh file \"" + name + "\" " + what + ": " + refusal.text + ".");
       return refusal.status;

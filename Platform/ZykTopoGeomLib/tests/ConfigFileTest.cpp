@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <gtest/gtest.h>
+#include <zApi/zSystemPath.h>
 #include <zApiTest/TempDriveRoot.h>
 #include <ZykTopoGeomLib/ZykTopoGeomLib.h>
 #include <topo/TopoTestHooks.h>
@@ -284,6 +285,21 @@ TEST_F(ZykTopo_ConfigFile, CalibrationFileLoadsOnlyTheCalibrationPart) {
   WriteText(root.Native(folder + "/Sensor.tgcal"), "ZykTopoGeomConfig 1\nbody.type = 2\nsensors.count = 4\n");
   EXPECT_EQ(ZykElement_LoadCalibrationParams(e.get(), (folder + "/Sensor.tgcal").c_str()), zERROR_FORMAT);
   EXPECT_EQ(ZykGlobalParams_CalibrationBodyType(e.gp()), 14);
+}
+
+// Calibration files in a folder named in Latin, Greek and CJK letters at once (no ANSI code page of
+// Windows holds them) are read through the system's path.
+TEST_F(ZykTopo_ConfigFile, CalibrationFilesInAFolderNamedInAnyScript) {
+  const std::string folder = "C:/TlTools/TopoGeom/External/Prüfung Δοκιμή 測定";
+  const fs::path native = zApi::SystemPath(root.Native(folder));
+  fs::create_directories(native);
+  std::ofstream(native / zApi::SystemPath("Körper 測.tgcal"), std::ios::binary)
+      << "ZykTopoGeomConfig 1\nbody.type = 14\nbody.coord.x = 2.5\n";
+  ASSERT_EQ(ZykElement_LoadCalibrationParams(e.get(), (folder + "/Körper 測.tgcal").c_str()), zOK) << Message();
+  EXPECT_EQ(ZykSensorConfig_CalibBodyCoord(e.config()).X, 2.5);
+  std::ofstream(native / zApi::SystemPath("Lage ü.cmm"), std::ios::binary) << "1 2 3\t4 5 6\n";
+  ASSERT_EQ(ZykElement_ImportCalibrationParams(e.get(), (folder + "/Lage ü.cmm").c_str(), 64), zOK) << Message();
+  EXPECT_EQ(ZykSensorConfig_CalibBodyCoord(e.config()).X, 1);
 }
 
 TEST_F(ZykTopo_ConfigFile, ImportsACmmPlacement) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zApi/zSystemPath.h>
 #include <zApiTest/TempDriveRoot.h>
 #include <ZykTopoGeomLib/ZykTopoGeomLib.h>
 #include <topo/TopoTestHooks.h>
@@ -89,6 +90,18 @@ TEST_F(ZykTopo_MeshLoader, ReadsBinaryAndAsciiStl) {
     EXPECT_EQ(mesh.source, kFolder + "/" + c.name);
     EXPECT_EQ(ZykGlobalParams_HasErrorMessage(e.gp()), ZYK_MESSAGE_INFO);
   }
+}
+
+// A folder and a file named in Latin, Greek and CJK letters at once, which no ANSI code page of Windows
+// holds: the mesh is checked and imported through the system's path.
+TEST_F(ZykTopo_MeshLoader, ReadsAMeshInAFolderNamedInAnyScript) {
+  const std::string folder = kFolder + "/Prüfung Δοκιμή 測定";
+  const fs::path native = zApi::SystemPath(root.Native(folder));
+  fs::create_directories(native);
+  std::ofstream(native / zApi::SystemPath("Würfel 測.stl"), std::ios::binary) << BinaryStl(Box(10, 20, 30));
+  ASSERT_EQ(ZykElement_LoadMeshFile(e.get(), (folder + "/Würfel 測.stl").c_str()), zOK) << Message();
+  EXPECT_EQ(ZykTopoTest::MeshOf(e.get()).triangleCount, 12u);
+  EXPECT_EQ(ZykTopoTest::MeshOf(e.get()).max.Z, 30);
 }
 
 TEST_F(ZykTopo_MeshLoader, ReadsObj) {

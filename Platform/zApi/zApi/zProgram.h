@@ -18,6 +18,10 @@ namespace zApi {
 // the arguments are copied.
 zAPI std::vector<std::string> StartProgram(int argc, char** argv);
 
+// The environment variable `name` as UTF-8 text (read through the wide API on Windows, for the same
+// reason as the arguments); empty when it is unset.
+zAPI std::string EnvironmentText(const char* name);
+
 // The length of `text` without an incomplete UTF-8 sequence at its end, which a writer holds back
 // until the rest of its bytes come.
 zAPI std::size_t CompleteUtf8Length(std::string_view text) noexcept;

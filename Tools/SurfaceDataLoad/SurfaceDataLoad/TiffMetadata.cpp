@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 #include <tiffio.h>
+#include <NdZykHelper/TiffFile.h>
 #include <zApi/zPath.h>
 #include <zApi/zSystemPath.h>
 
@@ -108,12 +109,18 @@ TiffMetadata ReadTiffMetadata(const std::string& path) {
   char native[4096];
   meta.problem = "cannot be opened as a TIFF file";
   if (zPath_ToNative(path.c_str(), native, sizeof native) != zOK) return meta;
+  std::filesystem::path file;
+  try {
+    file = zApi::SystemPath(native);
+  } catch (const std::exception&) {
+    return meta; // not UTF-8: no file has that name
+  }
   // Not mapped ("m"): only the header and the tags are read, and mapping and unmapping a whole
   // surface file costs more than reading them.
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(native, "rm"));
+  std::unique_ptr<TIFF, TiffCloser> tif(Nd::ZykHelper::OpenTiffFile(file, "rm"));
   if (!tif) {
     std::error_code error;
-    if (!std::filesystem::exists(zApi::SystemPath(native), error)) meta.problem = "does not exist";
+    if (!std::filesystem::exists(file, error)) meta.problem = "does not exist";
     return meta;
   }
   TIFF* t = tif.get();

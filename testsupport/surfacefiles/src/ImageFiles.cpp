@@ -10,6 +10,15 @@
 namespace SurfaceFiles {
 
 namespace {
+
+// By the wide name on Windows, where a narrow one is read in the ANSI code page.
+FILE* OpenForWriting(const std::filesystem::path& file) {
+#ifdef _WIN32
+  return _wfopen(file.c_str(), L"wb");
+#else
+  return std::fopen(file.c_str(), "wb");
+#endif
+}
 void Le32(std::vector<uint8_t>& o, uint32_t v) {
   for (int i = 0; i < 4; ++i) o.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -61,7 +70,8 @@ void WritePng(const std::filesystem::path& file, uint32_t width, uint32_t height
   image.width = width;
   image.height = height;
   image.format = PNG_FORMAT_GRAY;
-  if (!png_image_write_to_file(&image, file.string().c_str(), 0, grey.data(), 0, nullptr))
+  const std::unique_ptr<FILE, int (*)(FILE*)> out(OpenForWriting(file), std::fclose);
+  if (!out || !png_image_write_to_stdio(&image, out.get(), 0, grey.data(), 0, nullptr))
     throw std::runtime_error("cannot write " + file.string());
 }
 
@@ -84,7 +94,7 @@ bool WritePng16Rows(png_structp png, png_infop info, FILE* out, uint32_t width, 
 void WritePng16(const std::filesystem::path& file, uint32_t width, uint32_t height, const std::vector<uint16_t>& grey) {
   // libpng's simplified writer would tag 16-bit samples as linear light; this writes them plain, as
   // image tools do.
-  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.string().c_str(), "wb"), std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> out(OpenForWriting(file), std::fclose);
   if (!out) throw std::runtime_error("cannot write " + file.string());
   std::vector<uint8_t> bytes(grey.size() * 2);
   for (size_t i = 0; i < grey.size(); ++i) {

@@ -26,7 +26,12 @@ std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double 
 }
 
 void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec) {
-  std::unique_ptr<TIFF, Closer> tif(TIFFOpen(file.string().c_str(), spec.bigEndian ? "wb" : "wl"));
+  const char* mode = spec.bigEndian ? "wb" : "wl";
+#ifdef _WIN32
+  std::unique_ptr<TIFF, Closer> tif(TIFFOpenW(file.c_str(), mode)); // the ANSI code page names few folders
+#else
+  std::unique_ptr<TIFF, Closer> tif(TIFFOpen(file.c_str(), mode));
+#endif
   if (!tif) throw std::runtime_error("cannot create " + file.string());
   TIFF* t = tif.get();
   std::vector<TIFFFieldInfo> infos;

@@ -5,6 +5,7 @@
 #include <Tl/Exception.h>
 #include <Tl/TlGetText.h>
 #include <NdZykHelper/WorkspaceStore.h>
+#include <zApi/zSystemPath.h>
 
 namespace Nd::Tools {
 
@@ -95,9 +96,14 @@ std::string PersistenceTool::MissingFolder() const {
   const auto* folderStore = dynamic_cast<const ZykHelper::FolderStore*>(Store());
   if (!folderStore) return {};
   // The folder names its parts with '/': spelt with the system's own separator throughout for the user.
-  const std::filesystem::path dir = (folderStore->Root() / folder).make_preferred();
+  std::filesystem::path dir;
+  try {
+    dir = (folderStore->Root() / zApi::SystemPath(folder)).make_preferred();
+  } catch (const std::exception&) {
+    return folder; // not UTF-8: no folder has that name
+  }
   std::error_code error;
-  return std::filesystem::is_directory(dir, error) ? std::string() : dir.string();
+  return std::filesystem::is_directory(dir, error) ? std::string() : zApi::PathText(dir);
 }
 
 std::string PersistenceTool::CreateFilename() const {

@@ -1,11 +1,12 @@
 #include <NdZykHelper/WorkspaceStore.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <zApi/zPath.h>
+#include <zApi/zProgram.h>
+#include <zApi/zSystemPath.h>
 
 namespace Nd::ZykHelper {
 
@@ -30,7 +31,13 @@ fs::path FolderStore::Resolve(const std::string& name) const {
   std::error_code error;
   const fs::path root = fs::weakly_canonical(root_, error);
   if (error) return {};
-  const fs::path file = fs::weakly_canonical(root / name, error);
+  fs::path relative;
+  try {
+    relative = zApi::SystemPath(name);
+  } catch (const std::exception&) {
+    return {}; // not UTF-8: no item's name
+  }
+  const fs::path file = fs::weakly_canonical(root / relative, error);
   if (error) return {};
   // A link inside the folder must not lead out of it.
   const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
@@ -60,7 +67,12 @@ std::vector<std::string> FolderStore::List(const std::string& folder) const {
   if (dir.empty() || !fs::is_directory(dir, error)) return names;
   // Only names that load are offered: a link leading out of the folder is not one.
   for (const auto& entry : fs::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
+    std::string name;
+    try {
+      name = zApi::PathText(entry.path().filename());
+    } catch (const std::exception&) {
+      continue; // a name no UTF-8 text spells
+    }
     if (entry.is_regular_file(error) && Exists(folder + "/" + name)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
@@ -74,10 +86,17 @@ zStatus FolderStore::Remove(const std::string& name) {
 }
 
 FolderStore WorkspaceStore() {
-  if (const char* root = std::getenv("TLPRYX_WORKSPACE"); root && *root) return FolderStore(root);
-  char native[4096];
-  if (zPath_ToNative("C:/TlPryx/Workspace", native, sizeof native) != zOK) return FolderStore(fs::path());
-  return FolderStore(native);
+  std::string root = zApi::EnvironmentText("TLPRYX_WORKSPACE");
+  if (root.empty()) {
+    char native[4096];
+    if (zPath_ToNative("C:/TlPryx/Workspace", native, sizeof native) != zOK) return FolderStore(fs::path());
+    root = native;
+  }
+  try {
+    return FolderStore(zApi::SystemPath(root));
+  } catch (const std::exception&) {
+    return FolderStore(fs::path());
+  }
 }
 
 } // namespace Nd::ZykHelper

@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ void CommitHeightMap(TlSurface& surface, Tl::Object heights, Tl::Object intensit
 // The same for a point cloud (zPoint3d32f heights): bounds over the points with finite coordinates.
 void CommitPointCloud(TlSurface& surface, Tl::Object points, Tl::Object intensity);
 
-// The native form of a platform path ("C:/..." mapped as zApi maps it); throws for one it cannot map.
-std::string NativePath(const std::string& path);
+// The system's path for a platform path ("C:/..." mapped as zApi maps it); throws for one it cannot map.
+std::filesystem::path NativePath(const std::string& path);
 
 } // namespace Nd::ZykHelper::detail

@@ -5,6 +5,7 @@
 #include <limits>
 #include <zApi/zObject.h>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zType.h>
 
 #include "DecodeSupport.h"
@@ -180,11 +181,11 @@ void CommitPointCloud(TlSurface& surface, Tl::Object points, Tl::Object intensit
   surface.maximum = high;
 }
 
-std::string NativePath(const std::string& path) {
-  std::string native(4096, '\0');
+std::filesystem::path NativePath(const std::string& path) {
+  std::string native(path.size() + 4096, '\0');
   if (zPath_ToNative(path.c_str(), native.data(), native.size()) != zOK) Fail(zERROR_NOT_FOUND, "cannot map the path");
   native.resize(std::char_traits<char>::length(native.c_str()));
-  return native;
+  return zApi::SystemPath(native);
 }
 
 } // namespace detail

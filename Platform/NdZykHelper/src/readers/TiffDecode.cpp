@@ -24,6 +24,7 @@
 #include <vector>
 #include <libdeflate.h>
 #include <tiffio.h>
+#include <NdZykHelper/TiffFile.h>
 #include <zlib.h>
 #include <zApi/zType.h>
 
@@ -108,7 +109,7 @@ public:
   explicit TiffImage(const std::string& path) {
     // Not mapped ("m"): plain strips are then read by libtiff straight into the buffer they go to,
     // one copy from the system's cache, instead of being copied out of a fresh mapping page by page.
-    tif_.reset(TIFFOpenExt(NativePath(path).c_str(), "rm", diagnostics_.Options()));
+    tif_.reset(OpenTiffFile(NativePath(path), "rm", diagnostics_.Options()));
     if (!tif_) Fail(zERROR_NOT_FOUND, "cannot be read as TIFF: " + diagnostics_.Reason("not a TIFF file"));
     TIFF* t = tif_.get();
     uint16_t planar = PLANARCONFIG_CONTIG;

@@ -104,4 +104,19 @@ std::vector<std::string> StartProgram(int argc, char** argv) {
   return out;
 }
 
+std::string EnvironmentText(const char* name) {
+  const std::wstring wideName = name ? zapi::win::Wide(name) : std::wstring();
+  if (wideName.empty()) return {};
+  std::wstring value(256, L'\0');
+  for (;;) {
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0) return {};
+    if (length < value.size()) {
+      value.resize(length);
+      return zapi::win::Utf8(value);
+    }
+    value.resize(length); // the size asked for, terminator included
+  }
+}
+
 } // namespace zApi

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <zApi/zPath.h>
+#include <zApi/zProgram.h>
 
 #include "../BoundedText.h"
 #include "../NativePath.h"
@@ -12,18 +13,8 @@
 namespace {
 
 // An environment variable as UTF-8 with '/' separators; empty when unset.
-std::string Variable(const wchar_t* name) {
-  std::wstring value(256, L'\0');
-  for (;;) {
-    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    if (length == 0) return {};
-    if (length < value.size()) {
-      value.resize(length);
-      break;
-    }
-    value.resize(length); // the size asked for, terminator included
-  }
-  std::string text = zapi::win::Utf8(value);
+std::string Variable(const char* name) {
+  std::string text = zApi::EnvironmentText(name);
   for (char& c : text)
     if (c == '\\') c = '/';
   return text;
@@ -51,7 +42,7 @@ std::string WithoutTrailingSeparator(std::string folder) {
 zStatus zDirectory_UserData(char* out, zSize capacity) {
   return zapi::Guard([&] {
     // The user's local application data, else the user's temporary folder.
-    std::string folder = Variable(L"LOCALAPPDATA");
+    std::string folder = Variable("LOCALAPPDATA");
     if (folder.empty()) folder = TemporaryFolder();
     if (folder.empty()) return zapi::Refuse(out, capacity, zERROR_UNAVAILABLE);
     return zapi::PutText(out, capacity, WithoutTrailingSeparator(folder));

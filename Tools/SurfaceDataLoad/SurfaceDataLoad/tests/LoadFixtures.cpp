@@ -1,5 +1,7 @@
 #include "LoadFixtures.h"
 
+#include <zApi/zSystemPath.h>
+
 #include <fstream>
 
 #include <NdZykHelper/SrfFormat.h>
@@ -54,7 +56,7 @@ int LoadHarness::Set(const std::string& path, const TlPryx::Json& value) {
 }
 
 void LoadHarness::Local(const fs::path& folder) {
-  ASSERT_EQ(Set("LoadFileLocal/FolderPathLocal", folder.string()), 1) << lastError;
+  ASSERT_EQ(Set("LoadFileLocal/FolderPathLocal", zApi::PathText(folder)), 1) << lastError;
   ASSERT_EQ(Set("LocalMode", true), 1) << lastError;
 }
 

@@ -9,6 +9,7 @@
 #include "LoadFixtures.h"
 #include "OutputWriter.h"
 #include "surfacefiles/SurfaceFiles.h"
+#include <zApi/zSystemPath.h>
 
 namespace {
 
@@ -295,6 +296,36 @@ TEST(SurfaceDataLoad_Files, IntensityImageJoinsATiff) {
   ASSERT_EQ(h.Set("LoadFileLocal/IntensityFile", "i.bmp"), 1);
   EXPECT_EQ(h.Load("h.tif"), 1);
   EXPECT_EQ(h.Tool().LoadedSurface().hasIntensity, 1);
+}
+
+// A folder named in Latin, Greek and CJK letters at once, which no ANSI code page of Windows holds:
+// each reader (TIFF tags and samples, PNG intensity, srf) opens its file through the system's path.
+TEST(SurfaceDataLoad_Files, FilesInAFolderNamedInAnyScript) {
+  Loader h;
+  const fs::path folder = h.dir.Path() / zApi::SystemPath("Prüfung données Δοκιμή 測定");
+  fs::create_directories(folder);
+  SurfaceFiles::WriteTiff(folder / zApi::SystemPath("höhe.tif"), Spec(32, 3, {1.5, 2, 2.5, 3, 3.5, 4}, true));
+  SurfaceFiles::WriteTiff(folder / "h.tif", Spec(16, 2, {1, 2, 3, 4, 5, 6}, false));
+  SurfaceFiles::WritePng(folder / zApi::SystemPath("grau ü.png"), 3, 2, {10, 20, 30, 40, 50, 60});
+  WriteSrf(folder / zApi::SystemPath("fläche.srf"), SmallSurface(true));
+  const std::string text = zApi::PathText(folder);
+
+  h.Tool().LoadSurfaceFile(text + "/höhe.tif");
+  ASSERT_EQ(h.Tool().LoadStatus(), 1) << testing::PrintToString(h.UserErrors());
+  EXPECT_EQ(h.Tool().LoadedSurface().offset.x, 5.0); // from the GeoTIFF tags
+  EXPECT_NEAR(h.Tool().LoadedSurface().minimum.z, 1.5, 1e-4);
+
+  h.Local(folder);
+  ASSERT_EQ(h.Set("LoadFileLocal/IntensityFolderPath", text), 1) << h.lastError;
+  ASSERT_EQ(h.Set("LoadFileLocal/IntensityEnabled", true), 1) << h.lastError;
+  ASSERT_EQ(h.Set("LoadFileLocal/IntensityFile", "grau ü.png"), 1) << h.lastError;
+  h.Tool().LoadSurfaceFile(text + "/h.tif");
+  ASSERT_EQ(h.Tool().LoadStatus(), 1) << testing::PrintToString(h.UserErrors());
+  EXPECT_EQ(h.Tool().LoadedSurface().hasIntensity, 1) << testing::PrintToString(h.UserErrors());
+
+  h.Tool().LoadSurfaceFile(text + "/fläche.srf");
+  ASSERT_EQ(h.Tool().LoadStatus(), 1) << testing::PrintToString(h.UserErrors());
+  EXPECT_EQ(h.Tool().LoadedSurface().offset.x, 1.25);
 }
 
 TEST(SurfaceDataLoad_Files, UnknownExtensionFailsAfterTheStatus) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <NdZykHelper/WorkspaceStore.h>
 #include <zApi/zLog.h>
+#include <zApi/zSystemPath.h>
 
 #include "LoadFixtures.h"
 #include "surfacefiles/SurfaceFiles.h"
@@ -114,6 +115,30 @@ TEST(SurfaceDataLoad_Workspace, NamesAreConfinedToTheStore) {
   // Only what loads is offered: a link within the store is, one leading out is not.
   fs::create_symlink(dir / "store" / "a" / "x.srf", dir / "store" / "a" / "inner.srf");
   EXPECT_THAT(store.List("a"), ElementsAre("inner.srf", "x.srf"));
+}
+
+// The workspace and its items named in Latin, Greek and CJK letters at once (no ANSI code page of
+// Windows holds them): the folder comes from the environment as text of any script, and items are
+// found, listed and read through the system's paths.
+TEST(SurfaceDataLoad_Workspace, AWorkspaceNamedInAnyScript) {
+  LoadHarness h;
+  const fs::path root = h.dir.Path() / zApi::SystemPath("Arbeitsbereich ü Δ 測");
+  fs::create_directories(root / "SurfaceData" / "srf");
+  WriteSrf(root / "SurfaceData" / "srf" / zApi::SystemPath("fläche 測.srf"), SmallSurface(false, 321));
+  TlPryxTest::ScopedEnv workspace{"TLPRYX_WORKSPACE", zApi::PathText(root)};
+  Nd::ZykHelper::FolderStore store = Nd::ZykHelper::WorkspaceStore();
+  EXPECT_THAT(store.List("SurfaceData/srf"), ElementsAre("fläche 測.srf"));
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(store.Read("SurfaceData/srf/fläche 測.srf", bytes), zOK);
+  EXPECT_EQ(bytes.size(), fs::file_size(root / "SurfaceData" / "srf" / zApi::SystemPath("fläche 測.srf")));
+
+  auto& group = h.Tool().LoadParams().loadFileWorkspace;
+  group.InitPersistDomain(TlCommon::PersistDomain::Workspace);
+  ASSERT_EQ(h.Set("LoadFileWorkspace/LoadMode", "By Name"), 1) << h.lastError;
+  EXPECT_THAT(group.FileList(), ElementsAre("fläche 測.srf"));
+  ASSERT_EQ(h.Run(), 1) << h.lastError;
+  EXPECT_EQ(h.LastStatus(), 1.0);
+  EXPECT_EQ(h.LastSurface().heights.front(), 321);
 }
 
 TEST(SurfaceDataLoad_Workspace, AMissingWorkspaceIsSaidOnce) {
