@@ -1,5 +1,7 @@
 #include "NativePath.h"
 
+#include <zApi/zSystemPath.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -73,3 +75,10 @@ zStatus CurrentFolder(std::string& out) {
 }
 
 } // namespace zapi
+
+namespace zApi {
+
+// The system takes a path's bytes as they are.
+std::string NarrowSystemPath(std::string_view utf8) { return std::string(utf8); }
+
+} // namespace zApi

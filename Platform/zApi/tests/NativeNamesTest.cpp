@@ -1,5 +1,6 @@
 // File names outside ASCII and files replaced while a reader holds them: what the operating system's
 // file API makes of them, on every target.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <zApi/zObject.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 #include <zApiTest/TempDriveRoot.h>
 
@@ -31,6 +33,24 @@ class zApi_NativeNames : public testing::Test {
 protected:
   zApiTest::TempDriveRoot drives;
 };
+
+// Libraries that open files by narrow names only are handed a name they can open: on Windows the code
+// page's spelling or the short name, for a folder whose name no code page holds.
+TEST_F(zApi_NativeNames, NarrowNamesOpenTheFilesTheyName) {
+  const std::string folder = drives.Root() + "/Pr\xC3\xBC" "fung \xCE\x94\xCE\xBF\xCE\xBA \xE6\xB8\xAC\xE5\xAE\x9A";
+  ASSERT_EQ(zDirectory_Create(folder.c_str()), zOK);
+  ASSERT_EQ(zFile_Save((folder + "/a.txt").c_str(), "bytes", 5), zOK);
+  const std::string narrow = zApi::NarrowSystemPath(folder);
+  ASSERT_FALSE(narrow.empty());
+  std::FILE* file = std::fopen((narrow + "/a.txt").c_str(), "rb");
+  ASSERT_NE(file, nullptr) << narrow;
+  char bytes[8] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 5u);
+  std::fclose(file);
+  EXPECT_STREQ(bytes, "bytes");
+  // An ASCII name stays as it is.
+  EXPECT_EQ(zApi::NarrowSystemPath(drives.Root() + "/plain/a.txt"), drives.Root() + "/plain/a.txt");
+}
 
 // "ü" is two bytes in UTF-8 and one in the Windows code pages: a path passed as narrow text to the
 // system would name another file.

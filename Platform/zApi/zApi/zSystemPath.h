@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <zApi/zDefs.h>
+
 namespace zApi {
 
 // The system's path for UTF-8 text. Throws std::filesystem::filesystem_error for text that is not
@@ -20,5 +22,11 @@ inline std::string PathText(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
+
+// The path for a library that opens files by narrow names only (with fopen): the same bytes on POSIX
+// systems; on Windows the name in the ANSI code page where that holds every character, else the short
+// (8.3) name of the part that exists, the rest in the code page. Empty when neither spells it, as for a
+// folder with no short name whose name the code page cannot hold.
+zAPI std::string NarrowSystemPath(std::string_view utf8);
 
 } // namespace zApi

@@ -8,6 +8,7 @@
 #include <zApi/zLog.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
+#include <zApi/zSystemPath.h>
 
 namespace Nd::Tools {
 
@@ -30,6 +31,17 @@ void CheckPath(zStatus status, const std::string& path, const char* origin) {
                   "the path from " + path + " is too long: the OCR tool takes paths of at most " +
                       std::to_string(kOcrPathCapacity - 1) + " characters");
   TL_CHECK(status, origin);
+}
+
+// The engine opens its files by narrow names: on Windows a folder's name in the code page, or its
+// short name.
+std::string EnginePath(const std::string& path, const char* origin) {
+  std::string narrow = zApi::NarrowSystemPath(path);
+  if (narrow.empty())
+    TL_THROW_TEXT(zERROR_NOT_READY, origin,
+                  "the OCR engine cannot open files in " + path +
+                      ": the system's code page cannot spell the name, and the folder has no short name");
+  return narrow;
 }
 
 void Save(const char* path, const std::string& content, const char* origin) {
@@ -83,8 +95,11 @@ std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const
   if (!pattern.empty()) {
     char patterns[kOcrPathCapacity];
     CheckPath(zStrPrintf(patterns, sizeof patterns, "%s/eng.user-patterns", place.c_str()), place, kConfigOrigin);
+    // The folder exists by now, so that a short name of it can stand here.
+    const std::string enginePatterns = EnginePath(place, kConfigOrigin) + "/eng.user-patterns";
     char line[kOcrPathCapacity + 32];
-    CheckPath(zStrPrintf(line, sizeof line, "user_patterns_file     %s\n", patterns), patterns, kConfigOrigin);
+    CheckPath(zStrPrintf(line, sizeof line, "user_patterns_file     %s\n", enginePatterns.c_str()), patterns,
+              kConfigOrigin);
     content = line;
     Save(patterns, pattern + "\n", kConfigOrigin);
   }
@@ -92,7 +107,7 @@ std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const
   // The engine refuses (and says so on the console) a configuration file that holds nothing.
   if (content.empty()) return {};
   // In the trained-data folder the engine finds the file by name; elsewhere by its full path.
-  return {place == folder ? std::string(kConfigName) : std::string(config)};
+  return {place == folder ? std::string(kConfigName) : EnginePath(configs, kConfigOrigin) + "/" + kConfigName};
 }
 
 void SetupTessApi(tesseract::TessBaseAPI& engine, PSM psm, LanguageMode languageMode, const std::string& whitelist,
@@ -113,7 +128,8 @@ void SetupTessApi(tesseract::TessBaseAPI& engine, PSM psm, LanguageMode language
   engine.SetVariable("debug_file", "/dev/null");
   std::vector<char*> names;
   for (auto& name : configs) names.push_back(name.data());
-  const int answer = engine.Init(folder.c_str(), language, tesseract::OEM_LSTM_ONLY, names.data(),
+  const std::string engineFolder = EnginePath(folder, kSetupOrigin);
+  const int answer = engine.Init(engineFolder.c_str(), language, tesseract::OEM_LSTM_ONLY, names.data(),
                                  static_cast<int>(names.size()), nullptr, nullptr, false);
   // A model the engine cannot load is as good as none.
   if (answer != 0) TL_THROW_TEXT(zERROR_NOT_READY, kSetupOrigin, std::string("the engine refused the model ") + model);

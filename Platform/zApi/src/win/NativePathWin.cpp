@@ -2,7 +2,9 @@
 // stands, and '\' and '/' both separate.
 #include "../NativePath.h"
 
+#include <optional>
 #include <windows.h>
+#include <zApi/zSystemPath.h>
 
 #include "WinText.h"
 
@@ -43,3 +45,52 @@ zStatus CurrentFolder(std::string& out) {
 }
 
 } // namespace zapi
+
+namespace {
+
+// `wide` in the ANSI code page, when the code page holds every character of it.
+std::optional<std::string> InCodePage(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  if (GetACP() == CP_UTF8) return zapi::win::Utf8(wide); // no default character to ask about
+  BOOL lost = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &lost);
+  if (length <= 0 || lost) return std::nullopt;
+  std::string out(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data(), length, nullptr, &lost) != length ||
+      lost)
+    return std::nullopt;
+  return out;
+}
+
+} // namespace
+
+namespace zApi {
+
+std::string NarrowSystemPath(std::string_view utf8) {
+  const std::wstring wide = zapi::win::Wide(utf8);
+  if (wide.empty()) return {};
+  if (auto narrow = InCodePage(wide)) return *narrow;
+  // The short name of the longest leading part that exists; what follows must fit the code page.
+  std::wstring head = wide, tail;
+  for (;;) {
+    const DWORD needed = GetShortPathNameW(head.c_str(), nullptr, 0);
+    if (needed > 0) {
+      std::wstring shortName(needed, L'\0');
+      const DWORD length = GetShortPathNameW(head.c_str(), shortName.data(), needed);
+      if (length == 0 || length >= needed) return {};
+      shortName.resize(length);
+      return InCodePage(shortName + tail).value_or(std::string());
+    }
+    std::size_t cut = head.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0) return {};
+    if (cut == 2 && head[1] == L':') {
+      if (head.size() == 3) return {};
+      ++cut; // "C:" alone is the drive's current folder: the root keeps its separator
+    }
+    tail.insert(0, head, cut, std::wstring::npos);
+    head.resize(cut);
+  }
+}
+
+} // namespace zApi

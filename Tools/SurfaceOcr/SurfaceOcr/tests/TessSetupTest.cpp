@@ -9,6 +9,7 @@
 #include <tl/ExpectTlThrow.h>
 
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 
 #include "TessSetup.h"
 
@@ -152,6 +153,20 @@ TEST_F(SurfaceOcr_TrainedData, EveryFailedSetUpSaysWhy) {
     EXPECT_NE(failure->Text().find(c.reason), std::string::npos) << c.name << ": " << failure->Text();
     EXPECT_NE(failure->Text().find(folder.string()), std::string::npos) << c.name << ": " << failure->Text();
   }
+}
+
+// A trained-data folder named in Latin, Greek and CJK letters at once, as a program folder or a user's
+// own data folder may be: the engine, which opens its files by narrow names, still finds the model,
+// the configuration and the patterns file.
+TEST_F(SurfaceOcr_TrainedData, AFolderNamedInAnyScript) {
+  folder = root / zApi::SystemPath("Prüfung données Δοκιμή 測定") / "tessdata";
+  Install("eng");
+  const std::string text = zApi::PathText(folder);
+  ASSERT_NO_THROW(SetupTessApi(engine, PSM::SingleLine, LanguageMode::Alphanumeric, "", "", "\\d\\d-\\A\\A", text));
+  EXPECT_STREQ(engine.GetInitLanguagesAsString(), "eng");
+  std::string patterns;
+  EXPECT_TRUE(engine.GetVariableAsString("user_patterns_file", &patterns));
+  EXPECT_EQ(ReadFile(fs::path(patterns)), "\\d\\d-\\A\\A\n");
 }
 
 TEST_F(SurfaceOcr_TrainedData, LongPathsAreTakenOrRefusedWithAReason) {
