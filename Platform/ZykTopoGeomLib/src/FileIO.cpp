@@ -1,5 +1,6 @@
 #include "FileIO.h"
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -39,12 +40,16 @@ zStatus ReadWholeFile(const std::string& nativePath, size_t limit, std::string& 
     why = "not a regular file";
     return zERROR_IO;
   }
+  if (const std::uintmax_t size = std::filesystem::file_size(file, ec); !ec && size > limit) {
+    why = "the file is larger than the engine reads";
+    return zERROR_BUFFER_SIZE;
+  }
   std::filebuf in;
   if (!in.open(file, std::ios::in | std::ios::binary)) {
     why = std::string("cannot open the file: ") + std::strerror(errno);
     return zERROR_IO;
   }
-  // Read in blocks and counted, not sized first: the file may grow between the look and the read.
+  // Counted as it is read too: the file may grow between the look and the read.
   std::string data;
   std::vector<char> buf(65536);
   for (;;) {
