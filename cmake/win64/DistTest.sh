@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The installed folders (build-win64/dist) as a Windows user runs them: from another working folder,
-# with Windows' own folders only on the PATH (no WINEPATH), not the build's bin/.
+# The installed folders (build-win64/dist) as a Windows user runs them: copied into a folder named in
+# Latin, Greek and CJK letters, from another working folder, with Windows' own folders only on the PATH
+# (no WINEPATH), not the build's bin/.
 #   DistTest.sh <wine> <dist folder> <work folder> <examples folder> <injector sample folder>
 # tlpryx info of each tool library, a sample job of each tool, the sample package injected into a host
 # folder whose TlPryx.exe is the installed one (its version read from its version resource).
 set -euo pipefail
 wine=$1 dist=$2 work=$3 examples=$4 sample=$5
 unset WINEPATH
-host="$dist/TlPryx/bin/win64"
+# Wine reads the programs' arguments in the locale's character set: UTF-8 for the names below.
+export LC_ALL=C.UTF-8
+# Installed as a user may: in a folder whose name no ANSI code page holds, outputs in another.
+installed="$work/Programme Prüfung Δοκιμή 測定"
+host="$installed/TlPryx/bin/win64"
 tlpryx="$host/tlpryx.exe"
-injector="$dist/TlAddOn/TlZykUtil.exe"
+injector="$installed/TlAddOn/TlZykUtil.exe"
 
 # Z: is Wine's drive for the Unix root.
 win() {
@@ -23,7 +28,9 @@ fail() {
 }
 
 rm -rf "$work"
-mkdir -p "$work/cwd" "$work/out"
+out="$work/Ausgabe ü Δ 測"
+mkdir -p "$work/cwd" "$out"
+cp -r "$dist" "$installed"
 cd "$work/cwd"
 
 tools=0
@@ -36,11 +43,11 @@ done
 [ "$tools" -eq 9 ] || fail "$tools tool libraries installed, 9 expected"
 
 run_job() { # job file, output name
-  "$wine" "$tlpryx" run "$(win "$1")" --out "$(win "$work/out/$2")" >"$work/run.txt" 2>&1 || {
+  "$wine" "$tlpryx" run "$(win "$1")" --out "$(win "$out/$2")" >"$work/run.txt" 2>&1 || {
     cat "$work/run.txt"
     fail "tlpryx run $1 failed"
   }
-  [ -f "$work/out/$2/tlpryx-run.json" ] || fail "tlpryx run $1 wrote no run manifest"
+  [ -f "$out/$2/tlpryx-run.json" ] || fail "tlpryx run $1 wrote no run manifest"
 }
 run_job "$examples/barcode/barcode.json" barcode
 run_job "$examples/distortion/alignment.json" distortion
@@ -48,11 +55,11 @@ run_job "$examples/ocr/ocr.json" ocr
 run_job "$examples/profilesort/profilesort.json" profilesort
 run_job "$examples/radial/cylinder.json" radial
 run_job "$examples/siderotation/alignment.json" siderotation
-grep -q . "$work/out/ocr/read/Text.jsonl" || fail "the OCR tool read nothing (trained data not found?)"
+grep -q . "$out/ocr/read/Text.jsonl" || fail "the OCR tool read nothing (trained data not found?)"
 # The profile sort's surfaces loaded back and their intensity turned into heights.
-count=$(find "$work/out/profilesort/sort" -name 'Surface_*.srf' | wc -l)
+count=$(find "$out/profilesort/sort" -name 'Surface_*.srf' | wc -l)
 [ "$count" -gt 0 ] || fail "the profile sort wrote no surfaces"
-folder=$(win "$work/out/profilesort/sort")
+folder=$(win "$out/profilesort/sort")
 cat >"$work/load.json" <<JOB
 {"name": "load", "steps": [
   {"name": "load", "tool": "ZykAppSurfaceDataLoad",
