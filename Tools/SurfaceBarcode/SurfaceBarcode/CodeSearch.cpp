@@ -201,6 +201,42 @@ int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayLis
                   nullptr);
 }
 
+std::vector<int> TileStarts(int extent, int tile) {
+  std::vector<int> starts;
+  if (extent <= 0 || tile <= 0) return starts;
+  const int step = std::max(1, tile / 2);
+  for (int at = 0;; at += step) {
+    if (at + tile >= extent) {
+      starts.push_back(std::max(0, extent - tile));
+      break;
+    }
+    starts.push_back(at);
+  }
+  return starts;
+}
+
+// zbar binarizes a QR code against the mean of a window that grows with the image (an eighth of its
+// side, up to 256 pixels). Around a small code on a large plate that window is nearly all plate: the
+// threshold sits at the plate's level and the plate's noise breaks up the code's quiet zone and light
+// modules. A tile of a small plate's size gives the code the share of the window it has there.
+int CodeSearch::SearchQRTiles(MatTemplatedz8u& image, std::string& text, zArrayList locations, int32_t& symbolType) {
+  static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::SearchQRTiles";
+  const cv::Mat whole = image.GetMat();
+  if (whole.empty() || std::max(whole.cols, whole.rows) <= kQRTileSides[0]) return 0;
+  const zPoint3d64f offset = image.Offset(), scale = image.Scale();
+  for (const int side : kQRTileSides) {
+    const int cols = std::min(side, whole.cols), rows = std::min(side, whole.rows);
+    for (const int row : TileStarts(whole.rows, side))
+      for (const int col : TileStarts(whole.cols, side)) {
+        MatTemplatedz8u tile(rows, cols, nullptr,
+                             {offset.x + col * scale.x, offset.y + row * scale.y, offset.z}, scale);
+        whole(cv::Rect(col, row, cols, rows)).copyTo(tile.GetMat());
+        if (ScanZbar(tile, ZBAR_QRCODE, origin, text, locations, &symbolType)) return 1;
+      }
+  }
+  return 0;
+}
+
 int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string& text, zArrayList locations) {
   static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::Search2d";
   if (timeoutMs < 0)

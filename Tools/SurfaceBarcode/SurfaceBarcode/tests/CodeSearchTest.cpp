@@ -151,6 +151,66 @@ TEST(SurfaceBarcode_Search1d, LongPayloadsKeepTheirLength) {
   EXPECT_EQ(r.text, text) << "no 1023-byte cut";
 }
 
+TEST(SurfaceBarcode_SearchQRTiles, TilesHoldEverySpanOfHalfATile) {
+  struct Case {
+    int extent, tile;
+    std::vector<int> starts;
+  };
+  const Case cases[] = {
+      {0, 512, {}},          {100, 512, {0}},          {512, 512, {0}},          {513, 512, {0, 1}},
+      {1000, 512, {0, 256, 488}}, {1024, 512, {0, 256, 512}}, {700, 256, {0, 128, 256, 384, 444}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.extent) + " / " + std::to_string(c.tile));
+    const std::vector<int> starts = Nd::Tools::TileStarts(c.extent, c.tile);
+    EXPECT_EQ(starts, c.starts);
+    // Inside the image, and any span of half a tile lies wholly in one of them.
+    for (int s : starts) EXPECT_LE(s + std::min(c.tile, c.extent), c.extent);
+    const int half = c.tile / 2;
+    for (int a = 0; a + half <= c.extent; ++a) {
+      bool inside = false;
+      for (int s : starts) inside = inside || (s <= a && a + half <= s + c.tile);
+      ASSERT_TRUE(inside) << "span at " << a;
+    }
+  }
+}
+
+// A small code off the middle of a large, noisy image (modules 130 grey levels below the plate, whose
+// noise has a deviation of 10, as the heights give them): the scan of the whole image misses it, a
+// tile reads it, with its outline in the whole image's world units.
+TEST(SurfaceBarcode_SearchQRTiles, ReadsASmallCodeOfALargeImageInWorldUnits) {
+  const CodeLayout qr{EncodeQR("TILE-QR-31"), 10 + 830 * kPitch, 20 + 610 * kPitch, 0.4, 0, 20};
+  Nd::Vision::MatTemplatedz8u image = Render(qr, 1100, 900);
+  cv::Mat grey;
+  image.GetMat().convertTo(grey, CV_16SC1, 0.6, 200 - 235 * 0.6);
+  cv::Mat noise(grey.size(), CV_16SC1);
+  cv::RNG rng(31);
+  rng.fill(noise, cv::RNG::NORMAL, 0, 10);
+  grey += noise;
+  grey.convertTo(image.GetMat(), CV_8UC1); // saturating
+  EXPECT_EQ(Run1d(image, kQR).found, 0);
+  CodeSearch search;
+  Result r;
+  Tl::Object list = LocationList();
+  r.found = search.SearchQRTiles(image, r.text, list.Get(), r.symbolType);
+  ASSERT_EQ(r.found, 1);
+  EXPECT_EQ(r.text, "TILE-QR-31");
+  EXPECT_EQ(r.symbolType, 64);
+  r.outline = Outline(list);
+  ASSERT_EQ(r.outline.size(), 5u);
+  const double reach = qr.grid.rows * qr.module * 0.75; // half the code's diagonal
+  for (const auto& p : r.outline) EXPECT_LT(std::hypot(p.x - qr.centreX, p.y - qr.centreY), reach);
+
+  // An image no larger than a tile has no tiles: the scan of the whole image has already run.
+  const CodeLayout small{EncodeQR("TILE-QR-31"), 30.0, 40.0, 0.4};
+  Result none;
+  Tl::Object empty = LocationList();
+  Nd::Vision::MatTemplatedz8u tileSized = Render(small, 512, 400);
+  EXPECT_EQ(search.SearchQRTiles(tileSized, none.text, empty.Get(), none.symbolType), 0);
+  EXPECT_EQ(none.text, "untouched");
+  EXPECT_EQ(zArrayList_Count(empty.Get()), 0u);
+}
+
 TEST(SurfaceBarcode_SearchQRDot, ReadsDotPeenedQR) {
   CodeLayout qr{EncodeQR("DOT-QR-7"), 25.0, 35.0, 0.7};
   qr.dots = true;
