@@ -106,6 +106,22 @@ int32_t ZbarSymbology(int32_t codeType) {
   return ZBAR_NONE;
 }
 
+namespace {
+
+// The largest of the four compass gradients at column x of the middle row.
+int CompassEdge(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int x) {
+  const int nw = up[x - 1], n = up[x], ne = up[x + 1], w = mid[x - 1], e = mid[x + 1], sw = down[x - 1],
+            s = down[x], se = down[x + 1];
+  const int vertical = (sw + 2 * s + se) - (nw + 2 * n + ne);
+  const int horizontal = (ne + 2 * e + se) - (nw + 2 * w + sw);
+  const int diagonal = (n + 2 * ne + e) - (w + 2 * sw + s);
+  const int antidiagonal = (w + 2 * nw + n) - (e + 2 * se + s);
+  return std::max(std::max(std::abs(vertical), std::abs(horizontal)),
+                  std::max(std::abs(diagonal), std::abs(antidiagonal)));
+}
+
+} // namespace
+
 int StrongestCompassEdge(const MatTemplatedz8u& image, int enough) {
   const cv::Mat m = image.GetMat();
   int strongest = 0;
@@ -114,21 +130,86 @@ int StrongestCompassEdge(const MatTemplatedz8u& image, int enough) {
     const uint8_t* mid = m.ptr<uint8_t>(y);
     const uint8_t* down = m.ptr<uint8_t>(y + 1);
     int rowMax = 0;
-    for (int x = 1; x + 1 < m.cols; ++x) {
-      const int nw = up[x - 1], n = up[x], ne = up[x + 1], w = mid[x - 1], e = mid[x + 1], sw = down[x - 1],
-                s = down[x], se = down[x + 1];
-      const int vertical = (sw + 2 * s + se) - (nw + 2 * n + ne);
-      const int horizontal = (ne + 2 * e + se) - (nw + 2 * w + sw);
-      const int diagonal = (n + 2 * ne + e) - (w + 2 * sw + s);
-      const int antidiagonal = (w + 2 * nw + n) - (e + 2 * se + s);
-      const int g = std::max(std::max(std::abs(vertical), std::abs(horizontal)),
-                             std::max(std::abs(diagonal), std::abs(antidiagonal)));
-      rowMax = std::max(rowMax, g);
-    }
+    for (int x = 1; x + 1 < m.cols; ++x) rowMax = std::max(rowMax, CompassEdge(up, mid, down, x));
     strongest = std::max(strongest, rowMax);
     if (strongest >= enough) break;
   }
   return strongest;
+}
+
+std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart) {
+  constexpr int kBlock = 16, kStep = 2, kMinPoints = 4, kMaxClusters = 32;
+  std::vector<cv::Rect> boxes;
+  const cv::Mat m = image.GetMat();
+  if (m.rows < 3 || m.cols < 3) return boxes;
+  // Every second pixel of every second row: an edge crossing a block still leaves several points.
+  std::vector<int> edges;
+  edges.reserve(static_cast<size_t>(m.rows / kStep + 1) * static_cast<size_t>(m.cols / kStep + 1));
+  std::array<size_t, 1021> histogram{};
+  for (int y = 1; y + 1 < m.rows; y += kStep) {
+    const uint8_t* up = m.ptr<uint8_t>(y - 1);
+    const uint8_t* mid = m.ptr<uint8_t>(y);
+    const uint8_t* down = m.ptr<uint8_t>(y + 1);
+    for (int x = 1; x + 1 < m.cols; x += kStep) {
+      const int g = CompassEdge(up, mid, down, x);
+      edges.push_back(g);
+      ++histogram[static_cast<size_t>(g)];
+    }
+  }
+  size_t below = 0;
+  int median = 0;
+  while (median < 1020 && 2 * (below + histogram[static_cast<size_t>(median)]) <= edges.size())
+    below += histogram[static_cast<size_t>(median++)];
+  // On a large plate most points are plate: its noise makes the median, and a code's edges stand far
+  // above it.
+  const int strong = std::max(edgeStart, 4 * median);
+  const int blockCols = (m.cols + kBlock - 1) / kBlock, blockRows = (m.rows + kBlock - 1) / kBlock;
+  std::vector<int> points(static_cast<size_t>(blockCols) * static_cast<size_t>(blockRows));
+  size_t i = 0;
+  for (int y = 1; y + 1 < m.rows; y += kStep)
+    for (int x = 1; x + 1 < m.cols; x += kStep)
+      if (edges[i++] >= strong) ++points[static_cast<size_t>(y / kBlock) * blockCols + x / kBlock];
+  struct Cluster {
+    cv::Rect box;
+    int points;
+  };
+  std::vector<Cluster> clusters;
+  std::vector<uint8_t> seen(points.size());
+  std::vector<int> stack;
+  for (size_t start = 0; start < points.size(); ++start) {
+    if (seen[start] || points[start] < kMinPoints) continue;
+    seen[start] = 1;
+    stack.assign(1, static_cast<int>(start));
+    int c0 = blockCols, r0 = blockRows, c1 = -1, r1 = -1, total = 0;
+    while (!stack.empty()) {
+      const int b = stack.back();
+      stack.pop_back();
+      const int bc = b % blockCols, br = b / blockCols;
+      c0 = std::min(c0, bc);
+      c1 = std::max(c1, bc);
+      r0 = std::min(r0, br);
+      r1 = std::max(r1, br);
+      total += points[static_cast<size_t>(b)];
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int nc = bc + dc, nr = br + dr;
+          if (nc < 0 || nr < 0 || nc >= blockCols || nr >= blockRows) continue;
+          const size_t n = static_cast<size_t>(nr) * blockCols + nc;
+          if (seen[n] || points[n] < kMinPoints) continue;
+          seen[n] = 1;
+          stack.push_back(static_cast<int>(n));
+        }
+    }
+    // A block's margin for the quiet zone and the edges the sampling passed by.
+    const cv::Rect box = cv::Rect((c0 - 1) * kBlock, (r0 - 1) * kBlock, (c1 - c0 + 3) * kBlock, (r1 - r0 + 3) * kBlock) &
+                         cv::Rect(0, 0, m.cols, m.rows);
+    // A cluster over half the image is texture, not a code: the search of the whole image has it.
+    if (2 * static_cast<double>(box.area()) > static_cast<double>(m.cols) * m.rows) continue;
+    clusters.push_back({box, total});
+  }
+  std::stable_sort(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) { return a.points > b.points; });
+  for (size_t k = 0; k < clusters.size() && k < static_cast<size_t>(kMaxClusters); ++k) boxes.push_back(clusters[k].box);
+  return boxes;
 }
 
 DmtxTime DeadlineAfter(DmtxTime start, int32_t timeoutMs) {
@@ -254,10 +335,35 @@ int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string&
   if (StrongestCompassEdge(image, edgeStart) < edgeStart) return 0;
   DmtxTime deadline = DeadlineAfter(dmtxTimeNow(), timeoutMs);
   DmtxTime* until = timeoutMs > 0 ? &deadline : nullptr;
-  const int32_t height = size.height;
-  for (Handles::DmtxRegionPtr region(dmtxRegionFindNext(decoder.get(), until)); region;
-       region.reset(dmtxRegionFindNext(decoder.get(), until))) {
-    Handles::DmtxMessagePtr message(dmtxDecodeMatrixRegion(decoder.get(), region.get(), DmtxUndefined));
+  // The region finder works from the middle of the image outwards, coarse to fine: on a large plate a
+  // small code away from the middle is reached only after most of the time limit. The places where
+  // edges stand out of the plate's noise go first, each its own small image.
+  if (std::max(size.width, size.height) > kClusterSearchSide) {
+    const cv::Mat whole = image.GetMat();
+    const zPoint3d64f offset = image.Offset(), scale = image.Scale();
+    for (const cv::Rect& box : EdgeClusters(image, edgeStart)) {
+      if (box.width < kMinImageSide || box.height < kMinImageSide) continue;
+      if (until && dmtxTimeExceeded(*until)) break;
+      MatTemplatedz8u part(box.height, box.width, nullptr,
+                           {offset.x + box.x * scale.x, offset.y + box.y * scale.y, offset.z}, scale);
+      whole(box).copyTo(part.GetMat());
+      Handles::DmtxImagePtr partImage(dmtxImageCreate(static_cast<unsigned char*>(zArray2_Data(part.Pixels())),
+                                                      box.width, box.height, DmtxPack8bppK));
+      if (!partImage) continue;
+      Handles::DmtxDecodePtr partDecoder(dmtxDecodeCreate(partImage.get(), 1));
+      if (partDecoder && ScanDmtx(part, partDecoder.get(), until, text, locations)) return 1;
+    }
+  }
+  return ScanDmtx(image, decoder.get(), until, text, locations);
+}
+
+int CodeSearch::ScanDmtx(MatTemplatedz8u& image, DmtxDecode* decoder, DmtxTime* until, std::string& text,
+                         zArrayList locations) {
+  static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::Search2d";
+  const int32_t height = image.GetSize().height;
+  for (Handles::DmtxRegionPtr region(dmtxRegionFindNext(decoder, until)); region;
+       region.reset(dmtxRegionFindNext(decoder, until))) {
+    Handles::DmtxMessagePtr message(dmtxDecodeMatrixRegion(decoder, region.get(), DmtxUndefined));
     if (!Acceptable(message.get())) continue;
     std::string decoded = MessageText(*message);
     Tl::Logging::Tl_Log(__LINE__, __FILE__, kDecodeLevel, origin, "%s (Datamatrix): %s", Decoded(), decoded.c_str());

@@ -38,6 +38,14 @@ inline constexpr int kQRTileSides[] = {512, 256};
 // one ending at the image's edge: every span up to half a tile lies inside one tile.
 std::vector<int> TileStarts(int extent, int tile);
 
+// Images wider or longer than this have their DataMatrix search start at EdgeClusters.
+inline constexpr int kClusterSearchSide = 512;
+
+// Where codes may lie in `image`: boxes (pixels) around clusters of 16 x 16 blocks that edges cross,
+// edges of at least `edgeStart` and four times the image's median edge (its noise), with a block's
+// margin; the clusters with the most edge points first, at most 32, none over half the image.
+std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart);
+
 // The 200 x 200 rectified square of dot-peened DataMatrix codes and its target corners.
 inline constexpr int kDotCanvas = 200;
 
@@ -69,6 +77,7 @@ protected:
   zAlloc allocator_;
 
 private:
+  int ScanDmtx(MatTemplatedz8u& image, DmtxDecode* decoder, DmtxTime* until, std::string& text, zArrayList locations);
   int ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* origin, std::string& text, zArrayList locations,
                int32_t* symbolType);
 };
