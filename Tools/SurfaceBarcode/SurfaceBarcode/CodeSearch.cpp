@@ -143,32 +143,33 @@ std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart) 
   const cv::Mat m = image.GetMat();
   if (m.rows < 3 || m.cols < 3) return boxes;
   // Every second pixel of every second row: an edge crossing a block still leaves several points.
-  std::vector<int> edges;
-  edges.reserve(static_cast<size_t>(m.rows / kStep + 1) * static_cast<size_t>(m.cols / kStep + 1));
-  std::array<size_t, 1021> histogram{};
-  for (int y = 1; y + 1 < m.rows; y += kStep) {
-    const uint8_t* up = m.ptr<uint8_t>(y - 1);
-    const uint8_t* mid = m.ptr<uint8_t>(y);
-    const uint8_t* down = m.ptr<uint8_t>(y + 1);
-    for (int x = 1; x + 1 < m.cols; x += kStep) {
-      const int g = CompassEdge(up, mid, down, x);
-      edges.push_back(g);
-      ++histogram[static_cast<size_t>(g)];
+  // Two passes over them rather than a copy of their edges, which would cost a large image megabytes.
+  const auto forEachPoint = [&m](auto&& visit) {
+    for (int y = 1; y + 1 < m.rows; y += kStep) {
+      const uint8_t* up = m.ptr<uint8_t>(y - 1);
+      const uint8_t* mid = m.ptr<uint8_t>(y);
+      const uint8_t* down = m.ptr<uint8_t>(y + 1);
+      for (int x = 1; x + 1 < m.cols; x += kStep) visit(x, y, CompassEdge(up, mid, down, x));
     }
-  }
+  };
+  std::array<size_t, 1021> histogram{}; // 4 x 255, the largest compass gradient
+  size_t count = 0;
+  forEachPoint([&](int, int, int g) {
+    ++histogram[static_cast<size_t>(g)];
+    ++count;
+  });
   size_t below = 0;
   int median = 0;
-  while (median < 1020 && 2 * (below + histogram[static_cast<size_t>(median)]) <= edges.size())
+  while (median < 1020 && 2 * (below + histogram[static_cast<size_t>(median)]) <= count)
     below += histogram[static_cast<size_t>(median++)];
   // On a large plate most points are plate: its noise makes the median, and a code's edges stand far
   // above it.
   const int strong = std::max(edgeStart, 4 * median);
   const int blockCols = (m.cols + kBlock - 1) / kBlock, blockRows = (m.rows + kBlock - 1) / kBlock;
   std::vector<int> points(static_cast<size_t>(blockCols) * static_cast<size_t>(blockRows));
-  size_t i = 0;
-  for (int y = 1; y + 1 < m.rows; y += kStep)
-    for (int x = 1; x + 1 < m.cols; x += kStep)
-      if (edges[i++] >= strong) ++points[static_cast<size_t>(y / kBlock) * blockCols + x / kBlock];
+  forEachPoint([&](int x, int y, int g) {
+    if (g >= strong) ++points[static_cast<size_t>(y / kBlock) * blockCols + x / kBlock];
+  });
   struct Cluster {
     cv::Rect box;
     int points;
