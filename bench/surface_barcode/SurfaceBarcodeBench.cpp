@@ -437,7 +437,8 @@ BENCHMARK(BM_BlankPlates)->Unit(benchmark::kSecond)->Iterations(1)->Arg(100);
 // case (modules of 4 points at 0.05 mm, 0.1 mm deep, 5 um noise, slight blur, level): the share of the
 // surface's points that the dark modules take (by the size of the plate around the code), spikes at
 // isolated points (share of the points, +16 and -15 mm in turn), the plate's tilt and dropouts (points
-// without a height). Each cell reads three QR and three DataMatrix codes, raised (ReversePolarity on:
+// without a height), and on large plates the code's place (in the middle, or a fifth of the plate's side
+// from two of its edges, where the DataMatrix search reaches it late). Each cell reads three QR and three DataMatrix codes, raised (ReversePolarity on:
 // the modules stand high, light) or engraved; CodeType names the code's type, so that a large plate
 // costs one search. "mark_share_pct" is the dark modules'
 // share measured on the first plate of the row.
@@ -446,6 +447,7 @@ struct GreyCase {
   double plate = 1.0; // the plate's side as a multiple of the code's side with its quiet zone
   int modulePoints = 4;
   double spikes = 0, tiltDeg = 0, dropouts = 0;
+  double at = 0.5; // the code's centre as a share of the plate's side, in x and y
 };
 const GreyCase kGreyCases[] = {
     {"share code only", 1.0},
@@ -464,6 +466,8 @@ const GreyCase kGreyCases[] = {
     {"dropouts 1 %", 4.0, 4, 0, 0, 0.01},
     {"dropouts 5 %", 4.0, 4, 0, 0, 0.05},
     {"small, spikes 1 %, tilt 1 deg, dropouts 2 %", 17, 4, 0.01, 1.0, 0.02},
+    {"share 0.1 %, off the middle", 17, 4, 0, 0, 0, 0.2},
+    {"share 0.03 %, off the middle", 31, 4, 0, 0, 0, 0.2},
 };
 
 struct GreySample {
@@ -483,7 +487,7 @@ GreySample MakeGreySample(const GreyCase& c, int i, bool engraved) {
   l.module = c.modulePoints * kPitch;
   const double codeSide = (l.grid.cols + 8) * l.module; // with a quiet zone of four modules each side
   const int side = static_cast<int>(std::ceil(codeSide * c.plate / kPitch));
-  l.centreX = l.centreY = side * kPitch / 2;
+  l.centreX = l.centreY = side * kPitch * c.at;
   l.angleDeg = 10 + 37 * i;
   SurfaceSpec spec;
   spec.cols = spec.rows = side;

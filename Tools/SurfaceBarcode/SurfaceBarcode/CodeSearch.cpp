@@ -106,6 +106,22 @@ int32_t ZbarSymbology(int32_t codeType) {
   return ZBAR_NONE;
 }
 
+namespace {
+
+// The largest of the four compass gradients at column x of the middle row.
+int CompassEdge(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int x) {
+  const int nw = up[x - 1], n = up[x], ne = up[x + 1], w = mid[x - 1], e = mid[x + 1], sw = down[x - 1],
+            s = down[x], se = down[x + 1];
+  const int vertical = (sw + 2 * s + se) - (nw + 2 * n + ne);
+  const int horizontal = (ne + 2 * e + se) - (nw + 2 * w + sw);
+  const int diagonal = (n + 2 * ne + e) - (w + 2 * sw + s);
+  const int antidiagonal = (w + 2 * nw + n) - (e + 2 * se + s);
+  return std::max(std::max(std::abs(vertical), std::abs(horizontal)),
+                  std::max(std::abs(diagonal), std::abs(antidiagonal)));
+}
+
+} // namespace
+
 int StrongestCompassEdge(const MatTemplatedz8u& image, int enough) {
   const cv::Mat m = image.GetMat();
   int strongest = 0;
@@ -114,21 +130,87 @@ int StrongestCompassEdge(const MatTemplatedz8u& image, int enough) {
     const uint8_t* mid = m.ptr<uint8_t>(y);
     const uint8_t* down = m.ptr<uint8_t>(y + 1);
     int rowMax = 0;
-    for (int x = 1; x + 1 < m.cols; ++x) {
-      const int nw = up[x - 1], n = up[x], ne = up[x + 1], w = mid[x - 1], e = mid[x + 1], sw = down[x - 1],
-                s = down[x], se = down[x + 1];
-      const int vertical = (sw + 2 * s + se) - (nw + 2 * n + ne);
-      const int horizontal = (ne + 2 * e + se) - (nw + 2 * w + sw);
-      const int diagonal = (n + 2 * ne + e) - (w + 2 * sw + s);
-      const int antidiagonal = (w + 2 * nw + n) - (e + 2 * se + s);
-      const int g = std::max(std::max(std::abs(vertical), std::abs(horizontal)),
-                             std::max(std::abs(diagonal), std::abs(antidiagonal)));
-      rowMax = std::max(rowMax, g);
-    }
+    for (int x = 1; x + 1 < m.cols; ++x) rowMax = std::max(rowMax, CompassEdge(up, mid, down, x));
     strongest = std::max(strongest, rowMax);
     if (strongest >= enough) break;
   }
   return strongest;
+}
+
+std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart) {
+  constexpr int kBlock = 16, kStep = 2, kMinPoints = 4, kMaxClusters = 32;
+  std::vector<cv::Rect> boxes;
+  const cv::Mat m = image.GetMat();
+  if (m.rows < 3 || m.cols < 3) return boxes;
+  // Every second pixel of every second row: an edge crossing a block still leaves several points.
+  // Two passes over them rather than a copy of their edges, which would cost a large image megabytes.
+  const auto forEachPoint = [&m](auto&& visit) {
+    for (int y = 1; y + 1 < m.rows; y += kStep) {
+      const uint8_t* up = m.ptr<uint8_t>(y - 1);
+      const uint8_t* mid = m.ptr<uint8_t>(y);
+      const uint8_t* down = m.ptr<uint8_t>(y + 1);
+      for (int x = 1; x + 1 < m.cols; x += kStep) visit(x, y, CompassEdge(up, mid, down, x));
+    }
+  };
+  std::array<size_t, 1021> histogram{}; // 4 x 255, the largest compass gradient
+  size_t count = 0;
+  forEachPoint([&](int, int, int g) {
+    ++histogram[static_cast<size_t>(g)];
+    ++count;
+  });
+  size_t below = 0;
+  int median = 0;
+  while (median < 1020 && 2 * (below + histogram[static_cast<size_t>(median)]) <= count)
+    below += histogram[static_cast<size_t>(median++)];
+  // On a large plate most points are plate: its noise makes the median, and a code's edges stand far
+  // above it.
+  const int strong = std::max(edgeStart, 4 * median);
+  const int blockCols = (m.cols + kBlock - 1) / kBlock, blockRows = (m.rows + kBlock - 1) / kBlock;
+  std::vector<int> points(static_cast<size_t>(blockCols) * static_cast<size_t>(blockRows));
+  forEachPoint([&](int x, int y, int g) {
+    if (g >= strong) ++points[static_cast<size_t>(y / kBlock) * blockCols + x / kBlock];
+  });
+  struct Cluster {
+    cv::Rect box;
+    int points;
+  };
+  std::vector<Cluster> clusters;
+  std::vector<uint8_t> seen(points.size());
+  std::vector<int> stack;
+  for (size_t start = 0; start < points.size(); ++start) {
+    if (seen[start] || points[start] < kMinPoints) continue;
+    seen[start] = 1;
+    stack.assign(1, static_cast<int>(start));
+    int c0 = blockCols, r0 = blockRows, c1 = -1, r1 = -1, total = 0;
+    while (!stack.empty()) {
+      const int b = stack.back();
+      stack.pop_back();
+      const int bc = b % blockCols, br = b / blockCols;
+      c0 = std::min(c0, bc);
+      c1 = std::max(c1, bc);
+      r0 = std::min(r0, br);
+      r1 = std::max(r1, br);
+      total += points[static_cast<size_t>(b)];
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int nc = bc + dc, nr = br + dr;
+          if (nc < 0 || nr < 0 || nc >= blockCols || nr >= blockRows) continue;
+          const size_t n = static_cast<size_t>(nr) * blockCols + nc;
+          if (seen[n] || points[n] < kMinPoints) continue;
+          seen[n] = 1;
+          stack.push_back(static_cast<int>(n));
+        }
+    }
+    // A block's margin for the quiet zone and the edges the sampling passed by.
+    const cv::Rect box = cv::Rect((c0 - 1) * kBlock, (r0 - 1) * kBlock, (c1 - c0 + 3) * kBlock, (r1 - r0 + 3) * kBlock) &
+                         cv::Rect(0, 0, m.cols, m.rows);
+    // A cluster over half the image is texture, not a code: the search of the whole image has it.
+    if (2 * static_cast<double>(box.area()) > static_cast<double>(m.cols) * m.rows) continue;
+    clusters.push_back({box, total});
+  }
+  std::stable_sort(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) { return a.points > b.points; });
+  for (size_t k = 0; k < clusters.size() && k < static_cast<size_t>(kMaxClusters); ++k) boxes.push_back(clusters[k].box);
+  return boxes;
 }
 
 DmtxTime DeadlineAfter(DmtxTime start, int32_t timeoutMs) {
@@ -201,6 +283,42 @@ int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayLis
                   nullptr);
 }
 
+std::vector<int> TileStarts(int extent, int tile) {
+  std::vector<int> starts;
+  if (extent <= 0 || tile <= 0) return starts;
+  const int step = std::max(1, tile / 2);
+  for (int at = 0;; at += step) {
+    if (at + tile >= extent) {
+      starts.push_back(std::max(0, extent - tile));
+      break;
+    }
+    starts.push_back(at);
+  }
+  return starts;
+}
+
+// zbar binarizes a QR code against the mean of a window that grows with the image (an eighth of its
+// side, up to 256 pixels). Around a small code on a large plate that window is nearly all plate: the
+// threshold sits at the plate's level and the plate's noise breaks up the code's quiet zone and light
+// modules. A tile of a small plate's size gives the code the share of the window it has there.
+int CodeSearch::SearchQRTiles(MatTemplatedz8u& image, std::string& text, zArrayList locations, int32_t& symbolType) {
+  static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::SearchQRTiles";
+  const cv::Mat whole = image.GetMat();
+  if (whole.empty() || std::max(whole.cols, whole.rows) <= kQRTileSides[0]) return 0;
+  const zPoint3d64f offset = image.Offset(), scale = image.Scale();
+  for (const int side : kQRTileSides) {
+    const int cols = std::min(side, whole.cols), rows = std::min(side, whole.rows);
+    for (const int row : TileStarts(whole.rows, side))
+      for (const int col : TileStarts(whole.cols, side)) {
+        MatTemplatedz8u tile(rows, cols, nullptr,
+                             {offset.x + col * scale.x, offset.y + row * scale.y, offset.z}, scale);
+        whole(cv::Rect(col, row, cols, rows)).copyTo(tile.GetMat());
+        if (ScanZbar(tile, ZBAR_QRCODE, origin, text, locations, &symbolType)) return 1;
+      }
+  }
+  return 0;
+}
+
 int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string& text, zArrayList locations) {
   static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::Search2d";
   if (timeoutMs < 0)
@@ -218,10 +336,35 @@ int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string&
   if (StrongestCompassEdge(image, edgeStart) < edgeStart) return 0;
   DmtxTime deadline = DeadlineAfter(dmtxTimeNow(), timeoutMs);
   DmtxTime* until = timeoutMs > 0 ? &deadline : nullptr;
-  const int32_t height = size.height;
-  for (Handles::DmtxRegionPtr region(dmtxRegionFindNext(decoder.get(), until)); region;
-       region.reset(dmtxRegionFindNext(decoder.get(), until))) {
-    Handles::DmtxMessagePtr message(dmtxDecodeMatrixRegion(decoder.get(), region.get(), DmtxUndefined));
+  // The region finder works from the middle of the image outwards, coarse to fine: on a large plate a
+  // small code away from the middle is reached only after most of the time limit. The places where
+  // edges stand out of the plate's noise go first, each its own small image.
+  if (std::max(size.width, size.height) > kClusterSearchSide) {
+    const cv::Mat whole = image.GetMat();
+    const zPoint3d64f offset = image.Offset(), scale = image.Scale();
+    for (const cv::Rect& box : EdgeClusters(image, edgeStart)) {
+      if (box.width < kMinImageSide || box.height < kMinImageSide) continue;
+      if (until && dmtxTimeExceeded(*until)) break;
+      MatTemplatedz8u part(box.height, box.width, nullptr,
+                           {offset.x + box.x * scale.x, offset.y + box.y * scale.y, offset.z}, scale);
+      whole(box).copyTo(part.GetMat());
+      Handles::DmtxImagePtr partImage(dmtxImageCreate(static_cast<unsigned char*>(zArray2_Data(part.Pixels())),
+                                                      box.width, box.height, DmtxPack8bppK));
+      if (!partImage) continue;
+      Handles::DmtxDecodePtr partDecoder(dmtxDecodeCreate(partImage.get(), 1));
+      if (partDecoder && ScanDmtx(part, partDecoder.get(), until, text, locations)) return 1;
+    }
+  }
+  return ScanDmtx(image, decoder.get(), until, text, locations);
+}
+
+int CodeSearch::ScanDmtx(MatTemplatedz8u& image, DmtxDecode* decoder, DmtxTime* until, std::string& text,
+                         zArrayList locations) {
+  static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::Search2d";
+  const int32_t height = image.GetSize().height;
+  for (Handles::DmtxRegionPtr region(dmtxRegionFindNext(decoder, until)); region;
+       region.reset(dmtxRegionFindNext(decoder, until))) {
+    Handles::DmtxMessagePtr message(dmtxDecodeMatrixRegion(decoder, region.get(), DmtxUndefined));
     if (!Acceptable(message.get())) continue;
     std::string decoded = MessageText(*message);
     Tl::Logging::Tl_Log(__LINE__, __FILE__, kDecodeLevel, origin, "%s (Datamatrix): %s", Decoded(), decoded.c_str());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <dmtx.h>
 #include <zApi/zDefs.h>
 #include <zApi/zObject.h>
@@ -30,6 +31,21 @@ DmtxTime DeadlineAfter(DmtxTime start, int32_t timeoutMs);
 // across the ring of neighbours). Stops early once a pixel reaches `enough`.
 int StrongestCompassEdge(const MatTemplatedz8u& image, int enough);
 
+// The sides of the tiles SearchQRTiles scans, largest first; each tile overlaps its neighbours by half.
+inline constexpr int kQRTileSides[] = {512, 256};
+
+// The first columns (rows) of tiles `tile` wide that cover `extent` in steps of half a tile, the last
+// one ending at the image's edge: every span up to half a tile lies inside one tile.
+std::vector<int> TileStarts(int extent, int tile);
+
+// Images wider or longer than this have their DataMatrix search start at EdgeClusters.
+inline constexpr int kClusterSearchSide = 512;
+
+// Where codes may lie in `image`: boxes (pixels) around clusters of 16 x 16 blocks that edges cross,
+// edges of at least `edgeStart` and four times the image's median edge (its noise), with a block's
+// margin; the clusters with the most edge points first, at most 32, none over half the image.
+std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart);
+
 // The 200 x 200 rectified square of dot-peened DataMatrix codes and its target corners.
 inline constexpr int kDotCanvas = 200;
 
@@ -49,6 +65,9 @@ public:
   virtual int Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
                        int32_t& symbolType);
   virtual int SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations);
+  // QR codes in overlapping tiles of an image wider or longer than the largest tile (kQRTileSides),
+  // for codes a scan of the whole image misses; `symbolType` is zbar's QR type on a read.
+  virtual int SearchQRTiles(MatTemplatedz8u& image, std::string& text, zArrayList locations, int32_t& symbolType);
   // `timeoutMs` 0 is no limit; a negative limit is refused (Tl::Exception zERROR_RANGE).
   virtual int Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string& text, zArrayList locations);
   virtual int Search2dDot(MatTemplatedz8u& locationImage, MatTemplatedz8u& dotImage, std::string& text,
@@ -58,6 +77,7 @@ protected:
   zAlloc allocator_;
 
 private:
+  int ScanDmtx(MatTemplatedz8u& image, DmtxDecode* decoder, DmtxTime* until, std::string& text, zArrayList locations);
   int ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* origin, std::string& text, zArrayList locations,
                int32_t* symbolType);
 };

@@ -102,6 +102,8 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
   if (flags.datamatrixDot && search.Search2dDot(images.location, images.dotDecode, text, locations))
     return SearchKind::DatamatrixDot;
   if (flags.qrDot && search.SearchQRDot(images.dotSecond, text, locations)) return SearchKind::QRDot;
+  // Last: the tiles cost a few scans of the whole image, and only large images have them.
+  if (flags.qr && search.SearchQRTiles(images.decode, text, locations, symbolType)) return SearchKind::Zbar;
   return SearchKind::None;
 }
 

@@ -151,6 +151,72 @@ TEST(SurfaceBarcode_Search1d, LongPayloadsKeepTheirLength) {
   EXPECT_EQ(r.text, text) << "no 1023-byte cut";
 }
 
+// Codes on a large plate as the heights give them: modules 130 grey levels below the plate, whose
+// noise has a deviation of `noise`.
+Nd::Vision::MatTemplatedz8u NoisyPlate(const std::vector<CodeLayout>& codes, int cols, int rows, double noise = 10) {
+  Nd::Vision::MatTemplatedz8u image = Render(codes, cols, rows);
+  cv::Mat grey;
+  image.GetMat().convertTo(grey, CV_16SC1, 0.6, 200 - 235 * 0.6);
+  cv::Mat deviations(grey.size(), CV_16SC1);
+  cv::RNG rng(31);
+  rng.fill(deviations, cv::RNG::NORMAL, 0, noise);
+  grey += deviations;
+  grey.convertTo(image.GetMat(), CV_8UC1); // saturating
+  return image;
+}
+
+TEST(SurfaceBarcode_SearchQRTiles, TilesHoldEverySpanOfHalfATile) {
+  struct Case {
+    int extent, tile;
+    std::vector<int> starts;
+  };
+  const Case cases[] = {
+      {0, 512, {}},          {100, 512, {0}},          {512, 512, {0}},          {513, 512, {0, 1}},
+      {1000, 512, {0, 256, 488}}, {1024, 512, {0, 256, 512}}, {700, 256, {0, 128, 256, 384, 444}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.extent) + " / " + std::to_string(c.tile));
+    const std::vector<int> starts = Nd::Tools::TileStarts(c.extent, c.tile);
+    EXPECT_EQ(starts, c.starts);
+    // Inside the image, and any span of half a tile lies wholly in one of them.
+    for (int s : starts) EXPECT_LE(s + std::min(c.tile, c.extent), c.extent);
+    const int half = c.tile / 2;
+    for (int a = 0; a + half <= c.extent; ++a) {
+      bool inside = false;
+      for (int s : starts) inside = inside || (s <= a && a + half <= s + c.tile);
+      ASSERT_TRUE(inside) << "span at " << a;
+    }
+  }
+}
+
+// A small code off the middle of a large, noisy image: the scan of the whole image misses it, a tile
+// reads it, with its outline in the whole image's world units.
+TEST(SurfaceBarcode_SearchQRTiles, ReadsASmallCodeOfALargeImageInWorldUnits) {
+  const CodeLayout qr{EncodeQR("TILE-QR-31"), 10 + 830 * kPitch, 20 + 610 * kPitch, 0.4, 0, 20};
+  Nd::Vision::MatTemplatedz8u image = NoisyPlate({qr}, 1100, 900);
+  EXPECT_EQ(Run1d(image, kQR).found, 0);
+  CodeSearch search;
+  Result r;
+  Tl::Object list = LocationList();
+  r.found = search.SearchQRTiles(image, r.text, list.Get(), r.symbolType);
+  ASSERT_EQ(r.found, 1);
+  EXPECT_EQ(r.text, "TILE-QR-31");
+  EXPECT_EQ(r.symbolType, 64);
+  r.outline = Outline(list);
+  ASSERT_EQ(r.outline.size(), 5u);
+  const double reach = qr.grid.rows * qr.module * 0.75; // half the code's diagonal
+  for (const auto& p : r.outline) EXPECT_LT(std::hypot(p.x - qr.centreX, p.y - qr.centreY), reach);
+
+  // An image no larger than a tile has no tiles: the scan of the whole image has already run.
+  const CodeLayout small{EncodeQR("TILE-QR-31"), 30.0, 40.0, 0.4};
+  Result none;
+  Tl::Object empty = LocationList();
+  Nd::Vision::MatTemplatedz8u tileSized = Render(small, 512, 400);
+  EXPECT_EQ(search.SearchQRTiles(tileSized, none.text, empty.Get(), none.symbolType), 0);
+  EXPECT_EQ(none.text, "untouched");
+  EXPECT_EQ(zArrayList_Count(empty.Get()), 0u);
+}
+
 TEST(SurfaceBarcode_SearchQRDot, ReadsDotPeenedQR) {
   CodeLayout qr{EncodeQR("DOT-QR-7"), 25.0, 35.0, 0.7};
   qr.dots = true;
@@ -199,6 +265,56 @@ TEST(SurfaceBarcode_Search2d, ReadsDataMatrixWithItsBounds) {
     EXPECT_NEAR(minY, 33.0 - half, dm.module);
     EXPECT_NEAR(maxY, 33.0 + half, dm.module);
   }
+}
+
+// The places a large image's DataMatrix search starts from: the code's box, the strongest cluster
+// first; nothing on a plain noisy plate, nor where edges cover the image.
+TEST(SurfaceBarcode_Search2d, EdgeClustersFindCodesAboveTheNoise) {
+  constexpr int kEdgeStart = 77;
+  const CodeLayout big{EncodeDataMatrix("CLUSTER-BIG-0001"), 10 + 300 * kPitch, 20 + 200 * kPitch, 0.5, 0, 30};
+  const CodeLayout small{EncodeDataMatrix("CL-2"), 10 + 900 * kPitch, 20 + 700 * kPitch, 0.3, 0, 60};
+  const auto contains = [](const cv::Rect& box, const CodeLayout& code, double reach) {
+    const double x = (code.centreX - kOffset.x) / kPitch, y = (code.centreY - kOffset.y) / kPitch;
+    return box.x <= x - reach && x + reach <= box.x + box.width && box.y <= y - reach && y + reach <= box.y + box.height;
+  };
+  const Nd::Vision::MatTemplatedz8u two = NoisyPlate({big, small}, 1100, 900);
+  const std::vector<cv::Rect> boxes = Nd::Tools::EdgeClusters(two, kEdgeStart);
+  ASSERT_EQ(boxes.size(), 2u);
+  // Half the code's diagonal, in pixels: the whole turned code lies inside.
+  EXPECT_TRUE(contains(boxes[0], big, big.grid.rows * big.module / kPitch * 0.71));
+  EXPECT_TRUE(contains(boxes[1], small, small.grid.rows * small.module / kPitch * 0.71));
+  for (const cv::Rect& b : boxes) EXPECT_LT(b.area(), 200 * 200);
+
+  EXPECT_TRUE(Nd::Tools::EdgeClusters(NoisyPlate({}, 1100, 900, 20), kEdgeStart).empty());
+  // A checkerboard of 12-pixel squares over the left part of a plain image: a cluster while it covers
+  // less than half the image, texture beyond.
+  for (const int boardCols : {200, 400}) {
+    SCOPED_TRACE(boardCols);
+    std::vector<uint8_t> board(700 * 600, 200);
+    for (int r = 0; r < 600; ++r)
+      for (int c = 0; c < boardCols; ++c) board[static_cast<size_t>(r) * 700 + c] = ((r / 12 + c / 12) % 2) ? 220 : 30;
+    const std::vector<cv::Rect> found =
+        Nd::Tools::EdgeClusters(Nd::Vision::MatTemplatedz8u(600, 700, board.data(), kOffset, {kPitch, kPitch, 1}), kEdgeStart);
+    if (boardCols < 350) {
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].x, 0);
+      EXPECT_NEAR(found[0].width, boardCols + 16, 16);
+      EXPECT_EQ(found[0].height, 600);
+    } else {
+      EXPECT_TRUE(found.empty());
+    }
+  }
+}
+
+// On a large image the code is read in its cluster's part: the outline in the whole image's units.
+TEST(SurfaceBarcode_Search2d, ReadsAClusterOfALargeImageInWorldUnits) {
+  const CodeLayout dm{EncodeDataMatrix("DM-PART-77"), 10 + 950 * kPitch, 20 + 120 * kPitch, 0.4, 0, 25};
+  const Result r = Run2d(NoisyPlate({dm}, 1100, 900), 0);
+  ASSERT_EQ(r.found, 1);
+  EXPECT_EQ(r.text, "DM-PART-77");
+  ASSERT_EQ(r.outline.size(), 5u);
+  const double reach = dm.grid.rows * dm.module * 0.75; // beyond half the code's diagonal
+  for (const auto& p : r.outline) EXPECT_LT(std::hypot(p.x - dm.centreX, p.y - dm.centreY), reach);
 }
 
 // The edge measure that lets Search2d skip images the region finder cannot start in: steps of 20 grey

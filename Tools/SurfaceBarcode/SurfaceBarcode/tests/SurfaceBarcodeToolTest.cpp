@@ -389,14 +389,19 @@ TEST(SurfaceBarcode_Tool, TwoSpikePointsChangeNoResult) {
 
 // Surfaces on which zbar, with every symbology on, read a code that is not there: four digits of
 // Interleaved 2 of 5 in a DataMatrix code, and in the noise of a blank plate.
-// A QR code of 4-point modules in the middle of a plate `side` points wide (0.05 mm pitch, noise 5 um),
-// engraved 0.1 mm; `spikeShare` of the points are spikes (+16 and -15 mm in turn).
-Tl::Object SmallCodePlate(const std::string& text, int side, double spikeShare, double tiltDeg = 0) {
+// A QR code of 4-point modules centred at (`at`, `at`) of a plate `side` points wide (0.05 mm pitch,
+// noise 5 um), engraved 0.1 mm; `spikeShare` of the points are spikes (+16 and -15 mm in turn).
+CodeLayout SmallCode(const std::string& text, double at) {
   CodeLayout qr;
   qr.grid = CodeImages::EncodeQR(text);
   qr.module = 0.2;
-  qr.centreX = qr.centreY = side * 0.05 / 2;
+  qr.centreX = qr.centreY = at;
   qr.angleDeg = 20;
+  return qr;
+}
+
+Tl::Object SmallCodePlate(const std::string& text, int side, double spikeShare, double tiltDeg = 0, double at = -1) {
+  const CodeLayout qr = SmallCode(text, at < 0 ? side * 0.05 / 2 : at);
   SurfaceSpec s;
   s.cols = s.rows = side;
   s.scale = {0.05, 0.05, 0.0005};
@@ -413,14 +418,17 @@ Tl::Object SmallCodePlate(const std::string& text, int side, double spikeShare, 
 TEST(SurfaceBarcode_Tool, SmallCodesOnLargePlatesRead) {
   // The dark modules take less than half a percent of the plate's points, or 2 % of the points are
   // spikes: a grey range between percentiles of the heights loses the code to the plate's noise or
-  // to the spikes.
+  // to the spikes. On a plate over a thousand points wide, off its middle, zbar's QR reader weighs
+  // the code against a neighbourhood that is nearly all plate.
   const struct {
     const char* name;
     Tl::Object surface;
+    double at; // the code's centre, x and y (mm)
   } cases[] = {
-      {"0.35 % of the points", SmallCodePlate("SMALL-ON-LARGE", 1000, 0)},
-      {"0.35 %, 1 % spikes, 1 degree", SmallCodePlate("SMALL-ON-LARGE", 1000, 0.01, 1.0)},
-      {"1.4 %, 2 % spikes", SmallCodePlate("SMALL-ON-LARGE", 500, 0.02)},
+      {"0.35 % of the points", SmallCodePlate("SMALL-ON-LARGE", 1000, 0), 25},
+      {"0.35 %, 1 % spikes, 1 degree", SmallCodePlate("SMALL-ON-LARGE", 1000, 0.01, 1.0), 25},
+      {"1.4 %, 2 % spikes", SmallCodePlate("SMALL-ON-LARGE", 500, 0.02), 12.5},
+      {"0.2 %, off the middle", SmallCodePlate("SMALL-ON-LARGE", 1300, 0, 0, 23), 23},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,6 +436,8 @@ TEST(SurfaceBarcode_Tool, SmallCodesOnLargePlatesRead) {
     t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "QR Code"}});
     t.Run(c.surface);
     EXPECT_EQ(t.LastText("Code"), "SMALL-ON-LARGE");
+    EXPECT_NEAR(t.LastValue("X"), c.at, 0.5);
+    EXPECT_NEAR(t.LastValue("Y"), c.at, 0.5);
   }
 }
 
