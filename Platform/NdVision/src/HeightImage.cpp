@@ -18,6 +18,9 @@ constexpr int kFitRounds = 4;
 constexpr double kBackgroundSigmas = 3.0;
 // A side of the plane holds marks when points beyond this many deviations stand together there.
 constexpr double kMarkSigmas = 5.0;
+// With Levels, a point beyond the mark edge counts for a side's marks when this many of its eight
+// neighbours stand beyond it on that side too.
+constexpr int kTogetherNeighbours = 5;
 // With Levels, the grey range's bounds lie this many noise deviations inside the levels.
 constexpr double kEdgeSigmas = 2.0;
 // Of the points beyond the background on a side, the marks' height is their median.
@@ -289,8 +292,19 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
     return static_cast<size_t>(std::clamp(std::lround(a), -static_cast<long>(kHistogramHalf),
                                           static_cast<long>(kHistogramHalf)) + kHistogramHalf);
   };
-  int64_t valid = 0, beyondHigh = 0, beyondLow = 0;
+  int64_t valid = 0, beyondHigh = 0, beyondLow = 0, togetherHigh = 0, togetherLow = 0;
   const double markEdge = kMarkSigmas * sigma;
+  // Whether a point beyond the mark edge has most of its neighbours beyond on the same side: a mark's
+  // points do, while a cluster of three or four spikes, which the neighbourhood test above keeps,
+  // gives its points three such neighbours at most.
+  const auto together = [&](int r, int c, double sign) {
+    if (!judgeNeighbours) return true;
+    int beyond = 0;
+    for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
+      for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc)
+        if ((rr != r || cc != c) && g.Valid(rr, cc) && sign * above(rr, cc) > markEdge) ++beyond;
+    return beyond >= kTogetherNeighbours;
+  };
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       if (!g.Valid(r, c)) continue;
@@ -300,6 +314,10 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       ++valid;
       beyondHigh += a > markEdge ? 1 : 0;
       beyondLow += a < -markEdge ? 1 : 0;
+      if (range == HeightGreyRange::Levels && std::fabs(a) > markEdge) {
+        const double sign = a > 0 ? 1.0 : -1.0;
+        if (together(r, c, sign)) (a > 0 ? togetherHigh : togetherLow) += 1;
+      }
     }
   // Height at the given rank counted from the lowest (or the highest) bin.
   const auto rankFromLow = [&](int64_t rank) {
@@ -314,15 +332,16 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       if ((seen += counts[i]) > rank) return static_cast<double>(static_cast<int64_t>(i) - kHistogramHalf);
     return 0.0;
   };
-  // A side holds marks when a few points stand beyond the noise there together: not a share of the
-  // points, so that a small mark on a large part keeps its contrast.
+  // A side holds marks when a few points stand beyond the noise there together (with Levels, each with
+  // most of its neighbours beyond too): not a share of the points, so that a small mark on a large part
+  // keeps its contrast.
   const int64_t fewest = std::clamp<int64_t>(valid / 1000, 1, 8);
   // The despiked extremes: the grey range of Extremes, and of Levels on a side without marks.
   double low = rankFromLow(fewest - 1), high = rankFromHigh(fewest - 1);
   if (range == HeightGreyRange::Levels) {
     // The bounds lie inside the background's level and the marks' height by the noise (at most a
     // quarter of the way between them), so that the noise of both takes the bounds.
-    const bool marksHigh = beyondHigh >= fewest, marksLow = beyondLow >= fewest;
+    const bool marksHigh = togetherHigh >= fewest, marksLow = togetherLow >= fewest;
     const double edge = kEdgeSigmas * std::max(measuredNoise, spread); // clean heights keep their range
     const auto inside = [&](double level) { return std::min(edge, std::fabs(level) / 4); };
     const auto levelOf = [&](bool fromHigh, int64_t beyond) {
