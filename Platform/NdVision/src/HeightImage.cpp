@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Nd::Vision {
@@ -338,6 +339,9 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   const int64_t fewest = std::clamp<int64_t>(valid / 1000, 1, 8);
   // The despiked extremes: the grey range of Extremes, and of Levels on a side without marks.
   double low = rankFromLow(fewest - 1), high = rankFromHigh(fewest - 1);
+  // With Levels, points beyond the marks' level by twice the noise band: no mark stands there, but a
+  // cluster of a few spikes that the neighbourhood test keeps would print as specks beside the text.
+  double farHigh = std::numeric_limits<double>::infinity(), farLow = -farHigh;
   if (range == HeightGreyRange::Levels) {
     // The bounds lie inside the background's level and the marks' height by the noise (at most a
     // quarter of the way between them), so that the noise of both takes the bounds.
@@ -352,11 +356,13 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       const double level = levelOf(true, beyondHigh);
       high = level - inside(level);
       if (!marksLow) low = inside(level);
+      farHigh = level + apart;
     }
     if (marksLow) {
       const double level = levelOf(false, beyondLow);
       low = level + inside(level);
       if (!marksHigh) high = -inside(level);
+      farLow = level - apart;
     }
   }
   // Grey steps of less than one raw height unit would only show quantisation.
@@ -385,6 +391,26 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
         const double kept = despiked(r, c, a, isolated);
         if (isolated) {
           out[c] = toGrey(kept);
+          m[c] = 1;
+          ++map.spikes;
+          continue;
+        }
+      }
+      // Beyond the marks' level, a point that most of its neighbours do not join there is part of a
+      // cluster of spikes: a null point that shows the middle of its neighbourhood.
+      if (judgeNeighbours && (a > farHigh || a < farLow)) {
+        std::array<double, 8> v{};
+        int n = 0, joined = 0;
+        for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
+          for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc) {
+            if ((rr == r && cc == c) || !g.Valid(rr, cc)) continue;
+            const double b = above(rr, cc);
+            v[static_cast<size_t>(n++)] = b;
+            joined += a > farHigh ? b > farHigh : b < farLow;
+          }
+        if (n > 0 && joined < kTogetherNeighbours) {
+          std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
+          out[c] = toGrey(v[static_cast<size_t>(n / 2)]);
           m[c] = 1;
           ++map.spikes;
           continue;
