@@ -37,9 +37,12 @@ struct HeightGreyMap {
 //   keeps its contrast, and a clean surface keeps its lowest-to-highest mapping;
 // - the grey range (Levels): from the background's level to the marks' height (the median of the
 //   points beyond five deviations on that side), on the side where a few points stand beyond the
-//   noise (both sides when both hold marks, the extremes when neither does), each bound two
+//   noise with five of their eight neighbours (which clusters of a few spikes never have; both sides
+//   when both hold marks, the extremes when neither does), each bound two
 //   deviations of noise inside (at most a quarter of the way between them): the noise of both takes
-//   the bounds, so the marks come out solid on a plain background whatever their share.
+//   the bounds, so the marks come out solid on a plain background whatever their share; a point
+//   beyond the marks' level by twice the noise band that fewer than five neighbours join there (a
+//   cluster of a few spikes) becomes a null point whose grey is the middle of its neighbourhood.
 // A null height gives grey 0 and mask 1, every other pixel mask 0. When the noise is 10 grey levels or
 // more, a 3 x 3 median over the pixels that are not null smooths it. Sizes that are not positive
 // convert nothing.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Nd::Vision {
@@ -18,6 +19,9 @@ constexpr int kFitRounds = 4;
 constexpr double kBackgroundSigmas = 3.0;
 // A side of the plane holds marks when points beyond this many deviations stand together there.
 constexpr double kMarkSigmas = 5.0;
+// With Levels, a point beyond the mark edge counts for a side's marks when this many of its eight
+// neighbours stand beyond it on that side too.
+constexpr int kTogetherNeighbours = 5;
 // With Levels, the grey range's bounds lie this many noise deviations inside the levels.
 constexpr double kEdgeSigmas = 2.0;
 // Of the points beyond the background on a side, the marks' height is their median.
@@ -289,8 +293,19 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
     return static_cast<size_t>(std::clamp(std::lround(a), -static_cast<long>(kHistogramHalf),
                                           static_cast<long>(kHistogramHalf)) + kHistogramHalf);
   };
-  int64_t valid = 0, beyondHigh = 0, beyondLow = 0;
+  int64_t valid = 0, beyondHigh = 0, beyondLow = 0, togetherHigh = 0, togetherLow = 0;
   const double markEdge = kMarkSigmas * sigma;
+  // Whether a point beyond the mark edge has most of its neighbours beyond on the same side: a mark's
+  // points do, while a cluster of three or four spikes, which the neighbourhood test above keeps,
+  // gives its points three such neighbours at most.
+  const auto together = [&](int r, int c, double sign) {
+    if (!judgeNeighbours) return true;
+    int beyond = 0;
+    for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
+      for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc)
+        if ((rr != r || cc != c) && g.Valid(rr, cc) && sign * above(rr, cc) > markEdge) ++beyond;
+    return beyond >= kTogetherNeighbours;
+  };
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       if (!g.Valid(r, c)) continue;
@@ -300,6 +315,10 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       ++valid;
       beyondHigh += a > markEdge ? 1 : 0;
       beyondLow += a < -markEdge ? 1 : 0;
+      if (range == HeightGreyRange::Levels && std::fabs(a) > markEdge) {
+        const double sign = a > 0 ? 1.0 : -1.0;
+        if (together(r, c, sign)) (a > 0 ? togetherHigh : togetherLow) += 1;
+      }
     }
   // Height at the given rank counted from the lowest (or the highest) bin.
   const auto rankFromLow = [&](int64_t rank) {
@@ -314,15 +333,19 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       if ((seen += counts[i]) > rank) return static_cast<double>(static_cast<int64_t>(i) - kHistogramHalf);
     return 0.0;
   };
-  // A side holds marks when a few points stand beyond the noise there together: not a share of the
-  // points, so that a small mark on a large part keeps its contrast.
+  // A side holds marks when a few points stand beyond the noise there together (with Levels, each with
+  // most of its neighbours beyond too): not a share of the points, so that a small mark on a large part
+  // keeps its contrast.
   const int64_t fewest = std::clamp<int64_t>(valid / 1000, 1, 8);
   // The despiked extremes: the grey range of Extremes, and of Levels on a side without marks.
   double low = rankFromLow(fewest - 1), high = rankFromHigh(fewest - 1);
+  // With Levels, points beyond the marks' level by twice the noise band: no mark stands there, but a
+  // cluster of a few spikes that the neighbourhood test keeps would print as specks beside the text.
+  double farHigh = std::numeric_limits<double>::infinity(), farLow = -farHigh;
   if (range == HeightGreyRange::Levels) {
     // The bounds lie inside the background's level and the marks' height by the noise (at most a
     // quarter of the way between them), so that the noise of both takes the bounds.
-    const bool marksHigh = beyondHigh >= fewest, marksLow = beyondLow >= fewest;
+    const bool marksHigh = togetherHigh >= fewest, marksLow = togetherLow >= fewest;
     const double edge = kEdgeSigmas * std::max(measuredNoise, spread); // clean heights keep their range
     const auto inside = [&](double level) { return std::min(edge, std::fabs(level) / 4); };
     const auto levelOf = [&](bool fromHigh, int64_t beyond) {
@@ -333,11 +356,13 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       const double level = levelOf(true, beyondHigh);
       high = level - inside(level);
       if (!marksLow) low = inside(level);
+      farHigh = level + apart;
     }
     if (marksLow) {
       const double level = levelOf(false, beyondLow);
       low = level + inside(level);
       if (!marksHigh) high = -inside(level);
+      farLow = level - apart;
     }
   }
   // Grey steps of less than one raw height unit would only show quantisation.
@@ -366,6 +391,26 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
         const double kept = despiked(r, c, a, isolated);
         if (isolated) {
           out[c] = toGrey(kept);
+          m[c] = 1;
+          ++map.spikes;
+          continue;
+        }
+      }
+      // Beyond the marks' level, a point that most of its neighbours do not join there is part of a
+      // cluster of spikes: a null point that shows the middle of its neighbourhood.
+      if (judgeNeighbours && (a > farHigh || a < farLow)) {
+        std::array<double, 8> v{};
+        int n = 0, joined = 0;
+        for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
+          for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc) {
+            if ((rr == r && cc == c) || !g.Valid(rr, cc)) continue;
+            const double b = above(rr, cc);
+            v[static_cast<size_t>(n++)] = b;
+            joined += a > farHigh ? b > farHigh : b < farLow;
+          }
+        if (n > 0 && joined < kTogetherNeighbours) {
+          std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
+          out[c] = toGrey(v[static_cast<size_t>(n / 2)]);
           m[c] = 1;
           ++map.spikes;
           continue;

@@ -290,3 +290,47 @@ TEST(NdVision_HeightImage, SpikesAtAnyShareAreFoundByTheirNeighbours) {
     EXPECT_GT(k.lightPlate, 0.99);
   }
 }
+
+TEST(NdVision_HeightImage, LevelsShowClustersOfSpikesAsThePlate) {
+  // Blocks of 2 x 2 spikes 2000 above or below the plate, as dense spikes of a scan leave them: each
+  // point shares its height with three neighbours, so none is isolated, yet they are no marks. On the
+  // mark's far side they stretched the grey range over the plate; beyond the mark they printed as
+  // specks of mark beside it.
+  const struct {
+    const char* name;
+    bool raised, up;
+  } cases[] = {{"engraved mark, spikes", false, true},
+               {"raised mark, pits", true, false},
+               {"raised mark, spikes", true, true},
+               {"engraved mark, pits", false, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Heights p = MarkedPlate(200, 60, 0.5);
+    if (k.raised)
+      for (z16s& h : p.h) h = static_cast<z16s>(2000 - h);
+    std::vector<uint8_t> spike(p.h.size(), 0);
+    for (int i = 0; i < 12; ++i) {
+      const int r = 10 + (i % 4) * 60, c = 8 + (i / 4) * 15; // along the left edge, away from the mark
+      for (int dr = 0; dr < 2; ++dr)
+        for (int dc = 0; dc < 2; ++dc) {
+          p.At(r + dr, c + dc) = static_cast<z16s>(p.At(r + dr, c + dc) + (k.up ? 2000 : -2000));
+          spike[static_cast<size_t>(r + dr) * 200 + c + dc] = 1;
+        }
+    }
+    Grey g;
+    g.grey.assign(p.h.size(), 77);
+    g.mask.assign(p.h.size(), 77);
+    g.map = HeightsToGrey(p.h.data(), p.cols, p.rows, p.cols, g.grey.data(), g.mask.data(), p.cols,
+                          Nd::Vision::HeightGreyRange::Levels);
+    if (k.raised) // the mark dark, as engraved
+      for (z8u& v : g.grey) v = static_cast<z8u>(255 - v);
+    // The range runs from the mark's level to just short of the plate, on the mark's side alone.
+    EXPECT_LT(k.raised ? -g.map.low : g.map.high, 0.0);
+    const Contrast c = Measure(g, 200, 60);
+    EXPECT_EQ(c.darkMark, 1.0);
+    EXPECT_GT(c.lightPlate, 0.99);
+    size_t light = 0;
+    for (size_t i = 0; i < spike.size(); ++i) light += spike[i] && g.grey[i] > 191;
+    EXPECT_EQ(light, 48u);
+  }
+}

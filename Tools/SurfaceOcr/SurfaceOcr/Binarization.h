@@ -26,15 +26,17 @@ PixPtr Threshold(PIX* grey, ThresholdMode mode, int32_t halfWindowSize, double m
 PixPtr BlockconvGrayMasked(PIX* grey, int32_t halfWidth, int32_t halfHeight, bool hasBorder,
                            const PreparationBounds* bounds = nullptr);
 
-// Where the clipped foreground lay in the image before the frame was added.
+// Where the clipped foreground lay in the image before the frame was added, and the frame's width.
 struct ClipBox {
   int32_t x = 0, y = 0, width = 0, height = 0;
+  int32_t frame = 0;
 };
+// The narrowest frame about the text.
 inline constexpr int32_t kTextBorder = 10;
 
 // Applies the first `count` filters when `refine` is set, then clips the image to its foreground and
-// frames it with kTextBorder background pixels. An image without foreground becomes none. -996 for an
-// unknown filter type.
+// frames it with background pixels: half the text's height (the median height of its components by
+// area), at least kTextBorder. An image without foreground becomes none. -996 for an unknown filter type.
 // With `bounds`, the filters stop once the deadline passed and refuse to hold the components of an
 // image beyond the memory bound.
 void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups>& filters, int32_t count,

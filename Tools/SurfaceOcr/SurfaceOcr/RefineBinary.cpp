@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 #include <Tl/Exception.h>
 
 #include "Binarization.h"
@@ -98,6 +102,34 @@ void ApplyFilter(const FilterParams& filter, PixPtr& pix, const PreparationBound
   TL_THROW(zERROR_UNSUPPORTED, kOrigin);
 }
 
+// The frame a clipped text needs: the engine widens a line's box by ascenders and descenders it
+// estimates from the text's height and reads the line from the image inside that box alone, so a
+// frame narrower than about half the text's height cuts the line it reads. The text's height is the
+// median height of its components weighted by their boxes' areas, which specks of noise barely move.
+int32_t FrameFor(PIX* clipped, const PreparationBounds* bounds) {
+  // Counted first, without boxes: an image of noise is refused before the engine, framed or not.
+  if (bounds != nullptr) bounds->Reserve(2 * ImageBytes(clipped), kOrigin, "measuring the text's height");
+  l_int32 count = 0;
+  if (pixCountConnComp(clipped, 8, &count) != 0) TL_THROW(zFAIL, kOrigin);
+  if (count <= 0 || count > kMaxTextComponents) return kTextBorder;
+  BoxaPtr boxes(pixConnCompBB(clipped, 8));
+  if (!boxes) TL_THROW(zFAIL, kOrigin);
+  std::vector<std::pair<l_int32, int64_t>> heights; // height, box area
+  heights.reserve(static_cast<size_t>(count));
+  int64_t total = 0;
+  for (l_int32 i = 0; i < boxaGetCount(boxes.get()); ++i) {
+    l_int32 w = 0, h = 0;
+    if (boxaGetBoxGeometry(boxes.get(), i, nullptr, nullptr, &w, &h) != 0) continue;
+    heights.emplace_back(h, int64_t{w} * h);
+    total += int64_t{w} * h;
+  }
+  std::sort(heights.begin(), heights.end());
+  int64_t seen = 0;
+  for (const auto& [h, area] : heights)
+    if (2 * (seen += area) >= total) return std::max(kTextBorder, (h + 1) / 2);
+  return kTextBorder;
+}
+
 } // namespace
 
 void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups>& filters, int32_t count,
@@ -119,8 +151,12 @@ void RefineBinary(const std::array<FilterParams, SurfaceOcrParams::kFilterGroups
   BoxPtr where(rawBox);
   binary.reset();
   if (failed != 0 || !clipped || !where) return; // no foreground: nothing to read
-  if (clip != nullptr) boxGetGeometry(where.get(), &clip->x, &clip->y, &clip->width, &clip->height);
-  binary.reset(pixAddBorder(clipped.get(), kTextBorder, 0));
+  const int32_t frame = FrameFor(clipped.get(), bounds);
+  if (clip != nullptr) {
+    boxGetGeometry(where.get(), &clip->x, &clip->y, &clip->width, &clip->height);
+    clip->frame = frame;
+  }
+  binary.reset(pixAddBorder(clipped.get(), frame, 0));
   if (!binary) TL_THROW(zFAIL, kOrigin);
 }
 

@@ -141,8 +141,8 @@ void SurfaceOcr::ReadText(TvSurfaceMsg msg) {
     intensities = Pix1ToArray8u(thresholded.get(), allocator);
     heights = Pix1ToArray16s(thresholded.get(), allocator);
   }
-  // The engine's image starts kTextBorder pixels before the clipped foreground.
-  const zPoint3d64f origin{corner.x + (clip.x - kTextBorder) * scale.x, corner.y + (clip.y - kTextBorder) * scale.y,
+  // The engine's image starts a frame's width before the clipped foreground.
+  const zPoint3d64f origin{corner.x + (clip.x - clip.frame) * scale.x, corner.y + (clip.y - clip.frame) * scale.y,
                            corner.z};
   SendSurface("DiagnosticImage", heights.Get(), intensities.Get(), origin, scale, false, nullptr, 1);
 

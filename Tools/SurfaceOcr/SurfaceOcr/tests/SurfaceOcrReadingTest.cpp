@@ -168,3 +168,24 @@ TEST(SurfaceOcr_Reading, DefaultsReadSmallTextSpikesAndTilt) {
 }
 
 } // namespace
+
+TEST(SurfaceOcr_Reading, TallTextReadsWithinItsFrame) {
+  // Capitals 75 and 100 points high with the tool's defaults. The engine widens a line by ascenders
+  // and descenders in proportion to its height: a frame of a few pixels cut that line, and the
+  // strokes of "77" and "-B" came out as extra characters.
+  const struct {
+    const char* text;
+    double charHeight;
+  } cases[] = {{"K4-PX77", 3.0}, {"K4-PX77", 4.0}, {"K9-B2", 4.0}, {"LOT 42A7", 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << ", " << c.charHeight << " mm");
+    TextSurfaceSpec spec = Text(c.text);
+    spec.charHeight = c.charHeight;
+    spec.tiltX = spec.tiltY = 0.0;
+    HarnessedOcr ocr;
+    ocr.Cover();
+    const auto reading = ocr.Run(OcrText::ToSurfaceMsg(RenderTextSurface(spec), false));
+    ASSERT_TRUE(reading.ran);
+    EXPECT_EQ(reading.Text(), c.text);
+  }
+}

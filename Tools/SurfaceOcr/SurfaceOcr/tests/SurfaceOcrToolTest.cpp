@@ -70,7 +70,7 @@ TEST(SurfaceOcr_Tool, DiagnosticImageLiesOnTheText) {
   ASSERT_NE(intensities, nullptr);
   const zPoint3d64f offset = TvSurfaceMsg_Offset(reading.diagnostic);
   const zPoint3d64f scale = TvSurfaceMsg_Scale(reading.diagnostic);
-  // The engine's image keeps a 10-pixel frame around the ink.
+  // The engine's image keeps a frame of half the text's height around the ink.
   size_t firstCol = SIZE_MAX, firstRow = SIZE_MAX;
   for (size_t r = 0; r < zArray2_Rows(heights); ++r)
     for (size_t c = 0; c < zArray2_Cols(heights); ++c)
@@ -79,8 +79,9 @@ TEST(SurfaceOcr_Tool, DiagnosticImageLiesOnTheText) {
         firstRow = std::min(firstRow, r);
         EXPECT_EQ(static_cast<const uint8_t*>(zArray2_Row(intensities, r))[c], 255);
       }
-  EXPECT_EQ(firstCol, 10u);
-  EXPECT_EQ(firstRow, 10u);
+  EXPECT_EQ(firstCol, firstRow);
+  EXPECT_GE(firstRow, surface.textBox[3] / 2);
+  EXPECT_LE(firstRow, surface.textBox[3] / 2 + 2);
   const double inkX = surface.offset[0] + surface.textBox[0] * surface.scale[0];
   const double inkY = surface.offset[1] + surface.textBox[1] * surface.scale[1];
   EXPECT_NEAR(offset.x + firstCol * scale.x, inkX, 2 * surface.scale[0]);
