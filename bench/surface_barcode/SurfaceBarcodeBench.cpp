@@ -438,10 +438,10 @@ BENCHMARK(BM_BlankPlates)->Unit(benchmark::kSecond)->Iterations(1)->Arg(100);
 // surface's points that the dark modules take (by the size of the plate around the code), spikes at
 // isolated points (share of the points, +16 and -15 mm in turn), the plate's tilt and dropouts (points
 // without a height), and on large plates the code's place (in the middle, or a fifth of the plate's side
-// from two of its edges, where the DataMatrix search reaches it late). Each cell reads three QR and three DataMatrix codes, raised (ReversePolarity on:
-// the modules stand high, light) or engraved; CodeType names the code's type, so that a large plate
-// costs one search. "mark_share_pct" is the dark modules'
-// share measured on the first plate of the row.
+// from two of its edges, where the DataMatrix search reaches it late). Each cell reads three QR and
+// three DataMatrix codes, raised (ReversePolarity on: the modules stand high, light) or engraved;
+// CodeType names the code's type, so that a large plate costs one search. "mark_share_pct" is the dark
+// modules' share measured on the first plate of the row.
 struct GreyCase {
   const char* name;
   double plate = 1.0; // the plate's side as a multiple of the code's side with its quiet zone

@@ -167,8 +167,6 @@ TEST(SurfaceOcr_Reading, DefaultsReadSmallTextSpikesAndTilt) {
   }
 }
 
-} // namespace
-
 TEST(SurfaceOcr_Reading, TallTextReadsWithinItsFrame) {
   // Capitals 75 and 100 points high with the tool's defaults. The engine widens a line by ascenders
   // and descenders in proportion to its height: a frame of a few pixels cut that line, and the
@@ -189,3 +187,5 @@ TEST(SurfaceOcr_Reading, TallTextReadsWithinItsFrame) {
     EXPECT_EQ(reading.Text(), c.text);
   }
 }
+
+} // namespace
