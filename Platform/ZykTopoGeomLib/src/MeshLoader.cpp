@@ -29,7 +29,7 @@ using namespace ZykTopo;
 
 namespace {
 
-// The limits stated in the README.
+// The limits stated in docs/tools.md.
 constexpr uint64_t kMaxFileBytes = uint64_t{256} << 20;
 constexpr uint64_t kMaxVertices = 4'000'000;
 constexpr uint64_t kMaxTriangles = 4'000'000;
