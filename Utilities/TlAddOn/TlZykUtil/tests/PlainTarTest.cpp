@@ -79,6 +79,34 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
   }
 }
 
+// Names that Windows cannot hold as plain files: a device (writing "CON" wrote to the console, and
+// the run never ended), a name the system shortens to another, a data stream of another file. Refused
+// on every system before anything is written.
+TEST_F(TlZykUtil_PlainTar, RefusesNamesWindowsCannotHold) {
+  struct Case {
+    const char* member;
+    const char* text;
+  } cases[] = {
+      {"lib/CON", "a device name"},
+      {"lib/NUL", "a device name"},
+      {"lib/COM1", "a device name"},
+      {"lib/aux.txt", "a device name"},
+      {"zyk_manifest.xml.", "a name ending in a dot or a space"},
+      {"zyk_manifest.xml ", "a name ending in a dot or a space"},
+      {"lib. /a.so", "a name ending in a dot or a space"},
+      {"lib/libok2.so:zykevil", "a ':' in a name"},
+      {"zyk_manifest.xml::$DATA", "a ':' in a name"},
+      {"lib/a?.so", "a character Windows forbids"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    const auto r = Unpack({{c.member, "evil"}, {"zyk_manifest.xml", "<m/>"}});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(std::string(c.member) + ": " + c.text), std::string::npos) << r.err;
+    EXPECT_TRUE(Unpacked().empty());
+  }
+}
+
 // An archive and a folder named outside ASCII, as given on the command line (Windows hands a program
 // its arguments in the ANSI code page, which cannot name every file).
 TEST_F(TlZykUtil_PlainTar, NamesOutsideAsciiAreUsedAsGiven) {

@@ -2,10 +2,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <PathSafety.h>
+#include <zApi/zSystemPath.h>
+
 #include "InjectorFixture.h"
 
 namespace fs = std::filesystem;
 using namespace InjectorTests;
+using TlZykUtil::WithSlashes;
 using ZykFixtures::TarMember;
 
 namespace {
@@ -131,6 +135,33 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
        Manifest("*", "Bad", {{"win", {{"Resource", "lib.so", "../outside/new/lib.so", ""}}}}),
        {},
        "Destination outside the host folder"},
+      {"member a device",
+       fw_,
+       {{"lib/CON", "evil"}, {"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "lib/CON: a device name of Windows refused"},
+      {"member a stream",
+       fw_,
+       {{"lib.so", "L"}, {"lib.so:zykevil", "evil"}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "lib.so:zykevil: a ':' in a name"},
+      {"member a name Windows shortens",
+       fw_,
+       {{"zyk_manifest.xml.", "evil"}, {"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "zyk_manifest.xml.: a name ending in a dot or a space refused"},
+      {"Source a stream", fw_, {}, manifest("linux_arm7", "lib.so::$DATA", ""), {}, "Source refused, a ':' in a name"},
+      {"Destination a device", host_, {{"lib.so", "L"}}, manifest("win", "lib.so", "bin/NUL"), {},
+       "Destination refused, a device name of Windows: bin/NUL"},
+      {"Destination .. with a space",
+       host_,
+       {{"lib.so", "L"}},
+       Manifest("*", "Bad", {{"win", {{"Resource", "lib.so", ".. /.. /canary/lib.so", ""}}}}),
+       {},
+       "Destination refused, a name ending in a dot or a space"},
       {"tampered package list",
        host_,
        {{"lib.so", "L"}},
@@ -230,6 +261,86 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
                                                  {{"shared.dll", "new"}})}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/plugins/shared.dll"), "new");
+}
+
+// Every spelling of an installed file is that file: letter case where the file system ignores it (and
+// a folder whose name is outside ASCII, which once hid the file from the check), the short name where
+// the system gives one; a name the system would alter, or a data stream, is refused outright.
+TEST_F(TlZykUtil_Safety, EveryAliasOfAnInstalledFileIsThatFile) {
+  const std::string folder = root_ + "/Host Kopie \u00dc \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a";
+  ZykFixtures::WriteHostProgram(folder + "/bin/win64/TlPryx.exe");
+  ZykFixtures::WriteFile(folder + "/bin/win64/ZykAppProfileSort.dll", "installed by First");
+  ZykFixtures::WriteFile(folder + "/zykPackages.xml",
+                         "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                         "<ZykApp name=\"First\"><File type=\"ZykApp\"><Source>ZykAppProfileSort.dll</Source>"
+                         "<Destination>bin\\win64\\ZykAppProfileSort.dll</Destination></File></ZykApp>"
+                         "</ZykAppPackage>");
+  const std::string program = ZykFixtures::ReadFile(folder + "/bin/win64/TlPryx.exe");
+  const std::string list = ZykFixtures::ReadFile(folder + "/zykPackages.xml");
+  // Where names ignore letter case, a case alias names the installed file; elsewhere it is another file.
+  const bool caseless = ZykFixtures::Exists(folder + "/BIN/WIN64/TLPRYX.EXE");
+  const std::string shortName = ZykFixtures::ShortName(folder + "/bin/win64/ZykAppProfileSort.dll");
+  struct Case {
+    std::string destination;
+    bool caseAlias; // refused only where names ignore letter case
+    std::string text;
+  } cases[] = {
+      {"bin/win64/TlPryx.exe", false, "may not replace bin/win64/TlPryx.exe: no package installed it"},
+      {"bin/win64/tlpryx.exe", true, "may not replace bin/win64/tlpryx.exe: no package installed it"},
+      {"BIN\\WIN64\\TLPRYX.EXE", true, "may not replace BIN/WIN64/TLPRYX.EXE: no package installed it"},
+      {"bin/win64/zykappprofilesort.dll", true, "it is installed by package First"},
+      {"bin/win64/tlpryx.exe.", false, "a name ending in a dot or a space"},
+      {"bin/win64/tlpryx.exe ", false, "a name ending in a dot or a space"},
+      {"bin/win64/tlpryx.exe. . ", false, "a name ending in a dot or a space"},
+      {"bin/win64./TlPryx.exe", false, "a name ending in a dot or a space"},
+      {"bin/win64/TlPryx.exe::$DATA", false, "a ':' in a name"},
+      {"bin/win64/ZykAppProfileSort.dll:zykevil", false, "a ':' in a name"},
+      {"bin/win64/" + shortName, false, "it is installed by package First"},
+  };
+  for (const Case& c : cases) {
+    if (c.destination == "bin/win64/") continue; // no short names here
+    SCOPED_TRACE(c.destination);
+    const std::string manifest = Manifest("*", "P", {{"win", {{"ZykApp", "lib.so", c.destination, ""}}}});
+    const auto r = RunConfig(Config("Out", {folder}, {Package("p", manifest, {{"lib.so", "36 bytes of a package's own file"}})}));
+    if (c.caseAlias && !caseless) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      ZykFixtures::WriteFile(folder + "/zykPackages.xml", list);
+      fs::remove(zApi::SystemPath(folder + "/" + WithSlashes(c.destination)));
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/TlPryx.exe"), program);
+    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/ZykAppProfileSort.dll"), "installed by First");
+    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/zykPackages.xml"), list);
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
+// A package refused for any of its files leaves nothing behind: not the files before it, not a folder.
+TEST_F(TlZykUtil_Safety, ARefusedPackageLeavesNothingBehind) {
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", "");
+  const auto before = Tree();
+  struct Case {
+    const char* name;
+    std::string bad, text;
+  } cases[] = {
+      {"a name the system alters", ".. /.. /canary/c.so", "a name ending in a dot or a space"},
+      {"outside", "../canary/c.so", "Destination outside the host folder"},
+      {"the host program", "bin/win64/TlPryx.exe", "may not replace bin/win64/TlPryx.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string manifest = Manifest(
+        "*", "Half", {{"win", {{"ZykApp", "a.so", "bin/win64/a.so", ""}, {"Resource", "r.txt", "res/new/r.txt", ""},
+                               {"Resource", "c.so", c.bad, ""}}}});
+    const auto r = RunConfig(
+        Config("Out", {host_}, {Package("half", manifest, {{"a.so", "A"}, {"r.txt", "R"}, {"c.so", "C"}})}));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(), before);
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
 }
 
 // The manager reads the first of two members of one name, an unpacker keeps the last.

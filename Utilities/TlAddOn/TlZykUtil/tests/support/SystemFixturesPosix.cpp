@@ -23,6 +23,8 @@ void MakeUnstartable(const std::string& path) { fs::permissions(path, fs::perms:
 
 void WriteHostProgram(const std::string& path) { WriteFile(path, HostProgramBytes(1, 2, 3, 4)); }
 
+std::string ShortName(const std::string&) { return {}; }
+
 std::string ConsoleLines(std::string text) { return text; }
 
 } // namespace ZykFixtures

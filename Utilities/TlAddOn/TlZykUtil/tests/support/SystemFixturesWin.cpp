@@ -2,6 +2,7 @@
 #include "ZykFixtures.h"
 
 #include <filesystem>
+#include <windows.h>
 #include <zApi/zSystemPath.h>
 
 namespace fs = std::filesystem;
@@ -23,6 +24,16 @@ void MakeUnstartable(const std::string& path) { WriteFile(path, "no program"); }
 void WriteHostProgram(const std::string& path) {
   fs::create_directories(zApi::SystemPath(path).parent_path());
   fs::copy_file(ZYK_HOST_PROGRAM, zApi::SystemPath(path), fs::copy_options::overwrite_existing);
+}
+
+std::string ShortName(const std::string& path) {
+  const std::wstring wide = zApi::SystemPath(path).make_preferred().wstring();
+  std::wstring shortPath(wide.size() + MAX_PATH, L'\0');
+  const DWORD size = GetShortPathNameW(wide.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+  if (size == 0 || size >= shortPath.size()) return {};
+  shortPath.resize(size);
+  const std::string name = zApi::PathText(fs::path(shortPath).filename());
+  return name == zApi::PathText(zApi::SystemPath(path).filename()) ? std::string() : name;
 }
 
 std::string ConsoleLines(std::string text) {

@@ -207,6 +207,11 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(zApi::SystemPath(path), ec);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(zApi::SystemPath(path).parent_path());
   std::ofstream out(zApi::SystemPath(path), std::ios::binary | std::ios::trunc);

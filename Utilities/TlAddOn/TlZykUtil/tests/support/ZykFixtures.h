@@ -34,6 +34,7 @@ std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
 // A fresh folder under the temporary folder, removed by the caller.
 std::string MakeTempFolder(const std::string& tag);
 // A built program's file name: `name` with the system's suffix for programs.
@@ -61,6 +62,8 @@ void MakeUnstartable(const std::string& path);
 // A host program at `path` whose version reads as 1.2.3.4: the version resource's bytes in a file, or on
 // Windows, which reads the version of a real program only, a program built with that resource.
 void WriteHostProgram(const std::string& path);
+// The short (8.3) name that Windows gives the existing file at `path`; "" where there is none.
+std::string ShortName(const std::string& path);
 // A console program's output with its lines ended by "\n": Windows ends them with "\r\n", as users there
 // expect, and the lines are the same.
 std::string ConsoleLines(std::string text);
