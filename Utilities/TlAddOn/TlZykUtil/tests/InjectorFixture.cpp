@@ -73,12 +73,13 @@ void TlZykUtil_Program::SetUp() {
   work_ = root_ + "/work";
   tmp_ = root_ + "/tmp";
   for (const std::string& dir : {app_, work_, tmp_, root_ + "/pkg", root_ + "/packages", root_ + "/fw"})
-    fs::create_directories(dir);
+    fs::create_directories(zApi::SystemPath(dir));
   for (const std::string name : {"TlZykUtil", "tar"}) // its unpacker goes with it
-    fs::copy_file(BinDir() + "/" + ZykFixtures::ProgramName(name), app_ + "/" + ZykFixtures::ProgramName(name));
+    fs::copy_file(zApi::SystemPath(BinDir() + "/" + ZykFixtures::ProgramName(name)),
+                  zApi::SystemPath(app_ + "/" + ZykFixtures::ProgramName(name)));
 }
 
-void TlZykUtil_Program::TearDown() { fs::remove_all(root_); }
+void TlZykUtil_Program::TearDown() { fs::remove_all(zApi::SystemPath(root_)); }
 
 ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>& args) {
   // The temporary folder as each system names it (Windows: TMP, then TEMP).

@@ -1,6 +1,7 @@
 // The injector's own "tar": plain tar files of files and folders only, within a size limit.
 #include <PlainTar.h>
 #include <filesystem>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -12,13 +13,13 @@ namespace {
 class TlZykUtil_PlainTar : public ::testing::Test {
 protected:
   void SetUp() override { root_ = ZykFixtures::MakeTempFolder("plaintar"); }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { fs::remove_all(zApi::SystemPath(root_)); }
 
   // Unpacks `members` (as a file "p.tar") into a fresh folder "out" with the injector's arguments.
   ZykFixtures::RunResult Unpack(const std::vector<TarMember>& members, bool gzip = false,
                                 const std::map<std::string, std::string>& environment = {}) {
-    fs::remove_all(out());
-    fs::create_directories(out());
+    fs::remove_all(zApi::SystemPath(out()));
+    fs::create_directories(zApi::SystemPath(out()));
     ZykFixtures::WriteTar(root_ + "/p.tar", members, gzip);
     return ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"), {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_,
                             environment);
@@ -26,7 +27,10 @@ protected:
   std::string out() const { return root_ + "/out"; }
   std::vector<std::string> Unpacked() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(out())) names.push_back(fs::relative(e.path(), out()).generic_string());
+    for (const auto& e : fs::recursive_directory_iterator(zApi::SystemPath(out()))) {
+      const std::u8string name = fs::relative(e.path(), zApi::SystemPath(out())).generic_u8string();
+      names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -49,7 +53,7 @@ TEST_F(TlZykUtil_PlainTar, UnpacksFilesAndFoldersAndListsThem) {
 }
 
 TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
-  fs::create_directories(root_ + "/elsewhere");
+  fs::create_directories(zApi::SystemPath(root_ + "/elsewhere"));
   struct Case {
     const char* name;
     std::vector<TarMember> members;
@@ -74,8 +78,8 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
     const auto r = Unpack(c.members);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(root_ + "/elsewhere"));
-    EXPECT_FALSE(fs::exists(root_ + "/evil"));
+    EXPECT_TRUE(fs::is_empty(zApi::SystemPath(root_ + "/elsewhere")));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/evil")));
   }
 }
 
@@ -113,7 +117,7 @@ TEST_F(TlZykUtil_PlainTar, NamesOutsideAsciiAreUsedAsGiven) {
   const auto native = [](const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); };
   const std::string name = "Messung_\u00fc_\u03a9"; // the last one in no Western code page
   ZykFixtures::WriteTar(root_ + "/p.tar", {{"a.txt", "A"}});
-  fs::rename(root_ + "/p.tar", native(root_ + "/" + name + ".tar"));
+  fs::rename(zApi::SystemPath(root_ + "/p.tar"), native(root_ + "/" + name + ".tar"));
   fs::create_directories(native(root_ + "/" + name));
   const auto r = ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"),
                                   {"--force-local", "-C", name, "-xvf", name + ".tar"}, root_);

@@ -22,15 +22,15 @@ protected:
     host_ = HostFolder("host");
     ZykFixtures::WriteFile(root_ + "/secret.txt", "secret");
     ZykFixtures::WriteFile(root_ + "/victim.txt", "victim");
-    fs::create_directories(root_ + "/outside");
+    fs::create_directories(zApi::SystemPath(root_ + "/outside"));
   }
   // Every file under root, so that a stray write shows.
   std::vector<std::string> Tree() const {
     std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      const fs::path inside = e.path().lexically_relative(root_);
-      if ((inside.empty() || *inside.begin() != "packages") && !IsLockFile(e.path().filename().string()))
-        files.push_back(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(zApi::SystemPath(root_))) {
+      const fs::path inside = e.path().lexically_relative(zApi::SystemPath(root_));
+      if ((inside.empty() || *inside.begin() != "packages") && !IsLockFile(zApi::PathText(e.path().filename())))
+        files.push_back(zApi::PathText(e.path()));
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -45,7 +45,7 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
     return Manifest("*", "Bad", {{platform, {{"ZykApp", source, destination, ""}}}});
   };
   std::error_code linkError;
-  fs::create_directory_symlink(root_ + "/outside", host_ + "/linkdir", linkError);
+  fs::create_directory_symlink(zApi::SystemPath(root_ + "/outside"), zApi::SystemPath(host_ + "/linkdir"), linkError);
   if (!ZykFixtures::kLinksNeedPrivilege) {
     ASSERT_FALSE(linkError) << linkError.message();
   }
@@ -183,7 +183,7 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
     const auto r = RunConfig(Config("Out", {c.target}, {package}, c.remove));
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    if (c.members.empty()) fs::remove(folderPackage + "/zyk_manifest.xml");
+    if (c.members.empty()) fs::remove(zApi::SystemPath(folderPackage + "/zyk_manifest.xml"));
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/victim.txt"), "victim");
     EXPECT_TRUE(TempLeftovers().empty());
@@ -244,8 +244,8 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
     const auto r = RunConfig(Config("Two", {c.target}, {Package("p", c.manifest, {{"lib.so", "L"}, {"b.so", "B"}})}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-14.2.3.dat"));
-    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-One-14.2.3.dat"));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Two-14.2.3.dat")));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Two-One-14.2.3.dat")));
   }
   EXPECT_EQ(ZykFixtures::ReadFile(fw_), kernelBefore);
   EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe"), hostBefore);
@@ -352,7 +352,7 @@ TEST_F(TlZykUtil_Safety, APackageWithAMemberNameTwiceIsRefused) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("zyk_manifest.xml: the archive holds this name twice"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("TlZykUtil: Failed to untar: " + package), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(root_ + "/fw/Out-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Out-14.2.3.dat")));
   EXPECT_TRUE(TempLeftovers().empty());
 }
 
@@ -405,8 +405,8 @@ TEST_F(TlZykUtil_Safety, TwoFilesNeverShareADataEntry) {
     const auto r = RunConfig(Config("Two", {c.target}, {c.package}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-One-14.2.3.dat"));
-    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-14.2.3.dat"));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Two-One-14.2.3.dat")));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Two-14.2.3.dat")));
   }
   // The firmware's own file keeps its bytes too.
   const std::string own = Firmware("own.dat",
@@ -494,12 +494,12 @@ TEST_F(TlZykUtil_Safety, ExternalLibrariesAreSharedUpgradedAndReinstalled) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
   }
-  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-One-14.2.3.dat"));
-  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-14.2.3.dat"));
-  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-Gone-One-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Bad-One-14.2.3.dat")));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Bad-14.2.3.dat")));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Bad-Gone-One-14.2.3.dat")));
 
   // The same on a host folder: removed, then added again.
-  fs::create_directories(host_ + "/bin/win64/plugins");
+  fs::create_directories(zApi::SystemPath(host_ + "/bin/win64/plugins"));
   const std::string winTool =
       Package("w", Manifest("*", "WinTool",
                             {{"win",
@@ -508,10 +508,10 @@ TEST_F(TlZykUtil_Safety, ExternalLibrariesAreSharedUpgradedAndReinstalled) {
               {{"w.dll", "W"}, {"dep.dll", "D"}});
   ASSERT_EQ(RunConfig(Config("X", {host_}, {winTool})).exitCode, 0);
   ASSERT_EQ(RunConfig(Config("X", {host_}, {}, {"WinTool"})).exitCode, 0);
-  EXPECT_TRUE(fs::exists(host_ + "/bin/win64/dep.dll"));
+  EXPECT_TRUE(fs::exists(zApi::SystemPath(host_ + "/bin/win64/dep.dll")));
   r = RunConfig(Config("X", {host_}, {winTool}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(fs::exists(host_ + "/bin/win64/plugins/w.dll"));
+  EXPECT_TRUE(fs::exists(zApi::SystemPath(host_ + "/bin/win64/plugins/w.dll")));
 }
 
 } // namespace

@@ -77,7 +77,7 @@ struct TempFolder {
   explicit TempFolder(const std::string& tag) : path(MakeTempFolder(tag)) {}
   ~TempFolder() {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    fs::remove_all(zApi::SystemPath(path), ec);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
