@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unistd.h>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,9 @@ void TlZykUtil_Program::SetUp() {
                   zApi::SystemPath(app_ + "/" + ZykFixtures::ProgramName(name)));
 }
 
-void TlZykUtil_Program::TearDown() { fs::remove_all(zApi::SystemPath(root_)); }
+// The platform's removal takes links away without following them, which Windows's std::filesystem
+// cannot tell apart.
+void TlZykUtil_Program::TearDown() { zApi::RemoveTree(root_); }
 
 ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>& args) {
   // The temporary folder as each system names it (Windows: TMP, then TEMP).

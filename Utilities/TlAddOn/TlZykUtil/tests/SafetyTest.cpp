@@ -317,6 +317,47 @@ TEST_F(TlZykUtil_Safety, EveryAliasOfAnInstalledFileIsThatFile) {
   }
 }
 
+// A link in the host folder to a folder outside it takes no package's file out, in any spelling, and
+// removing a package whose recorded file lies behind such a link deletes nothing there.
+TEST_F(TlZykUtil_Safety, LinksOutOfTheHostFolderAreNotFollowed) {
+  ZykFixtures::WriteFile(root_ + "/outside/kept.so", "outside");
+  ASSERT_TRUE(ZykFixtures::MakeFolderLink(root_ + "/outside", host_ + "/plugins"));
+  ASSERT_TRUE(ZykFixtures::MakeFolderLink(root_ + "/outside", host_ + "/bin/win64/plugins"));
+  const bool caseless = ZykFixtures::Exists(host_ + "/BIN/WIN64/TLPRYX.EXE");
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", "");
+  const auto before = Tree();
+  struct Case {
+    std::string destination;
+    bool caseAlias;
+  } cases[] = {
+      {"plugins/zykevil-link.so", false},
+      {"bin/win64/plugins/zykevil-link.so", false},
+      {"bin\\win64\\plugins\\zykevil-link.so", false},
+      {"PLUGINS\\zykevil-link.so", true},
+      {"plugins/kept.so", false},
+  };
+  for (const Case& c : cases) {
+    if (c.caseAlias && !caseless) continue;
+    SCOPED_TRACE(c.destination);
+    const std::string manifest = Manifest("*", "P", {{"win", {{"ZykApp", "zykevil-link.so", c.destination, ""}}}});
+    const auto r = RunConfig(Config("Out", {host_}, {Package("p", manifest, {{"zykevil-link.so", "evil"}})}));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("Destination outside the host folder: " + c.destination), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/outside/kept.so"), "outside");
+  }
+  ZykFixtures::WriteFile(host_ + "/zykPackages.xml",
+                         "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                         "<ZykApp name=\"Linked\"><File type=\"ZykApp\"><Source>kept.so</Source>"
+                         "<Destination>bin\\win64\\plugins\\kept.so</Destination></File></ZykApp></ZykAppPackage>");
+  const auto r = RunConfig(Config("Out", {host_}, {}, {"Linked"}));
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.err.find("Destination outside the host folder"), std::string::npos) << r.err;
+  EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/outside/kept.so"), "outside");
+  for (const char* link : {"/plugins", "/bin/win64/plugins"}) EXPECT_TRUE(ZykFixtures::RemoveFolderLink(host_ + link));
+  EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/outside/kept.so"), "outside");
+}
+
 // A package refused for any of its files leaves nothing behind: not the files before it, not a folder.
 TEST_F(TlZykUtil_Safety, ARefusedPackageLeavesNothingBehind) {
   ZykFixtures::WriteFile(app_ + "/update_config.xml", "");

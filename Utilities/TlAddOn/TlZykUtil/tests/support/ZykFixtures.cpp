@@ -173,7 +173,9 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
       archive_entry_set_perm(e.get(), 0644);
       archive_entry_set_size(e.get(), static_cast<la_int64_t>(m.data.size()));
     }
-    Check(archive_write_header(a.get(), e.get()) == ARCHIVE_OK, "member " + m.name);
+    // A warning: the plain header could not hold the name in the locale's code page; the pax one holds
+    // it in UTF-8.
+    Check(archive_write_header(a.get(), e.get()) >= ARCHIVE_WARN, "member " + m.name);
     if (m.kind == TarMember::File && !m.data.empty())
       Check(archive_write_data(a.get(), m.data.data(), m.data.size()) == static_cast<la_ssize_t>(m.data.size()),
             "data " + m.name);

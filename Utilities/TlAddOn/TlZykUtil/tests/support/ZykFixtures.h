@@ -62,6 +62,12 @@ void MakeUnstartable(const std::string& path);
 // A host program at `path` whose version reads as 1.2.3.4: the version resource's bytes in a file, or on
 // Windows, which reads the version of a real program only, a program built with that resource.
 void WriteHostProgram(const std::string& path);
+// A symbolic link at `link` to the folder `target` (UTF-8 paths); false where the system lets this
+// process make none. Under Wine, which makes no Windows link, a link of the system below it, which
+// Wine shows as a reparse point.
+bool MakeFolderLink(const std::string& target, const std::string& link);
+// Takes such a link away, not what it leads to.
+bool RemoveFolderLink(const std::string& link);
 // The short (8.3) name that Windows gives the existing file at `path`; "" where there is none.
 std::string ShortName(const std::string& path);
 // A console program's output with its lines ended by "\n": Windows ends them with "\r\n", as users there
