@@ -3,7 +3,7 @@
 # its ANSI code page, which cannot name every file. The text search of SystemPaths.cmake cannot tell a
 # std::string from a path; this runs clang-query (types/NarrowPaths.query) over the tree's compile
 # database. Fails listing each use it finds, and on any file clang cannot read.
-#   cmake -DROOT=<source folder> -DCLANG_QUERY=<clang-query> [-DTARGET=<triple>]
+#   cmake -DROOT=<source folder> -DCLANG_QUERY=<clang-query> [-DTARGET=<triple> -DINCLUDES=<folders>]
 #         (-DDATABASE=<compile_commands.json> -DPART=<i> -DPARTS=<n> | -DSOURCE=<file>) -P NarrowPathTypes.cmake
 foreach(required ROOT CLANG_QUERY)
   if(NOT ${required})
@@ -21,6 +21,14 @@ set(extra)
 if(TARGET)
   list(APPEND extra --extra-arg-before=--target=${TARGET})
 endif()
+# INCLUDES: the cross compiler's C++ library folders, ','-separated, in its order.
+string(REPLACE "," ";" includes "${INCLUDES}")
+if(includes)
+  list(APPEND extra --extra-arg=-nostdinc++)
+endif()
+foreach(folder IN LISTS includes)
+  list(APPEND extra --extra-arg=-isystem${folder})
+endforeach()
 list(APPEND extra --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-unused-command-line-argument
      --extra-arg=-Wno-ignored-optimization-argument)
 
@@ -31,6 +39,11 @@ if(SOURCE)
   if(TARGET)
     list(APPEND flags --target=${TARGET})
   endif()
+  list(FILTER extra INCLUDE REGEX "isystem|nostdinc")
+  foreach(arg IN LISTS extra)
+    string(REPLACE "--extra-arg=" "" arg "${arg}")
+    list(APPEND flags ${arg})
+  endforeach()
   set(extra)
 else()
   # The translation units of the checked areas (unity batches included), tests aside (their targets end
@@ -63,7 +76,9 @@ set(seen)
 foreach(file IN LISTS files)
   execute_process(COMMAND ${CLANG_QUERY} ${database} ${extra} -f ${query} ${file} ${flags}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
-  if(NOT result EQUAL 0 OR "${out}${err}" MATCHES "(^|\n)[^\n]*: (fatal )?error: ")
+  # A GCC option that clang does not know concerns the code made, not the types read ("-fno-ipa-ra").
+  string(REGEX REPLACE "error: unknown argument: '-f[^\n]*" "" told "${out}${err}")
+  if(NOT result EQUAL 0 OR told MATCHES "(^|\n)[^\n]*: (fatal )?error: ")
     message(FATAL_ERROR "clang-query could not read ${file}:\n${out}${err}")
   endif()
   # Each match: "<file>:<line>:<column>: note: ..." and the source line below it.
