@@ -57,8 +57,7 @@ else()
   foreach(i RANGE ${last})
     string(JSON file GET "${json}" ${i} file)
     if(NOT file MATCHES "^(${ROOT}|${build})/(${areas})/" OR file MATCHES "/tests/" OR file MATCHES "Test\\.dir/"
-       OR file MATCHES "Posix\\.cpp$"
-       OR file MATCHES "\\.c$")
+       OR file MATCHES "Posix\\.cpp$" OR NOT file MATCHES "\\.(cpp|cxx)$")
       continue()
     endif()
     math(EXPR mine "${index} % ${PARTS}")

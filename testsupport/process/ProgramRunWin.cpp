@@ -69,10 +69,9 @@ fs::path MakeTempFolder(const std::string& tag) {
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    // Named in several scripts, so that every test that touches files proves names outside ASCII too.
-    const std::string name = tag + " Pr\u00fcfung \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a-" +
-                             std::to_string(random() % 1000000000u);
-    const fs::path folder = fs::temp_directory_path() / zApi::SystemPath(name);
+    // The tag is UTF-8 text, as every path in the programs.
+    const fs::path folder =
+        fs::temp_directory_path() / zApi::SystemPath(tag + "-" + std::to_string(random() % 1000000000u));
     std::error_code error;
     if (fs::create_directory(folder, error)) return fs::canonical(folder);
     if (error) break;

@@ -63,7 +63,8 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
       {"hard link", {{"a", "x"}, {"b", "a", TarMember::Hardlink}}, "b: hard link"},
       {"FIFO", {{"a", "x"}, {"pipe", "", TarMember::Fifo}}, "pipe: a FIFO"},
       {"device", {{"a", "x"}, {"null", "", TarMember::CharDevice}}, "null: a character device"},
-      {"absolute name", {{"a", "x"}, {root_ + "/elsewhere/evil", "evil"}}, "absolute name"},
+      // ASCII: a tar header holds no name outside the code page on Windows.
+      {"absolute name", {{"a", "x"}, {"/zyk-absolute/evil", "evil"}}, "/zyk-absolute/evil: absolute name"},
       {"leading ..", {{"a", "x"}, {"../evil", "evil"}}, "../evil: absolute name or \"..\""},
       {"inner ..", {{"a", "x"}, {"lib/../../evil", "evil"}}, "\"..\" step refused"},
       {"drive", {{"a", "x"}, {"C:/evil", "evil"}}, "C:/evil: absolute name"},

@@ -175,7 +175,8 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
     }
     // A warning: the plain header could not hold the name in the locale's code page; the pax one holds
     // it in UTF-8.
-    Check(archive_write_header(a.get(), e.get()) >= ARCHIVE_WARN, "member " + m.name);
+    Check(archive_write_header(a.get(), e.get()) >= ARCHIVE_WARN,
+          "member " + m.name + ": " + (archive_error_string(a.get()) ? archive_error_string(a.get()) : ""));
     if (m.kind == TarMember::File && !m.data.empty())
       Check(archive_write_data(a.get(), m.data.data(), m.data.size()) == static_cast<la_ssize_t>(m.data.size()),
             "data " + m.name);
@@ -222,7 +223,11 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   Check(!out.fail(), "write " + path);
 }
 
-std::string MakeTempFolder(const std::string& tag) { return zApi::PathText(ZykTest::MakeTempFolder(tag)); }
+// Named in several scripts, so that every test that touches files proves names outside ASCII too (no
+// ANSI code page of Windows holds them all).
+std::string MakeTempFolder(const std::string& tag) {
+  return zApi::PathText(ZykTest::MakeTempFolder(tag + " Pr\u00fcfung \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a"));
+}
 
 std::string ProgramFolder() {
   char folder[4096];
