@@ -86,7 +86,7 @@ std::string RefusalToReplace(const fs::path& folder) {
   if (!foreign.empty()) return "it holds " + Quoted(*foreign.begin()) + ", which its run did not write";
   if (const std::string reason = ReadOnly(folder); !reason.empty()) return "it is read-only (" + reason + ")";
   if (!readOnly.empty())
-    return Quoted(*readOnly.begin()) + " in it is read-only (" + ReadOnly(folder / *readOnly.begin()) + ")";
+    return Quoted(*readOnly.begin()) + " in it is read-only (" + ReadOnly(folder / zApi::SystemPath(*readOnly.begin())) + ")";
   return "";
 }
 

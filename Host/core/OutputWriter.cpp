@@ -140,7 +140,7 @@ std::vector<FileJob> SurfaceFileJobs(const std::filesystem::path& folder, const 
                                      FileSyncer* syncer) {
   std::vector<FileJob> jobs;
   const auto add = [&](std::string name, std::vector<uint8_t> (*encode)(const SurfaceImage&)) {
-    const std::filesystem::path path = folder / name;
+    const std::filesystem::path path = folder / zApi::SystemPath(name);
     jobs.push_back(
         {std::move(name), [path, surface, encode, mode, syncer] { PutFile(mode, syncer, path, encode(*surface)); }});
   };
@@ -232,7 +232,7 @@ StepOutputWriter::TextFile& StepOutputWriter::Text(const std::string& output, bo
   if (it == texts_.end())
     it = texts_
              .emplace(std::pair{graphic, output},
-                      std::make_unique<TextFile>(folder_ / (output + (graphic ? ".json" : ".jsonl")), mode_, syncer_))
+                      std::make_unique<TextFile>(folder_ / zApi::SystemPath(output + (graphic ? ".json" : ".jsonl")), mode_, syncer_))
              .first;
   return *it->second;
 }
@@ -244,7 +244,7 @@ void StepOutputWriter::ListFiles(RunFileList* list, std::string prefix) {
 
 void StepOutputWriter::Written(std::string name) {
   if (!list_) {
-    written_.files.push_back(std::move(name));
+    written_.files.push_back(zApi::SystemPath(name));
     return;
   }
   list_->Add(listPrefix_ + name);
@@ -277,7 +277,7 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     if (PlyVertexCount(msg) == 0) return; // an empty (null) cloud or mesh has no file
     const std::string name = record.outputId + "_" + std::to_string(index) + ".ply";
     Written(name);
-    Run([path = folder_ / name, message = record.message, mode = mode_, syncer = syncer_] {
+    Run([path = folder_ / zApi::SystemPath(name), message = record.message, mode = mode_, syncer = syncer_] {
       PutFile(mode, syncer, path, EncodePly(message.Get()));
     });
     ++counts_["ply"];

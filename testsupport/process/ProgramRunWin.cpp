@@ -5,6 +5,7 @@
 #include "Capture.h"
 
 #include <windows.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWinText.h>
 
 #include <cwchar>
@@ -68,7 +69,9 @@ fs::path MakeTempFolder(const std::string& tag) {
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path folder = fs::temp_directory_path() / (tag + "-" + std::to_string(random() % 1000000000u));
+    // The tag is UTF-8 text, as every path in the programs.
+    const fs::path folder =
+        fs::temp_directory_path() / zApi::SystemPath(tag + "-" + std::to_string(random() % 1000000000u));
     std::error_code error;
     if (fs::create_directory(folder, error)) return fs::canonical(folder);
     if (error) break;

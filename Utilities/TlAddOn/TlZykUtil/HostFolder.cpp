@@ -2,6 +2,7 @@
 
 #include <Tl/Exception.h>
 #include <filesystem>
+#include <zApi/zFileName.h>
 #include <zApi/zSystemPath.h>
 
 #include "PathSafety.h"
@@ -22,6 +23,9 @@ bool TlZykUtil_IsHostFolder(const std::string& path) {
 
 std::string CheckedHostDestination(const std::string& folder, const std::string& destination, const char* origin) {
   std::string relative = WithSlashes(destination);
+  // A name the system would alter, or read as a device or a data stream, is not the file it seems.
+  if (const char* problem = IsPlainRelative(relative) ? zApi::PathNameProblem(relative) : nullptr)
+    TL_THROW_TEXT(zERROR_PARAMETER, origin, "Destination refused, " + std::string(problem) + ": " + destination);
   if (!ResolveTargetInside(folder, relative))
     TL_THROW_TEXT(zERROR_PARAMETER, origin, "Destination outside the host folder: " + destination);
   return relative;

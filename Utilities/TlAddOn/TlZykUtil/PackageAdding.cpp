@@ -2,6 +2,7 @@
 #include <Tl/Exception.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
+#include <zApi/zSystemPath.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -206,26 +207,37 @@ bool IsNormalAbsolute(const std::string& path) {
   return true;
 }
 
+// The Destination of a file going into a host folder, relative to it, once the file may go there;
+// `placed` gathers the files this package places during this run.
+std::string CheckedHostFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file,
+                            std::set<std::string>& placed) {
+  const std::string fileName = Bounded::FileName(file.sourcePath, 512, kAddOrigin);
+  const std::string destination = CheckedHostDestination(
+      target.path, file.destination.empty() ? TlZykUtils_GetDefaultDestination(file.platform, fileName) : file.destination,
+      kAddOrigin);
+  // The file it names as the system finds it, whatever the spelling: letter case and short names on
+  // Windows give the same path.
+  const auto real = ResolveTargetInside(target.path, destination);
+  std::error_code ec;
+  if (real && fs::exists(fs::symlink_status(zApi::SystemPath(*real), ec))) {
+    const auto same = [&](const std::string& recorded) {
+      return ResolveTargetInside(target.path, WithSlashes(recorded)) == real;
+    };
+    CheckReplaceable(package, file, *real, destination, placed, InstallersOf(target, same),
+                     KeptAsExtLib(target, same));
+  }
+  if (real) placed.insert(*real);
+  return destination;
+}
+
 // Puts one file record into the target; true when the file went in. `placed` gathers the files this
 // package put in during this run.
 bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file,
              std::set<std::string>& placed) {
   const std::string fileName = Bounded::FileName(file.sourcePath, 512, kAddOrigin);
   const std::string entryName = Bounded::Printf(512, kAddOrigin, "data/12345-%s", fileName.c_str());
-  std::string destination =
-      file.destination.empty() ? TlZykUtils_GetDefaultDestination(file.platform, fileName) : file.destination;
   if (target.IsHostFolder()) {
-    destination = CheckedHostDestination(target.path, destination, kAddOrigin);
-    const auto real = ResolveTargetInside(target.path, destination);
-    std::error_code ec;
-    if (real && fs::exists(fs::symlink_status(*real, ec))) {
-      const auto same = [&](const std::string& recorded) {
-        return ResolveTargetInside(target.path, WithSlashes(recorded)) == real;
-      };
-      CheckReplaceable(package, file, *real, destination, placed, InstallersOf(target, same),
-                       KeptAsExtLib(target, same));
-    }
-    if (real) placed.insert(*real);
+    const std::string destination = CheckedHostFile(target, package, file, placed);
     if (zStrCompareLower(file.type.c_str(), "Resource") == 0) {
       const std::string full = Bounded::Combine(target.path, destination, 256, kAddOrigin);
       const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
@@ -240,6 +252,8 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
     RecordPending(target, package, file, destination);
     return TlZykUtil_InjectFile(file.realPath, destination, target.path);
   }
+  const std::string destination =
+      file.destination.empty() ? TlZykUtils_GetDefaultDestination(file.platform, fileName) : file.destination;
   const ControllerList* models = ControllersOf(file.platform);
   if (!models) return false;
   if (!IsNormalAbsolute(destination))
@@ -281,12 +295,25 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
       Err("TlZykUtil: ERROR - " + version + " != " + package.name + "(" + package.beVersion + ")");
       continue;
     }
+    // A file listed again is the same file.
+    const auto once = [&target, &package] {
+      std::set<std::tuple<std::string, std::string, std::string>> seen;
+      std::vector<const ZykPkgFile*> files;
+      for (const ZykPkgFile& file : package.files)
+        if (Fits(file.platform, target) && seen.emplace(file.platform, file.sourcePath, file.destination).second)
+          files.push_back(&file);
+      return files;
+    }();
+    // A host folder takes the files one by one: every one is checked before the first goes in, so that
+    // a refused package leaves nothing behind.
+    if (target.IsHostFolder()) {
+      std::set<std::string> placing;
+      for (const ZykPkgFile* file : once) CheckedHostFile(target, package, *file, placing);
+    }
     std::vector<zXmlItem> injected;
-    std::set<std::tuple<std::string, std::string, std::string>> seen; // a file listed again is the same file
     std::set<std::string> placed;
-    for (const ZykPkgFile& file : package.files) {
-      if (!Fits(file.platform, target)) continue;
-      if (!seen.emplace(file.platform, file.sourcePath, file.destination).second) continue;
+    for (const ZykPkgFile* each : once) {
+      const ZykPkgFile& file = *each;
       // A folder copy skipped for a missing folder still counts as a change, but is not recorded.
       if (AddFile(target, package, file, placed)) injected.push_back(file.element);
       changed = true;

@@ -1,5 +1,6 @@
 // Reading the tool packages to add: unpacked folder, manifest and file records.
 #include <Tl/Exception.h>
+#include <zApi/zFileName.h>
 
 #include "Bounded.h"
 #include "Output.h"
@@ -52,7 +53,10 @@ void TlZykUtil_Load_ZykPkg_Files(const std::string& platform, zXml manifest, zXm
       file.source = Bounded::Text(manifest, Bounded::Child(manifest, item, "Source", origin), 512, origin);
       file.destination = Bounded::Text(manifest, Bounded::Child(manifest, item, "Destination", origin), 512, origin);
       file.sourcePath = Bounded::Combine(packageFolder, file.source, 512, origin);
-      // Only a file of the package itself may be injected.
+      // Only a file of the package itself may be injected, under a name that every system keeps.
+      const bool relative = IsPlainRelative(WithSlashes(file.source));
+      if (const char* problem = relative ? zApi::PathNameProblem(file.source) : nullptr)
+        TL_THROW_TEXT(zERROR_PARAMETER, origin, "Source refused, " + std::string(problem) + ": " + file.source);
       const auto real = ResolveFileInside(packageFolder, WithSlashes(file.source));
       if (!real) TL_THROW_TEXT(zERROR_PARAMETER, origin, "Source is not a file inside the package: " + file.source);
       file.realPath = *real;

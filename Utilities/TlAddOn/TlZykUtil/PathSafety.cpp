@@ -2,28 +2,12 @@
 
 #include <filesystem>
 #include <system_error>
+#include <zApi/zPathInside.h>
 #include <zApi/zSystemPath.h>
 
 namespace fs = std::filesystem;
 
 namespace TlZykUtil {
-
-namespace {
-
-bool Inside(const fs::path& base, const fs::path& real) {
-  const fs::path rel = real.lexically_relative(base);
-  if (rel.empty() || rel == ".") return false;
-  return *rel.begin() != "..";
-}
-
-std::optional<fs::path> Canonical(const fs::path& p) {
-  std::error_code ec;
-  fs::path real = fs::canonical(p, ec);
-  if (ec) return std::nullopt;
-  return real;
-}
-
-} // namespace
 
 std::string WithSlashes(std::string_view path) {
   std::string out(path);
@@ -47,40 +31,17 @@ bool IsPlainRelative(std::string_view path) {
 }
 
 std::optional<std::string> ResolveFileInside(const std::string& base, const std::string& relative) {
-  if (!IsPlainRelative(relative)) return std::nullopt;
-  const auto realBase = Canonical(zApi::SystemPath(base));
-  if (!realBase) return std::nullopt;
-  const auto real = Canonical(*realBase / zApi::SystemPath(relative));
+  const auto real = ResolveTargetInside(base, relative);
   std::error_code ec;
-  if (!real || !fs::is_regular_file(*real, ec) || !Inside(*realBase, *real)) return std::nullopt;
-  return zApi::PathText(*real);
+  if (!real || !fs::is_regular_file(zApi::SystemPath(*real), ec)) return std::nullopt;
+  return real;
 }
 
 std::optional<std::string> ResolveTargetInside(const std::string& base, const std::string& relative) {
   if (!IsPlainRelative(relative)) return std::nullopt;
-  const auto realBase = Canonical(zApi::SystemPath(base));
-  if (!realBase) return std::nullopt;
-  // Every existing step is resolved, since a link anywhere on the way is followed when writing.
-  fs::path current = *realBase;
-  bool existing = true;
-  for (const fs::path& part : zApi::SystemPath(relative)) {
-    if (part.empty() || part == ".") continue;
-    current /= part;
-    if (!existing) continue;
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(current, ec);
-    if (ec || !fs::exists(st)) {
-      existing = false;
-      continue;
-    }
-    if (fs::is_symlink(st)) {
-      const auto real = Canonical(current);
-      if (!real || !Inside(*realBase, *real)) return std::nullopt;
-      current = *real;
-    }
-  }
-  if (!Inside(*realBase, current)) return std::nullopt;
-  return zApi::PathText(current);
+  std::string real;
+  if (zApi::PathInside(base, relative, real) != zOK) return std::nullopt;
+  return real;
 }
 
 } // namespace TlZykUtil

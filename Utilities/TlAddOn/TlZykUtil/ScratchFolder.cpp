@@ -86,9 +86,10 @@ ScratchFolder::ScratchFolder() {
 }
 
 ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
+  // The platform's removal ends whatever it meets: on Windows std::filesystem's went round for ever over
+  // a file whose name the system alters ("name.").
   MakeRemovable(zApi::SystemPath(path_));
-  fs::remove_all(zApi::SystemPath(path_), ec);
+  zApi::RemoveTree(path_);
   zApi::UnregisterScratch(slot_);
   hold_.Release();
 }

@@ -28,7 +28,8 @@ struct Slot {
 Slot g_slots[kSlots];
 std::once_flag g_installed;
 
-// Removes everything below `folder`; depth-limited. Links and junctions are removed, never followed.
+// Removes everything below `folder`, one pass over what is there, whatever it is; depth-limited. Links
+// and junctions are removed, never followed.
 void EmptyFolder(const std::wstring& folder, int depth) {
   WIN32_FIND_DATAW entry{};
   const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
@@ -50,9 +51,20 @@ void EmptyFolder(const std::wstring& folder, int depth) {
   FindClose(find);
 }
 
+// The path in the form the system takes literally ("\\?\C:\..."): a name that ends in a dot or a
+// space, or that names a device, is then the file of that name, which can be removed.
+std::wstring Literal(std::wstring path) {
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  if (path.size() > 2 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+  if (path.size() > 2 && path.compare(0, 2, L"\\\\") == 0 && path[2] != L'?' && path[2] != L'.')
+    return L"\\\\?\\UNC\\" + path.substr(2);
+  return path;
+}
+
 bool RemoveTreeAt(const char* path) noexcept {
   try {
-    const std::wstring wide = zapi::win::Wide(path);
+    const std::wstring wide = Literal(zapi::win::Wide(path));
     if (wide.empty()) return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||

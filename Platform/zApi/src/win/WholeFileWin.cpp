@@ -3,6 +3,7 @@
 // the move is on the disk. Windows cannot replace a file that is open without sharing its deletion,
 // so the temporary file is always closed before it is moved.
 #include <zApi/zWholeFile.h>
+#include <zApi/zFileName.h>
 
 #include <atomic>
 #include <cerrno>
@@ -78,25 +79,10 @@ std::string FollowLinks(const std::string& path, int& error) {
   return {};
 }
 
-// Whether `name` is one of the device names every folder has ("NUL", "com1.txt", "Con "): writing
-// there reaches the device, and no file is made.
-bool ReservedName(const std::string& name) {
-  std::string stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
-  for (char& c : stem) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
-    return true;
-  // COM1-9 and LPT1-9, also with the superscript digits Windows counts among them.
-  if (stem.size() < 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
-  const std::string digit = stem.substr(3);
-  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
-         digit == "\xC2\xB3";
-}
-
 // Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing.
 int NotReplaceable(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
-  if (ReservedName(slash == std::string::npos ? path : path.substr(slash + 1))) return EINVAL;
+  if (zApi::IsReservedDeviceName(slash == std::string::npos ? path : path.substr(slash + 1))) return EINVAL;
   const std::wstring wide = zapi::win::Wide(path);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 0;

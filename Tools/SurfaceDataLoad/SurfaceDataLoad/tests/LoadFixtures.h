@@ -11,6 +11,7 @@
 #include "SurfaceDataLoad.h"
 #include "SurfaceImage.h"
 #include "ToolRunner.h"
+#include <zApi/zSystemPath.h>
 #include <zApiTest/TempDriveRoot.h>
 
 namespace LoadTesting {
@@ -49,7 +50,7 @@ struct LoadHarness {
   TlPryxTest::TempDir dir;
   // Drive paths ("C:/TlTools/SurfaceData") and the workspace land in the temporary folder.
   zApiTest::TempDriveRoot drives;
-  TlPryxTest::ScopedEnv workspace{"TLPRYX_WORKSPACE", (dir / "workspace").string()};
+  TlPryxTest::ScopedEnv workspace{"TLPRYX_WORKSPACE", zApi::PathText(dir / "workspace")};
   std::shared_ptr<ProbeLoad> tool;
   std::unique_ptr<TlPryx::ToolRunner> runner;
   std::string lastError;

@@ -146,13 +146,13 @@ TEST(SurfaceDataLoad_Workspace, AMissingWorkspaceIsSaidOnce) {
   ASSERT_EQ(h.Set("LoadFileWorkspace/LoadMode", "By Name"), 1);
   ASSERT_EQ(h.Run(), 1);
   ASSERT_EQ(h.Run(), 1);
-  const std::string folder = (h.dir / "workspace" / "SurfaceData" / "srf").string();
+  const std::string folder = zApi::PathText(h.dir / "workspace" / "SurfaceData" / "srf");
   const std::string said = NumberedName("The workspace folder (", -1, (folder + ") does not exist: there is no surface file to load.").c_str());
   const std::vector<std::string> errors = h.UserErrors();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), said), 1);
   // Once it is there, its files load.
-  fs::create_directories(folder);
-  WriteSrf(fs::path(folder) / "a.srf", SmallSurface(false));
+  fs::create_directories(zApi::SystemPath(folder));
+  WriteSrf(zApi::SystemPath(folder) / "a.srf", SmallSurface(false));
   ASSERT_EQ(h.Set("LoadFileWorkspace/Operation", "Refresh"), 1);
   ASSERT_EQ(h.Run(), 1);
   EXPECT_EQ(h.LastStatus(), 1.0);

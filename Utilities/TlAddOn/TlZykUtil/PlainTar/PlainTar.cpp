@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <zApi/zFileName.h>
 
 namespace PlainTar {
 
@@ -155,6 +156,8 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
     const auto refuse = [&](const std::string& why) { return rawName + ": " + why; };
     const auto name = SafeMemberName(rawName);
     if (!name) return refuse("absolute name or \"..\" step refused");
+    // Packages are unpacked on Windows too, where such a name is a device, a data stream or another file.
+    if (const char* problem = zApi::PathNameProblem(*name)) return refuse(std::string(problem) + " refused");
     if (archive_entry_hardlink(e)) return refuse("hard link refused");
     const mode_t type = archive_entry_filetype(e);
     if (type != AE_IFREG && type != AE_IFDIR) return refuse(std::string(KindName(type)) + " refused");

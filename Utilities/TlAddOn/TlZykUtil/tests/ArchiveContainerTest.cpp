@@ -6,6 +6,7 @@
 #include <string>
 #include <zOrvex/zArchive.h>
 #include <zOrvex/zFsLib.h>
+#include <zApi/zSystemPath.h>
 
 namespace fs = std::filesystem;
 using ZykFixtures::Entries;
@@ -16,9 +17,9 @@ class zArchive_Files : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(zFsLib_Construct(library_.Out(), nullptr), zOK);
-    folder_ = ZykFixtures::MakeTempFolder("zarchive");
+    folder_ = ZykFixtures::MakeTempFolder(std::string("zarchive") + ZykFixtures::kScripts);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(zApi::SystemPath(folder_)); }
 
   Tl::Object Container() {
     Tl::Object a;
@@ -28,7 +29,7 @@ protected:
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   size_t FilesInFolder() const {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder_)) ++n;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(zApi::SystemPath(folder_))) ++n;
     return n;
   }
 
@@ -113,7 +114,7 @@ TEST_F(zArchive_Files, SaveAndLoadKeepEntriesAndGiveEqualBytes) {
   // Windows files have no mode, only a read-only flag: a new container is not read-only.
   EXPECT_EQ(fs::status(Path("b.dat")).permissions() & fs::perms::owner_write, fs::perms::owner_write);
 #else
-  EXPECT_EQ(fs::status(Path("b.dat")).permissions() & fs::perms::all,
+  EXPECT_EQ(fs::status(zApi::SystemPath(Path("b.dat"))).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 #endif
 }
@@ -186,7 +187,7 @@ TEST_F(zArchive_Files, OnlyContainersLoad) {
   ZykFixtures::WriteTar(Path("dup.tar"), {{".zarchive", "zOrvex archive container 1\n"}, {"a", "1"}, {"a", "2"}});
   ZykFixtures::WriteTar(Path("dir.tar"),
                         {{".zarchive", "zOrvex archive container 1\n"}, {"d", "", ZykFixtures::TarMember::Directory}});
-  fs::create_directories(Path("folder"));
+  fs::create_directories(zApi::SystemPath(Path("folder")));
   ZykFixtures::WriteFirmware(Path("good.dat"), "<s/>");
   ZykFixtures::WriteFile(Path("cut.dat"), ZykFixtures::ReadFile(Path("good.dat")).substr(0, 1100));
 
@@ -209,7 +210,7 @@ TEST_F(zArchive_Files, OnlyContainersLoad) {
 TEST_F(zArchive_Files, AFailedSaveKeepsWhatWasThere) {
   Tl::Object a = Container();
   ASSERT_EQ(zArchive_AddData(a.Get(), "script.xml", "<s/>", 4), zOK);
-  fs::create_directories(Path("target.dat"));
+  fs::create_directories(zApi::SystemPath(Path("target.dat")));
   ZykFixtures::WriteFile(Path("target.dat/inside"), "keep");
   EXPECT_EQ(zArchive_Save(a.Get(), Path("target.dat").c_str()), zERROR_IO);
   EXPECT_EQ(errno, EISDIR) << "the system's reason is left for the message";

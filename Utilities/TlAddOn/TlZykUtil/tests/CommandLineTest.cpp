@@ -1,5 +1,6 @@
 // The command line: flags, mode choice, usage and exit codes.
 #include <filesystem>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -100,7 +101,7 @@ TEST_F(TlZykUtil_Program, AnOverLongArchivePathIsNeverCutToAnotherArchive) {
   const std::string dir = root_ + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
   const std::string target = dir + "/" + std::string(511 - dir.size() - 1, 'a');
   const std::string longer = target + ".dat";
-  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(zApi::SystemPath(dir));
   ZykFixtures::WriteFirmware(target, Script("14.2.3", "Vaskel"));
   const std::string before = ZykFixtures::ReadFile(target);
   ZykFixtures::WriteFile(root_ + "/lib.so", "L");
@@ -109,7 +110,8 @@ TEST_F(TlZykUtil_Program, AnOverLongArchivePathIsNeverCutToAnotherArchive) {
   EXPECT_EQ(ZykFixtures::ReadFile(target), before);
   // Removed one by one, deepest first: a removal of the whole tree gets lost in paths this long on
   // Windows.
-  for (const std::string& path : {longer, target, dir, root_ + "/" + std::string(200, 'd')}) std::filesystem::remove(path);
+  for (const std::string& path : {longer, target, dir, root_ + "/" + std::string(200, 'd')})
+    std::filesystem::remove(zApi::SystemPath(path));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The failure stacks of the configuration mode: each level writes its line, the run its summary.
 #include <filesystem>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -92,16 +93,16 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
         "Could not find any packages to process"},
        Config("X", {}, {})},
   };
-  fs::remove_all(root_ + "/pkg");
+  fs::remove_all(zApi::SystemPath(root_ + "/pkg"));
   for (const Run& run : runs) Expect(RunConfig(run.config), run.c);
-  EXPECT_FALSE(fs::exists(root_ + "/fw/X-14.2.3.dat"));
-  for (const auto& entry : fs::directory_iterator(root_ + "/fw")) {
-    if (IsLockFile(entry.path().filename().string())) continue;
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/X-14.2.3.dat")));
+  for (const auto& entry : fs::directory_iterator(zApi::SystemPath(root_ + "/fw"))) {
+    if (IsLockFile(zApi::PathText(entry.path().filename()))) continue;
     EXPECT_EQ(entry.path().filename(), "14.2.3.dat") << "nothing written beside the stock package";
   }
 
   // With an empty pkg folder the search itself succeeds.
-  fs::create_directories(root_ + "/pkg");
+  fs::create_directories(zApi::SystemPath(root_ + "/pkg"));
   const auto r = RunConfig(Config("X", {}, {}));
   EXPECT_EQ(r.out, "TlZykUtil: No Stock packages specified. Using default stock images.\n");
   Expect(r, {"empty pkg folder",
@@ -131,7 +132,7 @@ TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
           {"TlZykUtil: Failed to untar: " + measure, "TlZykUtil: Result: -1",
            "TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
           "TlZykUtil_Untar_ZykApp"});
-  EXPECT_FALSE(fs::exists(root_ + "/fw/X-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/X-14.2.3.dat")));
 }
 
 // Without its unpacker beside it the injector unpacks nothing: a "tar" elsewhere, found by the
@@ -139,14 +140,14 @@ TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
 TEST_F(TlZykUtil_FailureStacks, AMissingUnpackerIsNotLookedForElsewhere) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
-  fs::remove(app_ + "/" + ZykFixtures::ProgramName("tar"));
+  fs::remove(zApi::SystemPath(app_ + "/" + ZykFixtures::ProgramName("tar")));
   ZykFixtures::FakeProgram(work_, "tar", "#!/bin/sh\nexit 0\n");
   const auto r = RunConfig(Config("X", {fw}, {measure}));
   Expect(r, {"no unpacker beside the injector",
              {"TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
              "The unpacker is missing: " + Slashed(app_) + "/" + ZykFixtures::ProgramName("tar") +
                  " must lie beside TlZykUtil"});
-  EXPECT_FALSE(fs::exists(root_ + "/fw/X-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/X-14.2.3.dat")));
 }
 
 TEST_F(TlZykUtil_FailureStacks, TargetsBeforeAFailureStayWritten) {
@@ -158,21 +159,22 @@ TEST_F(TlZykUtil_FailureStacks, TargetsBeforeAFailureStayWritten) {
              {"TlZykUtil: Failed injecting files into upgrade package.", "TlZykUtil: Failed process upgrade package.",
               kRunLine},
              "Could not determine platform"});
-  EXPECT_TRUE(fs::exists(root_ + "/fw/W-14.2.3.dat"));
-  EXPECT_FALSE(fs::exists(root_ + "/fw/W-14.9.dat"));
+  EXPECT_TRUE(fs::exists(zApi::SystemPath(root_ + "/fw/W-14.2.3.dat")));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/W-14.9.dat")));
 }
 
 TEST_F(TlZykUtil_FailureStacks, AFailedSaveLeavesNoFile) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
-  fs::create_directories(root_ + "/fw/S-14.2.3.dat");
+  fs::create_directories(zApi::SystemPath(root_ + "/fw/S-14.2.3.dat"));
   Expect(RunConfig(Config("S", {fw}, {measure})), {"output path is a folder",
                                                    {"TlZykUtil: Failed injecting files into upgrade package.",
                                                     "TlZykUtil: Failed process upgrade package.", kRunLine},
                                                    "cannot write " + root_ + "/fw/S-14.2.3.dat: Is a directory"});
-  EXPECT_TRUE(fs::is_directory(root_ + "/fw/S-14.2.3.dat"));
+  EXPECT_TRUE(fs::is_directory(zApi::SystemPath(root_ + "/fw/S-14.2.3.dat")));
   size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(root_ + "/fw")) files += !IsLockFile(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(zApi::SystemPath(root_ + "/fw")))
+    files += !IsLockFile(zApi::PathText(entry.path().filename()));
   EXPECT_EQ(files, 2u) << "no temporary file beside the target";
 }
 

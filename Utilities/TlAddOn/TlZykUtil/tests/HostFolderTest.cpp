@@ -1,6 +1,7 @@
 // Host installation folders: adding by copying, removing by deleting, the folder's package list.
 #include <algorithm>
 #include <filesystem>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -18,7 +19,7 @@ const std::string kWinManifest = Manifest("1.2.3.4", "WinTool",
 
 TEST_F(TlZykUtil_Program, HostFolderAddingAndRemoval) {
   const std::string host = HostFolder("host");
-  fs::create_directories(host + "/bin/win64/plugins");
+  fs::create_directories(zApi::SystemPath(host + "/bin/win64/plugins"));
   const std::string pkg =
       Package("wintool", kWinManifest, {{"bin/libW.dll", "W"}, {"res/r.txt", "R"}, {"bin/libM.dll", "M"}});
 
@@ -33,23 +34,23 @@ TEST_F(TlZykUtil_Program, HostFolderAddingAndRemoval) {
                        host + "/missing/libM.dll\"), skipping file.\n");
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/plugins/libW.dll"), "W");
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/res/data/r.txt"), "R");
-  EXPECT_FALSE(fs::exists(host + "/missing"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(host + "/missing")));
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/zykPackages.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n  <BeVersion>1.2.3.4</BeVersion>\n"
             "  <Platform>win</Platform>\n  <ZykApp name=\"WinTool\">\n    <File type=\"ZykApp\">\n"
             "      <Source>bin/libW.dll</Source>\n      <Destination>bin\\win64\\plugins\\libW.dll</Destination>\n"
             "    </File>\n    <File type=\"Resource\">\n      <Source>res/r.txt</Source>\n"
             "      <Destination>res\\data\\r.txt</Destination>\n    </File>\n  </ZykApp>\n</ZykAppPackage>\n");
-  EXPECT_FALSE(fs::exists(root_ + "/Ignored-host")) << "a host folder is changed in place";
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/Ignored-host"))) << "a host folder is changed in place";
 
-  fs::remove(host + "/bin/win64/plugins/libW.dll");
+  fs::remove(zApi::SystemPath(host + "/bin/win64/plugins/libW.dll"));
   r = RunConfig(Config("Ignored", {host}, {}, {"WinTool"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + Shown(host) +
                        "\n\n\tTlZykUtil: Remove Package: WinTool\nSkipping File: " + host +
                        "/bin/win64/plugins/libW.dll - Not Found\n");
-  EXPECT_FALSE(fs::exists(host + "/res/data/r.txt"));
-  EXPECT_TRUE(fs::exists(host + "/bin/win64/TlPryx.exe"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(host + "/res/data/r.txt")));
+  EXPECT_TRUE(fs::exists(zApi::SystemPath(host + "/bin/win64/TlPryx.exe")));
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/zykPackages.xml").find("WinTool"), std::string::npos);
 
   r = RunConfig(Config("Ignored", {host}, {}, {"WinTool"}));
@@ -63,18 +64,18 @@ TEST_F(TlZykUtil_Program, HostFolderFailures) {
   auto r = RunConfig(Config("X", {host}, {pkg}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("Default Destination for Windows Platform is Not Supported"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(host + "/zykPackages.xml"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(host + "/zykPackages.xml")));
 
   // A host program without version information.
   ZykFixtures::WriteFile(host + "/bin/win64/TlPryx.exe", "MZ no version here");
   r = Inject({"--manifest", root_ + "/uniMani.xml", "--archive", host});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("TlPryx version could not be established"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(root_ + "/uniMani.xml"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/uniMani.xml")));
 
   // Failures to change the folder give the system's reason.
   const std::string other = HostFolder("other");
-  fs::create_directories(other + "/bin/win64/plugins");
+  fs::create_directories(zApi::SystemPath(other + "/bin/win64/plugins"));
   const std::string dll = Package(
       "q", Manifest("*", "Q", {{"win", {{"ZykApp", "q.dll", "bin\\win64\\plugins\\q.dll", ""},
                                         {"Resource", "r.txt", "bin\\win64\\TlPryx.exe\\res\\r.txt", ""}}}}),
@@ -87,7 +88,7 @@ TEST_F(TlZykUtil_Program, HostFolderFailures) {
                          "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
                          "<ZykApp name=\"Q\"><File type=\"ZykApp\"><Source>q.dll</Source>"
                          "<Destination>bin\\win64\\plugins\\q.dll</Destination></File></ZykApp></ZykAppPackage>");
-  fs::remove(other + "/bin/win64/plugins/q.dll");
+  fs::remove(zApi::SystemPath(other + "/bin/win64/plugins/q.dll"));
   ZykFixtures::WriteFile(other + "/bin/win64/plugins/q.dll/inside", "a folder where the file was");
   r = RunConfig(Config("X", {other}, {}, {"Q"}));
   EXPECT_EQ(r.exitCode, 1);
@@ -103,7 +104,7 @@ TEST_F(TlZykUtil_Program, AHostFolderRunStoppedHalfWayCanBeRetried) {
     GTEST_SKIP() << "no shell here sets a limit on the size of a process's files (ulimit), so no write can be "
                     "made to fail half way";
   const std::string host = HostFolder("host");
-  fs::create_directories(host + "/bin/win64/plugins");
+  fs::create_directories(zApi::SystemPath(host + "/bin/win64/plugins"));
   const std::string package = root_ + "/unpacked";
   ZykFixtures::WriteFile(package + "/zyk_manifest.xml",
                          Manifest("*", "ZykAppWin",
@@ -121,7 +122,7 @@ TEST_F(TlZykUtil_Program, AHostFolderRunStoppedHalfWayCanBeRetried) {
   ASSERT_EQ(r.exitCode, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("big.dll: File too large"), std::string::npos) << r.err;
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/plugins/small.dll"), "small");
-  EXPECT_FALSE(fs::exists(host + "/bin/win64/plugins/big.dll"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(host + "/bin/win64/plugins/big.dll")));
 
   r = RunConfig(Config("X", {host}, {package}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -130,7 +131,8 @@ TEST_F(TlZykUtil_Program, AHostFolderRunStoppedHalfWayCanBeRetried) {
   EXPECT_NE(list.find("<Destination>bin\\win64\\plugins\\big.dll</Destination>"), std::string::npos) << list;
   EXPECT_EQ(list.find("PendingFile"), std::string::npos) << list;
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(host + "/bin/win64/plugins")) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(zApi::SystemPath(host + "/bin/win64/plugins")))
+    names.push_back(zApi::PathText(e.path().filename()));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"big.dll", "small.dll"}));
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unistd.h>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 namespace fs = std::filesystem;
 
@@ -68,17 +69,20 @@ const std::vector<ZykFixtures::TarMember> kMeasureFiles{
     {"lib/libA.so", "ARM7 A bytes"}, {"res/a.txt", "resource"}, {"lib64/libA.so", "ARM64 A bytes"}};
 
 void TlZykUtil_Program::SetUp() {
-  root_ = ZykFixtures::MakeTempFolder("zykinject");
+  root_ = ZykFixtures::MakeTempFolder(std::string("zykinject") + ZykFixtures::kScripts);
   app_ = root_ + "/TlAddOn/TlZykUtil";
   work_ = root_ + "/work";
   tmp_ = root_ + "/tmp";
   for (const std::string& dir : {app_, work_, tmp_, root_ + "/pkg", root_ + "/packages", root_ + "/fw"})
-    fs::create_directories(dir);
+    fs::create_directories(zApi::SystemPath(dir));
   for (const std::string name : {"TlZykUtil", "tar"}) // its unpacker goes with it
-    fs::copy_file(BinDir() + "/" + ZykFixtures::ProgramName(name), app_ + "/" + ZykFixtures::ProgramName(name));
+    fs::copy_file(zApi::SystemPath(BinDir() + "/" + ZykFixtures::ProgramName(name)),
+                  zApi::SystemPath(app_ + "/" + ZykFixtures::ProgramName(name)));
 }
 
-void TlZykUtil_Program::TearDown() { fs::remove_all(root_); }
+// The platform's removal takes links away without following them, which Windows's std::filesystem
+// cannot tell apart.
+void TlZykUtil_Program::TearDown() { zApi::RemoveTree(root_); }
 
 ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>& args) {
   // The temporary folder as each system names it (Windows: TMP, then TEMP).

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 #include <zApi/zLock.h>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -41,10 +42,10 @@ protected:
   // Every temporary under the root: unpacking folders and unfinished files.
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      const std::string name = e.path().filename().string();
+    for (const auto& e : fs::recursive_directory_iterator(zApi::SystemPath(root_))) {
+      const std::string name = zApi::PathText(e.path().filename());
       if (name.find(".unfinished-") != std::string::npos || name.rfind("TlZykUtil-unpacking-", 0) == 0)
-        found.push_back(e.path().string().substr(root_.size()));
+        found.push_back(zApi::PathText(e.path()).substr(root_.size()));
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -61,7 +62,7 @@ pid_t GonePid() {
 TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string host = HostFolder("host");
-  fs::create_directories(host + "/bin/win64/plugins");
+  fs::create_directories(zApi::SystemPath(host + "/bin/win64/plugins"));
   // Files large enough that a kill often lands in the unpacking or a save.
   const std::string big(1 << 20, 'x');
   const std::string package =
@@ -85,11 +86,11 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
                                       "/fw/.Out-14.2.3.dat.unfinished-" + running + "-0",
                                       "/tmp/TlZykUtil-unpacking-" + gone + "-Other1",
                                       "/tmp/TlZykUtil-unpacking-" + running + "-XyZ789"};
-  for (const std::string& name : kept) fs::create_directories(fs::path(root_ + name).parent_path());
+  for (const std::string& name : kept) fs::create_directories(fs::path(zApi::SystemPath(root_ + name)).parent_path());
   ZykFixtures::WriteFile(root_ + kept[0], "x");
   ZykFixtures::WriteFile(root_ + kept[1], "x");
-  fs::create_directory(root_ + kept[2]);
-  fs::create_directory(root_ + kept[3]);
+  fs::create_directory(zApi::SystemPath(root_ + kept[2]));
+  fs::create_directory(zApi::SystemPath(root_ + kept[3]));
   std::vector<zApi::HeldLock> holds(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(holds[i].Hold(root_ + kept[i]), zOK) << kept[i];
   std::vector<std::string> expected = kept;

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -58,11 +59,11 @@ TEST_F(TlZykUtil_Program, PathsOutsideAsciiAreUsedAsGiven) {
   const std::string fw = Firmware("14.2.3.dat", "<Script><Version value=\"14.2.3\"/><File name=\"/boot/kernel\" "
                                                 "source=\"data/kernel\"/></Script>");
   ZykFixtures::WriteFile(root_ + "/libFoo.so", "L");
-  fs::rename(fw, native(folder + "/14.2.3.dat"));
-  fs::rename(root_ + "/libFoo.so", native(folder + "/libFoo.so"));
+  fs::rename(zApi::SystemPath(fw), native(folder + "/14.2.3.dat"));
+  fs::rename(zApi::SystemPath(root_ + "/libFoo.so"), native(folder + "/libFoo.so"));
   const auto r = Inject({"--file", folder + "/libFoo.so", "--archive", folder + "/14.2.3.dat"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  fs::rename(native(folder + "/14.2.3.dat"), fw);
+  fs::rename(native(folder + "/14.2.3.dat"), zApi::SystemPath(fw));
   EXPECT_EQ(EntryData(ReadFirmware(fw), "data/12345-zykapplibFoo.so"), "L");
 }
 
@@ -80,7 +81,7 @@ TEST_F(TlZykUtil_Program, ContainerMissingAnEntryOfItsScriptIsRefused) {
     EXPECT_NE(r.err.find(fw + ": container is truncated or damaged"), std::string::npos) << r.err;
   }
   EXPECT_EQ(ZykFixtures::ReadFile(fw), before);
-  EXPECT_FALSE(fs::exists(root_ + "/uniMani.xml"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/uniMani.xml")));
 }
 
 TEST_F(TlZykUtil_Program, SingleLibraryInjectionReplacesEarlierEntries) {
@@ -113,14 +114,14 @@ TEST_F(TlZykUtil_Program, SingleLibraryInjectionWritesThroughLinksAndKeepsModeAn
   if (privileged) {
     ASSERT_EQ(::chown(fw.c_str(), 4321, 4322), 0);
   }
-  fs::create_symlink("fw/14.2.3.dat", root_ + "/link.dat");
+  fs::create_symlink("fw/14.2.3.dat", zApi::SystemPath(root_ + "/link.dat"));
   ZykFixtures::WriteFile(root_ + "/libFoo.so", "foo");
   ZykFixtures::WriteFile(root_ + "/libBar.so", "bar");
   auto r = Inject({"--file", root_ + "/libFoo.so", "--archive", fw});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = Inject({"--file", root_ + "/libBar.so", "--archive", root_ + "/link.dat"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(fs::is_symlink(root_ + "/link.dat"));
+  EXPECT_TRUE(fs::is_symlink(zApi::SystemPath(root_ + "/link.dat")));
   EXPECT_EQ(EntryData(ReadFirmware(fw), "data/12345-zykapplibFoo.so"), "foo");
   EXPECT_EQ(EntryData(ReadFirmware(fw), "data/12345-zykapplibBar.so"), "bar");
   struct stat st {};
@@ -182,29 +183,29 @@ TEST_F(TlZykUtil_Program, ManifestExtraction) {
   EXPECT_EQ(ZykFixtures::ReadFile(out), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n"
                                         "  <BeVersion>1.2.3.4</BeVersion>\n  <Platform>win</Platform>\n"
                                         "</ZykAppPackage>\n");
-  EXPECT_FALSE(fs::exists(host + "/zykPackages.xml")) << "the target is only read";
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(host + "/zykPackages.xml"))) << "the target is only read";
   // Named with a trailing separator, as a shell completes folder names; '\\' is one on Windows only.
   std::vector<std::string> trailing{host + "/", host + "//"};
   if (fs::path::preferred_separator == '\\') trailing.insert(trailing.end(), {host + "\\", host + "/\\"});
   for (const std::string& named : trailing) {
-    fs::remove(out);
+    fs::remove(zApi::SystemPath(out));
     r = Inject({"--manifest", out, "--archive", named});
     EXPECT_EQ(r.exitCode, 0) << named << ": " << r.err;
     EXPECT_NE(ZykFixtures::ReadFile(out).find("<BeVersion>1.2.3.4</BeVersion>"), std::string::npos) << named;
   }
 
-  fs::create_directories(root_ + "/plain");
+  fs::create_directories(zApi::SystemPath(root_ + "/plain"));
   struct Case {
     std::string path, text;
   } failures[] = {{root_ + "/nothing", "Path not found: " + root_ + "/nothing"},
                   {root_ + "/plain", "Invalid Archive Path: " + root_ + "/plain"}};
   for (const Case& c : failures) {
-    fs::remove(out);
+    fs::remove(zApi::SystemPath(out));
     r = Inject({"--manifest", out, "--archive", c.path});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.rfind("TlZykUtil: Failed to extract manifest file. Error: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(out)));
   }
 }
 
@@ -234,7 +235,7 @@ TEST_F(TlZykUtil_Program, PlatformAndVersionOfAnArchive) {
   const std::string out = root_ + "/uniMani.xml";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(out);
+    fs::remove(zApi::SystemPath(out));
     const auto r = Inject({"--manifest", out, "--archive", Firmware("t.dat", c.script, c.entries)});
     if (c.platform.empty()) {
       EXPECT_EQ(r.exitCode, 1);

@@ -2,6 +2,7 @@
 #include <ZykFixtures.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <zApi/zSystemPath.h>
 
 namespace fs = std::filesystem;
 
@@ -19,27 +20,27 @@ TEST(TlZykUtil_PathSafety, PlainRelativePaths) {
 }
 
 // A resolved path as the system writes it: Windows gives its own separator, a backslash.
-std::string Native(const std::string& path) { return fs::path(path).make_preferred().string(); }
+std::string Native(const std::string& path) { return zApi::PathText(zApi::SystemPath(path).make_preferred()); }
 
 class TlZykUtil_PathResolve : public ::testing::Test {
 protected:
   void SetUp() override {
-    root_ = ZykFixtures::MakeTempFolder("zykpath");
+    root_ = ZykFixtures::MakeTempFolder(std::string("zykpath") + ZykFixtures::kScripts);
     base_ = root_ + "/base";
     ZykFixtures::WriteFile(base_ + "/lib/a.so", "a");
     ZykFixtures::WriteFile(root_ + "/outside.txt", "o");
-    fs::create_directories(base_ + "/dir");
+    fs::create_directories(zApi::SystemPath(base_ + "/dir"));
     std::error_code ec;
-    fs::create_symlink(base_ + "/lib/a.so", base_ + "/inlink", ec);
-    if (!ec) fs::create_symlink(root_ + "/outside.txt", base_ + "/outlink", ec);
-    if (!ec) fs::create_directory_symlink(root_, base_ + "/updir", ec);
-    if (!ec) fs::create_symlink(root_ + "/gone", base_ + "/dangling", ec);
+    fs::create_symlink(zApi::SystemPath(base_ + "/lib/a.so"), zApi::SystemPath(base_ + "/inlink"), ec);
+    if (!ec) fs::create_symlink(zApi::SystemPath(root_ + "/outside.txt"), zApi::SystemPath(base_ + "/outlink"), ec);
+    if (!ec) fs::create_directory_symlink(zApi::SystemPath(root_), zApi::SystemPath(base_ + "/updir"), ec);
+    if (!ec) fs::create_symlink(zApi::SystemPath(root_ + "/gone"), zApi::SystemPath(base_ + "/dangling"), ec);
     links_ = !ec;
     if (!ZykFixtures::kLinksNeedPrivilege) {
       ASSERT_TRUE(links_) << ec.message();
     }
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { fs::remove_all(zApi::SystemPath(root_)); }
   // Windows makes symbolic links only with a privilege: without one the cases through links are left
   // out there, the others still run.
   bool Skipped(const std::string& relative) const {

@@ -1,6 +1,7 @@
 // The injector's own "tar": plain tar files of files and folders only, within a size limit.
 #include <PlainTar.h>
 #include <filesystem>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -11,14 +12,14 @@ namespace {
 
 class TlZykUtil_PlainTar : public ::testing::Test {
 protected:
-  void SetUp() override { root_ = ZykFixtures::MakeTempFolder("plaintar"); }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { root_ = ZykFixtures::MakeTempFolder(std::string("plaintar") + ZykFixtures::kScripts); }
+  void TearDown() override { fs::remove_all(zApi::SystemPath(root_)); }
 
   // Unpacks `members` (as a file "p.tar") into a fresh folder "out" with the injector's arguments.
   ZykFixtures::RunResult Unpack(const std::vector<TarMember>& members, bool gzip = false,
                                 const std::map<std::string, std::string>& environment = {}) {
-    fs::remove_all(out());
-    fs::create_directories(out());
+    fs::remove_all(zApi::SystemPath(out()));
+    fs::create_directories(zApi::SystemPath(out()));
     ZykFixtures::WriteTar(root_ + "/p.tar", members, gzip);
     return ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"), {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_,
                             environment);
@@ -26,7 +27,10 @@ protected:
   std::string out() const { return root_ + "/out"; }
   std::vector<std::string> Unpacked() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(out())) names.push_back(fs::relative(e.path(), out()).generic_string());
+    for (const auto& e : fs::recursive_directory_iterator(zApi::SystemPath(out()))) {
+      const std::u8string name = fs::relative(e.path(), zApi::SystemPath(out())).generic_u8string();
+      names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -49,7 +53,7 @@ TEST_F(TlZykUtil_PlainTar, UnpacksFilesAndFoldersAndListsThem) {
 }
 
 TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
-  fs::create_directories(root_ + "/elsewhere");
+  fs::create_directories(zApi::SystemPath(root_ + "/elsewhere"));
   struct Case {
     const char* name;
     std::vector<TarMember> members;
@@ -59,7 +63,8 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
       {"hard link", {{"a", "x"}, {"b", "a", TarMember::Hardlink}}, "b: hard link"},
       {"FIFO", {{"a", "x"}, {"pipe", "", TarMember::Fifo}}, "pipe: a FIFO"},
       {"device", {{"a", "x"}, {"null", "", TarMember::CharDevice}}, "null: a character device"},
-      {"absolute name", {{"a", "x"}, {root_ + "/elsewhere/evil", "evil"}}, "absolute name"},
+      // ASCII: a tar header holds no name outside the code page on Windows.
+      {"absolute name", {{"a", "x"}, {"/zyk-absolute/evil", "evil"}}, "/zyk-absolute/evil: absolute name"},
       {"leading ..", {{"a", "x"}, {"../evil", "evil"}}, "../evil: absolute name or \"..\""},
       {"inner ..", {{"a", "x"}, {"lib/../../evil", "evil"}}, "\"..\" step refused"},
       {"drive", {{"a", "x"}, {"C:/evil", "evil"}}, "C:/evil: absolute name"},
@@ -74,8 +79,36 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
     const auto r = Unpack(c.members);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(root_ + "/elsewhere"));
-    EXPECT_FALSE(fs::exists(root_ + "/evil"));
+    EXPECT_TRUE(fs::is_empty(zApi::SystemPath(root_ + "/elsewhere")));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/evil")));
+  }
+}
+
+// Names that Windows cannot hold as plain files: a device (writing "CON" wrote to the console, and
+// the run never ended), a name the system shortens to another, a data stream of another file. Refused
+// on every system before anything is written.
+TEST_F(TlZykUtil_PlainTar, RefusesNamesWindowsCannotHold) {
+  struct Case {
+    const char* member;
+    const char* text;
+  } cases[] = {
+      {"lib/CON", "a device name"},
+      {"lib/NUL", "a device name"},
+      {"lib/COM1", "a device name"},
+      {"lib/aux.txt", "a device name"},
+      {"zyk_manifest.xml.", "a name ending in a dot or a space"},
+      {"zyk_manifest.xml ", "a name ending in a dot or a space"},
+      {"lib. /a.so", "a name ending in a dot or a space"},
+      {"lib/libok2.so:zykevil", "a ':' in a name"},
+      {"zyk_manifest.xml::$DATA", "a ':' in a name"},
+      {"lib/a?.so", "a character Windows forbids"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    const auto r = Unpack({{c.member, "evil"}, {"zyk_manifest.xml", "<m/>"}});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(std::string(c.member) + ": " + c.text), std::string::npos) << r.err;
+    EXPECT_TRUE(Unpacked().empty());
   }
 }
 
@@ -85,7 +118,7 @@ TEST_F(TlZykUtil_PlainTar, NamesOutsideAsciiAreUsedAsGiven) {
   const auto native = [](const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); };
   const std::string name = "Messung_\u00fc_\u03a9"; // the last one in no Western code page
   ZykFixtures::WriteTar(root_ + "/p.tar", {{"a.txt", "A"}});
-  fs::rename(root_ + "/p.tar", native(root_ + "/" + name + ".tar"));
+  fs::rename(zApi::SystemPath(root_ + "/p.tar"), native(root_ + "/" + name + ".tar"));
   fs::create_directories(native(root_ + "/" + name));
   const auto r = ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"),
                                   {"--force-local", "-C", name, "-xvf", name + ".tar"}, root_);

@@ -2,10 +2,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <PathSafety.h>
+#include <zApi/zSystemPath.h>
+
 #include "InjectorFixture.h"
 
 namespace fs = std::filesystem;
 using namespace InjectorTests;
+using TlZykUtil::WithSlashes;
 using ZykFixtures::TarMember;
 
 namespace {
@@ -18,15 +22,15 @@ protected:
     host_ = HostFolder("host");
     ZykFixtures::WriteFile(root_ + "/secret.txt", "secret");
     ZykFixtures::WriteFile(root_ + "/victim.txt", "victim");
-    fs::create_directories(root_ + "/outside");
+    fs::create_directories(zApi::SystemPath(root_ + "/outside"));
   }
   // Every file under root, so that a stray write shows.
   std::vector<std::string> Tree() const {
     std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      const fs::path inside = e.path().lexically_relative(root_);
-      if ((inside.empty() || *inside.begin() != "packages") && !IsLockFile(e.path().filename().string()))
-        files.push_back(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(zApi::SystemPath(root_))) {
+      const fs::path inside = e.path().lexically_relative(zApi::SystemPath(root_));
+      if ((inside.empty() || *inside.begin() != "packages") && !IsLockFile(zApi::PathText(e.path().filename())))
+        files.push_back(zApi::PathText(e.path()));
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -41,7 +45,7 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
     return Manifest("*", "Bad", {{platform, {{"ZykApp", source, destination, ""}}}});
   };
   std::error_code linkError;
-  fs::create_directory_symlink(root_ + "/outside", host_ + "/linkdir", linkError);
+  fs::create_directory_symlink(zApi::SystemPath(root_ + "/outside"), zApi::SystemPath(host_ + "/linkdir"), linkError);
   if (!ZykFixtures::kLinksNeedPrivilege) {
     ASSERT_FALSE(linkError) << linkError.message();
   }
@@ -131,6 +135,33 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
        Manifest("*", "Bad", {{"win", {{"Resource", "lib.so", "../outside/new/lib.so", ""}}}}),
        {},
        "Destination outside the host folder"},
+      {"member a device",
+       fw_,
+       {{"lib/CON", "evil"}, {"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "lib/CON: a device name of Windows refused"},
+      {"member a stream",
+       fw_,
+       {{"lib.so", "L"}, {"lib.so:zykevil", "evil"}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "lib.so:zykevil: a ':' in a name"},
+      {"member a name Windows shortens",
+       fw_,
+       {{"zyk_manifest.xml.", "evil"}, {"lib.so", "L"}},
+       manifest("linux_arm7", "lib.so", ""),
+       {},
+       "zyk_manifest.xml.: a name ending in a dot or a space refused"},
+      {"Source a stream", fw_, {}, manifest("linux_arm7", "lib.so::$DATA", ""), {}, "Source refused, a ':' in a name"},
+      {"Destination a device", host_, {{"lib.so", "L"}}, manifest("win", "lib.so", "bin/NUL"), {},
+       "Destination refused, a device name of Windows: bin/NUL"},
+      {"Destination .. with a space",
+       host_,
+       {{"lib.so", "L"}},
+       Manifest("*", "Bad", {{"win", {{"Resource", "lib.so", ".. /.. /canary/lib.so", ""}}}}),
+       {},
+       "Destination refused, a name ending in a dot or a space"},
       {"tampered package list",
        host_,
        {{"lib.so", "L"}},
@@ -152,7 +183,7 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
     const auto r = RunConfig(Config("Out", {c.target}, {package}, c.remove));
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    if (c.members.empty()) fs::remove(folderPackage + "/zyk_manifest.xml");
+    if (c.members.empty()) fs::remove(zApi::SystemPath(folderPackage + "/zyk_manifest.xml"));
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/victim.txt"), "victim");
     EXPECT_TRUE(TempLeftovers().empty());
@@ -213,8 +244,8 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
     const auto r = RunConfig(Config("Two", {c.target}, {Package("p", c.manifest, {{"lib.so", "L"}, {"b.so", "B"}})}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-14.2.3.dat"));
-    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-One-14.2.3.dat"));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Two-14.2.3.dat")));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Two-One-14.2.3.dat")));
   }
   EXPECT_EQ(ZykFixtures::ReadFile(fw_), kernelBefore);
   EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/TlPryx.exe"), hostBefore);
@@ -232,6 +263,127 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
   EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/plugins/shared.dll"), "new");
 }
 
+// Every spelling of an installed file is that file: letter case where the file system ignores it (and
+// a folder whose name is outside ASCII, which once hid the file from the check), the short name where
+// the system gives one; a name the system would alter, or a data stream, is refused outright.
+TEST_F(TlZykUtil_Safety, EveryAliasOfAnInstalledFileIsThatFile) {
+  const std::string folder = root_ + "/Host Kopie \u00dc \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a";
+  ZykFixtures::WriteHostProgram(folder + "/bin/win64/TlPryx.exe");
+  ZykFixtures::WriteFile(folder + "/bin/win64/ZykAppProfileSort.dll", "installed by First");
+  ZykFixtures::WriteFile(folder + "/zykPackages.xml",
+                         "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                         "<ZykApp name=\"First\"><File type=\"ZykApp\"><Source>ZykAppProfileSort.dll</Source>"
+                         "<Destination>bin\\win64\\ZykAppProfileSort.dll</Destination></File></ZykApp>"
+                         "</ZykAppPackage>");
+  const std::string program = ZykFixtures::ReadFile(folder + "/bin/win64/TlPryx.exe");
+  const std::string list = ZykFixtures::ReadFile(folder + "/zykPackages.xml");
+  // Where names ignore letter case, a case alias names the installed file; elsewhere it is another file.
+  const bool caseless = ZykFixtures::Exists(folder + "/BIN/WIN64/TLPRYX.EXE");
+  const std::string shortName = ZykFixtures::ShortName(folder + "/bin/win64/ZykAppProfileSort.dll");
+  struct Case {
+    std::string destination;
+    bool caseAlias; // refused only where names ignore letter case
+    std::string text;
+  } cases[] = {
+      {"bin/win64/TlPryx.exe", false, "may not replace bin/win64/TlPryx.exe: no package installed it"},
+      {"bin/win64/tlpryx.exe", true, "may not replace bin/win64/tlpryx.exe: no package installed it"},
+      {"BIN\\WIN64\\TLPRYX.EXE", true, "may not replace BIN/WIN64/TLPRYX.EXE: no package installed it"},
+      {"bin/win64/zykappprofilesort.dll", true, "it is installed by package First"},
+      {"bin/win64/tlpryx.exe.", false, "a name ending in a dot or a space"},
+      {"bin/win64/tlpryx.exe ", false, "a name ending in a dot or a space"},
+      {"bin/win64/tlpryx.exe. . ", false, "a name ending in a dot or a space"},
+      {"bin/win64./TlPryx.exe", false, "a name ending in a dot or a space"},
+      {"bin/win64/TlPryx.exe::$DATA", false, "a ':' in a name"},
+      {"bin/win64/ZykAppProfileSort.dll:zykevil", false, "a ':' in a name"},
+      {"bin/win64/" + shortName, false, "it is installed by package First"},
+  };
+  for (const Case& c : cases) {
+    if (c.destination == "bin/win64/") continue; // no short names here
+    SCOPED_TRACE(c.destination);
+    const std::string manifest = Manifest("*", "P", {{"win", {{"ZykApp", "lib.so", c.destination, ""}}}});
+    const auto r = RunConfig(Config("Out", {folder}, {Package("p", manifest, {{"lib.so", "36 bytes of a package's own file"}})}));
+    if (c.caseAlias && !caseless) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      ZykFixtures::WriteFile(folder + "/zykPackages.xml", list);
+      fs::remove(zApi::SystemPath(folder + "/" + WithSlashes(c.destination)));
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/TlPryx.exe"), program);
+    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/ZykAppProfileSort.dll"), "installed by First");
+    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/zykPackages.xml"), list);
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
+// A link in the host folder to a folder outside it takes no package's file out, in any spelling, and
+// removing a package whose recorded file lies behind such a link deletes nothing there.
+TEST_F(TlZykUtil_Safety, LinksOutOfTheHostFolderAreNotFollowed) {
+  ZykFixtures::WriteFile(root_ + "/outside/kept.so", "outside");
+  ASSERT_TRUE(ZykFixtures::MakeFolderLink(root_ + "/outside", host_ + "/plugins"));
+  ASSERT_TRUE(ZykFixtures::MakeFolderLink(root_ + "/outside", host_ + "/bin/win64/plugins"));
+  const bool caseless = ZykFixtures::Exists(host_ + "/BIN/WIN64/TLPRYX.EXE");
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", "");
+  const auto before = Tree();
+  struct Case {
+    std::string destination;
+    bool caseAlias;
+  } cases[] = {
+      {"plugins/zykevil-link.so", false},
+      {"bin/win64/plugins/zykevil-link.so", false},
+      {"bin\\win64\\plugins\\zykevil-link.so", false},
+      {"PLUGINS\\zykevil-link.so", true},
+      {"plugins/kept.so", false},
+  };
+  for (const Case& c : cases) {
+    if (c.caseAlias && !caseless) continue;
+    SCOPED_TRACE(c.destination);
+    const std::string manifest = Manifest("*", "P", {{"win", {{"ZykApp", "zykevil-link.so", c.destination, ""}}}});
+    const auto r = RunConfig(Config("Out", {host_}, {Package("p", manifest, {{"zykevil-link.so", "evil"}})}));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("Destination outside the host folder: " + c.destination), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/outside/kept.so"), "outside");
+  }
+  ZykFixtures::WriteFile(host_ + "/zykPackages.xml",
+                         "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                         "<ZykApp name=\"Linked\"><File type=\"ZykApp\"><Source>kept.so</Source>"
+                         "<Destination>bin\\win64\\plugins\\kept.so</Destination></File></ZykApp></ZykAppPackage>");
+  const auto r = RunConfig(Config("Out", {host_}, {}, {"Linked"}));
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.err.find("Destination outside the host folder"), std::string::npos) << r.err;
+  EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/outside/kept.so"), "outside");
+  for (const char* link : {"/plugins", "/bin/win64/plugins"}) EXPECT_TRUE(ZykFixtures::RemoveFolderLink(host_ + link));
+  EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/outside/kept.so"), "outside");
+}
+
+// A package refused for any of its files leaves nothing behind: not the files before it, not a folder.
+TEST_F(TlZykUtil_Safety, ARefusedPackageLeavesNothingBehind) {
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", "");
+  const auto before = Tree();
+  struct Case {
+    const char* name;
+    std::string bad, text;
+  } cases[] = {
+      {"a name the system alters", ".. /.. /canary/c.so", "a name ending in a dot or a space"},
+      {"outside", "../canary/c.so", "Destination outside the host folder"},
+      {"the host program", "bin/win64/TlPryx.exe", "may not replace bin/win64/TlPryx.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string manifest = Manifest(
+        "*", "Half", {{"win", {{"ZykApp", "a.so", "bin/win64/a.so", ""}, {"Resource", "r.txt", "res/new/r.txt", ""},
+                               {"Resource", "c.so", c.bad, ""}}}});
+    const auto r = RunConfig(
+        Config("Out", {host_}, {Package("half", manifest, {{"a.so", "A"}, {"r.txt", "R"}, {"c.so", "C"}})}));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(), before);
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
 // The manager reads the first of two members of one name, an unpacker keeps the last.
 TEST_F(TlZykUtil_Safety, APackageWithAMemberNameTwiceIsRefused) {
   const std::string manifest = Manifest("*", "Twice", {{"linux_arm7", {{"ZykApp", "lib.so", "/user/lib.so", ""}}}});
@@ -241,7 +393,7 @@ TEST_F(TlZykUtil_Safety, APackageWithAMemberNameTwiceIsRefused) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("zyk_manifest.xml: the archive holds this name twice"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("TlZykUtil: Failed to untar: " + package), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(root_ + "/fw/Out-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Out-14.2.3.dat")));
   EXPECT_TRUE(TempLeftovers().empty());
 }
 
@@ -294,8 +446,8 @@ TEST_F(TlZykUtil_Safety, TwoFilesNeverShareADataEntry) {
     const auto r = RunConfig(Config("Two", {c.target}, {c.package}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-One-14.2.3.dat"));
-    EXPECT_FALSE(fs::exists(root_ + "/fw/Two-14.2.3.dat"));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Two-One-14.2.3.dat")));
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Two-14.2.3.dat")));
   }
   // The firmware's own file keeps its bytes too.
   const std::string own = Firmware("own.dat",
@@ -383,12 +535,12 @@ TEST_F(TlZykUtil_Safety, ExternalLibrariesAreSharedUpgradedAndReinstalled) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
   }
-  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-One-14.2.3.dat"));
-  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-14.2.3.dat"));
-  EXPECT_FALSE(fs::exists(root_ + "/fw/Bad-Gone-One-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Bad-One-14.2.3.dat")));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Bad-14.2.3.dat")));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Bad-Gone-One-14.2.3.dat")));
 
   // The same on a host folder: removed, then added again.
-  fs::create_directories(host_ + "/bin/win64/plugins");
+  fs::create_directories(zApi::SystemPath(host_ + "/bin/win64/plugins"));
   const std::string winTool =
       Package("w", Manifest("*", "WinTool",
                             {{"win",
@@ -397,10 +549,10 @@ TEST_F(TlZykUtil_Safety, ExternalLibrariesAreSharedUpgradedAndReinstalled) {
               {{"w.dll", "W"}, {"dep.dll", "D"}});
   ASSERT_EQ(RunConfig(Config("X", {host_}, {winTool})).exitCode, 0);
   ASSERT_EQ(RunConfig(Config("X", {host_}, {}, {"WinTool"})).exitCode, 0);
-  EXPECT_TRUE(fs::exists(host_ + "/bin/win64/dep.dll"));
+  EXPECT_TRUE(fs::exists(zApi::SystemPath(host_ + "/bin/win64/dep.dll")));
   r = RunConfig(Config("X", {host_}, {winTool}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(fs::exists(host_ + "/bin/win64/plugins/w.dll"));
+  EXPECT_TRUE(fs::exists(zApi::SystemPath(host_ + "/bin/win64/plugins/w.dll")));
 }
 
 } // namespace

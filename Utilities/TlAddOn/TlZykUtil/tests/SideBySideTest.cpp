@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zApi/zLock.h>
+#include <zApi/zSystemPath.h>
 
 #include "EditLock.h"
 #include "InjectorFixture.h"
@@ -97,7 +98,7 @@ TEST_F(TlZykUtil_SideBySide, RunsStartedTogetherOnOneArchiveKeepEveryLibrary) {
 
 TEST_F(TlZykUtil_SideBySide, RunsStartedTogetherOnOneHostFolderListEveryPackage) {
   const std::string host = HostFolder("host");
-  fs::create_directories(host + "/bin/win64/plugins");
+  fs::create_directories(zApi::SystemPath(host + "/bin/win64/plugins"));
   const std::vector<std::string> names{"P", "Q", "R"};
   std::vector<Started> runs;
   for (const std::string& name : names) {
@@ -120,7 +121,7 @@ TEST_F(TlZykUtil_SideBySide, RunsStartedTogetherOnOneHostFolderListEveryPackage)
 TEST_F(TlZykUtil_SideBySide, TheLockFileOfATargetAndGivingUp) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string host = HostFolder("host");
-  fs::create_symlink(fw, root_ + "/link.dat");
+  fs::create_symlink(zApi::SystemPath(fw), zApi::SystemPath(root_ + "/link.dat"));
   struct Case {
     std::string target, lockFile;
   } cases[] = {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -38,7 +39,7 @@ TEST_F(TlZykUtil_SpecialFiles, AFifoIsRefusedWithoutWaiting) {
   const auto r = Inject({"--config", "update_config.xml", "--platform", "all"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_THAT(r.err, HasSubstr(fifo + ": not a regular file"));
-  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_fifo(zApi::SystemPath(fifo)));
   EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(fw), "data/12345-zykapplibA.so"), "<missing>");
 }
 
@@ -50,7 +51,7 @@ TEST_F(TlZykUtil_SpecialFiles, AManifestIsNotWrittenOverAFifo) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_THAT(r.err, HasSubstr("cannot write " + fifo + ": not a regular file"));
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Manifest saved")));
-  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_fifo(zApi::SystemPath(fifo)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The configuration mode end to end: packages into firmware archives, removal, failure stacks.
 #include <filesystem>
 #include <regex>
+#include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
 
@@ -76,7 +77,8 @@ TEST_F(TlZykUtil_Program, Arm7InjectionWritesScriptDataAndUnifiedManifest) {
   EXPECT_EQ(ZykFixtures::ReadFile(fw), before) << "the source archive is only read";
   EXPECT_TRUE(TempLeftovers().empty()) << "the unpacked package is removed";
   EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/packages/measure/zyk_manifest.xml"), "not a manifest");
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "/packages/measure"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(zApi::SystemPath(root_ + "/packages/measure")), fs::directory_iterator()),
+            1);
 }
 
 TEST_F(TlZykUtil_Program, RemovalAndReAddingLeaveOneEntryMovedToTheEnd) {
@@ -178,7 +180,7 @@ TEST_F(TlZykUtil_Program, PlatformsDecideWhichFilesGoInAndAreRecorded) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
             "\nTlZykUtil: Processing Archive: " + Shown(fw) + "\nTlZykUtil:    - No libraries were loaded for: " + Shown(fw) + "\n");
-  EXPECT_FALSE(fs::exists(root_ + "/fw/P-14.2.3.dat"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/P-14.2.3.dat")));
 
   r = RunConfig(Config("Q", {fw}, {extra}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -241,7 +243,7 @@ TEST_F(TlZykUtil_Program, DefaultStockPackagesComeFromThePkgFolder) {
   ZykFixtures::WriteFirmware(root_ + "/pkg/14.2.3.dat", Script("14.2.3", "Vaskel"), {{"data/kernel", "k"}});
   ZykFixtures::WriteFirmware(root_ + "/pkg/0-base.dat", Script("14.2.3", "Tessor"), {{"data/kernel", "k"}});
   for (const char* junk : {"15.0.dat", "14.txt", "14", "0-"}) ZykFixtures::WriteFile(root_ + "/pkg/" + junk, "junk");
-  fs::create_directories(root_ + "/pkg/14.dir.dat");
+  fs::create_directories(zApi::SystemPath(root_ + "/pkg/14.dir.dat"));
 
   const auto r = RunConfig(Config("D", {}, {}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -289,7 +291,7 @@ TEST_F(TlZykUtil_Program, FailuresNameTheFileAndTheReason) {
   EXPECT_NE(r.err.find("cannot write " + root_ + "/missing/m.xml: No such file or directory"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("failed with status -"), std::string::npos) << "the status stays: " << r.err;
-  fs::create_directories(root_ + "/folder");
+  fs::create_directories(zApi::SystemPath(root_ + "/folder"));
   r = Inject({"--archive", root_ + "/folder", "--manifest", root_ + "/m.xml"});
   EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/folder: not a host folder"), std::string::npos) << r.err;
 }

@@ -23,6 +23,19 @@ void MakeUnstartable(const std::string& path) { fs::permissions(path, fs::perms:
 
 void WriteHostProgram(const std::string& path) { WriteFile(path, HostProgramBytes(1, 2, 3, 4)); }
 
+bool MakeFolderLink(const std::string& target, const std::string& link) {
+  std::error_code ec;
+  fs::create_directory_symlink(target, link, ec);
+  return !ec;
+}
+
+bool RemoveFolderLink(const std::string& link) {
+  std::error_code ec;
+  return fs::is_symlink(link, ec) && fs::remove(link, ec);
+}
+
+std::string ShortName(const std::string&) { return {}; }
+
 std::string ConsoleLines(std::string text) { return text; }
 
 } // namespace ZykFixtures

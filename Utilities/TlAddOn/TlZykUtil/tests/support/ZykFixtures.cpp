@@ -77,7 +77,7 @@ struct TempFolder {
   explicit TempFolder(const std::string& tag) : path(MakeTempFolder(tag)) {}
   ~TempFolder() {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    fs::remove_all(zApi::SystemPath(path), ec);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -173,7 +173,10 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
       archive_entry_set_perm(e.get(), 0644);
       archive_entry_set_size(e.get(), static_cast<la_int64_t>(m.data.size()));
     }
-    Check(archive_write_header(a.get(), e.get()) == ARCHIVE_OK, "member " + m.name);
+    // A warning: the plain header could not hold the name in the locale's code page; the pax one holds
+    // it in UTF-8.
+    Check(archive_write_header(a.get(), e.get()) >= ARCHIVE_WARN,
+          "member " + m.name + ": " + (archive_error_string(a.get()) ? archive_error_string(a.get()) : ""));
     if (m.kind == TarMember::File && !m.data.empty())
       Check(archive_write_data(a.get(), m.data.data(), m.data.size()) == static_cast<la_ssize_t>(m.data.size()),
             "data " + m.name);
@@ -205,6 +208,11 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(zApi::SystemPath(path), ec);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

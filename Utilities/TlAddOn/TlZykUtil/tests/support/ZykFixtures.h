@@ -34,6 +34,10 @@ std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+// Letters of several scripts for the names of the injector's test folders, so that every test that
+// touches files proves names outside ASCII too (no ANSI code page of Windows holds them all).
+inline constexpr const char* kScripts = " Pr\u00fcfung \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a";
 // A fresh folder under the temporary folder, removed by the caller.
 std::string MakeTempFolder(const std::string& tag);
 // A built program's file name: `name` with the system's suffix for programs.
@@ -61,6 +65,14 @@ void MakeUnstartable(const std::string& path);
 // A host program at `path` whose version reads as 1.2.3.4: the version resource's bytes in a file, or on
 // Windows, which reads the version of a real program only, a program built with that resource.
 void WriteHostProgram(const std::string& path);
+// A symbolic link at `link` to the folder `target` (UTF-8 paths); false where the system lets this
+// process make none. Under Wine, which makes no Windows link, a link of the system below it, which
+// Wine shows as a reparse point.
+bool MakeFolderLink(const std::string& target, const std::string& link);
+// Takes such a link away, not what it leads to.
+bool RemoveFolderLink(const std::string& link);
+// The short (8.3) name that Windows gives the existing file at `path`; "" where there is none.
+std::string ShortName(const std::string& path);
 // A console program's output with its lines ended by "\n": Windows ends them with "\r\n", as users there
 // expect, and the lines are the same.
 std::string ConsoleLines(std::string text);

@@ -1,0 +1,96 @@
+// Windows: the final path of every step that exists (GetFinalPathNameByHandleW on a handle opened with
+// FILE_FLAG_BACKUP_SEMANTICS, so that folders open too), reparse points refused on the way. The C
+// library's and std::filesystem's answers about links do not see Windows's links and junctions.
+#include <zApi/zPathInside.h>
+
+#include <string_view>
+#include <windows.h>
+
+#include "../NativePath.h"
+#include "WinText.h"
+
+namespace zApi {
+
+namespace {
+
+struct Handle {
+  HANDLE h;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+// The path as the file system keeps it, without the "\\?\" that the system puts before it.
+bool FinalPath(const std::wstring& path, std::wstring& final) {
+  const Handle file{CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (file.h == INVALID_HANDLE_VALUE) return false;
+  std::wstring text(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = GetFinalPathNameByHandleW(file.h, text.data(), static_cast<DWORD>(text.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (size == 0) return false;
+    if (size < text.size()) {
+      text.resize(size);
+      break;
+    }
+    text.resize(size);
+  }
+  if (text.compare(0, 8, L"\\\\?\\UNC\\") == 0) text = L"\\\\" + text.substr(8);
+  else if (text.compare(0, 4, L"\\\\?\\") == 0) text.erase(0, 4);
+  final = std::move(text);
+  return true;
+}
+
+// Letter case aside, as the file system compares names.
+bool StrictlyInside(const std::wstring& base, const std::wstring& path) {
+  std::wstring prefix = base;
+  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
+  return path.size() > prefix.size() &&
+         CompareStringOrdinal(path.data(), static_cast<int>(prefix.size()), prefix.data(), static_cast<int>(prefix.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+} // namespace
+
+zStatus PathInside(const std::string& base, const std::string& relative, std::string& real) noexcept {
+  return zapi::Guard([&]() -> zStatus {
+    const std::wstring wideBase = win::Wide(base);
+    std::wstring realBase;
+    if (wideBase.empty() || !FinalPath(wideBase, realBase)) return zERROR_NOT_FOUND;
+    std::wstring current = realBase;
+    bool existing = true;
+    size_t start = 0;
+    while (start <= relative.size()) {
+      size_t end = relative.find_first_of("/\\", start);
+      if (end == std::string::npos) end = relative.size();
+      const std::string_view step(relative.data() + start, end - start);
+      start = end + 1;
+      if (step.empty() || step == ".") continue;
+      // The system drops trailing dots and spaces, and reads ':' as a stream: the name would not be kept.
+      if (step == ".." || step.back() == '.' || step.back() == ' ' || step.find(':') != std::string_view::npos)
+        return zERROR_PARAMETER;
+      const std::wstring name = win::Wide(step);
+      if (name.empty()) return zERROR_PARAMETER;
+      if (current.empty() || current.back() != L'\\') current += L'\\';
+      current += name;
+      if (!existing) continue;
+      const DWORD attributes = GetFileAttributesW(current.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return zERROR_PARAMETER;
+        existing = false;
+        continue;
+      }
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return zERROR_PARAMETER;
+      std::wstring final;
+      if (!FinalPath(current, final) || !StrictlyInside(realBase, final)) return zERROR_PARAMETER;
+      current = std::move(final);
+    }
+    if (!StrictlyInside(realBase, current)) return zERROR_PARAMETER;
+    real = win::Utf8(current);
+    return zOK;
+  });
+}
+
+} // namespace zApi
