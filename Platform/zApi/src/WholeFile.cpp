@@ -100,7 +100,7 @@ bool EndWithParent() noexcept {
 #endif
 }
 
-int RemoveStaleTemporaries(const std::string& folder) noexcept {
+int RemoveStaleTemporaries(const std::string& folder, std::vector<LeftoverNote>* notes) noexcept {
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return 0;
   DIR* listing = ::fdopendir(dir);
@@ -112,14 +112,16 @@ int RemoveStaleTemporaries(const std::string& folder) noexcept {
   try {
     const std::string prefix = folder.empty() ? std::string() : folder + "/";
     while (const dirent* entry = ::readdir(listing)) {
-      if (TemporaryFileOwner(entry->d_name) == 0) continue;
+      const long pid = TemporaryFileOwner(entry->d_name);
+      if (pid == 0) continue;
       struct stat st {};
       // Only files: a folder or link of that name is nobody's temporary file.
       if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-      // Its writer holds it while it writes, wherever that writer runs; the lock goes with the writer.
       HeldLock lock;
-      if (lock.Hold(prefix + entry->d_name) != zOK) continue;
-      if (::unlinkat(dir, entry->d_name, 0) == 0) ++removed;
+      const Leftover verdict = JudgeLeftover(prefix + entry->d_name, pid, lock);
+      if (verdict == Leftover::Dead && ::unlinkat(dir, entry->d_name, 0) == 0) ++removed;
+      else if (verdict != Leftover::KeptForItsProcess) continue;
+      if (notes) notes->push_back({prefix + entry->d_name, pid, verdict == Leftover::Dead});
     }
   } catch (...) {
   }
@@ -164,9 +166,9 @@ zStatus WholeFile::Open(const std::string& target) {
                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      // Held before anything is written: a clean-up that came between the open and the hold has
-      // taken the name, and the next one is tried.
-      if (hold_.Hold(temp) != zOK) {
+      // Held before anything is written, through the descriptor that writes: a clean-up that came
+      // between the open and the hold has taken the name, and the next one is tried.
+      if (hold_.HoldOpened(fd, temp) != zOK) {
         const int error = hold_.Error();
         ::close(fd);
         if (error != 0 && error != ENOENT) {

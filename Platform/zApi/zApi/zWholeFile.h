@@ -14,6 +14,7 @@
 #ifdef __cplusplus
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <zApi/zDefs.h>
 #include <zApi/zLock.h>
 
@@ -109,10 +110,18 @@ zAPI bool EndWithParent() noexcept;
 // The id of the process that wrote the temporary file `name` of a WholeFile (".<name>.unfinished-
 // <pid>-<n>"), or 0 for any other name.
 zAPI long TemporaryFileOwner(const std::string& name) noexcept;
-// Removes the temporary files of WholeFile writers in `folder` that no writer holds any more (a SIGKILL
+// What a clean-up did with a temporary it found: removed it, or kept it for its process (see
+// JudgeLeftover in zLock.h).
+struct LeftoverNote {
+  std::string path;
+  long pid = 0;
+  bool removed = false;
+};
+// Removes the temporary files of WholeFile writers in `folder` that are dead (JudgeLeftover: a SIGKILL
 // leaves them); files still held, by a process here or in another PID namespace or on another machine,
-// and every other name stay. Answers how many went.
-zAPI int RemoveStaleTemporaries(const std::string& folder) noexcept;
+// those of a process still running here, and every other name stay. Answers how many went; `notes`,
+// when given, gets what was removed and what was kept for its process.
+zAPI int RemoveStaleTemporaries(const std::string& folder, std::vector<LeftoverNote>* notes = nullptr) noexcept;
 
 } // namespace zApi
 #endif

@@ -1,11 +1,14 @@
-// The one writer of the manager's files: a hidden temporary file beside the target, named for what it
-// holds, synced and renamed over the target on Commit. A writer dropped before Commit leaves nothing.
+// The one writer of the manager's files: zApi's WholeFile, a hidden temporary file beside the target,
+// named for what it holds, synced and renamed over the target on Commit (through a link, to the file it
+// leads to). A writer dropped before Commit leaves nothing; what a killed one left is removed by the
+// next (its temporaries of this release, and those of earlier releases whose process is gone).
 #pragma once
 #include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <zApi/zWholeFile.h>
 
 namespace TlAddOn {
 
@@ -14,16 +17,13 @@ public:
   WholeFileWriter() = default;
   WholeFileWriter(const WholeFileWriter&) = delete;
   WholeFileWriter& operator=(const WholeFileWriter&) = delete;
-  ~WholeFileWriter();
 
   bool Open(const std::string& target);
   bool Write(const void* data, size_t size);
   bool Commit();
 
 private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
+  zApi::WholeFile file_;
   bool failed_ = false;
 };
 

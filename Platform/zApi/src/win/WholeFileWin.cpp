@@ -129,7 +129,7 @@ bool ProcessRuns(long pid) noexcept {
 // Windows has no such request: the caller keeps its helpers in a job that ends with it.
 bool EndWithParent() noexcept { return true; }
 
-int RemoveStaleTemporaries(const std::string& folder) noexcept {
+int RemoveStaleTemporaries(const std::string& folder, std::vector<LeftoverNote>* notes) noexcept {
   int removed = 0;
   try {
     const std::wstring base = zapi::win::Wide(folder.empty() ? "." : folder);
@@ -141,11 +141,14 @@ int RemoveStaleTemporaries(const std::string& folder) noexcept {
     do {
       // Only files: a folder or link of that name is nobody's temporary file.
       if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-      if (TemporaryFileOwner(zapi::win::Utf8(entry.cFileName)) == 0) continue;
-      // Its writer holds it while it writes, wherever that writer runs; the hold goes with the writer.
+      const long pid = TemporaryFileOwner(zapi::win::Utf8(entry.cFileName));
+      if (pid == 0) continue;
+      const std::string path = zapi::win::Utf8(base + L"\\" + entry.cFileName);
       HeldLock lock;
-      if (lock.Hold(zapi::win::Utf8(base + L"\\" + entry.cFileName)) != zOK) continue;
-      if (DeleteFileW((base + L"\\" + entry.cFileName).c_str())) ++removed;
+      const Leftover verdict = JudgeLeftover(path, pid, lock);
+      if (verdict == Leftover::Dead && DeleteFileW((base + L"\\" + entry.cFileName).c_str())) ++removed;
+      else if (verdict != Leftover::KeptForItsProcess) continue;
+      if (notes) notes->push_back({path, pid, verdict == Leftover::Dead});
     } while (FindNextFileW(find.h, &entry));
   } catch (...) {
   }
