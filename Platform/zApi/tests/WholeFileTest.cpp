@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -467,6 +468,56 @@ TEST_F(zApi_WholeFile, AFolderIsHeldByALockFileInsideIt) {
   EXPECT_EQ(zApi::JudgeLeftover(folder, ::getpid(), judge), zApi::Leftover::Dead)
       << "a mark nobody holds is a dead run's, whatever process its name names";
   EXPECT_TRUE(judge.Held());
+}
+
+// The access modes of this process's descriptors open on `path`; "dir" for a folder's.
+std::vector<std::string> OpenModes(const std::string& path) {
+  std::vector<std::string> modes;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) != fs::path(path)) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    unsigned long flags = 0;
+    while (info >> key && key != "flags:") {
+    }
+    info >> std::oct >> flags;
+    modes.push_back((flags & O_DIRECTORY) ? "dir" : (flags & O_ACCMODE) == O_RDWR ? "rw" : (flags & O_ACCMODE) == O_WRONLY ? "w" : "r");
+  }
+  std::sort(modes.begin(), modes.end());
+  return modes;
+}
+
+// What a network share needs of a lock, seen on this machine's own descriptors: NFS locks only files
+// open for writing, and SMB keeps other descriptors' writes off a locked file. Every lock is held on a
+// descriptor open for writing, none on a folder, and a writer's temporary through the descriptor it
+// writes with.
+TEST_F(zApi_WholeFile, LocksAreHeldOnDescriptorsOpenForWriting) {
+  const std::string file = Folder() + "/held.dat", folder = Folder() + "/held", lockFile = Folder() + "/.x.lock";
+  std::ofstream(file) << "x";
+  fs::create_directory(folder);
+  {
+    zApi::HeldLock held, inside, lock;
+    ASSERT_EQ(held.Hold(file), zOK);
+    ASSERT_EQ(inside.Hold(folder), zOK);
+    ASSERT_EQ(lock.TryLockFile(lockFile, Folder()), zOK);
+    EXPECT_EQ(OpenModes(file), std::vector<std::string>{"rw"});
+    EXPECT_EQ(OpenModes(folder), std::vector<std::string>{}) << "a folder is held open";
+    EXPECT_EQ(OpenModes(folder + "/" + zApi::HeldLock::kFolderMark), std::vector<std::string>{"rw"});
+    EXPECT_EQ(OpenModes(lockFile), std::vector<std::string>{"rw"});
+  }
+  zApi::WholeFile writer;
+  ASSERT_EQ(writer.Open(Folder() + "/out.dat"), zOK);
+  // The writer's own descriptor holds the lock: taking it again through that descriptor succeeds, and
+  // any other descriptor of the file is refused.
+  EXPECT_EQ(::flock(writer.Descriptor(), LOCK_EX | LOCK_NB), 0) << "the writer writes past another's lock";
+  const int other = ::open(writer.TemporaryPath().c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  ASSERT_EQ(writer.Write("abc", 3), zOK);
+  ASSERT_EQ(writer.Commit(), zOK);
+  EXPECT_EQ(Read(Folder() + "/out.dat"), "abc");
 }
 
 // A lock file lets in every user who may edit what it guards: made with that file's or folder's

@@ -112,6 +112,8 @@ void ArchiveExtended::Load(const std::string& targetPath) {
     platform = TlZykUtils_GetArchivePlatform(archive.Get());
   } else if (TlZykUtil_IsHostFolder(path)) {
     platform = "win";
+  } else if (IsSpecialFile(path)) {
+    TL_THROW_TEXT(zERROR_TYPE, origin, path + ": not a regular file");
   } else {
     TL_THROW_TEXT(zFAIL, origin, "Invalid Archive Path: " + path + NoTargetReason(path, loaded));
   }
