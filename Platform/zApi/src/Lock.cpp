@@ -72,7 +72,31 @@ bool IsFolder(const std::string& path) noexcept {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The lock file that marks a held folder; empty when there is no memory for the name.
+std::string MarkOf(const std::string& folder) noexcept {
+  try {
+    return folder + "/" + HeldLock::kFolderMark;
+  } catch (...) {
+    return {};
+  }
+}
+
 } // namespace
+
+zStatus HeldLock::Take(int fd, const std::string& named) noexcept {
+  if (!TryExclusive(fd)) {
+    error_ = errno;
+    ::close(fd);
+    return error_ == EWOULDBLOCK ? zERROR_UNAVAILABLE : zERROR_IO;
+  }
+  // Whoever held it before may have removed it and let go: what is held must be what the name names.
+  if (!SameFile(fd, named)) {
+    ::close(fd);
+    return zERROR_UNAVAILABLE;
+  }
+  handle_ = fd;
+  return zOK;
+}
 
 zStatus HeldLock::HoldOpened(std::intptr_t handle, const std::string& path) noexcept {
   Restart();
@@ -82,49 +106,29 @@ zStatus HeldLock::HoldOpened(std::intptr_t handle, const std::string& path) noex
     error_ = errno;
     return zERROR_IO;
   }
-  if (!TryExclusive(fd)) {
-    error_ = errno;
-    ::close(fd);
-    return error_ == EWOULDBLOCK ? zERROR_UNAVAILABLE : zERROR_IO;
-  }
-  // A clean-up between the making and the lock may have taken the name.
-  if (!SameFile(fd, path)) {
-    ::close(fd);
-    return zERROR_UNAVAILABLE;
-  }
-  handle_ = fd;
-  return zOK;
+  return Take(fd, path);
 }
 
 zStatus HeldLock::Hold(const std::string& path) noexcept {
   Restart();
   const bool folder = IsFolder(path);
-  std::string lockPath = path;
-  if (folder) {
-    try {
-      lockPath = path + "/" + kFolderMark;
-    } catch (...) {
-      error_ = ENOMEM;
-      return zERROR_MEMORY;
-    }
+  std::string mark = folder ? MarkOf(path) : std::string();
+  const std::string& lockPath = folder ? mark : path;
+  if (lockPath.empty()) {
+    error_ = ENOMEM;
+    return zERROR_MEMORY;
   }
   const int fd = OpenToHold(lockPath, folder ? O_CREAT : 0, 0600);
   if (fd < 0) {
     error_ = errno;
     return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
   }
-  if (!TryExclusive(fd)) {
-    error_ = errno;
-    ::close(fd);
-    return error_ == EWOULDBLOCK ? zERROR_UNAVAILABLE : zERROR_IO;
-  }
-  // Whoever held it before may have removed it and let go: what is held must be what the name names.
-  if (!SameFile(fd, lockPath) || (folder && !IsFolder(path))) {
-    ::close(fd);
+  if (const zStatus taken = Take(fd, lockPath); taken != zOK) return taken;
+  if (folder && !IsFolder(path)) { // replaced meanwhile
+    Release();
     return zERROR_UNAVAILABLE;
   }
-  handle_ = fd;
-  if (folder) marker_ = std::move(lockPath);
+  if (folder) marker_ = std::move(mark);
   return zOK;
 }
 
@@ -138,10 +142,8 @@ zStatus HeldLock::TakeOver(const std::string& path) noexcept {
     return zOK;
   }
   Restart();
-  std::string lockPath;
-  try {
-    lockPath = path + "/" + kFolderMark;
-  } catch (...) {
+  std::string lockPath = MarkOf(path);
+  if (lockPath.empty()) {
     error_ = ENOMEM;
     return zERROR_MEMORY;
   }
@@ -151,16 +153,7 @@ zStatus HeldLock::TakeOver(const std::string& path) noexcept {
     error_ = errno;
     return zERROR_IO;
   }
-  if (!TryExclusive(fd)) {
-    error_ = errno;
-    ::close(fd);
-    return error_ == EWOULDBLOCK ? zERROR_UNAVAILABLE : zERROR_IO;
-  }
-  if (!SameFile(fd, lockPath)) {
-    ::close(fd);
-    return zERROR_UNAVAILABLE;
-  }
-  handle_ = fd;
+  if (const zStatus taken = Take(fd, lockPath); taken != zOK) return taken;
   marker_ = std::move(lockPath);
   return zOK;
 }

@@ -86,6 +86,7 @@ private:
     holder_.clear();
   }
   zStatus LockFileImpl(const std::string& path, const std::string& guarded, bool wait) noexcept;
+  zStatus Take(int fd, const std::string& named) noexcept; // POSIX: locks `fd`, open on `named`
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone; // a descriptor, or a Windows handle
   int error_ = 0;
