@@ -62,10 +62,13 @@ std::string FollowLinks(const std::string& path, int& error) {
   return {};
 }
 
-// Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing.
-int NotReplaceable(const std::string& path) noexcept {
+// Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing; a link
+// itself where links are not followed.
+int NotReplaceable(const std::string& path, bool throughLinks) noexcept {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return 0;
+  if ((throughLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 || S_ISREG(st.st_mode) ||
+      S_ISLNK(st.st_mode))
+    return 0;
   return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
@@ -142,22 +145,23 @@ zStatus WholeFile::Refuse(int error) noexcept {
   return error == EINVAL ? zERROR_TYPE : zERROR_IO;
 }
 
-zStatus WholeFile::Open(const std::string& target) {
+zStatus WholeFile::Open(const std::string& target, bool throughLinks) {
   static std::atomic<unsigned> counter{0};
   Discard(); // a pending file of an earlier Open is abandoned
   error_ = 0;
   replaces_ = false;
   int linkError = 0;
   // Renaming over a link would replace the link and leave the file it leads to as it was.
-  const std::string real = FollowLinks(target, linkError);
+  throughLinks_ = throughLinks;
+  const std::string real = throughLinks ? FollowLinks(target, linkError) : target;
   if (real.empty()) return Fail(linkError ? linkError : ENOENT);
   const size_t slash = real.find_last_of('/');
   const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return Fail(EISDIR);
   // Renaming over a device or FIFO would put a file in its place, and the writer would report success.
-  if (const int refusal = NotReplaceable(real)) return Refuse(refusal);
+  if (const int refusal = NotReplaceable(real, throughLinks)) return Refuse(refusal);
   struct stat existing {};
-  replaces_ = ::stat(real.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  replaces_ = ::lstat(real.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   target_ = real;
   // O_EXCL: a name left behind by a crashed writer is never written through.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -210,7 +214,7 @@ zStatus WholeFile::CommitAs(const std::string& target, bool replace) noexcept {
       return Fail(error);
     }
   }
-  if (const int refusal = NotReplaceable(target)) return Refuse(refusal);
+  if (const int refusal = NotReplaceable(target, throughLinks_)) return Refuse(refusal);
   if (const int error = replace ? Rename(temp_, target) : RenameNoReplace(temp_, target)) return Fail(error);
   UnregisterScratch(std::exchange(slot_, -1));
   temp_.clear();

@@ -29,8 +29,9 @@ public:
 
   // Creates the temporary file for `target` (which need not exist; its folder must). Bytes are then
   // streamed into it with Write, as many calls as it takes. A link at `target` is followed (Target()
-  // then names the file it leads to).
-  zStatus Open(const std::string& target);
+  // then names the file it leads to); with `throughLinks` false the link itself is replaced (what a
+  // link planted under a name made from untrusted text must get).
+  zStatus Open(const std::string& target, bool throughLinks = true);
   zStatus Write(const void* data, zSize size) noexcept;
   // Publishes the bytes written under the target given to Open.
   zStatus Commit() noexcept;
@@ -63,6 +64,7 @@ private:
   int slot_ = -1; // in the table of scratch removed on a signal
   int error_ = 0;
   bool replaces_ = false;
+  bool throughLinks_ = true;
   HeldLock hold_; // on the temporary file, while it is pending
 };
 

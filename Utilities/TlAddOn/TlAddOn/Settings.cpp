@@ -117,7 +117,8 @@ bool Settings::Write(const std::string& key, const std::string& value) const {
   }
   std::ostringstream text;
   for (const std::string& line : lines) text << line << "\n";
-  return WriteWholeFile(path_, text.str());
+  // A settings file kept elsewhere behind a link stays there.
+  return WriteWholeFile(path_, text.str(), true);
 }
 
 std::string EnsureTrailingBackslash(const std::string& folder) {

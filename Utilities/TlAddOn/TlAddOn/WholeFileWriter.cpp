@@ -12,10 +12,9 @@ namespace TlAddOn {
 
 namespace {
 
-// The process that wrote ".<name>.partial-<pid>-<n>", the temporary of `name` of earlier releases; 0
-// for any other entry.
-long EarlierTemporaryOwner(std::string_view entry, std::string_view name) {
-  const std::string head = "." + std::string(name) + ".partial-";
+// The process that wrote "<head><pid>-<n>", head being ".<name>.partial-", the temporary of <name> of
+// earlier releases; 0 for any other entry.
+long EarlierTemporaryOwner(std::string_view entry, std::string_view head) {
   if (entry.substr(0, head.size()) != head) return 0;
   entry.remove_prefix(head.size());
   const size_t dash = entry.find('-');
@@ -32,11 +31,13 @@ long EarlierTemporaryOwner(std::string_view entry, std::string_view name) {
 // Earlier releases took no lock: their temporaries are judged by their process alone.
 void RemoveEarlierTemporaries(const fs::path& target) {
   std::error_code error;
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string name = zApi::PathText(target.filename());
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : zApi::SystemPath(".");
+  std::string head = ".";
+  head += zApi::PathText(target.filename());
+  head += ".partial-";
   std::vector<std::pair<fs::path, long>> found;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
-    if (const long pid = EarlierTemporaryOwner(zApi::PathText(it->path().filename()), name); pid != 0)
+    if (const long pid = EarlierTemporaryOwner(zApi::PathText(it->path().filename()), head); pid != 0)
       found.emplace_back(it->path(), pid);
   for (const auto& [path, pid] : found) {
     if (!fs::is_regular_file(fs::symlink_status(path, error))) continue;
@@ -47,16 +48,16 @@ void RemoveEarlierTemporaries(const fs::path& target) {
 
 } // namespace
 
-bool WholeFileWriter::Open(const std::string& target) {
+bool WholeFileWriter::Open(const std::string& target, bool throughLinks) {
   failed_ = false;
   try {
     const fs::path path = zApi::SystemPath(target);
-    zApi::RemoveStaleTemporaries(zApi::PathText(path.has_parent_path() ? path.parent_path() : fs::path(".")));
+    zApi::RemoveStaleTemporaries(path.has_parent_path() ? zApi::PathText(path.parent_path()) : std::string("."));
     RemoveEarlierTemporaries(path);
   } catch (...) {
     // A clean-up that fails leaves leftovers, not the write undone.
   }
-  return file_.Open(target) == zOK;
+  return file_.Open(target, throughLinks) == zOK;
 }
 
 bool WholeFileWriter::Write(const void* data, size_t size) {
@@ -67,9 +68,9 @@ bool WholeFileWriter::Write(const void* data, size_t size) {
 
 bool WholeFileWriter::Commit() { return file_.IsOpen() && !failed_ && file_.Commit() == zOK; }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+bool WriteWholeFile(const std::string& path, std::string_view bytes, bool throughLinks) {
   WholeFileWriter writer;
-  return writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
+  return writer.Open(path, throughLinks) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
 }
 
 } // namespace TlAddOn
