@@ -19,7 +19,7 @@
 #include <zApi/zLock.h>
 #include <zApi/zWholeFile.h>
 #include <zApiTest/TempDriveRoot.h>
-#include <process/OtherUser.h>
+#include <process/PosixProcess.h>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <process/PosixProcess.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,12 +30,7 @@ protected:
   std::string folder_;
 };
 
-pid_t GonePid() {
-  const pid_t child = ::fork();
-  if (child == 0) _exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
+using ZykTest::GonePid;
 
 // Two managers save different settings at once, each many times: every save keeps the other's
 // setting, so that each manager reads back what it saved last, and both end on their last values.

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <zApi/zLock.h>
 
+#include <process/PosixProcess.h>
+
 #include "InjectorFixture.h"
 
 namespace fs = std::filesystem;
@@ -52,12 +54,7 @@ protected:
   }
 };
 
-pid_t GonePid() {
-  const pid_t child = ::fork();
-  if (child == 0) _exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
+using ZykTest::GonePid;
 
 TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));

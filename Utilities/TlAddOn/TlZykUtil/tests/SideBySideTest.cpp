@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <process/OtherUser.h>
+#include <process/PosixProcess.h>
 #include <zApi/zLock.h>
 
 #include "EditLock.h"

@@ -1,5 +1,6 @@
+// Processes for tests on POSIX systems: one that has ended, whose id names nobody; and a second user.
 // Tests of what several users share (a group-writable folder of firmware, a shared output folder) run
-// their second user's side in a child process that becomes that user. POSIX only; only root may.
+// their second user's side in a child process that becomes that user; only root may.
 #pragma once
 #include <sys/types.h>
 
@@ -8,6 +9,9 @@ namespace ZykTest {
 // Users and a group of their own for such tests; no account needs them.
 inline constexpr uid_t kFirstUser = 48001, kSecondUser = 48002;
 inline constexpr gid_t kSharedGroup = 48000;
+
+// The id of a child process that has ended and been waited for: no process has it (until reused).
+pid_t GonePid();
 
 // Whether this process may become another user (it runs as root).
 bool MaySwitchUsers();

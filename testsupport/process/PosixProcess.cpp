@@ -1,4 +1,4 @@
-#include "process/OtherUser.h"
+#include "process/PosixProcess.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -6,6 +6,13 @@
 #include <unistd.h>
 
 namespace ZykTest {
+
+pid_t GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) _exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
 
 bool MaySwitchUsers() { return ::geteuid() == 0; }
 
