@@ -195,6 +195,7 @@ void OutputFolder::Commit() {
 // it, a level further down. The output folder itself, if it appeared, is replaced as any existing one
 // is, or not at all.
 void OutputFolder::CommitMadeFolders() {
+  hold_.Release(); // its lock file goes before the folders are published
   fs::path from = made_, to = madeFinal_;
   for (size_t level = 1;; ++level) {
     if (Os::RenameNoReplace(from, to)) break;
@@ -224,6 +225,7 @@ void OutputFolder::CommitMadeFolders() {
 }
 
 void OutputFolder::CommitReplacing() {
+  hold_.Release(); // its lock file goes before the outputs are published
   std::error_code error;
   if (!fs::exists(target_, error)) {
     if (!Os::Rename(staging_, target_))
@@ -260,6 +262,7 @@ void OutputFolder::CommitReplacing() {
   aside.hold.Hold(zApi::PathText(old)); // now the old outputs, held until they go
   if (!Os::Rename(staging_, target_)) {
     const int reason = errno;
+    aside.hold.Release();
     Os::Rename(old, target_);
     throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(reason));
   }

@@ -105,11 +105,18 @@ void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
   }
   for (const fs::path& path : named) {
     if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
-    // Not its process id: in another PID namespace, or on another machine, that names somebody else.
+    const std::string text = zApi::PathText(path);
+    const long pid = TemporaryOwner(zApi::PathText(path.filename())).value_or(0);
     zApi::HeldLock hold;
-    if (hold.Hold(zApi::PathText(path)) != zOK) continue; // still held by its run, or gone meanwhile
-    report << "tlpryx: removing " << Quoted(zApi::PathText(path)) << ", left by run "
-           << TemporaryOwner(zApi::PathText(path.filename())).value_or(0) << ", which ended without finishing\n"
+    const zApi::Leftover verdict = zApi::JudgeLeftover(text, pid, hold);
+    if (verdict == zApi::Leftover::KeptForItsProcess) {
+      report << "tlpryx: keeping " << Quoted(text) << ": its run " << pid
+             << " still runs on this host, and a run of an earlier release holds no lock\n"
+             << std::flush;
+      continue;
+    }
+    if (verdict != zApi::Leftover::Dead) continue; // still held by its run, or gone meanwhile
+    report << "tlpryx: removing " << Quoted(text) << ", left by run " << pid << ", which ended without finishing\n"
            << std::flush;
     RemoveLeftover(path, report);
   }

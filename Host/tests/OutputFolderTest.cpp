@@ -22,6 +22,7 @@
 #include "AtomicFile.h"
 #include "JobFile.h"
 #include "OutputFolder.h"
+#include "Temporaries.h"
 
 extern char** environ;
 
@@ -218,12 +219,14 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
   TempDir dir;
   const std::string gone = std::to_string(GonePid());
   const std::string alive = std::to_string(::getppid());
-  // What no run holds goes, whatever process its name names: that id may be another's now.
+  // What no run holds goes when its process is gone; a day-old one whatever process its name names:
+  // that id may be another's now.
   const std::string removed[] = {".out.partial-" + gone + "-aB3xYz", ".x-y.old-" + gone + "-000000",
-                                 ".a.parent-" + gone + "-Qq1Qq1", ".out.partial-" + alive + "-aB3xYz"};
+                                 ".a.parent-" + gone + "-Qq1Qq1", ".out.partial-" + alive + "-Aged01"};
   const std::string held[] = {".out.partial-" + alive + "-Held01", // its run still goes on
                               ".out.partial-" + gone + "-Held02"}; // in another PID namespace
   const std::string kept[] = {held[0], held[1],
+                              ".out.partial-" + alive + "-aB3xYz", // an earlier release's, which held none
                               ".out.partial-" + gone + "-aB3xY",    // not a name tlpryx makes
                               ".out.unfinished-" + gone + "-aB3xYz", // nor this
                               "out.partial-" + gone + "-aB3xYz",    // nor this
@@ -237,6 +240,7 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
     fs::create_directories(dir / name);
     WriteText(dir / name / "f.tif", "x");
   }
+  fs::last_write_time(dir / removed[3], fs::file_time_type::clock::now() - std::chrono::hours(25));
   std::vector<zApi::HeldLock> holds(std::size(held));
   for (size_t i = 0; i < std::size(held); ++i) ASSERT_EQ(holds[i].Hold((dir / held[i]).string()), zOK);
   WriteText(dir / (".file.partial-" + gone + "-abcdef"), "a file, not a folder of ours");
@@ -253,6 +257,33 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListNames(dir.Path()), expected);
   EXPECT_EQ(ReadText(dir / "target" / "f.tif"), "behind a link");
+}
+
+// A run killed while it held its folder: the next clean removes the folder, whatever process id its
+// name carries (its lock file, which nobody holds, tells).
+TEST(TlPryx_OutputFolder, AKilledRunsFolderGoesOnTheNextClean) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TemporaryFolder folder = MakeTemporaryFolder(dir.Path(), "out", "partial");
+    (void)!::write(ready[1], "x", 1);
+    ::pause(); // until killed
+    _exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(ListNames(dir.Path()).size(), 1u);
+  RemoveDeadTemporaries(dir.Path(), std::cerr);
+  EXPECT_EQ(ListNames(dir.Path()).size(), 1u) << "removed under its run";
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  RemoveDeadTemporaries(dir.Path(), std::cerr);
+  EXPECT_TRUE(ListNames(dir.Path()).empty());
 }
 
 // A folder above the output folder that appears while the run goes (another run's, or made by the run's
@@ -340,6 +371,45 @@ TEST(TlPryx_Command, RemovingLeftoversIsSaid) {
                                  ", which ended without finishing\n"));
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("j.json", "out"));
+}
+
+// A run of today beside a run of an earlier release, which holds no lock on its folders: the earlier
+// run's folder stays while its process runs, and the run says why it keeps it.
+TEST(TlPryx_Command, AnEarlierReleasesRunKeepsItsFoldersWhileItRuns) {
+  TempDir dir;
+  WriteText(dir / "j.json", R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                                 "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+  int done[2];
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t earlier = ::fork(); // stands for the earlier release's run, writing its outputs
+  ASSERT_GE(earlier, 0);
+  if (earlier == 0) {
+    ::close(done[1]);
+    char c;
+    while (::read(done[0], &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+  ::close(done[0]);
+  const fs::path its = dir / (".out.partial-" + std::to_string(earlier) + "-aB3xYz");
+  fs::create_directories(its / "gen");
+  WriteText(its / "gen" / "Surface_0.tif", "being written");
+  const ProcessResult run = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out",
+                                                             (dir / "out").string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadText(its / "gen" / "Surface_0.tif"), "being written");
+  EXPECT_THAT(run.err, HasSubstr("tlpryx: keeping '"));
+  EXPECT_THAT(run.err, HasSubstr(its.filename().string() + "': its run " + std::to_string(earlier) +
+                                 " still runs on this host, and a run of an earlier release holds no lock\n"));
+  ::close(done[1]);
+  ASSERT_EQ(::waitpid(earlier, nullptr, 0), earlier);
+  // Its run has ended without finishing: the next run removes what it left.
+  const ProcessResult next = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out",
+                                                              (dir / "out").string()});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_THAT(next.err, HasSubstr("tlpryx: removing '"));
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("j.json", "out"));
+  EXPECT_THAT(ListNames(dir / "out"), ElementsAre("gen", kRunManifestName));
 }
 
 // Runs killed at random moments, with folders to make above the output folder and with earlier outputs

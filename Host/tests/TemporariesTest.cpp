@@ -33,10 +33,9 @@ TEST(TlPryx_Temporaries, MadeFoldersNameThisProcessAndOutliveAClean) {
   // Held by their run: a clean of the folder keeps every one.
   RemoveDeadTemporaries(dir.Path(), std::cerr);
   for (const fs::path& folder : paths) EXPECT_TRUE(fs::is_directory(folder)) << folder;
-  // Let go (as by a run that was killed): the next clean removes it, though its name names this
-  // running process.
+  // Let go (as before a folder is published): its process runs, so it stays.
   made.front().hold.Release();
   RemoveDeadTemporaries(dir.Path(), std::cerr);
-  EXPECT_FALSE(fs::exists(made.front().path));
+  EXPECT_TRUE(fs::is_directory(made.front().path));
   for (size_t i = 1; i < made.size(); ++i) EXPECT_TRUE(fs::is_directory(made[i].path)) << made[i].path;
 }

@@ -1,5 +1,4 @@
 // This user's own data folder and whether a folder takes new files, the POSIX way.
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 
 #include "BoundedText.h"
 #include "NativePath.h"
+#include "WriteProbe.h"
 
 namespace {
 
@@ -32,25 +32,13 @@ zStatus zDirectory_UserData(char* out, zSize capacity) {
 }
 
 zBool zDirectory_IsWritable(const char* path) {
-  static std::atomic<unsigned> counter{0};
-  const zStatus status = zapi::Guard([&] {
-    std::string native;
-    if (zStatus s = zapi::NativePath(path, native); s != zOK) return s;
-    if (native.empty()) return zERROR_PARAMETER;
-    // Permission bits do not tell: root passes over them, a read-only mount or an immutable folder does
-    // not show in them. A new file that can be made is the answer.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string probe = native + "/.zapi-write-probe-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(counter.fetch_add(1));
-      const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return zOK;
-      }
-      if (errno != EEXIST) return zERROR_IO;
-    }
-    return zERROR_IO;
+  // Permission bits do not tell: root passes over them, a read-only mount or an immutable folder does
+  // not show in them. A new file that can be made is the answer.
+  return zapi::IsWritableByProbe(path, static_cast<long>(::getpid()), [](const std::string& probe) {
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST ? zapi::Probe::Taken : zapi::Probe::Failed;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return zapi::Probe::Made;
   });
-  return status == zOK ? 1 : 0;
 }

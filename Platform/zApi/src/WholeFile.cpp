@@ -62,10 +62,13 @@ std::string FollowLinks(const std::string& path, int& error) {
   return {};
 }
 
-// Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing.
-int NotReplaceable(const std::string& path) noexcept {
+// Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing; a link
+// itself where links are not followed.
+int NotReplaceable(const std::string& path, bool throughLinks) noexcept {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return 0;
+  if ((throughLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 || S_ISREG(st.st_mode) ||
+      S_ISLNK(st.st_mode))
+    return 0;
   return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
@@ -100,7 +103,7 @@ bool EndWithParent() noexcept {
 #endif
 }
 
-int RemoveStaleTemporaries(const std::string& folder) noexcept {
+int RemoveStaleTemporaries(const std::string& folder, std::vector<LeftoverNote>* notes) noexcept {
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return 0;
   DIR* listing = ::fdopendir(dir);
@@ -112,14 +115,16 @@ int RemoveStaleTemporaries(const std::string& folder) noexcept {
   try {
     const std::string prefix = folder.empty() ? std::string() : folder + "/";
     while (const dirent* entry = ::readdir(listing)) {
-      if (TemporaryFileOwner(entry->d_name) == 0) continue;
+      const long pid = TemporaryFileOwner(entry->d_name);
+      if (pid == 0) continue;
       struct stat st {};
       // Only files: a folder or link of that name is nobody's temporary file.
       if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-      // Its writer holds it while it writes, wherever that writer runs; the lock goes with the writer.
       HeldLock lock;
-      if (lock.Hold(prefix + entry->d_name) != zOK) continue;
-      if (::unlinkat(dir, entry->d_name, 0) == 0) ++removed;
+      const Leftover verdict = JudgeLeftover(prefix + entry->d_name, pid, lock);
+      if (verdict == Leftover::Dead && ::unlinkat(dir, entry->d_name, 0) == 0) ++removed;
+      else if (verdict != Leftover::KeptForItsProcess) continue;
+      if (notes) notes->push_back({prefix + entry->d_name, pid, verdict == Leftover::Dead});
     }
   } catch (...) {
   }
@@ -140,22 +145,23 @@ zStatus WholeFile::Refuse(int error) noexcept {
   return error == EINVAL ? zERROR_TYPE : zERROR_IO;
 }
 
-zStatus WholeFile::Open(const std::string& target) {
+zStatus WholeFile::Open(const std::string& target, bool throughLinks) {
   static std::atomic<unsigned> counter{0};
   Discard(); // a pending file of an earlier Open is abandoned
   error_ = 0;
   replaces_ = false;
   int linkError = 0;
   // Renaming over a link would replace the link and leave the file it leads to as it was.
-  const std::string real = FollowLinks(target, linkError);
+  throughLinks_ = throughLinks;
+  const std::string real = throughLinks ? FollowLinks(target, linkError) : target;
   if (real.empty()) return Fail(linkError ? linkError : ENOENT);
   const size_t slash = real.find_last_of('/');
   const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return Fail(EISDIR);
   // Renaming over a device or FIFO would put a file in its place, and the writer would report success.
-  if (const int refusal = NotReplaceable(real)) return Refuse(refusal);
+  if (const int refusal = NotReplaceable(real, throughLinks)) return Refuse(refusal);
   struct stat existing {};
-  replaces_ = ::stat(real.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  replaces_ = ::lstat(real.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   target_ = real;
   // O_EXCL: a name left behind by a crashed writer is never written through.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -164,9 +170,9 @@ zStatus WholeFile::Open(const std::string& target) {
                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      // Held before anything is written: a clean-up that came between the open and the hold has
-      // taken the name, and the next one is tried.
-      if (hold_.Hold(temp) != zOK) {
+      // Held before anything is written, through the descriptor that writes: a clean-up that came
+      // between the open and the hold has taken the name, and the next one is tried.
+      if (hold_.HoldOpened(fd, temp) != zOK) {
         const int error = hold_.Error();
         ::close(fd);
         if (error != 0 && error != ENOENT) {
@@ -208,7 +214,7 @@ zStatus WholeFile::CommitAs(const std::string& target, bool replace) noexcept {
       return Fail(error);
     }
   }
-  if (const int refusal = NotReplaceable(target)) return Refuse(refusal);
+  if (const int refusal = NotReplaceable(target, throughLinks_)) return Refuse(refusal);
   if (const int error = replace ? Rename(temp_, target) : RenameNoReplace(temp_, target)) return Fail(error);
   UnregisterScratch(std::exchange(slot_, -1));
   temp_.clear();

@@ -1,31 +1,16 @@
 // Drive-letter paths on Linux: mapped below a drive root folder (ZAPI_DRIVE_ROOT, else a per-user
 // folder), as Linux has no drives. The Windows build uses them as they stand (win/DrivePathsWinTest.cpp).
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <zApi/zPath.h>
+#include <zApiTest/ScopedVariable.h>
 
 namespace {
 
 // Sets (or unsets, with nullopt) an environment variable for one test.
-class EnvVar {
-public:
-  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (previous_) setenv(name_, previous_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using EnvVar = zApiTest::ScopedVariable;
 
 std::string Native(const char* path) {
   char out[512];
@@ -61,7 +46,7 @@ TEST(zApi_Paths, DriveLettersMapBelowTheRootWithTheLetterInUpperCase) {
 }
 
 TEST(zApi_Paths, WithoutDriveRootDrivesLiveInAPerUserFolder) {
-  EnvVar root("ZAPI_DRIVE_ROOT", std::nullopt);
+  EnvVar root("ZAPI_DRIVE_ROOT", nullptr);
   EnvVar home("HOME", "/home/tester");
   EXPECT_EQ(Native("C:/TlTools"), "/home/tester/.zapi-drives/C/TlTools");
 }

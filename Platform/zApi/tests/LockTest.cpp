@@ -46,7 +46,10 @@ TEST_F(zApi_Lock, AHeldFileOrFolderIsHeldOnceUntilReleased) {
     // Its holder still uses it: writes into it, lists it.
     if (std::string(name) == "dir") {
       std::ofstream(folder_ / name / "inside") << "y";
-      EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / name), fs::directory_iterator()), 1);
+      size_t listed = 0; // beside the lock file that holds it, where one does
+      for (const auto& entry : fs::directory_iterator(folder_ / name))
+        listed += entry.path().filename() != zApi::HeldLock::kFolderMark ? 1 : 0;
+      EXPECT_EQ(listed, 1u);
     } else {
       std::ofstream(folder_ / name, std::ios::app) << "y";
       EXPECT_EQ(fs::file_size(folder_ / name), 2u);

@@ -1,34 +1,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <zApi/zPath.h>
+#include <zApiTest/ScopedVariable.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using zApiTest::ScopedVariable;
 
 std::string UserData(zSize capacity = 512) {
   std::string out(capacity, '\0');

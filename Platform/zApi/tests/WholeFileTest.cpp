@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +19,7 @@
 #include <zApi/zLock.h>
 #include <zApi/zWholeFile.h>
 #include <zApiTest/TempDriveRoot.h>
+#include <process/PosixProcess.h>
 
 namespace {
 
@@ -224,9 +228,10 @@ TEST_F(zApi_WholeFile, AReplacedFileKeepsItsModeAndOwner) {
   EXPECT_FALSE(file.ReplacesExisting());
 }
 
-// What a killed writer left goes on the next clean-up: the files no writer holds. A held file stays
-// whatever process id its name carries (a writer in another PID namespace may carry any), and so does
-// every other name.
+// What a killed writer left goes on the next clean-up: the files no writer holds and whose process
+// is gone. A held file stays whatever process id its name carries (a writer in another PID namespace
+// may carry any), and so does every other name. One nobody holds whose process runs here may be an
+// earlier release's, which took no lock: it stays, and is said, until it is a day old.
 TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -243,7 +248,8 @@ TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
   } cases[] = {
       {".big.dll.unfinished-" + gone + "-1", false, false},
       {".a.unfinished-b.unfinished-" + gone + "-0", false, false},
-      {".big.dll.unfinished-" + self + "-2", false, false}, // a running process's id, but nobody holds it
+      {".big.dll.unfinished-" + self + "-2", false, true}, // a running process's, which may hold none
+      {".old.dll.unfinished-" + self + "-2", false, false}, // the same, but two days old
       {".big.dll.unfinished-" + gone + "-3", true, true},   // held by a writer its id does not name
       {".big.dll.unfinished-" + self + "-1", true, true},
       {".big.dll.unfinished-" + gone + "-x", false, true},
@@ -259,11 +265,25 @@ TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
       ASSERT_EQ(holds.emplace_back().Hold(folder + "/" + c.name), zOK);
     }
   }
+  fs::last_write_time(folder + "/.old.dll.unfinished-" + self + "-2",
+                      fs::file_time_type::clock::now() - std::chrono::hours(48));
   fs::create_directory(folder + "/.dir.unfinished-" + gone + "-2");
   fs::create_symlink("plain.dat", folder + "/.link.unfinished-" + gone + "-3");
   ASSERT_EQ(::mkfifo((folder + "/.fifo.unfinished-" + gone + "-4").c_str(), 0600), 0);
-  EXPECT_EQ(zApi::RemoveStaleTemporaries(folder), 3);
+  std::vector<zApi::LeftoverNote> notes;
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(folder, &notes), 3);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.name;
+  std::vector<std::string> said;
+  for (const zApi::LeftoverNote& note : notes)
+    said.push_back(fs::path(note.path).filename().string() + (note.removed ? " removed, " : " kept, ") +
+                   std::to_string(note.pid));
+  std::sort(said.begin(), said.end());
+  std::vector<std::string> expected{".a.unfinished-b.unfinished-" + gone + "-0 removed, " + gone,
+                                    ".big.dll.unfinished-" + gone + "-1 removed, " + gone,
+                                    ".big.dll.unfinished-" + self + "-2 kept, " + self,
+                                    ".old.dll.unfinished-" + self + "-2 removed, " + self};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(said, expected);
   EXPECT_TRUE(fs::is_directory(folder + "/.dir.unfinished-" + gone + "-2"));
   EXPECT_TRUE(fs::is_symlink(folder + "/.link.unfinished-" + gone + "-3"));
   EXPECT_TRUE(fs::is_fifo(folder + "/.fifo.unfinished-" + gone + "-4"));
@@ -377,6 +397,173 @@ TEST_F(zApi_WholeFile, AWriterInAnotherPidNamespaceKeepsItsFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 1);
   EXPECT_FALSE(fs::exists(temporary));
+}
+
+// A writer of an earlier release, which took no lock, is writing beside a run of today: its file stays
+// while it runs (and is said), and goes once it has ended.
+TEST_F(zApi_WholeFile, AnEarlierReleasesWriterKeepsItsFileWhileItRuns) {
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(done[1]);
+    const std::string temporary = Folder() + "/.x.dat.unfinished-" + std::to_string(::getpid()) + "-0";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644); // and no lock
+    const std::string line = temporary + "\n";
+    if (fd < 0 || ::write(ready[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+    char c;
+    while (::read(done[0], &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  const std::string temporary = ReadLine(ready[0]);
+  ::close(ready[0]);
+  ASSERT_FALSE(temporary.empty());
+  std::vector<zApi::LeftoverNote> notes;
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder(), &notes), 0);
+  EXPECT_TRUE(fs::exists(temporary)) << "removed under a running writer";
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].path, temporary);
+  EXPECT_EQ(notes[0].pid, child);
+  EXPECT_FALSE(notes[0].removed);
+  ::close(done[1]);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 1);
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+// A folder is held by a lock file inside it (a share's lock wants a file open for writing, which a
+// folder never is). The holder's release takes it away, so that a published folder holds nothing of
+// it; an unmarked folder is taken over with nothing held, and a mark nobody holds is a dead run's.
+TEST_F(zApi_WholeFile, AFolderIsHeldByALockFileInsideIt) {
+  const std::string folder = Folder() + "/.out.partial-1-abcdef";
+  fs::create_directory(folder);
+  const std::string mark = folder + "/" + zApi::HeldLock::kFolderMark;
+  zApi::HeldLock owner, other;
+  ASSERT_EQ(owner.Hold(folder), zOK) << owner.Error();
+  EXPECT_TRUE(fs::is_regular_file(mark));
+  EXPECT_EQ(other.TakeOver(folder), zERROR_UNAVAILABLE);
+  EXPECT_EQ(other.Hold(folder), zERROR_UNAVAILABLE);
+  owner.Release();
+  EXPECT_FALSE(fs::exists(mark));
+  EXPECT_EQ(other.TakeOver(folder), zOK);
+  EXPECT_FALSE(other.Held()) << "an unmarked folder was marked by a run that only looked";
+  EXPECT_FALSE(fs::exists(mark));
+  // A run killed while it held the folder leaves its mark, which nobody holds.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    zApi::HeldLock hold;
+    _exit(hold.Hold(folder) == zOK ? 0 : 1); // no destructor runs: as a SIGKILL leaves it
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(fs::is_regular_file(mark));
+  zApi::HeldLock judge;
+  EXPECT_EQ(zApi::JudgeLeftover(folder, ::getpid(), judge), zApi::Leftover::Dead)
+      << "a mark nobody holds is a dead run's, whatever process its name names";
+  EXPECT_TRUE(judge.Held());
+}
+
+// The access modes of this process's descriptors open on `path`; "dir" for a folder's.
+std::vector<std::string> OpenModes(const std::string& path) {
+  std::vector<std::string> modes;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) != fs::path(path)) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    unsigned long flags = 0;
+    while (info >> key && key != "flags:") {
+    }
+    info >> std::oct >> flags;
+    modes.push_back((flags & O_DIRECTORY) ? "dir" : (flags & O_ACCMODE) == O_RDWR ? "rw" : (flags & O_ACCMODE) == O_WRONLY ? "w" : "r");
+  }
+  std::sort(modes.begin(), modes.end());
+  return modes;
+}
+
+// What a network share needs of a lock, seen on this machine's own descriptors: NFS locks only files
+// open for writing, and SMB keeps other descriptors' writes off a locked file. Every lock is held on a
+// descriptor open for writing, none on a folder, and a writer's temporary through the descriptor it
+// writes with.
+TEST_F(zApi_WholeFile, LocksAreHeldOnDescriptorsOpenForWriting) {
+  const std::string file = Folder() + "/held.dat", folder = Folder() + "/held", lockFile = Folder() + "/.x.lock";
+  std::ofstream(file) << "x";
+  fs::create_directory(folder);
+  {
+    zApi::HeldLock held, inside, lock;
+    ASSERT_EQ(held.Hold(file), zOK);
+    ASSERT_EQ(inside.Hold(folder), zOK);
+    ASSERT_EQ(lock.TryLockFile(lockFile, Folder()), zOK);
+    EXPECT_EQ(OpenModes(file), std::vector<std::string>{"rw"});
+    EXPECT_EQ(OpenModes(folder), std::vector<std::string>{}) << "a folder is held open";
+    EXPECT_EQ(OpenModes(folder + "/" + zApi::HeldLock::kFolderMark), std::vector<std::string>{"rw"});
+    EXPECT_EQ(OpenModes(lockFile), std::vector<std::string>{"rw"});
+  }
+  zApi::WholeFile writer;
+  ASSERT_EQ(writer.Open(Folder() + "/out.dat"), zOK);
+  // The writer's own descriptor holds the lock: taking it again through that descriptor succeeds, and
+  // any other descriptor of the file is refused.
+  EXPECT_EQ(::flock(writer.Descriptor(), LOCK_EX | LOCK_NB), 0) << "the writer writes past another's lock";
+  const int other = ::open(writer.TemporaryPath().c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  ASSERT_EQ(writer.Write("abc", 3), zOK);
+  ASSERT_EQ(writer.Commit(), zOK);
+  EXPECT_EQ(Read(Folder() + "/out.dat"), "abc");
+}
+
+// A lock file lets in every user who may edit what it guards: made with that file's or folder's
+// permissions (not the umask's), and taken read-only where it may only be read (one made by an
+// earlier release with the umask's mode). Two users of one group share a group-writable folder.
+TEST_F(zApi_WholeFile, ALockFileLetsInEveryUserWhoMayEditWhatItGuards) {
+  if (!ZykTest::MaySwitchUsers()) GTEST_SKIP() << "only root can run a second user here";
+  const std::string shared = Folder() + "/shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(shared.c_str(), ZykTest::kFirstUser, ZykTest::kSharedGroup), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  struct Context {
+    std::string lock, guarded;
+  };
+  const auto takeAndHold = [](void* raw) {
+    const auto* c = static_cast<const Context*>(raw);
+    zApi::HeldLock lock;
+    return lock.TryLockFile(c->lock, c->guarded) == zOK ? 0 : 10 + lock.Error() % 100;
+  };
+  // The first user's lock file beside a file of the group, and inside the group's folder.
+  std::ofstream(shared + "/fw.dat") << "x";
+  ASSERT_EQ(::chown((shared + "/fw.dat").c_str(), ZykTest::kFirstUser, ZykTest::kSharedGroup), 0);
+  ASSERT_EQ(::chmod((shared + "/fw.dat").c_str(), 0664), 0);
+  Context file{shared + "/.fw.dat.lock", shared + "/fw.dat"}, folder{shared + "/.list.lock", shared};
+  for (Context* c : {&file, &folder}) {
+    SCOPED_TRACE(c->lock);
+    EXPECT_EQ(ZykTest::RunAsUser(ZykTest::kFirstUser, ZykTest::kSharedGroup, takeAndHold, c), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(c->lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_EQ(st.st_gid, ZykTest::kSharedGroup);
+    EXPECT_EQ(ZykTest::RunAsUser(ZykTest::kSecondUser, ZykTest::kSharedGroup, takeAndHold, c), 0)
+        << "the second user is locked out";
+  }
+  // One the second user may only read, as an earlier release left it.
+  ASSERT_EQ(::chmod(file.lock.c_str(), 0644), 0);
+  EXPECT_EQ(ZykTest::RunAsUser(ZykTest::kSecondUser, ZykTest::kSharedGroup, takeAndHold, &file), 0);
+  // Read-only, it still keeps two runs apart.
+  const auto holdWhileOtherTries = [](void* raw) {
+    const auto* c = static_cast<const Context*>(raw);
+    zApi::HeldLock first, second;
+    if (first.TryLockFile(c->lock, c->guarded) != zOK) return 1;
+    return second.TryLockFile(c->lock, c->guarded) == zERROR_UNAVAILABLE ? 0 : 2;
+  };
+  EXPECT_EQ(ZykTest::RunAsUser(ZykTest::kSecondUser, ZykTest::kSharedGroup, holdWhileOtherTries, &file), 0);
 }
 
 // Only a regular file is replaced: a FIFO, a socket or a folder in the target's place is refused before

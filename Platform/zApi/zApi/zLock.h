@@ -7,9 +7,16 @@
 // Two uses: a run marks the temporary files and folders it is writing as its own (Hold), so that a
 // later run removes only those whose holder is gone; and a run that edits a file in place takes a lock
 // file beside it (TryLockFile) so that a second run waits instead of losing one run's work.
+//
+// Network shares: NFS emulates these locks with byte-range locks, which want a file open for writing,
+// and SMB enforces them on other descriptors' writes. So a lock is held on a file opened for writing
+// where it can be (read-only where only that is allowed, which a local disk takes), never on a folder
+// itself: a folder is held by a lock file inside it, removed when the hold ends. Windows holds a
+// temporary by its own sharing rules instead, which shares keep too.
 // Paths are native paths (see zPath_ToNative).
 #pragma once
 #ifdef __cplusplus
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,13 +28,15 @@ class zAPI HeldLock {
 public:
   HeldLock() = default;
   HeldLock(HeldLock&& other) noexcept
-      : handle_(std::exchange(other.handle_, kNone)), error_(other.error_), holder_(std::move(other.holder_)) {}
+      : handle_(std::exchange(other.handle_, kNone)), error_(other.error_), holder_(std::move(other.holder_)),
+        marker_(std::move(other.marker_)) {}
   HeldLock& operator=(HeldLock&& other) noexcept {
     if (this != &other) {
       Release();
       handle_ = std::exchange(other.handle_, kNone);
       error_ = other.error_;
       holder_ = std::move(other.holder_);
+      marker_ = std::move(other.marker_);
     }
     return *this;
   }
@@ -39,28 +48,65 @@ public:
   // zERROR_UNAVAILABLE when another holder (in this process or any other) has it, or when `path` no
   // longer names what was opened (it was removed or replaced meanwhile); another status with errno in
   // Error() when it cannot be opened. A file or folder held this way can still be written, renamed
-  // and removed by its holder.
+  // and removed by its holder. A folder is marked by a lock file inside it (kFolderMark), which goes
+  // when the hold ends: release a folder before it is published.
   zStatus Hold(const std::string& path) noexcept;
+  // Hold for a file this process has just made and opened for writing (`handle`, a descriptor), locked
+  // through that descriptor so that its writes pass a share's enforced lock. Windows: Hold(path).
+  zStatus HoldOpened(std::intptr_t handle, const std::string& path) noexcept;
+  // For a run that finds another run's temporary: holds it like Hold when nobody does, but marks no
+  // folder that bears no lock file (a folder of a release that took no locks, or one about to be
+  // published): zOK then too, with nothing held (Held() false). A folder's lock file that nobody holds
+  // is proof that its run is gone (HoldsMark()): a run holds it until it removes it.
+  zStatus TakeOver(const std::string& path) noexcept;
   // Takes the lock file `path` (made when missing; it stays, as removing it would let two runs hold
   // two files of one name), without waiting: zOK, with a line about this process written into it;
-  // zERROR_UNAVAILABLE when another run holds it, whose line Holder() then answers.
-  zStatus TryLockFile(const std::string& path) noexcept;
+  // zERROR_UNAVAILABLE when another run holds it, whose line Holder() then answers. A lock file made
+  // here gets the permissions of `guarded` (the file or folder it guards; "" for the system's
+  // default), so that everyone who may edit that may take it; one this process may only read is
+  // locked read-only.
+  zStatus TryLockFile(const std::string& path, const std::string& guarded = {}) noexcept;
+  // The same, waiting for as long as another run holds it.
+  zStatus LockFile(const std::string& path, const std::string& guarded = {}) noexcept;
   void Release() noexcept;
 
   bool Held() const noexcept { return handle_ != kNone; }
+  // Whether the hold is by a folder's lock file.
+  bool HoldsMark() const noexcept { return !marker_.empty(); }
   // Who holds the lock file, as its holder described itself ("process 12 on host"); "" when unknown.
   const std::string& Holder() const noexcept { return holder_; }
   int Error() const noexcept { return error_; }
 
+  static constexpr const char* kFolderMark = ".in-use.lock";
+
 private:
+  void Restart() noexcept {
+    Release();
+    error_ = 0;
+    holder_.clear();
+  }
+  zStatus LockFileImpl(const std::string& path, const std::string& guarded, bool wait) noexcept;
+  zStatus Take(int fd, const std::string& named) noexcept; // POSIX: locks `fd`, open on `named`
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone; // a descriptor, or a Windows handle
   int error_ = 0;
   std::string holder_;
+  std::string marker_; // the lock file of a held folder, removed on Release
 };
 
 // How this process describes itself in a lock file: "process <id> on <host name>".
 zAPI std::string LockOwnerText();
+
+// What a run makes of a temporary that another run left in a shared folder. A run of this release
+// holds its temporaries: held, it is live; a folder whose lock file nobody holds is dead. Anything
+// else nobody holds is dead unless its name's process runs on this host: a run of an older release,
+// which took no lock, may still be writing it; it is kept until it is older than kUnheldKept (a
+// process id is reused in the end).
+enum class Leftover { Held, KeptForItsProcess, Dead, Gone };
+inline constexpr std::chrono::hours kUnheldKept{24};
+// `path` a temporary file or folder whose name carries the process id `pid` (0 when unknown). For
+// Dead, `lock` holds it where it bore a lock, so that it is removed before another run may take it.
+zAPI Leftover JudgeLeftover(const std::string& path, long pid, HeldLock& lock) noexcept;
 
 } // namespace zApi
 #endif

@@ -14,6 +14,7 @@
 #ifdef __cplusplus
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <zApi/zDefs.h>
 #include <zApi/zLock.h>
 
@@ -28,8 +29,9 @@ public:
 
   // Creates the temporary file for `target` (which need not exist; its folder must). Bytes are then
   // streamed into it with Write, as many calls as it takes. A link at `target` is followed (Target()
-  // then names the file it leads to).
-  zStatus Open(const std::string& target);
+  // then names the file it leads to); with `throughLinks` false the link itself is replaced (what a
+  // link planted under a name made from untrusted text must get).
+  zStatus Open(const std::string& target, bool throughLinks = true);
   zStatus Write(const void* data, zSize size) noexcept;
   // Publishes the bytes written under the target given to Open.
   zStatus Commit() noexcept;
@@ -62,6 +64,7 @@ private:
   int slot_ = -1; // in the table of scratch removed on a signal
   int error_ = 0;
   bool replaces_ = false;
+  bool throughLinks_ = true;
   HeldLock hold_; // on the temporary file, while it is pending
 };
 
@@ -109,10 +112,18 @@ zAPI bool EndWithParent() noexcept;
 // The id of the process that wrote the temporary file `name` of a WholeFile (".<name>.unfinished-
 // <pid>-<n>"), or 0 for any other name.
 zAPI long TemporaryFileOwner(const std::string& name) noexcept;
-// Removes the temporary files of WholeFile writers in `folder` that no writer holds any more (a SIGKILL
+// What a clean-up did with a temporary it found: removed it, or kept it for its process (see
+// JudgeLeftover in zLock.h).
+struct LeftoverNote {
+  std::string path;
+  long pid = 0;
+  bool removed = false;
+};
+// Removes the temporary files of WholeFile writers in `folder` that are dead (JudgeLeftover: a SIGKILL
 // leaves them); files still held, by a process here or in another PID namespace or on another machine,
-// and every other name stay. Answers how many went.
-zAPI int RemoveStaleTemporaries(const std::string& folder) noexcept;
+// those of a process still running here, and every other name stay. Answers how many went; `notes`,
+// when given, gets what was removed and what was kept for its process.
+zAPI int RemoveStaleTemporaries(const std::string& folder, std::vector<LeftoverNote>* notes = nullptr) noexcept;
 
 } // namespace zApi
 #endif

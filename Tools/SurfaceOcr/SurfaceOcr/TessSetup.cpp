@@ -5,10 +5,12 @@
 #include <Tl/Exception.h>
 #include <tesseract/baseapi.h>
 #include <zApi/zFile.h>
+#include <zApi/zLock.h>
 #include <zApi/zLog.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 namespace Nd::Tools {
 
@@ -83,23 +85,30 @@ std::string ConfigFolderFor(const std::string& folder) {
   return own;
 }
 
-std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const std::string& folder) {
-  const std::string place = ConfigFolderFor(folder);
-  char configs[kOcrPathCapacity];
-  CheckPath(zStrPrintf(configs, sizeof configs, "%s/configs", place.c_str()), place, kConfigOrigin);
-  EnsureFolder(configs, kConfigOrigin);
-  char config[kOcrPathCapacity];
-  CheckPath(zStrPrintf(config, sizeof config, "%s/%s", configs, kConfigName), configs, kConfigOrigin);
+namespace {
 
+// A path as the lock takes it.
+std::string NativeText(const char* path) {
+  std::vector<char> native(kOcrWorkCapacity);
+  CheckPath(zPath_ToNative(path, native.data(), native.size()), path, kConfigOrigin);
+  return native.data();
+}
+
+// Writes the configuration files into `place` (ConfigFolderFor(folder), its "configs" made) for a run
+// that holds the folder's lock.
+std::vector<std::string> WriteConfigFiles(const std::string& pattern, const std::string& folder,
+                                          const std::string& place) {
+  char config[kOcrPathCapacity];
+  CheckPath(zStrPrintf(config, sizeof config, "%s/configs/%s", place.c_str(), kConfigName), place, kConfigOrigin);
+  // The folder exists by now, so that a short name of it can stand here.
+  const std::string enginePlace = EnginePath(place, kConfigOrigin);
   std::string content;
   if (!pattern.empty()) {
     char patterns[kOcrPathCapacity];
     CheckPath(zStrPrintf(patterns, sizeof patterns, "%s/eng.user-patterns", place.c_str()), place, kConfigOrigin);
-    // The folder exists by now, so that a short name of it can stand here.
-    const std::string enginePatterns = EnginePath(place, kConfigOrigin) + "/eng.user-patterns";
     char line[kOcrPathCapacity + 32];
-    CheckPath(zStrPrintf(line, sizeof line, "user_patterns_file     %s\n", enginePatterns.c_str()), patterns,
-              kConfigOrigin);
+    CheckPath(zStrPrintf(line, sizeof line, "user_patterns_file     %s/eng.user-patterns\n", enginePlace.c_str()),
+              patterns, kConfigOrigin);
     content = line;
     Save(patterns, pattern + "\n", kConfigOrigin);
   }
@@ -107,14 +116,41 @@ std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const
   // The engine refuses (and says so on the console) a configuration file that holds nothing.
   if (content.empty()) return {};
   // In the trained-data folder the engine finds the file by name; elsewhere by its full path.
-  return {place == folder ? std::string(kConfigName) : EnginePath(configs, kConfigOrigin) + "/" + kConfigName};
+  return {place == folder ? std::string(kConfigName) : enginePlace + "/configs/" + kConfigName};
+}
+
+// The folder for the configuration files, its "configs" made, and held for this run: the files are
+// read by the engine's initialisation, and another run's writing meanwhile would give this run its
+// pattern. Runs of every process, and of every user who writes there, take turns.
+std::string LockConfigFolder(const std::string& folder, zApi::HeldLock& lock) {
+  const std::string place = ConfigFolderFor(folder);
+  char configs[kOcrPathCapacity];
+  CheckPath(zStrPrintf(configs, sizeof configs, "%s/configs", place.c_str()), place, kConfigOrigin);
+  EnsureFolder(configs, kConfigOrigin);
+  char lockFile[kOcrPathCapacity];
+  CheckPath(zStrPrintf(lockFile, sizeof lockFile, "%s/.%s.lock", configs, kConfigName), configs, kConfigOrigin);
+  if (lock.LockFile(NativeText(lockFile), NativeText(configs)) != zOK)
+    TL_THROW_TEXT(zERROR_IO, kConfigOrigin,
+                  std::string("cannot lock ") + lockFile + ": " + zApi::ErrorText(lock.Error()));
+  return place;
+}
+
+} // namespace
+
+std::vector<std::string> UpdateTessConfigFiles(const std::string& pattern, const std::string& folder) {
+  zApi::HeldLock lock;
+  const std::string place = LockConfigFolder(folder, lock);
+  return WriteConfigFiles(pattern, folder, place);
 }
 
 void SetupTessApi(tesseract::TessBaseAPI& engine, PSM psm, LanguageMode languageMode, const std::string& whitelist,
                   const std::string& blacklist, const std::string& pattern, const std::string& folder) {
   engine.End();
   std::vector<std::string> configs;
-  if (!(languageMode == LanguageMode::Numeric && pattern.empty())) configs = UpdateTessConfigFiles(pattern, folder);
+  // Held until the engine has read the files.
+  zApi::HeldLock lock;
+  if (!(languageMode == LanguageMode::Numeric && pattern.empty()))
+    configs = WriteConfigFiles(pattern, folder, LockConfigFolder(folder, lock));
   if (!zDirectory_Exists(folder.c_str()))
     TL_THROW_TEXT(zERROR_NOT_READY, kSetupOrigin, "no trained-data folder " + folder);
   const char* language = languageMode == LanguageMode::Numeric ? "digits" : "eng";
@@ -132,6 +168,7 @@ void SetupTessApi(tesseract::TessBaseAPI& engine, PSM psm, LanguageMode language
   const int answer = engine.Init(engineFolder.c_str(), language, tesseract::OEM_LSTM_ONLY, names.data(),
                                  static_cast<int>(names.size()), nullptr, nullptr, false);
   // A model the engine cannot load is as good as none.
+  lock.Release();
   if (answer != 0) TL_THROW_TEXT(zERROR_NOT_READY, kSetupOrigin, std::string("the engine refused the model ") + model);
   if (languageMode == LanguageMode::Whitelist) engine.SetVariable("tessedit_char_whitelist", whitelist.c_str());
   if (languageMode == LanguageMode::Blacklist) engine.SetVariable("tessedit_char_blacklist", blacklist.c_str());

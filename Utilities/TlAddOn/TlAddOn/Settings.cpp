@@ -1,11 +1,16 @@
 #include "Settings.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
 #include <vector>
+#include <zApi/zLock.h>
+#include <zApi/zSystemPath.h>
 
 #include "WholeFile.h"
+
+namespace fs = std::filesystem;
 
 namespace TlAddOn {
 
@@ -44,6 +49,21 @@ bool KeyValue(const std::string& line, std::string& key, std::string& value) {
   return !key.empty();
 }
 
+// Takes the lock file ".<name>.lock" beside the settings file (beside the file a link leads to),
+// waiting while another manager holds it.
+bool LockBeside(const std::string& path, zApi::HeldLock& lock) {
+  try {
+    std::error_code error;
+    fs::path real = fs::weakly_canonical(zApi::SystemPath(path), error);
+    if (error) real = zApi::SystemPath(path);
+    const fs::path lockFile = real.parent_path() / zApi::SystemPath("." + zApi::PathText(real.filename()) + ".lock");
+    const fs::path guarded = fs::exists(real, error) ? real : real.parent_path();
+    return lock.LockFile(zApi::PathText(lockFile), zApi::PathText(guarded)) == zOK;
+  } catch (...) {
+    return false;
+  }
+}
+
 } // namespace
 
 Settings::Settings(std::string path, std::string section) : path_(std::move(path)), section_(std::move(section)) {}
@@ -65,6 +85,10 @@ std::string Settings::Read(const std::string& key) const {
 bool Settings::Write(const std::string& key, const std::string& value) const {
   if (value.find_first_of("\r\n") != std::string::npos || key.find_first_of("=\r\n[]") != std::string::npos)
     return false;
+  // The read, the change and the write under the file's lock: two managers saving at once both keep
+  // their setting.
+  zApi::HeldLock lock;
+  if (!LockBeside(path_, lock)) return false;
   std::vector<std::string> lines = ReadLines(path_);
   const std::string entry = key + "=" + value;
   bool inSection = false, done = false;
@@ -93,7 +117,8 @@ bool Settings::Write(const std::string& key, const std::string& value) const {
   }
   std::ostringstream text;
   for (const std::string& line : lines) text << line << "\n";
-  return WriteWholeFile(path_, text.str());
+  // A settings file kept elsewhere behind a link stays there.
+  return WriteWholeFile(path_, text.str(), true);
 }
 
 std::string EnsureTrailingBackslash(const std::string& folder) {

@@ -1,11 +1,14 @@
-// The one writer of the manager's files: a hidden temporary file beside the target, named for what it
-// holds, synced and renamed over the target on Commit. A writer dropped before Commit leaves nothing.
+// The one writer of the manager's files: zApi's WholeFile, a hidden temporary file beside the target,
+// named for what it holds, synced and renamed over the target on Commit. A writer dropped before
+// Commit leaves nothing; what a killed one left is removed by the next (its temporaries of this
+// release, and those of earlier releases whose process is gone).
 #pragma once
 #include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <zApi/zWholeFile.h>
 
 namespace TlAddOn {
 
@@ -14,21 +17,19 @@ public:
   WholeFileWriter() = default;
   WholeFileWriter(const WholeFileWriter&) = delete;
   WholeFileWriter& operator=(const WholeFileWriter&) = delete;
-  ~WholeFileWriter();
 
-  bool Open(const std::string& target);
+  // A link at `target` is replaced, unless `throughLinks` asks for the file it leads to to be written.
+  bool Open(const std::string& target, bool throughLinks = false);
   bool Write(const void* data, size_t size);
   bool Commit();
 
 private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
+  zApi::WholeFile file_;
   bool failed_ = false;
 };
 
 // Writes `bytes` as the whole of `path`.
-bool WriteWholeFile(const std::string& path, std::string_view bytes);
+bool WriteWholeFile(const std::string& path, std::string_view bytes, bool throughLinks = false);
 
 // What the manager asks of the file system, by UTF-8 names (the wide calls on Windows).
 bool IsRegularFile(const std::string& path);

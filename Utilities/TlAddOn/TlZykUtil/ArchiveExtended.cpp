@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 #include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 #include "Bounded.h"
 #include "HostFolder.h"
+#include "Output.h"
 #include "ScriptXml.h"
 
 namespace fs = std::filesystem;
@@ -56,13 +58,24 @@ bool IsSpecialFile(const std::string& path) {
   return !ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
 }
 
+void SayLeftover(const std::string& path, long pid, bool removed) {
+  if (removed)
+    Out("TlZykUtil: removing '" + Shown(path) + "', left by run " + std::to_string(pid) +
+        ", which ended without finishing");
+  else
+    Out("TlZykUtil: keeping '" + Shown(path) + "': its run " + std::to_string(pid) +
+        " still runs on this host, and a run of an earlier release holds no lock");
+}
+
 void RemoveStaleTemporariesBeside(const std::string& path) {
   // The writer puts its temporary file beside the file a link leads to.
   std::error_code ec;
+  std::vector<zApi::LeftoverNote> notes;
   const fs::path given = zApi::SystemPath(path).parent_path();
-  zApi::RemoveStaleTemporaries(given.empty() ? "." : zApi::PathText(given));
+  zApi::RemoveStaleTemporaries(given.empty() ? "." : zApi::PathText(given), &notes);
   const fs::path real = fs::weakly_canonical(zApi::SystemPath(path), ec).parent_path();
-  if (!ec && !real.empty() && real != given) zApi::RemoveStaleTemporaries(zApi::PathText(real));
+  if (!ec && !real.empty() && real != given) zApi::RemoveStaleTemporaries(zApi::PathText(real), &notes);
+  for (const zApi::LeftoverNote& note : notes) SayLeftover(note.path, note.pid, note.removed);
 }
 
 void SaveContainer(zArchive archive, const std::string& path, const char* origin) {
@@ -99,6 +112,8 @@ void ArchiveExtended::Load(const std::string& targetPath) {
     platform = TlZykUtils_GetArchivePlatform(archive.Get());
   } else if (TlZykUtil_IsHostFolder(path)) {
     platform = "win";
+  } else if (IsSpecialFile(path)) {
+    TL_THROW_TEXT(zERROR_TYPE, origin, path + ": not a regular file");
   } else {
     TL_THROW_TEXT(zFAIL, origin, "Invalid Archive Path: " + path + NoTargetReason(path, loaded));
   }

@@ -32,6 +32,8 @@ bool IsSpecialFile(const std::string& path);
 
 // Removes what writers killed before they could clean up left beside `path` (their processes gone).
 void RemoveStaleTemporariesBeside(const std::string& path);
+// Says that a killed run's leftover at `path` was removed, or kept for its process `pid`.
+void SayLeftover(const std::string& path, long pid, bool removed);
 // Saves a container whole or not at all; a failure throws "cannot write <path>: <system reason>".
 void SaveContainer(zArchive archive, const std::string& path, const char* origin);
 // Saves an XML document whole or not at all; a failure throws "cannot write <path>: <system reason>".

@@ -11,6 +11,8 @@
 #include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
+#include "ArchiveExtended.h"
+
 namespace fs = std::filesystem;
 
 namespace TlZykUtil {
@@ -43,8 +45,9 @@ long FolderOwner(std::string_view name) {
   return ec == std::errc() && end == name.data() + dash ? pid : 0;
 }
 
-// What runs killed before they could clean up left: the folders no run holds. Not by the process id
-// in the name: in another PID namespace, or on another machine, that names somebody else.
+// What runs killed before they could clean up left: the folders no run holds, unless their process
+// still runs here (an earlier release held none). Not by the process id alone: in another PID
+// namespace, or on another machine, that names somebody else.
 void RemoveStaleFolders(const fs::path& base) {
   std::error_code ec;
   std::vector<fs::path> named;
@@ -54,8 +57,13 @@ void RemoveStaleFolders(const fs::path& base) {
     if (fs::is_directory(it->symlink_status(statusError))) named.push_back(it->path());
   }
   for (const fs::path& folder : named) {
+    const std::string text = zApi::PathText(folder);
+    const long pid = FolderOwner(zApi::PathText(folder.filename()));
     zApi::HeldLock hold;
-    if (hold.Hold(zApi::PathText(folder)) != zOK) continue; // its run goes on, or it went meanwhile
+    const zApi::Leftover verdict = zApi::JudgeLeftover(text, pid, hold);
+    if (verdict == zApi::Leftover::KeptForItsProcess) SayLeftover(text, pid, false);
+    if (verdict != zApi::Leftover::Dead) continue; // its run goes on, or it went meanwhile
+    SayLeftover(text, pid, true);
     MakeRemovable(folder);
     zApi::RemoveTree(zApi::PathText(folder));
   }

@@ -51,8 +51,13 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
     Out("TlZykUtil: Processing Archive: " + Shown(targetPath));
     const std::string folder = Bounded::Directory(targetPath, 512, origin);
     const std::string fileName = Bounded::FileName(targetPath, 512, origin);
-    // The read and the save under one lock: a second run on the same target waits for this one.
-    const EditLock lock(targetPath);
+    const std::string outName = Bounded::Printf(512, origin, "%s-%s", outputPrefix.c_str(), fileName.c_str());
+    const std::string outPath = Bounded::Combine(folder, outName, 512, origin);
+    // The read and the save under the locks of what is read and what is written: a second run on
+    // either waits for this one. A host folder is both.
+    const bool hostFolder = zDirectory_Exists(targetPath.c_str());
+    const EditLock lock(hostFolder ? std::vector<EditTarget>{{targetPath, false}}
+                                   : std::vector<EditTarget>{{targetPath, true}, {outPath, false}});
     ArchiveExtended target;
     target.Load(targetPath);
     const bool removed = TlZykUtils_RemovePackages(target, namesToRemove);
@@ -65,8 +70,6 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
       Tl::Object bytes;
       TL_CHECK(zXml_SaveBytes(target.manifest.Get(), bytes.Out(), nullptr), origin);
       ReplaceEntry(target.archive.Get(), "zykPackages.xml", bytes.Get(), origin);
-      const std::string outName = Bounded::Printf(512, origin, "%s-%s", outputPrefix.c_str(), fileName.c_str());
-      const std::string outPath = Bounded::Combine(folder, outName, 512, origin);
       SaveContainer(target.archive.Get(), outPath, origin);
       Out("TlZykUtil:    - Saving new package as: " + Shown(outPath));
     } else {

@@ -1,7 +1,8 @@
 // Locks on Windows. A lock file is locked with LockFileEx on a byte far past its text, so that the
-// text stays readable by those who wait. A temporary is held by an open handle that shares writing
-// and deletion but not reading with later opens: a second holder's open fails with a sharing
-// violation while the first handle is open, and the system closes it when the process ends.
+// text stays readable by those who wait; a new one inherits its folder's access list, as what it
+// guards did. A temporary is held by an open handle that shares writing and deletion but not reading
+// with later opens: a second holder's open fails with a sharing violation while the first handle is
+// open, and the system closes it when the process ends. Shares keep these sharing rules.
 #include <zApi/zLock.h>
 
 #include <cerrno>
@@ -31,16 +32,22 @@ void HeldLock::Release() noexcept {
   if (handle_ != kNone) CloseHandle(AsHandle(std::exchange(handle_, kNone)));
 }
 
+namespace {
+
+// The wide path, empty (with ENOENT in `error`) when the text names nothing.
+std::wstring WidePath(const std::string& path, int& error) {
+  const std::wstring wide = zapi::win::Wide(path);
+  if (wide.empty()) error = ENOENT;
+  return wide;
+}
+
+} // namespace
+
 zStatus HeldLock::Hold(const std::string& path) noexcept {
-  Release();
-  error_ = 0;
-  holder_.clear();
+  Restart();
   try {
-    const std::wstring wide = zapi::win::Wide(path);
-    if (wide.empty()) {
-      error_ = ENOENT;
-      return zERROR_NOT_FOUND;
-    }
+    const std::wstring wide = WidePath(path, error_);
+    if (wide.empty()) return zERROR_NOT_FOUND;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       error_ = zapi::win::ErrnoOf(GetLastError());
@@ -66,19 +73,31 @@ zStatus HeldLock::Hold(const std::string& path) noexcept {
   }
 }
 
-zStatus HeldLock::TryLockFile(const std::string& path) noexcept {
-  Release();
-  error_ = 0;
-  holder_.clear();
+// The writer's handle shares reading with nobody's hold: the hold is by name, as any other.
+zStatus HeldLock::HoldOpened(std::intptr_t, const std::string& path) noexcept { return Hold(path); }
+
+// No folder bears a lock file here: taking one over is holding it.
+zStatus HeldLock::TakeOver(const std::string& path) noexcept { return Hold(path); }
+
+zStatus HeldLock::TryLockFile(const std::string& path, const std::string& guarded) noexcept {
+  return LockFileImpl(path, guarded, false);
+}
+
+zStatus HeldLock::LockFile(const std::string& path, const std::string& guarded) noexcept {
+  return LockFileImpl(path, guarded, true);
+}
+
+zStatus HeldLock::LockFileImpl(const std::string& path, const std::string&, bool wait) noexcept {
+  Restart();
   try {
-    const std::wstring wide = zapi::win::Wide(path);
-    if (wide.empty()) {
-      error_ = ENOENT;
-      return zERROR_NOT_FOUND;
-    }
-    const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const std::wstring wide = WidePath(path, error_);
+    if (wide.empty()) return zERROR_NOT_FOUND;
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, flags, nullptr);
+    // One this user may only read is locked all the same.
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+      h = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       error_ = zapi::win::ErrnoOf(GetLastError());
       return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
@@ -92,7 +111,8 @@ zStatus HeldLock::TryLockFile(const std::string& path) noexcept {
     }
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD mode = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (!LockFileEx(h, mode, 0, 1, 0, &at)) {
       const DWORD error = GetLastError();
       if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
         char buffer[200];

@@ -1,5 +1,4 @@
 // This user's own data folder and whether a folder takes new files, through the wide-character API.
-#include <atomic>
 #include <string>
 #include <windows.h>
 
@@ -8,6 +7,7 @@
 
 #include "../BoundedText.h"
 #include "../NativePath.h"
+#include "../WriteProbe.h"
 #include "WinText.h"
 
 namespace {
@@ -50,27 +50,16 @@ zStatus zDirectory_UserData(char* out, zSize capacity) {
 }
 
 zBool zDirectory_IsWritable(const char* path) {
-  static std::atomic<unsigned> counter{0};
-  const zStatus status = zapi::Guard([&] {
-    std::string native;
-    if (zStatus s = zapi::NativePath(path, native); s != zOK) return s;
-    if (native.empty()) return zERROR_PARAMETER;
-    // A folder's read-only attribute says nothing about its entries, and access lists are many: a new
-    // file that can be made is the answer. It goes when its handle closes.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string probe = native + "/.zapi-write-probe-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                std::to_string(counter.fetch_add(1));
-      const std::wstring wide = zapi::win::Wide(probe);
-      if (wide.empty()) return zERROR_PARAMETER;
-      const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-      if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return zOK;
-      }
-      if (GetLastError() != ERROR_FILE_EXISTS) return zERROR_IO;
-    }
-    return zERROR_IO;
+  // A folder's read-only attribute says nothing about its entries, and access lists are many: a new
+  // file that can be made is the answer. It goes when its handle closes.
+  return zapi::IsWritableByProbe(path, static_cast<long>(GetCurrentProcessId()), [](const std::string& probe) {
+    const std::wstring wide = zapi::win::Wide(probe);
+    if (wide.empty()) return zapi::Probe::Failed;
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      return GetLastError() == ERROR_FILE_EXISTS ? zapi::Probe::Taken : zapi::Probe::Failed;
+    CloseHandle(file);
+    return zapi::Probe::Made;
   });
-  return status == zOK ? 1 : 0;
 }

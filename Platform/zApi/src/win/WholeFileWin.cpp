@@ -79,13 +79,15 @@ std::string FollowLinks(const std::string& path, int& error) {
   return {};
 }
 
-// Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing.
-int NotReplaceable(const std::string& path) {
+// Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing; a link
+// itself where links are not followed.
+int NotReplaceable(const std::string& path, bool throughLinks) {
   const size_t slash = path.find_last_of("/\\");
   if (zApi::IsReservedDeviceName(slash == std::string::npos ? path : path.substr(slash + 1))) return EINVAL;
   const std::wstring wide = zapi::win::Wide(path);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if (!throughLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
   return (attributes & FILE_ATTRIBUTE_DEVICE) ? EINVAL : 0;
 }
@@ -115,7 +117,7 @@ bool ProcessRuns(long pid) noexcept {
 // Windows has no such request: the caller keeps its helpers in a job that ends with it.
 bool EndWithParent() noexcept { return true; }
 
-int RemoveStaleTemporaries(const std::string& folder) noexcept {
+int RemoveStaleTemporaries(const std::string& folder, std::vector<LeftoverNote>* notes) noexcept {
   int removed = 0;
   try {
     const std::wstring base = zapi::win::Wide(folder.empty() ? "." : folder);
@@ -127,11 +129,14 @@ int RemoveStaleTemporaries(const std::string& folder) noexcept {
     do {
       // Only files: a folder or link of that name is nobody's temporary file.
       if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-      if (TemporaryFileOwner(zapi::win::Utf8(entry.cFileName)) == 0) continue;
-      // Its writer holds it while it writes, wherever that writer runs; the hold goes with the writer.
+      const long pid = TemporaryFileOwner(zapi::win::Utf8(entry.cFileName));
+      if (pid == 0) continue;
+      const std::string path = zapi::win::Utf8(base + L"\\" + entry.cFileName);
       HeldLock lock;
-      if (lock.Hold(zapi::win::Utf8(base + L"\\" + entry.cFileName)) != zOK) continue;
-      if (DeleteFileW((base + L"\\" + entry.cFileName).c_str())) ++removed;
+      const Leftover verdict = JudgeLeftover(path, pid, lock);
+      if (verdict == Leftover::Dead && DeleteFileW((base + L"\\" + entry.cFileName).c_str())) ++removed;
+      else if (verdict != Leftover::KeptForItsProcess) continue;
+      if (notes) notes->push_back({path, pid, verdict == Leftover::Dead});
     } while (FindNextFileW(find.h, &entry));
   } catch (...) {
   }
@@ -155,21 +160,22 @@ zStatus WholeFile::Refuse(int error) noexcept {
   return error == EINVAL ? zERROR_TYPE : zERROR_IO;
 }
 
-zStatus WholeFile::Open(const std::string& target) {
+zStatus WholeFile::Open(const std::string& target, bool throughLinks) {
   static std::atomic<unsigned> counter{0};
   Discard();
   error_ = 0;
   replaces_ = false;
   int linkError = 0;
   // Moving over a link would replace the link and leave the file it leads to as it was.
-  const std::string real = FollowLinks(target, linkError);
+  throughLinks_ = throughLinks;
+  const std::string real = throughLinks ? FollowLinks(target, linkError) : target;
   if (real.empty()) return Fail(linkError ? linkError : ENOENT);
   const size_t slash = real.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return Fail(EISDIR);
   try {
     // Moving over a device would put a file in its place, or write to the device.
-    if (const int refusal = NotReplaceable(real)) return Refuse(refusal);
+    if (const int refusal = NotReplaceable(real, throughLinks)) return Refuse(refusal);
   } catch (...) {
     return Fail(ENOMEM);
   }
@@ -227,7 +233,7 @@ zStatus WholeFile::CommitAs(const std::string& target, bool replace) noexcept {
     }
   }
   try {
-    if (const int refusal = NotReplaceable(target)) return Refuse(refusal);
+    if (const int refusal = NotReplaceable(target, throughLinks_)) return Refuse(refusal);
     if (const int error = Move(temp_, target, replace)) return Fail(error);
   } catch (...) {
     return Fail(ENOMEM);

@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -9,6 +8,7 @@
 #include <tl/ExpectTlThrow.h>
 
 #include <zApi/zPath.h>
+#include <zApiTest/ScopedVariable.h>
 #include <zApi/zSystemPath.h>
 
 #include "TessSetup.h"
@@ -183,24 +183,7 @@ TEST_F(SurfaceOcr_TrainedData, LongPathsAreTakenOrRefusedWithAReason) {
   EXPECT_TL_THROW(UpdateTessConfigFiles("", nearly), zERROR_BUFFER_SIZE, "is too long");
 }
 
-// An environment variable set for a test's time, then as it was.
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using zApiTest::ScopedVariable;
 
 // Installed where users cannot write: the set-up writes its files into the user's own folder and hands
 // the engine that path.

@@ -1,8 +1,6 @@
-// The manager's writer on Windows: the temporary file is flushed (FlushFileBuffers), closed, and
-// moved over the target with MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
+// What the manager asks of the file system on Windows, by wide names.
 #include "../WholeFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,70 +11,6 @@
 #include <zApi/zWinText.h>
 
 namespace TlAddOn {
-
-WholeFileWriter::~WholeFileWriter() {
-  if (fd_ >= 0) ::_close(fd_);
-  if (!temp_.empty()) DeleteFileW(zApi::win::Wide(temp_).c_str());
-}
-
-bool WholeFileWriter::Open(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  target_ = target;
-  const size_t slash = target.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = folder + "." + name + ".partial-" + std::to_string(GetCurrentProcessId()) + "-" +
-                       std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-    const std::wstring wide = zApi::win::Wide(temp);
-    if (wide.empty()) return false;
-    const int fd = ::_wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                            _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      fd_ = fd;
-      temp_ = std::move(temp);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-bool WholeFileWriter::Write(const void* data, size_t size) {
-  if (fd_ < 0 || failed_) return false;
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-    const int written = ::_write(fd_, bytes, chunk);
-    if (written < 0) {
-      failed_ = true;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-bool WholeFileWriter::Commit() {
-  if (fd_ < 0 || failed_) return false;
-  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
-  const bool synced = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
-  const bool closed = ::_close(fd_) == 0;
-  fd_ = -1;
-  if (!synced || !closed) return false;
-  const std::wstring from = zApi::win::Wide(temp_), to = zApi::win::Wide(target_);
-  if (from.empty() || to.empty() ||
-      !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return false;
-  temp_.clear();
-  return true;
-}
-
-bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  WholeFileWriter writer;
-  return writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
-}
 
 bool IsRegularFile(const std::string& path) {
   const std::wstring wide = zApi::win::Wide(path);

@@ -5,12 +5,15 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <zApi/zLock.h>
 #include <zApi/zSystemPath.h>
+
+#include <process/PosixProcess.h>
 
 #include "InjectorFixture.h"
 
@@ -52,12 +55,7 @@ protected:
   }
 };
 
-pid_t GonePid() {
-  const pid_t child = ::fork();
-  if (child == 0) _exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
+using ZykTest::GonePid;
 
 TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
@@ -73,12 +71,12 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
               {{"a.so", big}, {"small.dll", "s"}, {"w.dll", big}});
   ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw, host}, {package}));
 
-  // What processes that are gone left (nobody holds it, whatever process its name names), and what
-  // running ones hold: this test, and a run in another PID namespace whose id names nobody here.
+  // What processes that are gone left (nobody holds it), and what running ones hold: this test, and a
+  // run in another PID namespace whose id names nobody here. What nobody holds but a process running
+  // here names may be a run of an earlier release, which held nothing: it stays too, and is said.
   const std::string gone = std::to_string(GonePid());
   const std::string running = std::to_string(::getpid());
   ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + gone + "-AbC123/1/tool/a.so", "x");
-  ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + running + "-AbC124/1/tool/a.so", "x");
   ZykFixtures::WriteFile(root_ + "/fw/.Out-14.2.3.dat.unfinished-" + gone + "-0", "x");
   ZykFixtures::WriteFile(host + "/bin/win64/plugins/.w.dll.unfinished-" + gone + "-2", "x");
   ZykFixtures::WriteFile(host + "/.zykPackages.xml.unfinished-" + gone + "-1", "x");
@@ -94,6 +92,9 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   std::vector<zApi::HeldLock> holds(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(holds[i].Hold(root_ + kept[i]), zOK) << kept[i];
   std::vector<std::string> expected = kept;
+  const std::string earlier = "/tmp/TlZykUtil-unpacking-" + running + "-AbC124";
+  ZykFixtures::WriteFile(root_ + earlier + "/1/tool/a.so", "x");
+  expected.push_back(earlier);
   std::sort(expected.begin(), expected.end());
 
   const auto started = std::chrono::steady_clock::now();
@@ -101,6 +102,15 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   const auto whole = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Leftovers(), expected);
+  // Each removal is said, as tlpryx says it, and so is what is kept for its process.
+  for (const std::string& removed : {tmp_ + "/TlZykUtil-unpacking-" + gone + "-AbC123",
+                                     root_ + "/fw/.Out-14.2.3.dat.unfinished-" + gone + "-0",
+                                     host + "/bin/win64/plugins/.w.dll.unfinished-" + gone + "-2",
+                                     host + "/.zykPackages.xml.unfinished-" + gone + "-1"})
+    EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: removing '" + Shown(removed) + "', left by run " + gone +
+                                            ", which ended without finishing\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: keeping '" + Shown(root_ + earlier) + "': its run " + running +
+                                          " still runs on this host, and a run of an earlier release holds no lock\n"));
 
   // Kills at random moments of a run; the next run succeeds and leaves nothing of them.
   std::random_device device;

@@ -29,16 +29,19 @@ TEST_F(TlZykUtil_SpecialFiles, AFifoIsRefusedWithoutWaiting) {
       {"library", {"--file", fifo, "--archive", fw}, "cannot read " + fifo + ": not a regular file"},
       {"archive of a manifest", {"--manifest", root_ + "/m.xml", "--archive", fifo}, fifo + ": not a regular file"},
   };
+  // Refused as what it is, not as a failure without a cause ("failed with status 0").
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = Inject(c.args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("status 0 ")));
   }
   ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fifo}, {}));
   const auto r = Inject({"--config", "update_config.xml", "--platform", "all"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_THAT(r.err, HasSubstr(fifo + ": not a regular file"));
+  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("status 0 ")));
   EXPECT_TRUE(fs::is_fifo(zApi::SystemPath(fifo)));
   EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(fw), "data/12345-zykapplibA.so"), "<missing>");
 }
