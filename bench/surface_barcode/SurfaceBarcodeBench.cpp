@@ -371,6 +371,116 @@ BENCHMARK(BM_DecodeRates)->Apply([](benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kSecond)->Iterations(1);
 })->ArgNames({"type", "variant", "n"});
 
+// Decode rates on labels as parts carry them: the code with a line of text under it, rules above and
+// below and an arrow at its side; one-dimensional codes with bars of 2 to 4 points, two-dimensional
+// ones with modules of 3 to 7; edges anti-aliased; height noise between a twentieth and a tenth of the
+// modules' depth; engraved 0.10 mm, raised 0.15 mm, or engraved into a plate tilted by 0.5 degree with
+// 2 % nulls; the plate a little larger than the code, so that the label's edges may leave it. The
+// tool runs with its defaults (CodeType Any) but for ReversePolarity on raised codes and the
+// DataMatrix search's time limit.
+Tl::Object MakeLabelSample(int kind, int variant, uint32_t seed, std::string& text) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  text = RandomText(rng, kind);
+  constexpr double kPitch = 0.05;
+  CodeLayout l;
+  LabelSpec label;
+  label.caption = RandomText(rng, kRateCode128);
+  label.captionHeight = 0.8 + 0.8 * u(rng);
+  l.perspective = (u(rng) - 0.5) * 0.02;
+  switch (kind) {
+  case kRateQR:
+    text += RandomText(rng, kRateQR);
+    l.grid = EncodeQR(text);
+    l.module = kPitch * (3 + 4 * u(rng));
+    l.angleDeg = 360 * u(rng);
+    label.gap = 3 + 2 * u(rng);
+    break;
+  case kRateDatamatrix: {
+    text += RandomText(rng, kRateQR);
+    // Half of them in the smallest symbol that holds the text, the rest in one of up to 52 x 52.
+    const int size = u(rng) < 0.5 ? -2 : 5 + static_cast<int>(rng() % 10);
+    try {
+      l.grid = EncodeDataMatrix(text, size);
+    } catch (const std::exception&) {
+      l.grid = EncodeDataMatrix(text);
+    }
+    l.module = kPitch * (3 + 4 * u(rng));
+    l.angleDeg = 360 * u(rng);
+    label.gap = 1.5 + 2.5 * u(rng);
+    break;
+  }
+  default:
+    l.grid = EncodeLinear(kind == kRateCode128 ? LinearCode::Code128 : LinearCode::Ean13, text);
+    l.module = kPitch * (2 + 2 * u(rng));
+    l.barHeight = l.grid.cols * l.module * (0.2 + 0.15 * u(rng));
+    // Turned less than its bars' height allows a straight scan line to cross them all.
+    l.angleDeg = (u(rng) - 0.5) * 16 + (u(rng) < 0.25 ? 90 : 0);
+    label.caption = text;
+    label.gap = 1 + u(rng);
+    break;
+  }
+  label.rule = 0.5 + u(rng);
+  label.arrow = u(rng) < 0.5;
+  // The plate: the code's turned extent with a margin of its own for what stands beside it.
+  const double codeW = l.grid.cols * l.module, codeH = l.grid.rows == 1 ? l.barHeight : l.grid.rows * l.module;
+  const double a = l.angleDeg * 3.141592653589793 / 180;
+  const double reach = std::max(std::fabs(std::cos(a)) * codeW + std::fabs(std::sin(a)) * codeH,
+                                std::fabs(std::sin(a)) * codeW + std::fabs(std::cos(a)) * codeH);
+  const int side = static_cast<int>(std::ceil(reach * (1.3 + 0.5 * u(rng)) / kPitch));
+  l.centreX = side * kPitch * (0.47 + 0.06 * u(rng));
+  l.centreY = side * kPitch * (0.47 + 0.06 * u(rng));
+  SurfaceSpec spec;
+  spec.cols = spec.rows = side;
+  spec.scale = {kPitch, kPitch, 0.0005};
+  spec.engraved = variant != kRaised;
+  spec.depth = variant == kRaised ? 0.15 : 0.10;
+  spec.noise = spec.depth * (0.05 + 0.05 * u(rng));
+  spec.blur = 0.3 + 0.7 * u(rng);
+  spec.dropouts = variant == kTilted ? 0.02 : 0.0;
+  spec.seed = seed;
+  if (variant == kTilted) {
+    const double turn = 2 * 3.141592653589793 * u(rng), slope = std::tan(0.5 * 3.141592653589793 / 180);
+    spec.tiltX = slope * std::cos(turn);
+    spec.tiltY = slope * std::sin(turn);
+    spec.baseHeight = 1.0 + 2 * slope * side * kPitch;
+  }
+  return MakeCodeSurface(Label(l, label), spec);
+}
+
+// Per code type and variant: labels read right by the tool with its defaults, and wrong reads.
+void BM_LabelRates(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), variant = static_cast<int>(state.range(1));
+  const int count = static_cast<int>(state.range(2));
+  // Raised modules stand high, light: zbar reads dark codes, so raised ones need ReversePolarity. A
+  // DataMatrix limit that a loaded machine does not reach: the runs compare images, not time.
+  Tool tool(Params{{"ReversePolarity", variant == kRaised}, {"TimeOut", 2000}});
+  double read = 0, wrong = 0, seconds = 0;
+  for (auto _ : state) {
+    read = wrong = seconds = 0;
+    for (int i = 0; i < count; ++i) {
+      std::string text;
+      const Tl::Object surface = MakeLabelSample(kind, variant, RateSeed(kind, variant, 500 + i), text);
+      const auto t0 = std::chrono::steady_clock::now();
+      const std::string got = tool.Decode(surface);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      read += got == text;
+      wrong += !got.empty() && got != text;
+    }
+  }
+  state.SetLabel(std::string(kCodeKindNames[kind]) + " " +
+                 (variant == kEngraved ? "engraved" : variant == kRaised ? "raised" : "tilted"));
+  state.counters["codes"] = count;
+  state.counters["tool"] = read;
+  state.counters["tool_wrong"] = wrong;
+  state.counters["tool_ms"] = 1000 * seconds / count;
+}
+BENCHMARK(BM_LabelRates)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int kind : {kRateQR, kRateDatamatrix, kRateCode128, kRateEan13})
+    for (int variant : {kEngraved, kRaised, kTilted}) b->Args({kind, variant, 40});
+  b->Unit(benchmark::kSecond)->Iterations(1);
+})->ArgNames({"type", "variant", "n"});
+
 // Per ThresholdMode: codes read on the flat copies and on their tilted copies, and results that two
 // spike points change, over QR and DataMatrix codes (CodeType Any, the rest defaults).
 void BM_TiltAndSpikes(benchmark::State& state) {
