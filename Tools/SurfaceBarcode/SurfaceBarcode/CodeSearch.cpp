@@ -278,6 +278,15 @@ int CodeSearch::Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& 
   return ScanZbar(image, ZbarSymbology(codeType), "Nd::Tools::SurfaceBarcode::Search1d", text, locations, &symbolType);
 }
 
+int CodeSearch::Search1dSmoothed(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
+                                 int32_t& symbolType) {
+  MatTemplatedz8u smoothed(image);
+  cv::Size k3(3, 3);
+  smoothed.Blur(k3);
+  return ScanZbar(smoothed, ZbarSymbology(codeType), "Nd::Tools::SurfaceBarcode::Search1dSmoothed", text, locations,
+                  &symbolType);
+}
+
 int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations) {
   return ScanZbar(image, ZbarSymbology(kCodeTypeQR), "Nd::Tools::SurfaceBarcode::SearchQRDot", text, locations,
                   nullptr);
