@@ -14,6 +14,7 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 #include <codes/CodeSurfaces.h>
+#include <greycases/HeightsToGreyCases.h>
 #include <Tl/Logging.h>
 #include <TlVision/TlVision.h>
 #include "MatTemplated.h"
@@ -543,50 +544,20 @@ BENCHMARK(BM_BlankPlates)->Unit(benchmark::kSecond)->Iterations(1)->Arg(100);
 
 
 // The heights-to-grey table: read rates of the tool with its defaults (no region, no threshold, the
-// DataMatrix search's 200 ms) on QR and DataMatrix codes, one factor varied at a time around a base
-// case (modules of 4 points at 0.05 mm, 0.1 mm deep, 5 um noise, slight blur, level): the share of the
-// surface's points that the dark modules take (by the size of the plate around the code), spikes at
-// isolated points (share of the points, +16 and -15 mm in turn), the plate's tilt and dropouts (points
-// without a height), and on large plates the code's place (in the middle, or a fifth of the plate's side
-// from two of its edges, where the DataMatrix search reaches it late). Each cell reads three QR and
+// DataMatrix search's 200 ms) on QR and DataMatrix codes, the shared cases' one factor varied at a time
+// around a base case (modules of 4 points at 0.05 mm, 0.1 mm deep, 5 um noise, slight blur, level);
+// spikes stand +16 and -15 mm in turn, and on large plates the code stands in the middle or a fifth of
+// the plate's side from two of its edges, where the DataMatrix search reaches it late. Each cell reads three QR and
 // three DataMatrix codes, raised (ReversePolarity on: the modules stand high, light) or engraved;
 // CodeType names the code's type, so that a large plate costs one search. "mark_share_pct" is the dark
 // modules' share measured on the first plate of the row.
-struct GreyCase {
-  const char* name;
-  double plate = 1.0; // the plate's side as a multiple of the code's side with its quiet zone
-  int modulePoints = 4;
-  double spikes = 0, tiltDeg = 0, dropouts = 0;
-  double at = 0.5; // the code's centre as a share of the plate's side, in x and y
-};
-const GreyCase kGreyCases[] = {
-    {"share code only", 1.0},
-    {"share 2 %", 4.0},
-    {"share 0.1 %", 17},
-    {"share 0.03 %", 31},
-    {"share 0.01 %", 50, 3},
-    {"spikes 0.05 %", 4.0, 4, 0.0005},
-    {"spikes 0.2 %", 4.0, 4, 0.002},
-    {"spikes 1 %", 4.0, 4, 0.01},
-    {"spikes 2 %", 4.0, 4, 0.02},
-    {"tilt 0.5 deg", 4.0, 4, 0, 0.5},
-    {"tilt 1 deg", 4.0, 4, 0, 1.0},
-    {"tilt 2 deg", 4.0, 4, 0, 2.0},
-    {"tilt 3 deg", 4.0, 4, 0, 3.0},
-    {"dropouts 1 %", 4.0, 4, 0, 0, 0.01},
-    {"dropouts 5 %", 4.0, 4, 0, 0, 0.05},
-    {"small, spikes 1 %, tilt 1 deg, dropouts 2 %", 17, 4, 0.01, 1.0, 0.02},
-    {"share 0.1 %, off the middle", 17, 4, 0, 0, 0, 0.2},
-    {"share 0.03 %, off the middle", 31, 4, 0, 0, 0, 0.2},
-};
-
 struct GreySample {
   Tl::Object surface;
   std::string text;
   double darkShare = 0;
 };
 
-GreySample MakeGreySample(const GreyCase& c, int i, bool engraved) {
+GreySample MakeGreySample(const GreyCases::Case& c, int i, bool engraved) {
   std::mt19937 rng(static_cast<uint32_t>(4242 + i));
   const bool qr = i % 2 == 0;
   GreySample s;
@@ -594,9 +565,9 @@ GreySample MakeGreySample(const GreyCase& c, int i, bool engraved) {
   CodeLayout l;
   l.grid = qr ? EncodeQR(s.text) : EncodeDataMatrix(s.text);
   constexpr double kPitch = 0.05;
-  l.module = c.modulePoints * kPitch;
+  l.module = (c.smallMarks ? 3 : 4) * kPitch;
   const double codeSide = (l.grid.cols + 8) * l.module; // with a quiet zone of four modules each side
-  const int side = static_cast<int>(std::ceil(codeSide * c.plate / kPitch));
+  const int side = static_cast<int>(std::ceil(codeSide * c.codePlate / kPitch));
   l.centreX = l.centreY = side * kPitch * c.at;
   l.angleDeg = 10 + 37 * i;
   SurfaceSpec spec;
@@ -624,7 +595,7 @@ GreySample MakeGreySample(const GreyCase& c, int i, bool engraved) {
 }
 
 void BM_HeightsToGreyTable(benchmark::State& state) {
-  const GreyCase& c = kGreyCases[state.range(0)];
+  const GreyCases::Case& c = GreyCases::kCases[state.range(0)];
   const bool engraved = state.range(1) != 0;
   constexpr int kCodes = 6;
   double read = 0, wrong = 0, share = 0, points = 0;
@@ -649,8 +620,9 @@ void BM_HeightsToGreyTable(benchmark::State& state) {
   state.counters["points_m"] = points / 1e6;
 }
 BENCHMARK(BM_HeightsToGreyTable)->Apply([](benchmark::internal::Benchmark* b) {
-  for (int i = 0; i < static_cast<int>(std::size(kGreyCases)); ++i)
-    for (int engraved : {0, 1}) b->Args({i, engraved});
+  for (size_t i = 0; i < GreyCases::kCaseCount; ++i)
+    if (GreyCases::kCases[i].codePlate > 0)
+      for (int engraved : {0, 1}) b->Args({static_cast<int64_t>(i), engraved});
   b->Unit(benchmark::kSecond)->Iterations(1);
 })->ArgNames({"case", "engraved"});
 
