@@ -194,7 +194,8 @@ std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart) 
   std::vector<Cluster> clusters;
   for (int label = 1; label < labelCount; ++label) {
     const int c0 = stats.at<int32_t>(label, cv::CC_STAT_LEFT), r0 = stats.at<int32_t>(label, cv::CC_STAT_TOP);
-    const int cols = stats.at<int32_t>(label, cv::CC_STAT_WIDTH), rows = stats.at<int32_t>(label, cv::CC_STAT_HEIGHT);
+    const int cols = stats.at<int32_t>(label, cv::CC_STAT_WIDTH);
+    const int rows = stats.at<int32_t>(label, cv::CC_STAT_HEIGHT);
     // A block's margin for the quiet zone and the edges the sampling passed by.
     const cv::Rect box = cv::Rect((c0 - 1) * kBlock, (r0 - 1) * kBlock, (cols + 2) * kBlock, (rows + 2) * kBlock) &
                          cv::Rect(0, 0, m.cols, m.rows);
