@@ -14,6 +14,7 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 #include <codes/CodeSurfaces.h>
+#include <greycases/HeightsToGreyCases.h>
 #include <Tl/Logging.h>
 #include <TlVision/TlVision.h>
 #include "MatTemplated.h"
@@ -371,6 +372,116 @@ BENCHMARK(BM_DecodeRates)->Apply([](benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kSecond)->Iterations(1);
 })->ArgNames({"type", "variant", "n"});
 
+// Decode rates on labels as parts carry them: the code with a line of text under it, rules above and
+// below and an arrow at its side; one-dimensional codes with bars of 2 to 4 points, two-dimensional
+// ones with modules of 3 to 7; edges anti-aliased; height noise between a twentieth and a tenth of the
+// modules' depth; engraved 0.10 mm, raised 0.15 mm, or engraved into a plate tilted by 0.5 degree with
+// 2 % nulls; the plate a little larger than the code, so that the label's edges may leave it. The
+// tool runs with its defaults (CodeType Any) but for ReversePolarity on raised codes and the
+// DataMatrix search's time limit.
+Tl::Object MakeLabelSample(int kind, int variant, uint32_t seed, std::string& text) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  text = RandomText(rng, kind);
+  constexpr double kPitch = 0.05;
+  CodeLayout l;
+  LabelSpec label;
+  label.caption = RandomText(rng, kRateCode128);
+  label.captionHeight = 0.8 + 0.8 * u(rng);
+  l.perspective = (u(rng) - 0.5) * 0.02;
+  switch (kind) {
+  case kRateQR:
+    text += RandomText(rng, kRateQR);
+    l.grid = EncodeQR(text);
+    l.module = kPitch * (3 + 4 * u(rng));
+    l.angleDeg = 360 * u(rng);
+    label.gap = 3 + 2 * u(rng);
+    break;
+  case kRateDatamatrix: {
+    text += RandomText(rng, kRateQR);
+    // Half of them in the smallest symbol that holds the text, the rest in one of up to 52 x 52.
+    const int size = u(rng) < 0.5 ? -2 : 5 + static_cast<int>(rng() % 10);
+    try {
+      l.grid = EncodeDataMatrix(text, size);
+    } catch (const std::exception&) {
+      l.grid = EncodeDataMatrix(text);
+    }
+    l.module = kPitch * (3 + 4 * u(rng));
+    l.angleDeg = 360 * u(rng);
+    label.gap = 1.5 + 2.5 * u(rng);
+    break;
+  }
+  default:
+    l.grid = EncodeLinear(kind == kRateCode128 ? LinearCode::Code128 : LinearCode::Ean13, text);
+    l.module = kPitch * (2 + 2 * u(rng));
+    l.barHeight = l.grid.cols * l.module * (0.2 + 0.15 * u(rng));
+    // Turned less than its bars' height allows a straight scan line to cross them all.
+    l.angleDeg = (u(rng) - 0.5) * 16 + (u(rng) < 0.25 ? 90 : 0);
+    label.caption = text;
+    label.gap = 1 + u(rng);
+    break;
+  }
+  label.rule = 0.5 + u(rng);
+  label.arrow = u(rng) < 0.5;
+  // The plate: the code's turned extent with a margin of its own for what stands beside it.
+  const double codeW = l.grid.cols * l.module, codeH = l.grid.rows == 1 ? l.barHeight : l.grid.rows * l.module;
+  const double a = l.angleDeg * 3.141592653589793 / 180;
+  const double reach = std::max(std::fabs(std::cos(a)) * codeW + std::fabs(std::sin(a)) * codeH,
+                                std::fabs(std::sin(a)) * codeW + std::fabs(std::cos(a)) * codeH);
+  const int side = static_cast<int>(std::ceil(reach * (1.3 + 0.5 * u(rng)) / kPitch));
+  l.centreX = side * kPitch * (0.47 + 0.06 * u(rng));
+  l.centreY = side * kPitch * (0.47 + 0.06 * u(rng));
+  SurfaceSpec spec;
+  spec.cols = spec.rows = side;
+  spec.scale = {kPitch, kPitch, 0.0005};
+  spec.engraved = variant != kRaised;
+  spec.depth = variant == kRaised ? 0.15 : 0.10;
+  spec.noise = spec.depth * (0.05 + 0.05 * u(rng));
+  spec.blur = 0.3 + 0.7 * u(rng);
+  spec.dropouts = variant == kTilted ? 0.02 : 0.0;
+  spec.seed = seed;
+  if (variant == kTilted) {
+    const double turn = 2 * 3.141592653589793 * u(rng), slope = std::tan(0.5 * 3.141592653589793 / 180);
+    spec.tiltX = slope * std::cos(turn);
+    spec.tiltY = slope * std::sin(turn);
+    spec.baseHeight = 1.0 + 2 * slope * side * kPitch;
+  }
+  return MakeCodeSurface(Label(l, label), spec);
+}
+
+// Per code type and variant: labels read right by the tool with its defaults, and wrong reads.
+void BM_LabelRates(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), variant = static_cast<int>(state.range(1));
+  const int count = static_cast<int>(state.range(2));
+  // Raised modules stand high, light: zbar reads dark codes, so raised ones need ReversePolarity. A
+  // DataMatrix limit that a loaded machine does not reach: the runs compare images, not time.
+  Tool tool(Params{{"ReversePolarity", variant == kRaised}, {"TimeOut", 2000}});
+  double read = 0, wrong = 0, seconds = 0;
+  for (auto _ : state) {
+    read = wrong = seconds = 0;
+    for (int i = 0; i < count; ++i) {
+      std::string text;
+      const Tl::Object surface = MakeLabelSample(kind, variant, RateSeed(kind, variant, 500 + i), text);
+      const auto t0 = std::chrono::steady_clock::now();
+      const std::string got = tool.Decode(surface);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      read += got == text;
+      wrong += !got.empty() && got != text;
+    }
+  }
+  state.SetLabel(std::string(kCodeKindNames[kind]) + " " +
+                 (variant == kEngraved ? "engraved" : variant == kRaised ? "raised" : "tilted"));
+  state.counters["codes"] = count;
+  state.counters["tool"] = read;
+  state.counters["tool_wrong"] = wrong;
+  state.counters["tool_ms"] = 1000 * seconds / count;
+}
+BENCHMARK(BM_LabelRates)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int kind : {kRateQR, kRateDatamatrix, kRateCode128, kRateEan13})
+    for (int variant : {kEngraved, kRaised, kTilted}) b->Args({kind, variant, 40});
+  b->Unit(benchmark::kSecond)->Iterations(1);
+})->ArgNames({"type", "variant", "n"});
+
 // Per ThresholdMode: codes read on the flat copies and on their tilted copies, and results that two
 // spike points change, over QR and DataMatrix codes (CodeType Any, the rest defaults).
 void BM_TiltAndSpikes(benchmark::State& state) {
@@ -433,50 +544,20 @@ BENCHMARK(BM_BlankPlates)->Unit(benchmark::kSecond)->Iterations(1)->Arg(100);
 
 
 // The heights-to-grey table: read rates of the tool with its defaults (no region, no threshold, the
-// DataMatrix search's 200 ms) on QR and DataMatrix codes, one factor varied at a time around a base
-// case (modules of 4 points at 0.05 mm, 0.1 mm deep, 5 um noise, slight blur, level): the share of the
-// surface's points that the dark modules take (by the size of the plate around the code), spikes at
-// isolated points (share of the points, +16 and -15 mm in turn), the plate's tilt and dropouts (points
-// without a height), and on large plates the code's place (in the middle, or a fifth of the plate's side
-// from two of its edges, where the DataMatrix search reaches it late). Each cell reads three QR and
+// DataMatrix search's 200 ms) on QR and DataMatrix codes, the shared cases' one factor varied at a time
+// around a base case (modules of 4 points at 0.05 mm, 0.1 mm deep, 5 um noise, slight blur, level);
+// spikes stand +16 and -15 mm in turn, and on large plates the code stands in the middle or a fifth of
+// the plate's side from two of its edges, where the DataMatrix search reaches it late. Each cell reads three QR and
 // three DataMatrix codes, raised (ReversePolarity on: the modules stand high, light) or engraved;
 // CodeType names the code's type, so that a large plate costs one search. "mark_share_pct" is the dark
 // modules' share measured on the first plate of the row.
-struct GreyCase {
-  const char* name;
-  double plate = 1.0; // the plate's side as a multiple of the code's side with its quiet zone
-  int modulePoints = 4;
-  double spikes = 0, tiltDeg = 0, dropouts = 0;
-  double at = 0.5; // the code's centre as a share of the plate's side, in x and y
-};
-const GreyCase kGreyCases[] = {
-    {"share code only", 1.0},
-    {"share 2 %", 4.0},
-    {"share 0.1 %", 17},
-    {"share 0.03 %", 31},
-    {"share 0.01 %", 50, 3},
-    {"spikes 0.05 %", 4.0, 4, 0.0005},
-    {"spikes 0.2 %", 4.0, 4, 0.002},
-    {"spikes 1 %", 4.0, 4, 0.01},
-    {"spikes 2 %", 4.0, 4, 0.02},
-    {"tilt 0.5 deg", 4.0, 4, 0, 0.5},
-    {"tilt 1 deg", 4.0, 4, 0, 1.0},
-    {"tilt 2 deg", 4.0, 4, 0, 2.0},
-    {"tilt 3 deg", 4.0, 4, 0, 3.0},
-    {"dropouts 1 %", 4.0, 4, 0, 0, 0.01},
-    {"dropouts 5 %", 4.0, 4, 0, 0, 0.05},
-    {"small, spikes 1 %, tilt 1 deg, dropouts 2 %", 17, 4, 0.01, 1.0, 0.02},
-    {"share 0.1 %, off the middle", 17, 4, 0, 0, 0, 0.2},
-    {"share 0.03 %, off the middle", 31, 4, 0, 0, 0, 0.2},
-};
-
 struct GreySample {
   Tl::Object surface;
   std::string text;
   double darkShare = 0;
 };
 
-GreySample MakeGreySample(const GreyCase& c, int i, bool engraved) {
+GreySample MakeGreySample(const GreyCases::Case& c, int i, bool engraved) {
   std::mt19937 rng(static_cast<uint32_t>(4242 + i));
   const bool qr = i % 2 == 0;
   GreySample s;
@@ -484,9 +565,9 @@ GreySample MakeGreySample(const GreyCase& c, int i, bool engraved) {
   CodeLayout l;
   l.grid = qr ? EncodeQR(s.text) : EncodeDataMatrix(s.text);
   constexpr double kPitch = 0.05;
-  l.module = c.modulePoints * kPitch;
+  l.module = (c.smallMarks ? 3 : 4) * kPitch;
   const double codeSide = (l.grid.cols + 8) * l.module; // with a quiet zone of four modules each side
-  const int side = static_cast<int>(std::ceil(codeSide * c.plate / kPitch));
+  const int side = static_cast<int>(std::ceil(codeSide * c.codePlate / kPitch));
   l.centreX = l.centreY = side * kPitch * c.at;
   l.angleDeg = 10 + 37 * i;
   SurfaceSpec spec;
@@ -514,7 +595,7 @@ GreySample MakeGreySample(const GreyCase& c, int i, bool engraved) {
 }
 
 void BM_HeightsToGreyTable(benchmark::State& state) {
-  const GreyCase& c = kGreyCases[state.range(0)];
+  const GreyCases::Case& c = GreyCases::kCases[state.range(0)];
   const bool engraved = state.range(1) != 0;
   constexpr int kCodes = 6;
   double read = 0, wrong = 0, share = 0, points = 0;
@@ -539,8 +620,9 @@ void BM_HeightsToGreyTable(benchmark::State& state) {
   state.counters["points_m"] = points / 1e6;
 }
 BENCHMARK(BM_HeightsToGreyTable)->Apply([](benchmark::internal::Benchmark* b) {
-  for (int i = 0; i < static_cast<int>(std::size(kGreyCases)); ++i)
-    for (int engraved : {0, 1}) b->Args({i, engraved});
+  for (size_t i = 0; i < GreyCases::kCaseCount; ++i)
+    if (GreyCases::kCases[i].codePlate > 0)
+      for (int engraved : {0, 1}) b->Args({static_cast<int64_t>(i), engraved});
   b->Unit(benchmark::kSecond)->Iterations(1);
 })->ArgNames({"case", "engraved"});
 

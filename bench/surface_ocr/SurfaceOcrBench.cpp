@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 #include <benchmark/benchmark.h>
+#include <greycases/HeightsToGreyCases.h>
 #include <ocrtext/TextSurface.h>
 #include <tesseract/baseapi.h>
 #include <pipe/RecordingHost.h>
@@ -255,52 +256,27 @@ BENCHMARK(BM_LargePlane)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond
 
 
 // The heights-to-grey table: read rates of the tool with its defaults (Otsu, the whole surface; raised
-// text "Light on dark", engraved text not) on text in five fonts, one factor varied at a time around a
-// base case (2 mm capitals at 0.04 mm pitch, 0.25 mm deep, 10 um noise, level): the share of the
-// surface's points that the marks take (by the size of the plane around the text), +2 mm spikes at
-// isolated points (share of the points), the plane's tilt and dropouts (points without a height).
-// "mark_share_pct" is the share of ink points measured on the first surface of the row.
-struct GreyCase {
-  const char* name;
-  double plane = 1.0; // the plane's area as a multiple of the text's own surface (1: the text and its margin)
-  double charHeight = 2.0;
-  double spikes = 0, tiltDeg = 0, dropouts = 0;
-};
-const GreyCase kGreyCases[] = {
-    {"share text only", 1.0},
-    {"share 2 %", 11},
-    {"share 0.1 %", 215},
-    {"share 0.03 %", 700},
-    {"share 0.01 %", 1400, 1.2},
-    {"spikes 0.05 %", 11, 2.0, 0.0005},
-    {"spikes 0.2 %", 11, 2.0, 0.002},
-    {"spikes 1 %", 11, 2.0, 0.01},
-    {"spikes 2 %", 11, 2.0, 0.02},
-    {"tilt 0.5 deg", 11, 2.0, 0, 0.5},
-    {"tilt 1 deg", 11, 2.0, 0, 1.0},
-    {"tilt 2 deg", 11, 2.0, 0, 2.0},
-    {"tilt 3 deg", 11, 2.0, 0, 3.0},
-    {"dropouts 1 %", 11, 2.0, 0, 0, 0.01},
-    {"dropouts 5 %", 11, 2.0, 0, 0, 0.05},
-    {"small, spikes 1 %, tilt 1 deg, dropouts 2 %", 215, 2.0, 0.01, 1.0, 0.02},
-};
+// text "Light on dark", engraved text not) on text in five fonts, the shared cases' one factor varied
+// at a time around a base case (2 mm capitals at 0.04 mm pitch, 0.25 mm deep, 10 um noise, level);
+// spikes stand 2 mm high. "mark_share_pct" is the share of ink points measured on the first surface of
+// the row.
 const char* const kGreyFonts[] = {"DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSansCondensed.ttf",
                                   "DejaVuSans.ttf", "DejaVuSerif-Bold.ttf"};
 const char* const kGreyTexts[] = {"LOT 7Q3X-19", "SN 58204", "K4-PX77", "BATCH 31", "AB-6093"};
 
-OcrText::TextSurface GreySurface(const GreyCase& c, int font, bool engraved, double& inkShare) {
+OcrText::TextSurface GreySurface(const GreyCases::Case& c, int font, bool engraved, double& inkShare) {
   OcrText::TextSurfaceSpec spec;
   spec.text = kGreyTexts[font];
   spec.font = std::string("/usr/share/fonts/truetype/dejavu/") + kGreyFonts[font];
-  spec.charHeight = c.charHeight;
+  spec.charHeight = c.smallMarks ? 1.2 : 2.0;
   spec.depth = engraved ? -0.25 : 0.25;
   spec.margin = 0.3;
   spec.tiltX = spec.tiltY = 0.0;
   spec.seed = static_cast<uint64_t>(101 + font);
   spec.nullFraction = c.dropouts;
   const OcrText::TextSurface text = OcrText::RenderTextSurface(spec);
-  if (c.plane > 1.0) {
-    const double side = std::sqrt(c.plane);
+  if (c.textPlane > 1.0) {
+    const double side = std::sqrt(c.textPlane);
     spec.width = static_cast<uint32_t>(text.width * side);
     spec.length = static_cast<uint32_t>(text.length * side);
   }
@@ -334,7 +310,7 @@ OcrText::TextSurface GreySurface(const GreyCase& c, int font, bool engraved, dou
 }
 
 void BM_HeightsToGreyTable(benchmark::State& state) {
-  const GreyCase& c = kGreyCases[state.range(0)];
+  const GreyCases::Case& c = GreyCases::kCases[state.range(0)];
   const bool engraved = state.range(1) != 0;
   constexpr int kFonts = 5;
   double read = 0, wrong = 0, share = 0, points = 0;
@@ -374,8 +350,9 @@ void BM_HeightsToGreyTable(benchmark::State& state) {
   state.counters["points_m"] = points / 1e6;
 }
 BENCHMARK(BM_HeightsToGreyTable)->Apply([](benchmark::internal::Benchmark* b) {
-  for (int i = 0; i < static_cast<int>(std::size(kGreyCases)); ++i)
-    for (int engraved : {0, 1}) b->Args({i, engraved});
+  for (size_t i = 0; i < GreyCases::kCaseCount; ++i)
+    if (GreyCases::kCases[i].textPlane > 0)
+      for (int engraved : {0, 1}) b->Args({static_cast<int64_t>(i), engraved});
   b->Unit(benchmark::kSecond)->Iterations(1);
 })->ArgNames({"case", "engraved"});
 

@@ -9,6 +9,7 @@
 #include <TlVision/TlVision.h>
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
+#include <ocrtext/TextSurface.h>
 
 namespace CodeImages {
 
@@ -100,6 +101,90 @@ std::vector<uint8_t> RenderGrey(const CodeLayout& layout, int cols, int rows, co
       const double d = Darkness(layout, offset.x + c * sx, offset.y + r * sy, sx, sy);
       out[static_cast<size_t>(r) * cols + c] = static_cast<uint8_t>(std::lround(light + (dark - light) * d));
     }
+  return out;
+}
+
+ModuleGrid TextGrid(const std::string& text, int capDots) {
+  // The text as heights of one unit per dot, a hundred counts deep: the counts are its ink.
+  OcrText::TextSurfaceSpec spec;
+  spec.text = text;
+  spec.charHeight = std::max(1, capDots);
+  spec.pitchX = spec.pitchY = 1.0;
+  spec.margin = 0;
+  spec.depth = 1.0;
+  spec.tiltX = spec.tiltY = 0;
+  spec.base = 0;
+  spec.noise = 0;
+  spec.zScale = 0.01;
+  const OcrText::TextSurface ink = OcrText::RenderTextSurface(spec);
+  ModuleGrid g;
+  g.cols = static_cast<int>(ink.width);
+  g.rows = static_cast<int>(ink.length);
+  g.dark.resize(ink.heights.size());
+  for (size_t i = 0; i < g.dark.size(); ++i) g.dark[i] = ink.heights[i] > 50;
+  return g;
+}
+
+ModuleGrid ArrowGrid(int side) {
+  ModuleGrid g;
+  g.rows = g.cols = std::max(3, side);
+  g.dark.resize(static_cast<size_t>(g.rows) * g.cols);
+  const double mid = (g.rows - 1) / 2.0;
+  for (int r = 0; r < g.rows; ++r)
+    for (int c = 0; c < g.cols; ++c) {
+      const double across = std::fabs(r - mid);
+      // A shaft a third of the side wide over the first half, a head narrowing to the tip.
+      const bool shaft = c < g.cols / 2 && across <= g.rows / 6.0;
+      const bool head = c >= g.cols / 2 && across <= (g.cols - 1 - c) * (mid / (g.cols - 1 - g.cols / 2.0));
+      g.dark[static_cast<size_t>(r) * g.cols + c] = shaft || head;
+    }
+  return g;
+}
+
+std::vector<CodeLayout> Label(const CodeLayout& code, const LabelSpec& label) {
+  std::vector<CodeLayout> out{code};
+  const double a = code.angleDeg * std::numbers::pi / 180.0;
+  // A place in the code's frame (u across, v down the code) as a layout turned with the code.
+  const auto placed = [&](ModuleGrid grid, double u, double v, double module) {
+    CodeLayout l;
+    l.grid = std::move(grid);
+    l.module = module;
+    l.angleDeg = code.angleDeg;
+    l.mirrored = code.mirrored;
+    if (code.mirrored) u = -u;
+    l.centreX = code.centreX + std::cos(a) * u - std::sin(a) * v;
+    l.centreY = code.centreY + std::sin(a) * u + std::cos(a) * v;
+    return l;
+  };
+  const double halfW = code.grid.cols * code.module / 2;
+  const double halfH = code.grid.rows == 1 ? (code.barHeight > 0 ? code.barHeight : 20 * code.module) / 2
+                                           : code.grid.rows * code.module / 2;
+  const double gap = label.gap * code.module;
+  double below = halfH + gap;
+  if (!label.caption.empty()) {
+    constexpr int kCapDots = 24;
+    const double dot = label.captionHeight / kCapDots;
+    CodeLayout text = placed(TextGrid(label.caption, kCapDots), 0, 0, dot);
+    const double textH = text.grid.rows * dot;
+    text = placed(std::move(text.grid), 0, below + textH / 2, dot);
+    out.push_back(std::move(text));
+    below += textH + gap;
+  }
+  const double width = 2 * halfW + (code.grid.rows == 1 ? 20 * code.module : 4 * gap);
+  if (label.rule > 0) {
+    ModuleGrid bar{1, 1, {1}};
+    for (const double v : {-(halfH + gap), below}) {
+      CodeLayout rule = placed(bar, 0, v + (v < 0 ? -1 : 1) * label.rule * code.module / 2, width);
+      rule.barHeight = label.rule * code.module;
+      out.push_back(std::move(rule));
+    }
+  }
+  if (label.arrow) {
+    const double side = std::min(2 * halfH, 8 * code.module);
+    // Beside a one-dimensional code, outside the ten modules of quiet zone its scan needs.
+    const double aside = code.grid.rows == 1 ? std::max(gap, 10 * code.module) : gap;
+    out.push_back(placed(ArrowGrid(15), -(halfW + aside + side / 2), 0, side / 15));
+  }
   return out;
 }
 

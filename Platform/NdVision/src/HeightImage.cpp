@@ -154,6 +154,15 @@ double Mode(std::vector<double> v, double width) {
   return v[bestBegin + (best - 1) / 2];
 }
 
+// Visits (rr, cc) for every point of the 3 x 3 neighbourhood of (r, c) that lies inside rows x cols,
+// the point itself only when `self`.
+template <class Visit>
+void ForNeighbourhood(int r, int c, int rows, int cols, bool self, const Visit& visit) {
+  for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
+    for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc)
+      if (self || rr != r || cc != c) visit(rr, cc);
+}
+
 // Median of the pixels of the 3 x 3 neighbourhood that are not null; null pixels stay as they are.
 void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols) {
   std::vector<z8u> source(static_cast<size_t>(rows) * static_cast<size_t>(cols));
@@ -164,9 +173,9 @@ void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols)
     for (int c = 0; c < cols; ++c) {
       if (mask[r * stride + c]) continue;
       int n = 0;
-      for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
-        for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc)
-          if (!mask[rr * stride + cc]) values[static_cast<size_t>(n++)] = source[static_cast<size_t>(rr) * cols + cc];
+      ForNeighbourhood(r, c, rows, cols, true, [&](int rr, int cc) {
+        if (!mask[rr * stride + cc]) values[static_cast<size_t>(n++)] = source[static_cast<size_t>(rr) * cols + cc];
+      });
       std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
       grey[r * stride + c] = values[static_cast<size_t>(n / 2)];
     }
@@ -186,9 +195,9 @@ template <class Above>
 Neighbourhood Around(const Grid& g, int r, int c, const Above& above) {
   std::array<double, 8> v{};
   int n = 0;
-  for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, g.rows - 1); ++rr)
-    for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, g.cols - 1); ++cc)
-      if ((rr != r || cc != c) && g.Valid(rr, cc)) v[static_cast<size_t>(n++)] = above(rr, cc);
+  ForNeighbourhood(r, c, g.rows, g.cols, false, [&](int rr, int cc) {
+    if (g.Valid(rr, cc)) v[static_cast<size_t>(n++)] = above(rr, cc);
+  });
   Neighbourhood out;
   out.count = n;
   if (n < 3) return out;
@@ -301,9 +310,9 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   const auto together = [&](int r, int c, double sign) {
     if (!judgeNeighbours) return true;
     int beyond = 0;
-    for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
-      for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc)
-        if ((rr != r || cc != c) && g.Valid(rr, cc) && sign * above(rr, cc) > markEdge) ++beyond;
+    ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
+      if (g.Valid(rr, cc) && sign * above(rr, cc) > markEdge) ++beyond;
+    });
     return beyond >= kTogetherNeighbours;
   };
   for (int r = 0; r < rows; ++r)
@@ -401,13 +410,12 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       if (judgeNeighbours && (a > farHigh || a < farLow)) {
         std::array<double, 8> v{};
         int n = 0, joined = 0;
-        for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
-          for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc) {
-            if ((rr == r && cc == c) || !g.Valid(rr, cc)) continue;
-            const double b = above(rr, cc);
-            v[static_cast<size_t>(n++)] = b;
-            joined += a > farHigh ? b > farHigh : b < farLow;
-          }
+        ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
+          if (!g.Valid(rr, cc)) return;
+          const double b = above(rr, cc);
+          v[static_cast<size_t>(n++)] = b;
+          joined += a > farHigh ? b > farHigh : b < farLow;
+        });
         if (n > 0 && joined < kTogetherNeighbours) {
           std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
           out[c] = toGrey(v[static_cast<size_t>(n / 2)]);

@@ -170,45 +170,44 @@ std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart) 
   forEachPoint([&](int x, int y, int g) {
     if (g >= strong) ++points[static_cast<size_t>(y / kBlock) * blockCols + x / kBlock];
   });
+  // Blocks with enough strong points, grouped with their eight neighbours.
+  cv::Mat mask(blockRows, blockCols, CV_8U);
+  for (int br = 0; br < blockRows; ++br)
+    for (int bc = 0; bc < blockCols; ++bc)
+      mask.at<uint8_t>(br, bc) = points[static_cast<size_t>(br) * blockCols + bc] >= kMinPoints ? 1 : 0;
+  cv::Mat labels, stats, centroids;
+  const int labelCount = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
   struct Cluster {
     cv::Rect box;
-    int points;
+    int points = 0;
+    size_t first = 0; // its first block in row order, so that equal clusters keep the image's order
   };
-  std::vector<Cluster> clusters;
-  std::vector<uint8_t> seen(points.size());
-  std::vector<int> stack;
-  for (size_t start = 0; start < points.size(); ++start) {
-    if (seen[start] || points[start] < kMinPoints) continue;
-    seen[start] = 1;
-    stack.assign(1, static_cast<int>(start));
-    int c0 = blockCols, r0 = blockRows, c1 = -1, r1 = -1, total = 0;
-    while (!stack.empty()) {
-      const int b = stack.back();
-      stack.pop_back();
-      const int bc = b % blockCols, br = b / blockCols;
-      c0 = std::min(c0, bc);
-      c1 = std::max(c1, bc);
-      r0 = std::min(r0, br);
-      r1 = std::max(r1, br);
-      total += points[static_cast<size_t>(b)];
-      for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc) {
-          const int nc = bc + dc, nr = br + dr;
-          if (nc < 0 || nr < 0 || nc >= blockCols || nr >= blockRows) continue;
-          const size_t n = static_cast<size_t>(nr) * blockCols + nc;
-          if (seen[n] || points[n] < kMinPoints) continue;
-          seen[n] = 1;
-          stack.push_back(static_cast<int>(n));
-        }
+  std::vector<Cluster> all(static_cast<size_t>(std::max(labelCount, 1)));
+  for (int br = blockRows - 1; br >= 0; --br)
+    for (int bc = blockCols - 1; bc >= 0; --bc) {
+      const auto label = static_cast<size_t>(labels.at<int32_t>(br, bc));
+      if (label == 0) continue;
+      const size_t b = static_cast<size_t>(br) * blockCols + bc;
+      all[label].points += points[b];
+      all[label].first = b;
     }
+  std::vector<Cluster> clusters;
+  for (int label = 1; label < labelCount; ++label) {
+    const int c0 = stats.at<int32_t>(label, cv::CC_STAT_LEFT), r0 = stats.at<int32_t>(label, cv::CC_STAT_TOP);
+    const int cols = stats.at<int32_t>(label, cv::CC_STAT_WIDTH);
+    const int rows = stats.at<int32_t>(label, cv::CC_STAT_HEIGHT);
     // A block's margin for the quiet zone and the edges the sampling passed by.
-    const cv::Rect box = cv::Rect((c0 - 1) * kBlock, (r0 - 1) * kBlock, (c1 - c0 + 3) * kBlock, (r1 - r0 + 3) * kBlock) &
+    const cv::Rect box = cv::Rect((c0 - 1) * kBlock, (r0 - 1) * kBlock, (cols + 2) * kBlock, (rows + 2) * kBlock) &
                          cv::Rect(0, 0, m.cols, m.rows);
     // A cluster over half the image is texture, not a code: the search of the whole image has it.
     if (2 * static_cast<double>(box.area()) > static_cast<double>(m.cols) * m.rows) continue;
-    clusters.push_back({box, total});
+    all[static_cast<size_t>(label)].box = box;
+    clusters.push_back(all[static_cast<size_t>(label)]);
   }
-  std::stable_sort(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) { return a.points > b.points; });
+  // The most edges first; equal ones in the image's order.
+  std::sort(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) {
+    return a.points != b.points ? a.points > b.points : a.first < b.first;
+  });
   for (size_t k = 0; k < clusters.size() && k < static_cast<size_t>(kMaxClusters); ++k) boxes.push_back(clusters[k].box);
   return boxes;
 }
@@ -276,6 +275,15 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
 int CodeSearch::Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
                          int32_t& symbolType) {
   return ScanZbar(image, ZbarSymbology(codeType), "Nd::Tools::SurfaceBarcode::Search1d", text, locations, &symbolType);
+}
+
+int CodeSearch::Search1dSmoothed(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
+                                 int32_t& symbolType) {
+  MatTemplatedz8u smoothed(image);
+  cv::Size k3(3, 3);
+  smoothed.Blur(k3);
+  return ScanZbar(smoothed, ZbarSymbology(codeType), "Nd::Tools::SurfaceBarcode::Search1dSmoothed", text, locations,
+                  &symbolType);
 }
 
 int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations) {

@@ -64,6 +64,10 @@ public:
 
   virtual int Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
                        int32_t& symbolType);
+  // Search1d on a copy of `image` through a 3 x 3 median: the plate's grain that a grey image keeps
+  // can break zbar's scan lines across narrow bars or along a finder pattern.
+  virtual int Search1dSmoothed(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
+                               int32_t& symbolType);
   virtual int SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations);
   // QR codes in overlapping tiles of an image wider or longer than the largest tile (kQRTileSides),
   // for codes a scan of the whole image misses; `symbolType` is zbar's QR type on a read.

@@ -102,8 +102,13 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
   if (flags.datamatrixDot && search.Search2dDot(images.location, images.dotDecode, text, locations))
     return SearchKind::DatamatrixDot;
   if (flags.qrDot && search.SearchQRDot(images.dotSecond, text, locations)) return SearchKind::QRDot;
-  // Last: the tiles cost a few scans of the whole image, and only large images have them.
+  // Late: the tiles cost a few scans of the whole image, and only large images have them.
   if (flags.qr && search.SearchQRTiles(images.decode, text, locations, symbolType)) return SearchKind::Zbar;
+  // The grey image keeps the plate's grain where it is small beside the code's contrast (a filter
+  // would round the corners of small modules), but it can still break a scan line: a second look
+  // through a median, once nothing was read.
+  if ((flags.oneD || flags.qr) && search.Search1dSmoothed(images.decode, codeType, text, locations, symbolType))
+    return SearchKind::Zbar;
   return SearchKind::None;
 }
 

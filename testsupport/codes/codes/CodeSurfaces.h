@@ -3,6 +3,7 @@
 // code raised or engraved, on a tilted plane, with noise, dropouts and holes.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 #include <Tl/Object.h>
 #include <zApi/zDefs.h>
@@ -53,6 +54,25 @@ struct SurfaceSpec {
   double unevenDepth = 0;    // share (0 to 1) by which the code's depth sinks in a smooth wave over the surface
   int spikes = 0;            // points set to the extremes, +32000 and -30000 raw in turn
 };
+
+// A line of text drawn with a font, as a grid of dots (1 for ink): `capDots` dots from the top of a
+// capital to the baseline, edges anti-aliased by the font's own rendering.
+ModuleGrid TextGrid(const std::string& text, int capDots);
+// An arrow pointing along the grid's columns, `side` dots square.
+ModuleGrid ArrowGrid(int side);
+
+// What a label prints or marks beside its code, in the code's own frame (turned with it): a line of
+// text under the code, rules above and below it across the label and an arrow at its side, each
+// `gap` modules from the code's edge (the arrow beside a one-dimensional code outside its quiet zone).
+struct LabelSpec {
+  std::string caption;
+  double captionHeight = 1.0; // world units, a capital's height
+  double gap = 2.0;           // modules between the code and what stands beside it
+  double rule = 1.0;          // rule thickness in modules (0: no rules)
+  bool arrow = true;
+};
+// The code's layout followed by the layouts of its label.
+std::vector<CodeLayout> Label(const CodeLayout& code, const LabelSpec& label);
 
 // A uniform surface message (TvSurfaceMsg) with the code; `layouts` may hold several codes.
 Tl::Object MakeCodeSurface(const std::vector<CodeLayout>& layouts, const SurfaceSpec& spec);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <codes/CodeSurfaces.h>
 #include <TlVision/TlVision.h>
@@ -58,6 +59,43 @@ TEST(CodeImages_Surfaces, LayoutsSampleIntoImagesAndSurfaces) {
   const int r0 = static_cast<int>((5.0 - half + 0.25) / 0.1), c0 = r0;
   EXPECT_EQ(at(r0, c0), 1200) << "a dark module raised by the depth";
   EXPECT_EQ(*static_cast<z8u*>(zArray2_Item(TvSurfaceMsg_IntensityArray(s.Get(), 0), r0, c0)), 20);
+}
+
+TEST(CodeImages_Surfaces, LabelsStandBesideTheCodeAndTurnWithIt) {
+  const ModuleGrid text = TextGrid("LOT 42", 24);
+  ASSERT_GT(text.cols, 3 * text.rows) << "a line of text is wider than high";
+  EXPECT_GE(std::count(text.dark.begin(), text.dark.end(), 1), text.rows) << "it carries ink";
+
+  CodeLayout code{EncodeDataMatrix("LABEL"), 10.0, 10.0, 0.5};
+  LabelSpec label;
+  label.caption = "LOT 42";
+  label.gap = 2;
+  const std::vector<CodeLayout> level = Label(code, label);
+  ASSERT_EQ(level.size(), 5u) << "the code, its caption, two rules and an arrow";
+  const double half = code.grid.rows * code.module / 2, gap = label.gap * code.module;
+  // Nothing but the code within its gap; the caption below it, the first rule above it.
+  const auto darkAt = [](const std::vector<CodeLayout>& layouts, size_t from, double x, double y) {
+    double d = 0;
+    for (size_t i = from; i < layouts.size(); ++i) d = std::max(d, Darkness(layouts[i], x, y, 0.05, 0.05));
+    return d;
+  };
+  for (double t = -half - gap * 0.9; t <= half + gap * 0.9; t += 0.1) {
+    EXPECT_EQ(darkAt(level, 1, 10 + t, 10 - half - gap * 0.9), 0.0) << t;
+    EXPECT_EQ(darkAt(level, 1, 10 - half - gap * 0.9, 10 + t), 0.0) << t;
+  }
+  EXPECT_GT(level[1].centreY, 10 + half + gap);
+  EXPECT_NEAR(level[2].centreY, 10 - half - gap - label.rule * code.module / 2, 1e-9);
+  EXPECT_LT(level[4].centreX, 10 - half - gap);
+  // A quarter turn takes the caption to the code's side.
+  code.angleDeg = 90;
+  const std::vector<CodeLayout> turned = Label(code, label);
+  EXPECT_NEAR(turned[1].centreY, 10, 1e-9);
+  EXPECT_NEAR(turned[1].centreX, 10 - (level[1].centreY - 10), 1e-9);
+  // Beside a one-dimensional code the arrow stays outside its ten modules of quiet zone.
+  CodeLayout bars{EncodeLinear(LinearCode::Code128, "ABC"), 10.0, 10.0, 0.2};
+  bars.barHeight = 3;
+  const std::vector<CodeLayout> linear = Label(bars, label);
+  EXPECT_LE(linear.back().centreX + linear.back().module * 15 / 2, 10 - bars.grid.cols * 0.2 / 2 - 10 * 0.2 + 1e-9);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace BarcodeTest {
 
 struct FakeAnswer {
-  int search = 0; // 1 zbar, 2 DataMatrix, 3 dot DataMatrix, 4 dot QR; 0 none
+  int search = 0; // 1 zbar, 2 DataMatrix, 3 dot DataMatrix, 4 dot QR, 5 zbar through a median; 0 none
   std::string text;
   int32_t symbolType = 0;
 };
@@ -26,6 +26,12 @@ public:
     Begin("1d");
     codeTypes.push_back(codeType);
     return Answer(1, text, &type);
+  }
+  int Search1dSmoothed(Nd::Vision::MatTemplatedz8u&, int32_t codeType, std::string& text, zArrayList,
+                       int32_t& type) override {
+    Begin("1dSmoothed");
+    codeTypes.push_back(codeType);
+    return Answer(5, text, &type);
   }
   int Search2d(Nd::Vision::MatTemplatedz8u&, int32_t timeout, std::string& text, zArrayList) override {
     Begin("2d");

@@ -1,4 +1,5 @@
 // Learning: the combination grid, precedence of code kinds, counts, messages, with a scripted searcher.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,11 @@ TEST(SurfaceBarcode_Learning, ModeTwoSearchesOnlyTheCurrentType) {
   request.codeType = request.current.codeType = EAN13;
   ean.script = [](int trial) { return trial == 12 ? FakeAnswer{1, "4006381333931", 13} : FakeAnswer{}; };
   const LearnResult r = LearnCode(Grey(), {0.1, 0.1, 1}, request, ean, nullptr);
-  // 108 trials, then the current parameters once.
-  EXPECT_EQ(ean.calls, std::vector<std::string>(109, "1d"));
+  // 108 trials, then the current parameters once; zbar's searches only, each failed one looked at again
+  // through a median.
+  EXPECT_EQ(std::count(ean.calls.begin(), ean.calls.end(), "1d"), 109);
+  EXPECT_EQ(std::count(ean.calls.begin(), ean.calls.end(), "1dSmoothed"), 108);
+  EXPECT_EQ(ean.calls.size(), 217u);
   for (int32_t t : ean.codeTypes) ASSERT_EQ(t, EAN13);
   EXPECT_TRUE(r.found);
   EXPECT_EQ(r.settings.codeType, EAN13);

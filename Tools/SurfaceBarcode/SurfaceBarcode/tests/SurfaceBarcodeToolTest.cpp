@@ -344,9 +344,9 @@ TEST(SurfaceBarcode_Tool, TiltedPlatesReadAsFlatOnesUnderEveryThresholdMode) {
     bool reads; // the flat plate reads
   };
   // Adaptive takes its offset from the contrast at the image's centre, here the code's own: inside
-  // the finder patterns the local mean less that offset falls below black, and they turn white, on
-  // the flat plate too.
-  const Case cases[] = {{"None", true}, {"Fixed", true}, {"Otsu", true}, {"Adaptive", false}, {"Local", true}};
+  // the finder patterns the local mean less that offset falls below black and specks of them turn
+  // white, on the flat plate too; the second look through a median closes them.
+  const Case cases[] = {{"None", true}, {"Fixed", true}, {"Otsu", true}, {"Adaptive", true}, {"Local", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     HarnessedBarcode t;
@@ -438,6 +438,60 @@ TEST(SurfaceBarcode_Tool, SmallCodesOnLargePlatesRead) {
     EXPECT_EQ(t.LastText("Code"), "SMALL-ON-LARGE");
     EXPECT_NEAR(t.LastValue("X"), c.at, 0.5);
     EXPECT_NEAR(t.LastValue("Y"), c.at, 0.5);
+  }
+}
+
+// A Code 128 label as parts carry it: its text printed under the bars, rules above and below, bars
+// of 3 to 4 points (0.05 mm pitch) with anti-aliased edges, and height noise near a tenth of the
+// bars' depth.
+Tl::Object Code128Label(const std::string& text, double modulePoints, double angle, double depth, double noise,
+                        double tiltDeg = 0, double dropouts = 0, uint64_t seed = 1) {
+  CodeLayout code;
+  code.grid = CodeImages::EncodeLinear(CodeImages::LinearCode::Code128, text);
+  code.module = 0.05 * modulePoints;
+  code.barHeight = 0.25 * code.grid.cols * code.module;
+  code.angleDeg = angle;
+  CodeImages::LabelSpec label;
+  label.caption = text;
+  label.captionHeight = 1.2;
+  label.gap = 1.5;
+  const int side = static_cast<int>(1.4 * code.grid.cols * modulePoints);
+  code.centreX = code.centreY = side * 0.05 / 2;
+  SurfaceSpec s;
+  s.cols = s.rows = side;
+  s.scale = {0.05, 0.05, 0.0005};
+  s.engraved = depth < 0;
+  s.depth = std::fabs(depth);
+  s.noise = noise;
+  s.blur = 0.8;
+  s.tiltX = std::tan(tiltDeg * M_PI / 180);
+  s.baseHeight = 1.0 + s.tiltX * side * 0.05;
+  s.dropouts = dropouts;
+  s.seed = seed;
+  return CodeImages::MakeCodeSurface(CodeImages::Label(code, label), s);
+}
+
+TEST(SurfaceBarcode_Tool, Code128LabelsReadThroughThePlatesGrain) {
+  // The grey image keeps the plate's grain when it is small beside the code's contrast; here it is
+  // enough to break zbar's scan lines across the bars, which a 3 x 3 median smooths.
+  const struct {
+    const char* name;
+    Tl::Object surface;
+    bool raised;
+    std::string text;
+  } cases[] = {
+      {"engraved 0.10 mm, 8.5 um noise", Code128Label("168901", 3.45, -1, -0.10, 0.0085, 0, 0, 20), false, "168901"},
+      {"engraved, turned 3 degrees", Code128Label("168901", 3.45, -3, -0.10, 0.0085, 0, 0, 32), false, "168901"},
+      {"tilted 0.5 degree, 2 % nulls", Code128Label("168901", 3.45, 0, -0.10, 0.0085, 0.5, 0.02, 14), false, "168901"},
+      {"tilted, 9.5 um noise", Code128Label("K7Q2-55", 3.75, 1, -0.10, 0.0095, 0.5, 0.02, 22), false, "K7Q2-55"},
+      {"raised 0.15 mm, 14 um noise", Code128Label("168901", 3.2, -3, 0.15, 0.014, 0, 0, 9), true, "168901"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HarnessedBarcode t;
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"ReversePolarity", c.raised}});
+    t.Run(c.surface);
+    EXPECT_EQ(t.LastText("Code"), c.text);
   }
 }
 
