@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <Tl/Logging.h>
 #include <codes/CodeSurfaces.h>
 #include "BarcodeToolFixtures.h"
+#include "Deadline.h"
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
 
@@ -534,6 +536,31 @@ TEST(SurfaceBarcode_Tool, AnOutlineWithoutPointsHasNoPosition) {
     EXPECT_EQ(TpGraphic_PolylineCount(t.Last(render)), 0u) << render;
     EXPECT_EQ(TpGraphic_LabelCount(t.Last(render)), 0u) << render;
   }
+}
+
+// A searcher whose time runs out in its first search.
+class OutOfTimeSearch : public Nd::Tools::CodeSearch {
+public:
+  int Search1d(Nd::Vision::MatTemplatedz8u&, int32_t, std::string&, zArrayList, int32_t&) override {
+    throw Nd::Tools::Barcode::TimeUp("the TimeOut of 200 ms passed while the 1-D codes were searched");
+  }
+};
+
+// Time running out is no failure of the input set: nothing is read, and the log says in which stage.
+TEST(SurfaceBarcode_Tool, TimeRunningOutReadsNothingAndSaysWhere) {
+  std::vector<std::string> lines;
+  const Tl::Logging::LogSink old = Tl::Logging::SetLogSink([&](const Tl::Logging::LogRecord& r) {
+    if (r.function == "Nd::Tools::SurfaceBarcode::Execute") lines.push_back(r.text);
+    return zOK;
+  });
+  HarnessedBarcode t;
+  t.tool->SetSearcher(std::make_unique<OutOfTimeSearch>());
+  t.runner->SetParams({{"UseRegion", false}, {"CodeType", "Any"}});
+  t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Printed()));
+  Tl::Logging::SetLogSink(old);
+  EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
+  EXPECT_EQ(t.LastText("Code"), "");
+  EXPECT_EQ(lines, std::vector<std::string>{"No code read: the TimeOut of 200 ms passed while the 1-D codes were searched"});
 }
 
 } // namespace
