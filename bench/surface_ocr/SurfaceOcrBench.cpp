@@ -253,6 +253,40 @@ void BM_LargePlane(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePlane)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
+// A side x side region with the EngineTimeout's default of 5 s: the reading ends near it whichever
+// stage the time runs out in (heights to grey takes longer than that on 16000 x 16000); the label
+// says where, "seconds" how long the Execute took.
+void BM_TimeOutLargeRegion(benchmark::State& state) {
+  OcrText::TextSurfaceSpec spec;
+  spec.text = "LOT 42A7";
+  spec.charHeight = 2.0;
+  spec.width = spec.length = static_cast<int>(state.range(0));
+  spec.tiltX = spec.tiltY = 0.0;
+  spec.noise = 0.002;
+  spec.depth = 0.3;
+  const OcrText::TextSurface plane = OcrText::RenderTextSurface(spec);
+  ToolRig rig(plane, "Otsu", 1.0);
+  auto& root = rig.tool->BeginUpdateParams("bench");
+  root.FindPath("EngineTimeout")->SetVariant(int64_t{Nd::Tools::SurfaceOcrParams::kDefaultEngineTimeoutMs});
+  rig.tool->EndUpdateParams();
+  std::string said;
+  Tl::Logging::LogSink previous = Tl::Logging::SetLogSink([&said](const Tl::Logging::LogRecord& record) -> zStatus {
+    said = record.text;
+    return zOK;
+  });
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    rig.Run();
+    seconds = Milliseconds(std::chrono::steady_clock::now() - start) / 1000.0;
+  }
+  Tl::Logging::SetLogSink(std::move(previous));
+  state.counters["seconds"] = seconds;
+  const std::string text = LastText(rig.host);
+  state.SetLabel(text.empty() ? said : "read \"" + text + "\"");
+}
+BENCHMARK(BM_TimeOutLargeRegion)->Arg(16000)->Iterations(1)->Unit(benchmark::kSecond);
+
 
 // The heights-to-grey table: read rates of the tool with its defaults (Otsu, the whole surface; raised
 // text "Light on dark", engraved text not) on text in five fonts, one factor varied at a time around a
