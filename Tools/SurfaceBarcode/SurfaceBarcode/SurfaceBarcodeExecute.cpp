@@ -89,6 +89,8 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   if (params.TimeOut < 0)
     TL_THROW_TEXT(zERROR_RANGE, kExecute,
                   "TimeOut " + std::to_string(params.TimeOut.Get()) + " ms is negative (0 searches without a limit)");
+  // TimeOut bounds the whole of it: the images' preparation and every search.
+  const Deadline deadline = Deadline::After(params.TimeOut);
 
   Nd::Vision::Region3d<double> region;
   if (params.UseRegion) {
@@ -109,8 +111,6 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   Tl::Object locations;
   TL_CHECK(zArrayList_Construct(locations.Out(), zObject_ItemType(), 1, allocator), kExecute);
 
-  // TimeOut bounds the whole of it: the images' preparation and every search.
-  const Deadline deadline = Deadline::After(params.TimeOut);
   int found = 0;
   std::string text;
   learnedFound = 0;
