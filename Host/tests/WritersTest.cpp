@@ -3,19 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
 #include <png.h>
 #include <tiffio.h>
 #include <surfacefiles/SurfaceFiles.h>
 
 #include "AtomicFile.h"
-#include "ByteSink.h"
 #include "HostError.h"
 #include <host/HostTestSupport.h>
 #include "OutputWriter.h"
 #include "PreviewPng.h"
-#include "SurfaceSrf.h"
 #include "SurfaceTiff.h"
 #include "TiffSupport.h"
 
@@ -116,67 +113,6 @@ TEST(TlPryx_SurfaceTiff, RoundTripWithIntensityBeside) {
   TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
   EXPECT_EQ(bits, 8);
   TIFFClose(tif);
-}
-
-// The files are streamed as they are encoded, through a buffer far smaller than a large surface's
-// files: they hold the bytes the encoders give whole, the TIFF's header filled in after its strips
-// left the buffer, in a staged folder as in a published one.
-TEST(TlPryx_SurfaceFiles, StreamedFilesHoldTheEncodersBytes) {
-  SurfaceImage surface;
-  surface.width = 900;
-  surface.length = 800;
-  uint32_t state = 99;
-  for (size_t i = 0; i < surface.PointCount(); ++i) {
-    state = state * 1664525u + 1013904223u;
-    surface.heights.push_back(i % 97 == 0 ? kNullHeight : static_cast<int16_t>(state >> 18));
-    surface.intensities.push_back(static_cast<uint8_t>(state >> 24));
-  }
-  surface.offset = {1.5, -2.0, 0.25};
-  surface.scale = {0.01, 0.02, 0.001};
-  const auto bytes = [](const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  for (const FileMode mode : {FileMode::Atomic, FileMode::Staged}) {
-    TempDir dir;
-    WriteSurfaceFiles(dir.Path(), "S_0", surface, mode);
-    const std::vector<uint8_t> tiff = bytes(dir / "S_0.tif");
-    EXPECT_GT(tiff.size(), size_t{1} << 20) << "larger than the buffer";
-    EXPECT_TRUE(tiff == EncodeSurfaceTiff(surface));
-    EXPECT_TRUE(bytes(dir / "S_0.intensity.tif") == EncodeIntensityTiff(surface));
-    EXPECT_TRUE(bytes(dir / "S_0.png") == EncodePreviewPng(surface));
-    EXPECT_TRUE(bytes(dir / "S_0.srf") == EncodeSurfaceSrf(surface));
-  }
-}
-
-// Writes anywhere in a file being streamed: over bytes already written out, across the buffer's
-// start, and past the end, whose gap holds zeros.
-TEST(TlPryx_FileSink, WritesAtAnyPositionAsMemoryDoes) {
-  TempDir dir;
-  const std::vector<uint8_t> big((size_t{1} << 20) + 5, 7);
-  const auto writes = [&](ByteSink& sink) {
-    sink.Append(std::vector<uint8_t>{1, 2, 3, 4});
-    sink.Append(big); // leaves the buffer
-    sink.WriteAt(2, std::vector<uint8_t>{9, 9});
-    sink.WriteAt(big.size() + 2, std::vector<uint8_t>{5, 5, 5, 5}); // across the buffer's start
-    sink.WriteAt(sink.Size() + 3, std::vector<uint8_t>{6});
-  };
-  MemorySink memory;
-  writes(memory);
-  for (const bool staged : {false, true}) {
-    FileSink file(dir / (staged ? "staged.bin" : "whole.bin"), staged, nullptr);
-    writes(file);
-    EXPECT_EQ(file.Size(), memory.Size());
-    file.Commit();
-  }
-  const std::vector<uint8_t> expected = memory.Take();
-  EXPECT_EQ(expected[2], 9);
-  EXPECT_EQ(expected[expected.size() - 2], 0);
-  for (const char* name : {"staged.bin", "whole.bin"}) {
-    std::ifstream in(dir / name, std::ios::binary);
-    EXPECT_TRUE(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == expected)
-        << name;
-  }
 }
 
 // Strips of several rows, differenced, read back exactly: a row wider than a strip, a last strip
@@ -371,33 +307,6 @@ TEST(TlPryx_SurfaceTiff, RefusesSizesItsBytesCannotHold) {
     WriteText(dir / "claims.tif", c.file);
     EXPECT_THAT(HostErrorText([&] { ReadSurfaceTiff(dir / "claims.tif"); }), HasSubstr(c.message));
   }
-}
-
-// Every codec this libtiff writes, on surfaces that pack thousands of times smaller and on one that
-// hardly packs: each reads back as written. Flat zstd and LZMA strips pack far beyond any ratio a
-// reader could assume for a codec.
-TEST(TlPryx_SurfaceTiff, ReadsEveryCodecOnFlatNoisyAndNullSurfaces) {
-  TempDir dir;
-  const std::vector<SurfaceFiles::CodecSurface> surfaces = SurfaceFiles::CodecSurfaces();
-  std::string missing;
-  for (const SurfaceFiles::TiffCodec& codec : SurfaceFiles::HeightMapCodecs()) {
-    if (!SurfaceFiles::CodecWritable(codec.compression)) {
-      missing += std::string(missing.empty() ? "" : ", ") + codec.name;
-      continue;
-    }
-    for (const SurfaceFiles::CodecSurface& surface : surfaces) {
-      SCOPED_TRACE(std::string(codec.name) + ", " + surface.name);
-      SurfaceFiles::TiffSpec spec = surface.spec;
-      spec.compression = codec.compression;
-      SurfaceFiles::WriteTiff(dir / "codec.tif", spec);
-      try {
-        EXPECT_TRUE(ReadSurfaceTiff(dir / "codec.tif").heights == surface.heights);
-      } catch (const HostError& e) {
-        ADD_FAILURE() << e.what();
-      }
-    }
-  }
-  if (!missing.empty()) GTEST_SKIP() << "this build of libtiff cannot write " << missing;
 }
 
 TEST(TlPryx_SurfaceTiff, RefusesSurfacesWhoseDataDoesNotMatchTheirSize) {

@@ -254,17 +254,22 @@ void BM_LargePlane(benchmark::State& state) {
 BENCHMARK(BM_LargePlane)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A side x side region with the EngineTimeout's default of 5 s: the reading ends near it whichever
-// stage the time runs out in (heights to grey takes longer than that on 16000 x 16000); the label
-// says where, "seconds" how long the Execute took.
+// stage the time runs out in; the label says where, "seconds" how long the Execute took.
 void BM_TimeOutLargeRegion(benchmark::State& state) {
-  OcrText::TextSurfaceSpec spec;
-  spec.text = "LOT 42A7";
-  spec.charHeight = 2.0;
-  spec.width = spec.length = static_cast<int>(state.range(0));
-  spec.tiltX = spec.tiltY = 0.0;
-  spec.noise = 0.002;
-  spec.depth = 0.3;
-  const OcrText::TextSurface plane = OcrText::RenderTextSurface(spec);
+  // A plate with seeded noise and an engraved bar: larger than the text renderer draws, and the time
+  // runs out long before any text would be read.
+  const auto side = static_cast<uint32_t>(state.range(0));
+  OcrText::TextSurface plane;
+  plane.width = plane.length = side;
+  plane.scale = {0.01, 0.01, 0.001};
+  plane.heights.resize(size_t{side} * side);
+  uint32_t seed = 17;
+  for (uint32_t r = 0; r < side; ++r)
+    for (uint32_t c = 0; c < side; ++c) {
+      seed = seed * 1664525u + 1013904223u;
+      const bool bar = r > side / 3 && r < side / 2 && c > side / 4 && c < side / 2;
+      plane.heights[size_t{r} * side + c] = static_cast<int16_t>(1000 + (seed >> 29) - (bar ? 300 : 0));
+    }
   ToolRig rig(plane, "Otsu", 1.0);
   auto& root = rig.tool->BeginUpdateParams("bench");
   root.FindPath("EngineTimeout")->SetVariant(int64_t{Nd::Tools::SurfaceOcrParams::kDefaultEngineTimeoutMs});

@@ -508,23 +508,13 @@ TEST(NdZykHelper_Hostile, StripsSharingBytesCountOnce) {
 // could assume for a codec.
 TEST(NdZykHelper_Tiff, LoadsEveryCodecOnFlatNoisyAndNullSurfaces) {
   TempFolder dir;
-  const std::vector<SurfaceFiles::CodecSurface> surfaces = SurfaceFiles::CodecSurfaces();
-  std::string missing;
-  for (const SurfaceFiles::TiffCodec& codec : SurfaceFiles::HeightMapCodecs()) {
-    if (!SurfaceFiles::CodecWritable(codec.compression)) {
-      missing += std::string(missing.empty() ? "" : ", ") + codec.name;
-      continue;
-    }
-    for (const SurfaceFiles::CodecSurface& surface : surfaces) {
-      SCOPED_TRACE(std::string(codec.name) + ", " + surface.name);
-      TiffSpec spec = surface.spec;
-      spec.compression = codec.compression;
-      SurfaceFiles::WriteTiff(dir / "codec.tif", spec);
-      Loaded s;
-      ASSERT_EQ(LoadTif16bits((dir / "codec.tif").string(), s, nullptr), zOK) << LastDecodeError();
-      EXPECT_TRUE(s.Heights() == surface.heights);
-    }
-  }
+  const std::string missing = SurfaceFiles::EachCodecSurface(
+      dir / "codec.tif", [&](const SurfaceFiles::TiffCodec& codec, const SurfaceFiles::CodecSurface& surface) {
+        SCOPED_TRACE(std::string(codec.name) + ", " + surface.name);
+        Loaded s;
+        ASSERT_EQ(LoadTif16bits((dir / "codec.tif").string(), s, nullptr), zOK) << LastDecodeError();
+        EXPECT_TRUE(s.Heights() == surface.heights);
+      });
   if (!missing.empty()) GTEST_SKIP() << "this build of libtiff cannot write " << missing;
 }
 

@@ -55,6 +55,25 @@ std::vector<CodecSurface> CodecSurfaces() {
   return surfaces;
 }
 
+std::string EachCodecSurface(const std::filesystem::path& file,
+                             const std::function<void(const TiffCodec&, const CodecSurface&)>& check) {
+  const std::vector<CodecSurface> surfaces = CodecSurfaces();
+  std::string missing;
+  for (const TiffCodec& codec : HeightMapCodecs()) {
+    if (!CodecWritable(codec.compression)) {
+      missing += std::string(missing.empty() ? "" : ", ") + codec.name;
+      continue;
+    }
+    for (const CodecSurface& surface : surfaces) {
+      TiffSpec spec = surface.spec;
+      spec.compression = codec.compression;
+      WriteTiff(file, spec);
+      check(codec, surface);
+    }
+  }
+  return missing;
+}
+
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz) {
   return {{33550, TIFF_DOUBLE, {sx, sy, sz}}, {33922, TIFF_DOUBLE, {0, 0, 0, ox, oy, oz}}};
 }

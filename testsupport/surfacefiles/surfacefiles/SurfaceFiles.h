@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ struct CodecSurface {
   std::vector<int16_t> heights;
 };
 std::vector<CodecSurface> CodecSurfaces();
+// Writes each of CodecSurfaces() with each codec this libtiff writes to `file`, and calls
+// check(codec, surface) after each; answers the codecs it could not write ("zstd, LZMA"), or "".
+std::string EachCodecSurface(const std::filesystem::path& file,
+                             const std::function<void(const TiffCodec&, const CodecSurface&)>& check);
 
 // GeoTIFF pixel scale and tie point tags (as doubles) for a placement.
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz);
