@@ -60,6 +60,20 @@ void StagedFile::Write(std::span<const uint8_t> bytes) {
   }
 }
 
+void StagedFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+  if (fd_ < 0) Fail(EBADF);
+  while (!bytes.empty()) {
+    const long done = Os::WriteAt(fd_, offset, bytes.data(), bytes.size());
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (done == 0) Fail(EIO);
+    bytes = bytes.subspan(static_cast<size_t>(done));
+    offset += static_cast<uint64_t>(done);
+  }
+}
+
 void StagedFile::Write(std::string_view text) {
   Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }

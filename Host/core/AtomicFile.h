@@ -28,6 +28,8 @@ public:
 
   void Write(std::span<const uint8_t> bytes);
   void Write(std::string_view text);
+  // `bytes` at `offset`, over what was written or past its end; Write then goes on from anywhere.
+  void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
   void Close();
 
 private:

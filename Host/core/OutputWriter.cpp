@@ -12,6 +12,7 @@
 #include <zApi/zSystemPath.h>
 
 #include "AtomicFile.h"
+#include "ByteSink.h"
 #include "PlyWriter.h"
 #include "PreviewPng.h"
 #include "RunFileList.h"
@@ -134,20 +135,23 @@ struct FileJob {
   std::function<void()> write;
 };
 
-// The files of one surface, each written by a job of its own.
+// The files of one surface, each written by a job of its own, streamed from the surface where it
+// lies: `owner` keeps it there until the last job is done.
 std::vector<FileJob> SurfaceFileJobs(const std::filesystem::path& folder, const std::string& baseName,
-                                     std::shared_ptr<const SurfaceImage> surface, FileMode mode,
+                                     const SurfaceView& surface, std::shared_ptr<const void> owner, FileMode mode,
                                      FileSyncer* syncer) {
   std::vector<FileJob> jobs;
-  const auto add = [&](std::string name, std::vector<uint8_t> (*encode)(const SurfaceImage&)) {
-    const std::filesystem::path path = folder / zApi::SystemPath(name);
-    jobs.push_back(
-        {std::move(name), [path, surface, encode, mode, syncer] { PutFile(mode, syncer, path, encode(*surface)); }});
+  const auto add = [&](std::string name, void (*encode)(const SurfaceView&, ByteSink&)) {
+    jobs.push_back({name, [path = folder / zApi::SystemPath(name), surface, owner, encode, mode, syncer] {
+                      FileSink file(path, mode == FileMode::Staged, syncer);
+                      encode(surface, file);
+                      file.Commit();
+                    }});
   };
-  add(baseName + ".tif", &EncodeSurfaceTiff);
-  if (surface->HasIntensity()) add(zApi::PathText(IntensityPathFor(zApi::SystemPath(baseName + ".tif"))), &EncodeIntensityTiff);
-  add(baseName + ".png", &EncodePreviewPng);
-  add(baseName + ".srf", &EncodeSurfaceSrf);
+  add(baseName + ".tif", &WriteSurfaceTiff);
+  if (surface.HasIntensity()) add(zApi::PathText(IntensityPathFor(zApi::SystemPath(baseName + ".tif"))), &WriteIntensityTiff);
+  add(baseName + ".png", &WritePreviewPng);
+  add(baseName + ".srf", &WriteSurfaceSrf);
   return jobs;
 }
 
@@ -156,9 +160,8 @@ std::vector<FileJob> SurfaceFileJobs(const std::filesystem::path& folder, const 
 std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, const std::string& baseName,
                                            const SurfaceImage& surface, FileMode mode) {
   std::vector<std::string> names;
-  // Not owned: the jobs run here, while `surface` lives.
-  const std::shared_ptr<const SurfaceImage> borrowed(&surface, [](const SurfaceImage*) {});
-  for (FileJob& job : SurfaceFileJobs(folder, baseName, borrowed, mode, nullptr)) {
+  // The jobs run here, while `surface` lives.
+  for (FileJob& job : SurfaceFileJobs(folder, baseName, surface.View(), nullptr, mode, nullptr)) {
     job.write();
     names.push_back(std::move(job.name));
   }
@@ -264,10 +267,12 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     ++skipped_[record.outputId]["point cloud"]; // points, not counts: no height map to write
   } else if (TvSurfaceMsg_Is(msg)) {
     const size_t index = surfaceCount_[record.outputId]++;
-    auto surface = std::make_shared<const SurfaceImage>(SurfaceFromMessage(msg));
-    if (surface->PointCount() == 0) return; // an empty (null) surface has no image
+    const SurfaceView surface = SurfaceViewOfMessage(msg);
+    if (surface.PointCount() == 0) return; // an empty (null) surface has no image
+    // The files are made from the message's own arrays, which it keeps until the last is written.
+    const auto owner = std::make_shared<const Tl::Object>(record.message);
     for (FileJob& job :
-         SurfaceFileJobs(folder_, record.outputId + "_" + std::to_string(index), std::move(surface), mode_, syncer_)) {
+         SurfaceFileJobs(folder_, record.outputId + "_" + std::to_string(index), surface, owner, mode_, syncer_)) {
       Written(std::move(job.name));
       Run(std::move(job.write));
     }

@@ -5,20 +5,24 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <span>
 #include <limits>
 #include <new>
 #include <string>
 
 #include <png.h>
 
+#include "ByteSink.h"
 #include "HostError.h"
 
 namespace TlPryx {
 namespace {
 
 struct PngOutput {
-  std::vector<uint8_t>* bytes;
+  ByteSink* sink;
   char error[256];
+  std::exception_ptr failure; // the sink's, which libpng only hears of as an error
 };
 
 void OnPngError(png_structp png, png_const_charp message) {
@@ -32,16 +36,19 @@ void OnPngWarning(png_structp, png_const_charp) {}
 void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
   auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
   try {
-    output->bytes->insert(output->bytes->end(), data, data + size);
-  } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
+    output->sink->Append({data, size});
+  } catch (...) {
+    output->failure = std::current_exception();
+    png_error(png, "cannot write");
   }
 }
 
 void NoFlush(png_structp) {}
 
-// libpng reports errors by longjmp, so nothing with a destructor lives in this frame.
-bool WriteRows(PngOutput* output, const uint8_t* grey, uint32_t width, uint32_t length) {
+// libpng reports errors by longjmp, so nothing with a destructor lives in this frame. Each row is
+// made into `grey` (width levels) by row(context, row index, grey) just before it is written.
+bool WriteRows(PngOutput* output, void (*row)(const void*, uint32_t, uint8_t*), const void* context, uint8_t* grey,
+               uint32_t width, uint32_t length) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, output, &OnPngError, &OnPngWarning);
   if (!png) {
     std::snprintf(output->error, sizeof output->error, "libpng could not start");
@@ -60,61 +67,104 @@ bool WriteRows(PngOutput* output, const uint8_t* grey, uint32_t width, uint32_t 
   png_set_IHDR(png, info, width, length, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (uint32_t r = 0; r < length; ++r) png_write_row(png, grey + static_cast<size_t>(r) * width);
+  for (uint32_t r = 0; r < length; ++r) {
+    row(context, r, grey);
+    png_write_row(png, grey);
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-} // namespace
+// Heights as grey levels: the lowest valid height 0, the highest 255, a flat surface mid grey, nulls
+// black.
+class GreyLevels {
+public:
+  explicit GreyLevels(std::span<const int16_t> heights) {
+    // Without branches, so that the compiler does many heights at a time: the null height is the
+    // lowest 16-bit value, so it can only be the highest when every height is null.
+    int lowest = std::numeric_limits<int16_t>::max();
+    int highest = std::numeric_limits<int16_t>::min();
+    for (const int16_t h : heights) {
+      lowest = std::min(lowest, h == kNullHeight ? std::numeric_limits<int16_t>::max() : int{h});
+      highest = std::max(highest, int{h});
+    }
+    if (highest == kNullHeight) highest = std::numeric_limits<int>::min();
+    lowest_ = lowest;
+    highest_ = highest;
+    if (lowest > highest) return; // nothing but nulls
+    // Each height's level once, when the surface has more points than levels: a division and a
+    // rounding per point cost more than the rest of the preview.
+    const size_t levels = static_cast<size_t>(highest - lowest) + 1;
+    if (levels > heights.size()) return;
+    table_.assign(levels + 1, 0); // the last for null heights, which stay black
+    for (size_t i = 0; i < levels; ++i) table_[i] = Level(lowest + static_cast<int>(i));
+  }
 
-std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface) {
+  void Row(const int16_t* heights, size_t n, uint8_t* grey) const {
+    if (lowest_ > highest_) {
+      std::fill(grey, grey + n, uint8_t{0});
+    } else if (table_.empty()) {
+      for (size_t i = 0; i < n; ++i) grey[i] = heights[i] == kNullHeight ? uint8_t{0} : Level(heights[i]);
+    } else {
+      const size_t nulls = table_.size() - 1;
+      for (size_t i = 0; i < n; ++i) {
+        const int16_t h = heights[i];
+        grey[i] = table_[h == kNullHeight ? nulls : static_cast<size_t>(h - lowest_)];
+      }
+    }
+  }
+
+private:
+  uint8_t Level(int h) const {
+    // A flat surface has no range to spread: it shows mid grey.
+    return highest_ == lowest_ ? uint8_t{128}
+                               : static_cast<uint8_t>(std::lround((h - lowest_) * 255.0 / (highest_ - lowest_)));
+  }
+
+  int lowest_ = 0, highest_ = 0;
+  std::vector<uint8_t> table_;
+};
+
+void CheckHeights(const SurfaceView& surface) {
   if (surface.heights.size() != surface.PointCount())
     throw HostError("surface data holds " + std::to_string(surface.heights.size()) + " points, its size says " +
                     std::to_string(surface.PointCount()));
-  // Without branches, so that the compiler does many heights at a time: the null height is the
-  // lowest 16-bit value, so it can only be the highest when every height is null.
-  const int16_t* heights = surface.heights.data();
-  int lowest = std::numeric_limits<int16_t>::max();
-  int highest = std::numeric_limits<int16_t>::min();
-  for (size_t i = 0; i < surface.heights.size(); ++i) {
-    const int h = heights[i];
-    lowest = std::min(lowest, h == kNullHeight ? std::numeric_limits<int16_t>::max() : h);
-    highest = std::max(highest, h);
-  }
-  if (highest == kNullHeight) highest = std::numeric_limits<int>::min();
-  std::vector<uint8_t> grey(surface.heights.size(), 0);
-  if (lowest > highest) return grey; // nothing but nulls
-  // A flat surface has no range to spread: it shows mid grey.
-  const auto level = [&](int h) {
-    return highest == lowest ? uint8_t{128}
-                             : static_cast<uint8_t>(std::lround((h - lowest) * 255.0 / (highest - lowest)));
-  };
-  // Each height's level once, when the surface has more points than levels: a division and a
-  // rounding per point cost more than the rest of the preview.
-  const size_t levels = static_cast<size_t>(highest - lowest) + 1;
-  if (levels > grey.size()) {
-    for (size_t i = 0; i < grey.size(); ++i)
-      if (surface.heights[i] != kNullHeight) grey[i] = level(surface.heights[i]);
-    return grey;
-  }
-  std::vector<uint8_t> table(levels + 1, 0); // the last for null heights, which stay black
-  for (size_t i = 0; i < levels; ++i) table[i] = level(lowest + static_cast<int>(i));
-  for (size_t i = 0; i < grey.size(); ++i) {
-    const int16_t h = surface.heights[i];
-    grey[i] = table[h == kNullHeight ? levels : static_cast<size_t>(h - lowest)];
-  }
+}
+
+} // namespace
+
+std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface) {
+  CheckHeights(surface.View());
+  std::vector<uint8_t> grey(surface.heights.size());
+  GreyLevels(surface.heights).Row(surface.heights.data(), grey.size(), grey.data());
   return grey;
 }
 
-std::vector<uint8_t> EncodePreviewPng(const SurfaceImage& surface) {
+void WritePreviewPng(const SurfaceView& surface, ByteSink& sink) {
   if (surface.width == 0 || surface.length == 0) throw HostError("cannot write an empty surface as PNG");
-  const std::vector<uint8_t> grey = PreviewGrey(surface);
-  std::vector<uint8_t> bytes;
-  PngOutput output{&bytes, {}};
-  if (!WriteRows(&output, grey.data(), surface.width, surface.length))
+  CheckHeights(surface);
+  struct Rows {
+    GreyLevels levels;
+    const SurfaceView* surface;
+  } rows{GreyLevels(surface.heights), &surface};
+  const auto row = [](const void* context, uint32_t r, uint8_t* grey) {
+    const auto* self = static_cast<const Rows*>(context);
+    const uint32_t width = self->surface->width;
+    self->levels.Row(self->surface->heights.data() + static_cast<size_t>(r) * width, width, grey);
+  };
+  std::vector<uint8_t> grey(surface.width);
+  PngOutput output{&sink, {}, {}};
+  if (!WriteRows(&output, row, &rows, grey.data(), surface.width, surface.length)) {
+    if (output.failure) std::rethrow_exception(output.failure);
     throw HostError(std::string("cannot encode the PNG preview: ") + output.error);
-  return bytes;
+  }
+}
+
+std::vector<uint8_t> EncodePreviewPng(const SurfaceImage& surface) {
+  MemorySink sink;
+  WritePreviewPng(surface.View(), sink);
+  return sink.Take();
 }
 
 } // namespace TlPryx

@@ -10,6 +10,9 @@ namespace TlPryx {
 
 // The preview's grey levels, row after row.
 std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface);
+class ByteSink;
+// Row by row into `sink`, as libpng packs them.
+void WritePreviewPng(const SurfaceView& surface, ByteSink& sink);
 std::vector<uint8_t> EncodePreviewPng(const SurfaceImage& surface);
 
 } // namespace TlPryx

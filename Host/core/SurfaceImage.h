@@ -4,11 +4,26 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace TlPryx {
 
 inline constexpr int16_t kNullHeight = -32768;
+
+// A surface's samples where they already lie (a message's arrays, a SurfaceImage), not owned: what
+// the file writers read, so that a surface is never copied to be written.
+struct SurfaceView {
+  uint32_t width = 0;
+  uint32_t length = 0;
+  std::span<const int16_t> heights;     // length * width, row after row
+  std::span<const uint8_t> intensities; // empty, or length * width
+  std::array<double, 3> offset{0.0, 0.0, 0.0};
+  std::array<double, 3> scale{1.0, 1.0, 1.0};
+
+  bool HasIntensity() const { return !intensities.empty(); }
+  size_t PointCount() const { return static_cast<size_t>(width) * length; }
+};
 
 struct SurfaceImage {
   uint32_t width = 0;  // columns
@@ -20,6 +35,7 @@ struct SurfaceImage {
 
   bool HasIntensity() const { return !intensities.empty(); }
   size_t PointCount() const { return static_cast<size_t>(width) * length; }
+  SurfaceView View() const { return {width, length, heights, intensities, offset, scale}; }
 };
 
 } // namespace TlPryx

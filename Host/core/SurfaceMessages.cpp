@@ -11,12 +11,13 @@
 namespace TlPryx {
 namespace {
 
-void CopyPlane(zArray2 array, zType type, size_t width, size_t length, void* out, const char* what) {
+// The samples of a message's plane, checked against its size.
+const void* PlaneOf(zArray2 array, zType type, size_t width, size_t length, const char* what) {
   if (!array || zArray2_ItemType(array) != type || zArray2_Cols(array) != width || zArray2_Rows(array) != length)
     throw HostError(std::string("the surface message's ") + what + " do not match its size");
   const void* data = zArray2_Data(array);
   if (!data) throw HostError(std::string("the surface message has no ") + what);
-  std::memcpy(out, data, width * length * type->size);
+  return data;
 }
 
 // The samples of a new message's array, checked against the size it was made for.
@@ -29,9 +30,9 @@ void* PlaneData(zArray2 array, zType type, size_t width, size_t length) {
 
 } // namespace
 
-SurfaceImage SurfaceFromMessage(zObject message) {
+SurfaceView SurfaceViewOfMessage(zObject message) {
   if (!TvSurfaceMsg_Is(message)) throw HostError("the message is not a surface");
-  SurfaceImage surface;
+  SurfaceView surface;
   const size_t width = TvSurfaceMsg_Width(message);
   const size_t length = TvSurfaceMsg_Length(message);
   if (width > UINT32_MAX || length > UINT32_MAX) throw HostError("the surface message is too large");
@@ -44,13 +45,25 @@ SurfaceImage SurfaceFromMessage(zObject message) {
   if (surface.PointCount() == 0) return surface;
   if (TvSurfaceMsg_PointType(message) != z16s_Type())
     throw HostError("the surface message holds heights of another type than 16-bit counts");
-  surface.heights.resize(surface.PointCount());
-  CopyPlane(TvSurfaceMsg_PointsArray(message, 0), z16s_Type(), width, length, surface.heights.data(), "heights");
-  if (TvSurfaceMsg_HasIntensity(message)) {
-    surface.intensities.resize(surface.PointCount());
-    CopyPlane(TvSurfaceMsg_IntensityArray(message, 0), z8u_Type(), width, length, surface.intensities.data(),
-              "intensities");
-  }
+  surface.heights = {static_cast<const int16_t*>(
+                         PlaneOf(TvSurfaceMsg_PointsArray(message, 0), z16s_Type(), width, length, "heights")),
+                     surface.PointCount()};
+  if (TvSurfaceMsg_HasIntensity(message))
+    surface.intensities = {static_cast<const uint8_t*>(PlaneOf(TvSurfaceMsg_IntensityArray(message, 0), z8u_Type(),
+                                                               width, length, "intensities")),
+                           surface.PointCount()};
+  return surface;
+}
+
+SurfaceImage SurfaceFromMessage(zObject message) {
+  const SurfaceView view = SurfaceViewOfMessage(message);
+  SurfaceImage surface;
+  surface.width = view.width;
+  surface.length = view.length;
+  surface.offset = view.offset;
+  surface.scale = view.scale;
+  surface.heights.assign(view.heights.begin(), view.heights.end());
+  surface.intensities.assign(view.intensities.begin(), view.intensities.end());
   return surface;
 }
 

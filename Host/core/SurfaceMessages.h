@@ -10,6 +10,8 @@ namespace TlPryx {
 
 // A copy of a height-map surface message (z16s heights); HostError for other messages or point types.
 SurfaceImage SurfaceFromMessage(zObject message);
+// The same surface where the message holds it: valid while the message lives.
+SurfaceView SurfaceViewOfMessage(zObject message);
 // A new surface message holding a copy of `surface`.
 Tl::Object MessageFromSurface(const SurfaceImage& surface, zAlloc alloc);
 // A new surface message of that layout whose samples are yet to be filled in, through `buffers`.

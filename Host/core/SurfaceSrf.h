@@ -8,6 +8,9 @@
 
 namespace TlPryx {
 
+class ByteSink;
+// In blocks into `sink`, as they are made.
+void WriteSurfaceSrf(const SurfaceView& surface, ByteSink& sink);
 std::vector<uint8_t> EncodeSurfaceSrf(const SurfaceImage& surface);
 
 } // namespace TlPryx

@@ -3,11 +3,12 @@
 #include <stdexcept>
 #include <NdZykHelper/SrfFormat.h>
 
+#include "ByteSink.h"
 #include "HostError.h"
 
 namespace TlPryx {
 
-std::vector<uint8_t> EncodeSurfaceSrf(const SurfaceImage& surface) {
+void WriteSurfaceSrf(const SurfaceView& surface, ByteSink& sink) {
   Nd::ZykHelper::SrfImage image;
   image.width = surface.width;
   image.length = surface.length;
@@ -16,10 +17,16 @@ std::vector<uint8_t> EncodeSurfaceSrf(const SurfaceImage& surface) {
   image.heights = surface.heights;
   image.intensities = surface.intensities;
   try {
-    return Nd::ZykHelper::EncodeSrf(image, false);
-  } catch (const std::exception& e) {
+    Nd::ZykHelper::WriteSrf(image, [&](std::span<const uint8_t> bytes) { sink.Append(bytes); });
+  } catch (const std::invalid_argument& e) {
     throw HostError(std::string("cannot write the surface as srf: ") + e.what());
   }
+}
+
+std::vector<uint8_t> EncodeSurfaceSrf(const SurfaceImage& surface) {
+  MemorySink sink;
+  WriteSurfaceSrf(surface.View(), sink);
+  return sink.Take();
 }
 
 } // namespace TlPryx

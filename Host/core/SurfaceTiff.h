@@ -12,8 +12,14 @@
 
 namespace TlPryx {
 
+class ByteSink;
+
+// Strip by strip into `sink`, as they are encoded.
+void WriteSurfaceTiff(const SurfaceView& surface, ByteSink& sink);
+void WriteIntensityTiff(const SurfaceView& surface, ByteSink& sink); // needs intensities
+// The same bytes, whole.
 std::vector<uint8_t> EncodeSurfaceTiff(const SurfaceImage& surface);
-std::vector<uint8_t> EncodeIntensityTiff(const SurfaceImage& surface); // needs intensities
+std::vector<uint8_t> EncodeIntensityTiff(const SurfaceImage& surface);
 
 // The intensity file written beside a surface file: "a/S_0.tif" -> "a/S_0.intensity.tif".
 std::filesystem::path IntensityPathFor(const std::filesystem::path& surfaceFile);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -5,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <NdZykHelper/TiffClaim.h>
 #include <zApi/zSystemPath.h>
 #include <utility>
 #include <vector>
@@ -55,8 +57,12 @@ public:
     if (static_cast<uint64_t>(TIFFScanlineSize64(tif_.get())) != uint64_t{width_} * sizeof(Sample))
       throw HostError(Quoted(zApi::PathText(file_)) + " is not " + what);
     // A size the bytes present cannot hold is refused before anything is allocated for it.
-    if (const auto problem = StoredBytesProblem(tif_.get(), uint64_t{width_} * length_ * sizeof(Sample)))
-      throw HostError("cannot read " + Quoted(zApi::PathText(file_)) + ": " + *problem);
+    uint32_t rowsPerStrip = length_;
+    TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const Nd::ZykHelper::TiffClaim::Layout layout{false, std::clamp<uint32_t>(rowsPerStrip, 1, length_), 0, 0};
+    if (const auto problem =
+            Nd::ZykHelper::TiffClaim::Problem(tif_.get(), layout, uint64_t{width_} * length_ * sizeof(Sample)))
+      throw HostError("cannot read " + Quoted(zApi::PathText(file_)) + ": it " + *problem);
   }
   Plane(const Plane&) = delete;
   Plane& operator=(const Plane&) = delete;

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 
+#include "ByteSink.h"
 #include "HostError.h"
 #include "SurfaceTiff.h"
 #include "TiffSupport.h"
@@ -10,44 +12,39 @@
 namespace TlPryx {
 namespace {
 
-// A growable in-memory file for libtiff, so that the bytes reach the disk through one checked writer.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
+// libtiff's file procedures over a ByteSink: strips go out as they are encoded, and the header's
+// link to the directory is filled in at the end.
+struct SinkFile {
+  ByteSink* sink;
   uint64_t position = 0;
 
-  static tmsize_t Read(thandle_t self, void* data, tmsize_t size) {
-    auto* file = static_cast<MemoryFile*>(self);
-    if (size < 0 || file->position >= file->bytes.size()) return 0;
-    const size_t n = std::min<size_t>(static_cast<size_t>(size), file->bytes.size() - file->position);
-    std::memcpy(data, file->bytes.data() + file->position, n);
-    file->position += n;
-    return static_cast<tmsize_t>(n);
-  }
+  static tmsize_t Read(thandle_t, void*, tmsize_t) { return 0; } // written only
   static tmsize_t Write(thandle_t self, void* data, tmsize_t size) {
-    auto* file = static_cast<MemoryFile*>(self);
+    auto* file = static_cast<SinkFile*>(self);
     if (size < 0) return -1;
-    const size_t n = static_cast<size_t>(size);
     try {
-      if (file->position + n > file->bytes.size()) file->bytes.resize(file->position + n);
-    } catch (const std::bad_alloc&) {
+      file->sink->WriteAt(file->position, {static_cast<const uint8_t*>(data), static_cast<size_t>(size)});
+    } catch (...) {
+      file->failure = std::current_exception();
       return -1;
     }
-    std::memcpy(file->bytes.data() + file->position, data, n);
-    file->position += n;
+    file->position += static_cast<uint64_t>(size);
     return size;
   }
   static toff_t Seek(thandle_t self, toff_t offset, int whence) {
-    auto* file = static_cast<MemoryFile*>(self);
+    auto* file = static_cast<SinkFile*>(self);
     uint64_t base = 0;
     if (whence == SEEK_CUR) base = file->position;
-    else if (whence == SEEK_END) base = file->bytes.size();
+    else if (whence == SEEK_END) base = file->sink->Size();
     file->position = base + offset;
     return file->position;
   }
   static int Close(thandle_t) { return 0; }
-  static toff_t Size(thandle_t self) { return static_cast<MemoryFile*>(self)->bytes.size(); }
+  static toff_t Size(thandle_t self) { return static_cast<SinkFile*>(self)->sink->Size(); }
   static int Map(thandle_t, void**, toff_t*) { return 0; }
   static void Unmap(thandle_t, void*, toff_t) {}
+
+  std::exception_ptr failure; // the sink's, which libtiff only hears of as a failed write
 };
 
 struct Layout {
@@ -57,7 +54,7 @@ struct Layout {
   bool withNullValue;
 };
 
-void CheckSize(const SurfaceImage& surface, size_t samples) {
+void CheckSize(const SurfaceView& surface, size_t samples) {
   if (surface.width == 0 || surface.length == 0) throw HostError("cannot write an empty surface as TIFF");
   if (samples != surface.PointCount())
     throw HostError("surface data holds " + std::to_string(samples) + " points, its size says " +
@@ -69,14 +66,19 @@ uint32_t RowsPerStrip(uint32_t width, uint16_t bitsPerSample) {
   return static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{32} << 10) / std::max<uint64_t>(rowBytes, 1)));
 }
 
-std::vector<uint8_t> Encode(const SurfaceImage& surface, const Layout& layout) {
-  MemoryFile file;
+void Encode(const SurfaceView& surface, const Layout& layout, ByteSink& sink) {
+  SinkFile file{&sink, 0, {}};
   TiffDiagnostics diagnostics;
+  // A failure of the sink is the failure to report, not libtiff's account of it.
+  const auto fail = [&](const std::string& what) {
+    if (file.failure) std::rethrow_exception(file.failure);
+    throw HostError(what);
+  };
   {
-    TiffPtr tif(TIFFClientOpenExt("memory", "w", &file, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Seek,
-                                  &MemoryFile::Close, &MemoryFile::Size, &MemoryFile::Map, &MemoryFile::Unmap,
+    TiffPtr tif(TIFFClientOpenExt("memory", "w", &file, &SinkFile::Read, &SinkFile::Write, &SinkFile::Seek,
+                                  &SinkFile::Close, &SinkFile::Size, &SinkFile::Map, &SinkFile::Unmap,
                                   diagnostics.Options()));
-    if (!tif) throw HostError("cannot start a TIFF: " + diagnostics.Reason("libtiff refused"));
+    if (!tif) fail("cannot start a TIFF: " + diagnostics.Reason("libtiff refused"));
     const std::vector<double> scale{surface.scale[0], surface.scale[1], surface.scale[2]};
     const std::vector<double> tiepoint{0.0, 0.0, 0.0, surface.offset[0], surface.offset[1], surface.offset[2]};
     bool ok = RegisterGeoTiffTags(tif.get()) && TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, surface.width) &&
@@ -108,23 +110,34 @@ std::vector<uint8_t> Encode(const SurfaceImage& surface, const Layout& layout) {
       const size_t bytes = rowBytes * std::min(rowsPerStrip, surface.length - first);
       std::memcpy(strip.data(), layout.rows + first * rowBytes, bytes);
       if (TIFFWriteEncodedStrip(tif.get(), index, strip.data(), static_cast<tmsize_t>(bytes)) < 0)
-        throw HostError("cannot encode TIFF strip " + std::to_string(index) + ": " + diagnostics.Reason("write failed"));
+        fail("cannot encode TIFF strip " + std::to_string(index) + ": " + diagnostics.Reason("write failed"));
     }
-    if (TIFFFlush(tif.get()) != 1) throw HostError("cannot finish the TIFF: " + diagnostics.Reason("flush failed"));
+    if (TIFFFlush(tif.get()) != 1) fail("cannot finish the TIFF: " + diagnostics.Reason("flush failed"));
   }
-  return std::move(file.bytes);
 }
 
 } // namespace
 
-std::vector<uint8_t> EncodeSurfaceTiff(const SurfaceImage& surface) {
+void WriteSurfaceTiff(const SurfaceView& surface, ByteSink& sink) {
   CheckSize(surface, surface.heights.size());
-  return Encode(surface, {16, SAMPLEFORMAT_INT, reinterpret_cast<const uint8_t*>(surface.heights.data()), true});
+  Encode(surface, {16, SAMPLEFORMAT_INT, reinterpret_cast<const uint8_t*>(surface.heights.data()), true}, sink);
+}
+
+void WriteIntensityTiff(const SurfaceView& surface, ByteSink& sink) {
+  CheckSize(surface, surface.intensities.size());
+  Encode(surface, {8, SAMPLEFORMAT_UINT, surface.intensities.data(), false}, sink);
+}
+
+std::vector<uint8_t> EncodeSurfaceTiff(const SurfaceImage& surface) {
+  MemorySink sink;
+  WriteSurfaceTiff(surface.View(), sink);
+  return sink.Take();
 }
 
 std::vector<uint8_t> EncodeIntensityTiff(const SurfaceImage& surface) {
-  CheckSize(surface, surface.intensities.size());
-  return Encode(surface, {8, SAMPLEFORMAT_UINT, surface.intensities.data(), false});
+  MemorySink sink;
+  WriteIntensityTiff(surface.View(), sink);
+  return sink.Take();
 }
 
 std::filesystem::path IntensityPathFor(const std::filesystem::path& surfaceFile) {

@@ -40,11 +40,6 @@ private:
   std::string lastError_;
 };
 
-// Why an open striped image cannot hold the `imageBytes` its size claims, or nothing when it can:
-// every strip the image needs lies inside the file, and the distinct bytes they cover can expand to
-// that much under the file's compression. Asked before anything is sized from the claim.
-std::optional<std::string> StoredBytesProblem(TIFF* tif, uint64_t imageBytes);
-
 // Makes the two GeoTIFF tags known to a handle opened for writing.
 bool RegisterGeoTiffTags(TIFF* tif);
 bool SetDoubleTag(TIFF* tif, uint32_t tag, const std::vector<double>& values);

@@ -296,6 +296,11 @@ TEST(TlPryx_SurfaceTiff, RefusesSizesItsBytesCannotHold) {
        "past the end of the file"},
       {"64 rows in strips of one row, two of them given", HandMadeTiff(64, 64, 1, 1, fewStrips, std::string(256, 'x')),
        "needs 8192 bytes of samples but it holds 256 bytes of data"},
+      // Codecs without a bound on their expansion: the start of the image must decode first.
+      {"16384 x 16384 zstd in 10 bytes", HandMadeTiff(16384, 16384, COMPRESSION_ZSTD, 16384, {{0, 10}}, std::string(10, 'x')),
+       "it does not decode its strip 0 to the 536870912 bytes of samples its size needs"},
+      {"16384 x 16384 LZMA in 10 bytes", HandMadeTiff(16384, 16384, COMPRESSION_LZMA, 16384, {{0, 10}}, std::string(10, 'x')),
+       "it does not decode its strip 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,12 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
+# The rule every TIFF height map reader applies before it sizes anything from a file's claim; the
+# host's reader links it too.
+add_library(NdZykTiffClaim STATIC src/tiffclaim/TiffClaim.cpp)
+target_include_directories(NdZykTiffClaim PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(NdZykTiffClaim PUBLIC TIFF::TIFF)
+
 zyk_platform_library(NdZykHelperReaders
   src/readers/IntensityImage.cpp
   src/readers/PcdDecode.cpp
@@ -16,7 +22,7 @@ zyk_platform_library(NdZykHelperReaders
   src/readers/TiffFile.cpp
   src/readers/CountKernels.cpp)
 # TIFF is public: OpenTiffFile hands out libtiff's handle.
-target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi TIFF::TIFF PRIVATE PNG::PNG ZLIB::ZLIB PkgConfig::LIBDEFLATE)
+target_link_libraries(NdZykHelperReaders PUBLIC TlApi zApi TIFF::TIFF PRIVATE NdZykTiffClaim PNG::PNG ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 # The decoders never look at floating-point exception flags: without them the compiler may compare and
 # select many samples side by side (the values are the same).
 target_compile_options(NdZykHelperReaders PRIVATE -fno-trapping-math)

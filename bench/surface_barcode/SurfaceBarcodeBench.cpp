@@ -626,6 +626,30 @@ BENCHMARK(BM_HeightsToGreyTable)->Apply([](benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kSecond)->Iterations(1);
 })->ArgNames({"case", "engraved"});
 
+// A blank plate of side x side searched for a QR code with a TimeOut of 200 ms: the whole Execute,
+// the images' preparation and every search, ends near the TimeOut ("seconds"); the label says in
+// which stage it ran out.
+void BM_TimeOutBlankPlate(benchmark::State& state) {
+  const Sample sample = MakeSample(kNone, static_cast<int>(state.range(0)));
+  Tool tool(Params{{"CodeType", "QR Code"}, {"TimeOut", 200}});
+  tool.DisableImages();
+  std::string said;
+  Tl::Logging::LogSink previous = Tl::Logging::SetLogSink([&said](const Tl::Logging::LogRecord& record) -> zStatus {
+    said = record.text;
+    return zOK;
+  });
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(tool.Decode(sample.surface));
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  Tl::Logging::SetLogSink(std::move(previous));
+  state.counters["seconds"] = seconds;
+  state.SetLabel(said);
+}
+BENCHMARK(BM_TimeOutBlankPlate)->Arg(4000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

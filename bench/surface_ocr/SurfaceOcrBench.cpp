@@ -254,6 +254,45 @@ void BM_LargePlane(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePlane)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
+// A side x side region with the EngineTimeout's default of 5 s: the reading ends near it whichever
+// stage the time runs out in; the label says where, "seconds" how long the Execute took.
+void BM_TimeOutLargeRegion(benchmark::State& state) {
+  // A plate with seeded noise and an engraved bar: larger than the text renderer draws, and the time
+  // runs out long before any text would be read.
+  const auto side = static_cast<uint32_t>(state.range(0));
+  OcrText::TextSurface plane;
+  plane.width = plane.length = side;
+  plane.scale = {0.01, 0.01, 0.001};
+  plane.heights.resize(size_t{side} * side);
+  uint32_t seed = 17;
+  for (uint32_t r = 0; r < side; ++r)
+    for (uint32_t c = 0; c < side; ++c) {
+      seed = seed * 1664525u + 1013904223u;
+      const bool bar = r > side / 3 && r < side / 2 && c > side / 4 && c < side / 2;
+      plane.heights[size_t{r} * side + c] = static_cast<int16_t>(1000 + (seed >> 29) - (bar ? 300 : 0));
+    }
+  ToolRig rig(plane, "Otsu", 1.0);
+  auto& root = rig.tool->BeginUpdateParams("bench");
+  root.FindPath("EngineTimeout")->SetVariant(int64_t{Nd::Tools::SurfaceOcrParams::kDefaultEngineTimeoutMs});
+  rig.tool->EndUpdateParams();
+  std::string said;
+  Tl::Logging::LogSink previous = Tl::Logging::SetLogSink([&said](const Tl::Logging::LogRecord& record) -> zStatus {
+    said = record.text;
+    return zOK;
+  });
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    rig.Run();
+    seconds = Milliseconds(std::chrono::steady_clock::now() - start) / 1000.0;
+  }
+  Tl::Logging::SetLogSink(std::move(previous));
+  state.counters["seconds"] = seconds;
+  const std::string text = LastText(rig.host);
+  state.SetLabel(text.empty() ? said : "read \"" + text + "\"");
+}
+BENCHMARK(BM_TimeOutLargeRegion)->Arg(16000)->Iterations(1)->Unit(benchmark::kSecond);
+
 
 // The heights-to-grey table: read rates of the tool with its defaults (Otsu, the whole surface; raised
 // text "Light on dark", engraved text not) on text in five fonts, the shared cases' one factor varied

@@ -3,6 +3,7 @@
 // errno set, as the callers report strerror(errno).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,8 @@ int CreateNewFile(const std::filesystem::path& path);
 // entries are made durable by the moves that made them, and there is nothing to open.
 int OpenForSync(const std::filesystem::path& path, bool folder);
 long WriteSome(int fd, const void* data, size_t size);
+// Writes some of `data` at `offset` of the file, wherever its position is (which may move).
+long WriteAt(int fd, uint64_t offset, const void* data, size_t size);
 int Close(int fd);
 // Starts writing the file's bytes back without waiting (nothing where the system has no such call).
 void StartWriteBack(int fd);

@@ -25,6 +25,9 @@ int OpenForSync(const std::filesystem::path& path, bool folder) {
 }
 
 long WriteSome(int fd, const void* data, size_t size) { return static_cast<long>(::write(fd, data, size)); }
+long WriteAt(int fd, uint64_t offset, const void* data, size_t size) {
+  return static_cast<long>(::pwrite(fd, data, size, static_cast<off_t>(offset)));
+}
 int Close(int fd) { return ::close(fd); }
 void StartWriteBack(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 int SyncDescriptor(int fd) { return ::fsync(fd); }

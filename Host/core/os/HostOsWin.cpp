@@ -32,6 +32,11 @@ long WriteSome(int fd, const void* data, size_t size) {
   return ::_write(fd, data, size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size));
 }
 
+long WriteAt(int fd, uint64_t offset, const void* data, size_t size) {
+  if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
+  return WriteSome(fd, data, size);
+}
+
 int Close(int fd) { return fd == -2 ? 0 : ::_close(fd); }
 void StartWriteBack(int) {}
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <zApi/zDefs.h>
 
 namespace Nd::Vision {
@@ -51,8 +52,11 @@ enum class HeightGreyRange {
   Levels,   // solid marks on a plain background (text for a global threshold)
 };
 
+// `check`, when given, is called before each band of a few dozen rows of every pass over the image,
+// and may throw to stop the conversion (a deadline that passed).
 zAPI HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int rows, int cols, z8u* grey,
                                  z8u* nullMask, ptrdiff_t greyStride,
-                                 HeightGreyRange range = HeightGreyRange::Extremes);
+                                 HeightGreyRange range = HeightGreyRange::Extremes,
+                                 const std::function<void()>& check = {});
 
 } // namespace Nd::Vision

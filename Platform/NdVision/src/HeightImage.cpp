@@ -1,6 +1,7 @@
 #include <NdVision/HeightImage.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace {
 // At most this many heights take part in the plane fit and the noise estimate; the grey range and the
 // spikes look at every point, so that a mark of a few points on a large part still counts.
 constexpr int64_t kMaxSamples = 1 << 19;
+// Rows between two calls of the caller's check: a few milliseconds of work on the widest images.
+constexpr int kCheckRows = 32;
 constexpr int kFitRounds = 4;
 // Heights within this many noise deviations of the base plane are its background.
 constexpr double kBackgroundSigmas = 3.0;
@@ -163,13 +166,22 @@ void ForNeighbourhood(int r, int c, int rows, int cols, bool self, const Visit& 
       if (self || rr != r || cc != c) visit(rr, cc);
 }
 
+// Calls the caller's check before every band of rows of a pass over the image.
+struct BandCheck {
+  const std::function<void()>& check;
+  void operator()(int row) const {
+    if (check && row % kCheckRows == 0) check();
+  }
+};
+
 // Median of the pixels of the 3 x 3 neighbourhood that are not null; null pixels stay as they are.
-void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols) {
+void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols, const BandCheck& rowBand) {
   std::vector<z8u> source(static_cast<size_t>(rows) * static_cast<size_t>(cols));
   for (int r = 0; r < rows; ++r)
     std::copy_n(grey + r * stride, cols, source.begin() + static_cast<ptrdiff_t>(r) * cols);
   std::array<z8u, 9> values{};
   for (int r = 0; r < rows; ++r) {
+    rowBand(r);
     for (int c = 0; c < cols; ++c) {
       if (mask[r * stride + c]) continue;
       int n = 0;
@@ -212,8 +224,10 @@ Neighbourhood Around(const Grid& g, int r, int c, const Above& above) {
 } // namespace
 
 HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int rows, int cols, z8u* grey,
-                            z8u* nullMask, ptrdiff_t greyStride, HeightGreyRange range) {
+                            z8u* nullMask, ptrdiff_t greyStride, HeightGreyRange range,
+                            const std::function<void()>& check) {
   HeightGreyMap map;
+  const BandCheck rowBand{check};
   if (rows <= 0 || cols <= 0 || heights == nullptr || grey == nullptr || nullMask == nullptr) return map;
   const int64_t pixels = static_cast<int64_t>(rows) * cols;
   int step = 1;
@@ -222,15 +236,18 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   const double cx = (cols - 1) / 2.0, cy = (rows - 1) / 2.0;
 
   for (int r = 0; r < rows; ++r) {
+    rowBand(r);
     z8u* m = nullMask + r * greyStride;
     for (int c = 0; c < cols; ++c) m[c] = g.Valid(r, c) ? 0 : 1;
   }
   std::vector<Sample> samples;
   samples.reserve(static_cast<size_t>((rows + step - 1) / step) * static_cast<size_t>((cols + step - 1) / step));
-  for (int r = 0; r < rows; r += step)
+  for (int r = 0; r < rows; r += step) {
+    rowBand(r / step);
     for (int c = 0; c < cols; c += step)
       if (g.Valid(r, c))
         samples.push_back({static_cast<float>(c - cx), static_cast<float>(r - cy), static_cast<double>(g.At(r, c))});
+  }
   if (samples.empty()) {
     for (int r = 0; r < rows; ++r) std::fill_n(grey + r * greyStride, cols, z8u{0});
     return map;
@@ -315,7 +332,8 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
     });
     return beyond >= kTogetherNeighbours;
   };
-  for (int r = 0; r < rows; ++r)
+  for (int r = 0; r < rows; ++r) {
+    rowBand(r);
     for (int c = 0; c < cols; ++c) {
       if (!g.Valid(r, c)) continue;
       bool isolated = false;
@@ -329,6 +347,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
         if (together(r, c, sign)) (a > 0 ? togetherHigh : togetherLow) += 1;
       }
     }
+  }
   // Height at the given rank counted from the lowest (or the highest) bin.
   const auto rankFromLow = [&](int64_t rank) {
     int64_t seen = 0;
@@ -385,6 +404,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
     return static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
   };
   for (int r = 0; r < rows; ++r) {
+    rowBand(r);
     z8u* out = grey + r * greyStride;
     z8u* m = nullMask + r * greyStride;
     for (int c = 0; c < cols; ++c) {
@@ -429,7 +449,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   }
 
   if (std::max(measuredNoise, spread) * gain >= kNoisyGrey) {
-    Median3x3(grey, nullMask, greyStride, rows, cols);
+    Median3x3(grey, nullMask, greyStride, rows, cols, rowBand);
     map.filtered = true;
   }
   return map;

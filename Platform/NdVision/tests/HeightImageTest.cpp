@@ -334,3 +334,38 @@ TEST(NdVision_HeightImage, LevelsShowClustersOfSpikesAsThePlate) {
     EXPECT_EQ(light, 48u);
   }
 }
+
+namespace {
+
+// The caller's check is asked before every band of rows of each pass, changes nothing, and stops the
+// conversion where it throws: a deadline reaches into the longest part of a large image's preparation.
+TEST(NdVision_HeightImage, TheCheckIsAskedEveryBandOfRowsAndStopsTheConversion) {
+  constexpr int rows = 200, cols = 40;
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, 3.0);
+  Heights in = MakeHeights(rows, cols, std::vector<z16s>(static_cast<size_t>(rows) * cols));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) in.At(r, c) = static_cast<z16s>(std::lround(noise(random)) + (c > 20 ? 60 : 0));
+  const Grey plain = Convert(in);
+
+  int calls = 0;
+  std::vector<z8u> grey(in.h.size()), mask(in.h.size());
+  HeightsToGrey(in.h.data(), cols, rows, cols, grey.data(), mask.data(), cols, Nd::Vision::HeightGreyRange::Extremes,
+                [&] { ++calls; });
+  EXPECT_EQ(grey, plain.grey);
+  EXPECT_EQ(mask, plain.mask);
+  // Four passes over every row at least, each asking once per band of 32 rows.
+  EXPECT_GE(calls, 4 * ((rows + 31) / 32));
+
+  struct Stop {};
+  int asked = 0;
+  EXPECT_THROW(HeightsToGrey(in.h.data(), cols, rows, cols, grey.data(), mask.data(), cols,
+                             Nd::Vision::HeightGreyRange::Levels,
+                             [&] {
+                               if (++asked == 10) throw Stop{};
+                             }),
+               Stop);
+  EXPECT_EQ(asked, 10);
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 // A file whose sizes do not add up to its length, or whose CRC differs, is refused.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,5 +38,8 @@ inline constexpr size_t kSrfHeaderSize = 72;
 
 // Throws std::invalid_argument for an empty surface or arrays of another size.
 zAPI std::vector<uint8_t> EncodeSrf(const SrfImage& image, bool deflated);
+// The same plain "srf" bytes, handed to `put` in blocks of at most a few hundred kilobytes as they are
+// made, so that a surface is never held twice.
+zAPI void WriteSrf(const SrfImage& image, const std::function<void(std::span<const uint8_t>)>& put);
 
 } // namespace Nd::ZykHelper

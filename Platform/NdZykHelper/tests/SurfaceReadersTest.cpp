@@ -503,6 +503,21 @@ TEST(NdZykHelper_Hostile, StripsSharingBytesCountOnce) {
   EXPECT_NE(LastDecodeError().find("cannot expand to that"), std::string::npos) << LastDecodeError();
 }
 
+// Every codec this libtiff writes, on surfaces that pack thousands of times smaller and on one that
+// hardly packs: each loads as written. Flat zstd and LZMA strips pack far beyond any ratio a reader
+// could assume for a codec.
+TEST(NdZykHelper_Tiff, LoadsEveryCodecOnFlatNoisyAndNullSurfaces) {
+  TempFolder dir;
+  const std::string missing = SurfaceFiles::EachCodecSurface(
+      dir / "codec.tif", [&](const SurfaceFiles::TiffCodec& codec, const SurfaceFiles::CodecSurface& surface) {
+        SCOPED_TRACE(std::string(codec.name) + ", " + surface.name);
+        Loaded s;
+        ASSERT_EQ(LoadTif16bits((dir / "codec.tif").string(), s, nullptr), zOK) << LastDecodeError();
+        EXPECT_TRUE(s.Heights() == surface.heights);
+      });
+  if (!missing.empty()) GTEST_SKIP() << "this build of libtiff cannot write " << missing;
+}
+
 // ---- intensity images ----
 
 // Plain and deflated strips are read by the reader itself; tiles go through libtiff. Every strip

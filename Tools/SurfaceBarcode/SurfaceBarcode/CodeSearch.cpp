@@ -122,10 +122,11 @@ int CompassEdge(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int 
 
 } // namespace
 
-int StrongestCompassEdge(const MatTemplatedz8u& image, int enough) {
+int StrongestCompassEdge(const MatTemplatedz8u& image, int enough, const Barcode::Deadline* deadline) {
   const cv::Mat m = image.GetMat();
   int strongest = 0;
   for (int y = 1; y + 1 < m.rows; ++y) {
+    if (deadline && y % 32 == 1) deadline->Check("the DataMatrix search looked for an edge");
     const uint8_t* up = m.ptr<uint8_t>(y - 1);
     const uint8_t* mid = m.ptr<uint8_t>(y);
     const uint8_t* down = m.ptr<uint8_t>(y + 1);
@@ -137,15 +138,16 @@ int StrongestCompassEdge(const MatTemplatedz8u& image, int enough) {
   return strongest;
 }
 
-std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart) {
+std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart, const Barcode::Deadline* deadline) {
   constexpr int kBlock = 16, kStep = 2, kMinPoints = 4, kMaxClusters = 32;
   std::vector<cv::Rect> boxes;
   const cv::Mat m = image.GetMat();
   if (m.rows < 3 || m.cols < 3) return boxes;
   // Every second pixel of every second row: an edge crossing a block still leaves several points.
   // Two passes over them rather than a copy of their edges, which would cost a large image megabytes.
-  const auto forEachPoint = [&m](auto&& visit) {
+  const auto forEachPoint = [&m, deadline](auto&& visit) {
     for (int y = 1; y + 1 < m.rows; y += kStep) {
+      if (deadline && (y - 1) % kBlock == 0) deadline->Check("the DataMatrix codes' places were sought");
       const uint8_t* up = m.ptr<uint8_t>(y - 1);
       const uint8_t* mid = m.ptr<uint8_t>(y);
       const uint8_t* down = m.ptr<uint8_t>(y + 1);
@@ -318,6 +320,7 @@ int CodeSearch::SearchQRTiles(MatTemplatedz8u& image, std::string& text, zArrayL
     const int cols = std::min(side, whole.cols), rows = std::min(side, whole.rows);
     for (const int row : TileStarts(whole.rows, side))
       for (const int col : TileStarts(whole.cols, side)) {
+        if (deadline_) deadline_->Check("the QR tiles were searched");
         MatTemplatedz8u tile(rows, cols, nullptr,
                              {offset.x + col * scale.x, offset.y + row * scale.y, offset.z}, scale);
         whole(cv::Rect(col, row, cols, rows)).copyTo(tile.GetMat());
@@ -341,16 +344,19 @@ int CodeSearch::Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string&
   // The region finder starts only from a pixel whose edge reaches its threshold; without one it
   // would walk every pixel and find nothing. One cheap pass rules that out.
   const int edgeStart = static_cast<int>(dmtxDecodeGetProp(decoder.get(), DmtxPropEdgeThresh) * 7.65 + 0.5);
-  if (StrongestCompassEdge(image, edgeStart) < edgeStart) return 0;
-  DmtxTime deadline = DeadlineAfter(dmtxTimeNow(), timeoutMs);
-  DmtxTime* until = timeoutMs > 0 ? &deadline : nullptr;
+  if (StrongestCompassEdge(image, edgeStart, deadline_) < edgeStart) return 0;
+  // The decoder stops at its own limit or at the tool's deadline, whichever comes first.
+  int32_t limit = timeoutMs;
+  if (deadline_ && deadline_->Bounded()) limit = limit == 0 ? deadline_->LeftMs() : std::min(limit, deadline_->LeftMs());
+  DmtxTime deadline = DeadlineAfter(dmtxTimeNow(), limit);
+  DmtxTime* until = limit > 0 ? &deadline : nullptr;
   // The region finder works from the middle of the image outwards, coarse to fine: on a large plate a
   // small code away from the middle is reached only after most of the time limit. The places where
   // edges stand out of the plate's noise go first, each its own small image.
   if (std::max(size.width, size.height) > kClusterSearchSide) {
     const cv::Mat whole = image.GetMat();
     const zPoint3d64f offset = image.Offset(), scale = image.Scale();
-    for (const cv::Rect& box : EdgeClusters(image, edgeStart)) {
+    for (const cv::Rect& box : EdgeClusters(image, edgeStart, deadline_)) {
       if (box.width < kMinImageSide || box.height < kMinImageSide) continue;
       if (until && dmtxTimeExceeded(*until)) break;
       MatTemplatedz8u part(box.height, box.width, nullptr,

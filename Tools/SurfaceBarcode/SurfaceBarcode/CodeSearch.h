@@ -9,6 +9,7 @@
 #include <dmtx.h>
 #include <zApi/zDefs.h>
 #include <zApi/zObject.h>
+#include "Deadline.h"
 #include "MatTemplated.h"
 
 namespace Nd::Tools {
@@ -29,7 +30,7 @@ DmtxTime DeadlineAfter(DmtxTime start, int32_t timeoutMs);
 // The strongest edge in `image` as libdmtx's region finder measures it before it follows an edge: at
 // each pixel with all eight neighbours, the largest of the four compass gradients (weights 1, 2, 1
 // across the ring of neighbours). Stops early once a pixel reaches `enough`.
-int StrongestCompassEdge(const MatTemplatedz8u& image, int enough);
+int StrongestCompassEdge(const MatTemplatedz8u& image, int enough, const Barcode::Deadline* deadline = nullptr);
 
 // The sides of the tiles SearchQRTiles scans, largest first; each tile overlaps its neighbours by half.
 inline constexpr int kQRTileSides[] = {512, 256};
@@ -44,7 +45,9 @@ inline constexpr int kClusterSearchSide = 512;
 // Where codes may lie in `image`: boxes (pixels) around clusters of 16 x 16 blocks that edges cross,
 // edges of at least `edgeStart` and four times the image's median edge (its noise), with a block's
 // margin; the clusters with the most edge points first, at most 32, none over half the image.
-std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart);
+// `deadline`, when given, is checked before each row of blocks (TimeUp).
+std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart,
+                                   const Barcode::Deadline* deadline = nullptr);
 
 // The 200 x 200 rectified square of dot-peened DataMatrix codes and its target corners.
 inline constexpr int kDotCanvas = 200;
@@ -61,6 +64,8 @@ public:
   CodeSearch& operator=(const CodeSearch&) = delete;
 
   void SetAllocator(zAlloc allocator) { allocator_ = allocator; }
+  // The deadline the QR tiles and the DataMatrix search's clusters stop at (TimeUp), or none.
+  void SetDeadline(const Barcode::Deadline* deadline) { deadline_ = deadline; }
 
   virtual int Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
                        int32_t& symbolType);
@@ -79,6 +84,7 @@ public:
 
 protected:
   zAlloc allocator_;
+  const Barcode::Deadline* deadline_ = nullptr;
 
 private:
   int ScanDmtx(MatTemplatedz8u& image, DmtxDecode* decoder, DmtxTime* until, std::string& text, zArrayList locations);

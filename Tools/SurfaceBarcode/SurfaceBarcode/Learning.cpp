@@ -75,15 +75,21 @@ struct Trial {
   int32_t symbolType = 0;
 };
 
-// One preparation and the searches of `c` on a copy of `reference`.
+// One preparation and the searches of `c` on a copy of `reference`, within `timeoutMs` (0: no limit);
+// a trial out of time read nothing.
 Trial RunTrial(const Nd::Vision::MatTemplatedz8u& reference, const zPoint3d64f& scale, const CodeSettings& c,
                int32_t timeoutMs, CodeSearch& search, PreparedImages& images, zArrayList locations) {
+  const Deadline deadline = Deadline::After(timeoutMs);
   images.decode = reference;
   SearchFlags flags;
   SelectSearches(c.codeType, flags);
-  PrepareImages(scale, c, images.decode, images.location, images.dotDecode, images.dotSecond, flags.Dot());
   Trial t;
-  t.kind = RunSearches(search, flags, c.codeType, timeoutMs, images, t.text, locations, t.symbolType);
+  try {
+    PrepareImages(scale, c, images.decode, images.location, images.dotDecode, images.dotSecond, flags.Dot(), deadline);
+    t.kind = RunSearches(search, flags, c.codeType, deadline, images, t.text, locations, t.symbolType);
+  } catch (const TimeUp&) {
+    t = Trial{};
+  }
   return t;
 }
 

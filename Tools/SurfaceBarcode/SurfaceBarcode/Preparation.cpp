@@ -23,7 +23,7 @@ void SelectSearches(int32_t t, SearchFlags& flags) {
 
 void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::Vision::MatTemplatedz8u& decode,
                    Nd::Vision::MatTemplatedz8u& location, Nd::Vision::MatTemplatedz8u& dotDecode,
-                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot) {
+                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot, const Deadline& deadline) {
   if (!UsableScale(scale.x) || !UsableScale(scale.y))
     TL_THROW_TEXT(zERROR_PARAMETER, kPrepare, "the surface scale is zero or not finite");
   const double sx = std::fabs(scale.x), sy = std::fabs(scale.y);
@@ -43,6 +43,7 @@ void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::V
   cv::Size target(static_cast<int>(w), static_cast<int>(h));
   decode.Resize(target);
   if (settings.mirrored) decode.FlipY();
+  deadline.Check("the image was resized");
   switch (settings.thresholdMode) {
   case Fixed: decode.Binarize(settings.threshold); break;
   case Otsu: {
@@ -57,6 +58,7 @@ void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::V
   default: break;
   }
   if (settings.reversePolarity) decode.Negate();
+  deadline.Check("the image was thresholded");
   location = decode;
   dotDecode = decode;
   dotSecond = decode;
@@ -65,16 +67,20 @@ void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::V
   dotDecode.Blur(k5);
   dotSecond = dotDecode;
   dotSecond.Erode(k5);
+  deadline.Check("the dot-peen images were blurred");
   dotDecode.AdaptiveThresholdC(41, 1.4);
   dotSecond.AdaptiveThresholdC(41, 1.4);
+  deadline.Check("the dot-peen images were thresholded");
   location = dotDecode;
   location.Open(k19);
+  deadline.Check("the dot-peen location image was opened");
   dotDecode.Erode(k5);
   dotDecode.Dilate(k5);
   dotSecond.Erode(k5);
   dotSecond.Dilate(k5);
   dotDecode.Erode(k3);
   dotSecond.Erode(k3);
+  deadline.Check("the dot-peen images were eroded and dilated");
 }
 
 int32_t MapZbarSymbolType(int32_t zbarType) {
@@ -94,16 +100,29 @@ int32_t MapZbarSymbolType(int32_t zbarType) {
   }
 }
 
-SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const Deadline& deadline,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType) {
+  // The searches inside look at the deadline too, and only for this call.
+  struct Watch {
+    CodeSearch& search;
+    ~Watch() { search.SetDeadline(nullptr); }
+  } watch{search};
+  search.SetDeadline(&deadline);
+  deadline.Check("the image was prepared");
   if ((flags.oneD || flags.qr) && search.Search1d(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
-  if (flags.datamatrix && search.Search2d(images.decode, timeoutMs, text, locations)) return SearchKind::Datamatrix;
+  deadline.Check("the 1-D and QR codes were searched");
+  if (flags.datamatrix && search.Search2d(images.decode, deadline.TimeoutMs(), text, locations))
+    return SearchKind::Datamatrix;
+  deadline.Check("the DataMatrix codes were searched");
   if (flags.datamatrixDot && search.Search2dDot(images.location, images.dotDecode, text, locations))
     return SearchKind::DatamatrixDot;
+  deadline.Check("the dot-peened DataMatrix codes were searched");
   if (flags.qrDot && search.SearchQRDot(images.dotSecond, text, locations)) return SearchKind::QRDot;
+  deadline.Check("the dot-peened QR codes were searched");
   // Late: the tiles cost a few scans of the whole image, and only large images have them.
   if (flags.qr && search.SearchQRTiles(images.decode, text, locations, symbolType)) return SearchKind::Zbar;
+  deadline.Check("the QR code tiles were searched");
   // The grey image keeps the plate's grain where it is small beside the code's contrast (a filter
   // would round the corners of small modules), but it can still break a scan line: a second look
   // through a median, once nothing was read.

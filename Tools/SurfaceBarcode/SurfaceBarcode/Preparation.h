@@ -5,6 +5,7 @@
 #include <zApi/zObject.h>
 #include "BarcodeTypes.h"
 #include "CodeSearch.h"
+#include "Deadline.h"
 #include "MatTemplated.h"
 
 namespace Nd::Tools::Barcode {
@@ -13,10 +14,11 @@ void SelectSearches(int32_t codeType, SearchFlags& flags);
 
 // Square pixels, subsampling, mirror, threshold, polarity; with `dot` the three dot-peen images.
 // A scale that is zero or not finite is refused (Tl::Exception -997); absolute scales are used. A
-// prepared image above the matrices' pixel cap is refused (zERROR_RANGE) instead of allocated.
+// prepared image above the matrices' pixel cap is refused (zERROR_RANGE) instead of allocated. Each
+// step ends with a check of `deadline` (TimeUp naming the step).
 void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::Vision::MatTemplatedz8u& decode,
                    Nd::Vision::MatTemplatedz8u& location, Nd::Vision::MatTemplatedz8u& dotDecode,
-                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot);
+                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot, const Deadline& deadline = {});
 
 int32_t MapZbarSymbolType(int32_t zbarType);
 
@@ -24,8 +26,9 @@ struct PreparedImages {
   Nd::Vision::MatTemplatedz8u decode, location, dotDecode, dotSecond;
 };
 
-// The searches the flags allow, in their order, until one reads a code.
-SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
+// The searches the flags allow, in their order, until one reads a code. Each starts only before the
+// deadline, and the DataMatrix search and the QR tiles stop at it (TimeUp naming the search).
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const Deadline& deadline,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType);
 
 } // namespace Nd::Tools::Barcode

@@ -6,6 +6,7 @@
 #include <NdZykHelper/GraphicHelpers.h>
 #include <NdZykHelper/SurfaceRegion.h>
 #include <Tl/Exception.h>
+#include <Tl/Logging.h>
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
 #include "CodeLocations.h"
@@ -88,6 +89,8 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   if (params.TimeOut < 0)
     TL_THROW_TEXT(zERROR_RANGE, kExecute,
                   "TimeOut " + std::to_string(params.TimeOut.Get()) + " ms is negative (0 searches without a limit)");
+  // TimeOut bounds the whole of it: the images' preparation and every search.
+  const Deadline deadline = Deadline::After(params.TimeOut);
 
   Nd::Vision::Region3d<double> region;
   if (params.UseRegion) {
@@ -108,29 +111,40 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   Tl::Object locations;
   TL_CHECK(zArrayList_Construct(locations.Out(), zObject_ItemType(), 1, allocator), kExecute);
 
-  if (params.DataType == Heightmap) images.decode = Nd::Vision::MatTemplatedz16s(surface, region);
-  else images.decode.Load(surface, region);
-  images.decode.Inpaint();
-  if (keptImage) *keptImage = images.decode;
-  keptScale = scale;
-
   int found = 0;
   std::string text;
   learnedFound = 0;
-  const cv::Size size = images.decode.GetSize();
-  if (size.width < 1 || size.height < 1) {
-    SendNoImageSurfaces(offset, scale);
-  } else {
-    PrepareImages(scale, params.Settings(), images.decode, images.location, images.dotDecode, images.dotSecond,
-                  flags.Dot());
-    int32_t symbolType = 0;
-    if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, images, text, locations.Get(), symbolType) !=
-        SearchKind::None)
-      ++found;
-    params.Mode = Normal;
+  bool searched = false, prepared = false;
+  try {
+    if (params.DataType == Heightmap)
+      images.decode.FromHeights(Nd::Vision::MatTemplatedz16s(surface, region),
+                                deadline.CheckOf("the heights were turned into grey levels"));
+    else images.decode.Load(surface, region);
+    images.decode.Inpaint(deadline.CheckOf("the null points were filled in"));
+    if (keptImage) *keptImage = images.decode;
+    keptScale = scale;
+    const cv::Size size = images.decode.GetSize();
+    if (size.width >= 1 && size.height >= 1) {
+      searched = true;
+      PrepareImages(scale, params.Settings(), images.decode, images.location, images.dotDecode, images.dotSecond,
+                    flags.Dot(), deadline);
+      prepared = true;
+      int32_t symbolType = 0;
+      if (RunSearches(*searcher, flags, params.CodeType, deadline, images, text, locations.Get(), symbolType) !=
+          SearchKind::None)
+        ++found;
+    }
+  } catch (const TimeUp& e) {
+    // Nothing read, and the log says where the time went.
+    Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserInfo, kExecute, "No code read: %s", e.what());
+  }
+  if (searched) params.Mode = Normal;
+  if (prepared) {
     SendDiagnostic("DiagnosticSurface", images.location);
     SendDiagnostic("DecodeImage", images.decode);
     SendDiagnostic("DotpeenImage", images.dotDecode);
+  } else {
+    SendNoImageSurfaces(offset, scale);
   }
 
   // Centre of the outline; its points take the surface height there.

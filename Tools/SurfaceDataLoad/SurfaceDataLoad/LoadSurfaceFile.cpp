@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kOrigin = "Nd::Tools::SurfaceDataLoad::LoadSurfaceFile";
 constexpr uint64_t kUserError = Tl::Logging::LevelUserError;
+// The origin of the user errors: the tool, as its log lines name it (the message names the file).
+constexpr const char* kTool = "SurfaceDataLoad";
 
 // The whole file, or -999 when it is not a regular file, cannot be opened, is empty, or is not read
 // to its last byte. (A folder opens as a stream whose end lies at the largest offset there is.)
@@ -111,7 +113,7 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
     auto check = [&](zStatus status) {
       if (status == zOK) return;
       if (!ZykHelper::LastDecodeError().empty())
-        LogUserMessage(__LINE__, __FILE__, kUserError, "", "%s %s", LocalFileLoadTool::FileNameOf(path).c_str(),
+        LogUserMessage(__LINE__, __FILE__, kUserError, kTool, "%s %s", LocalFileLoadTool::FileNameOf(path).c_str(),
                        ZykHelper::LastDecodeError().c_str());
       TL_THROW(status, kOrigin);
     };
@@ -123,7 +125,7 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
       }
       const TiffMetadata meta = ReadTiffMetadata(path);
       if (meta.pixelType == TiffPixelType::Unsupported) {
-        LogUserMessage(__LINE__, __FILE__, kUserError, "", "Failed to read TIFF file or unsupported pixel format. (%s %s)",
+        LogUserMessage(__LINE__, __FILE__, kUserError, kTool, "Failed to read TIFF file or unsupported pixel format. (%s %s)",
                        LocalFileLoadTool::FileNameOf(path).c_str(), meta.problem.c_str());
         TL_THROW(zERROR_NOT_FOUND, kOrigin);
       }
@@ -133,7 +135,7 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
         if (!meta.hasScale || !meta.hasOffset || local.customConfig.Get()) return;
         const std::string problem = PlacementProblem(meta, !isFloat, width, length);
         if (problem.empty()) return;
-        LogUserMessage(__LINE__, __FILE__, kUserError, "", "%s: %s", LocalFileLoadTool::FileNameOf(path).c_str(),
+        LogUserMessage(__LINE__, __FILE__, kUserError, kTool, "%s: %s", LocalFileLoadTool::FileNameOf(path).c_str(),
                        problem.c_str());
         TL_THROW(zERROR_PARAMETER, kOrigin);
       };
@@ -170,7 +172,7 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
           scale = local.CustomScales();
         }
         if (!geo && !custom) {
-          LogUserMessage(__LINE__, __FILE__, kUserError, "",
+          LogUserMessage(__LINE__, __FILE__, kUserError, kTool,
                          "32-bit TIFF requires GeoTIFF metadata or Custom Config (scale and offset).");
           TL_THROW(zERROR_PARAMETER, kOrigin);
         }
@@ -210,23 +212,23 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
       const zPoint3d64f& o = loadedSurface.offset;
       const zPoint3d64f& s = loadedSurface.scale;
       if (Invalid(o.x) || Invalid(o.y) || Invalid(o.z) || Invalid(s.x) || Invalid(s.y) || Invalid(s.z)) {
-        LogUserMessage(__LINE__, __FILE__, kUserError, "", "The offset and scale of the loaded surface is invalid.");
+        LogUserMessage(__LINE__, __FILE__, kUserError, kTool, "The offset and scale of the loaded surface is invalid.");
         TL_THROW(zERROR_PARAMETER, kOrigin);
       }
       const std::string intensity = local.IntensityPath();
       if (local.intensityEnabled.Get() && !intensity.empty()) {
         const zStatus status = ZykHelper::LoadIntensityBmp(intensity, loadedSurface, allocator);
         if (status == zERROR_NOT_FOUND)
-          LogUserMessage(__LINE__, __FILE__, kUserError, "", "Failed to load intensity BMP file.");
+          LogUserMessage(__LINE__, __FILE__, kUserError, kTool, "Failed to load intensity BMP file.");
         else if (status == zERROR_PARAMETER)
-          LogUserMessage(__LINE__, __FILE__, kUserError, "", "Intensity BMP size does not match surface size.");
+          LogUserMessage(__LINE__, __FILE__, kUserError, kTool, "Intensity BMP size does not match surface size.");
       }
       return;
     }
 
     std::vector<uint8_t> bytes;
     if (const zStatus status = ReadWholeFile(path, bytes); status != zOK) {
-      LogUserMessage(__LINE__, __FILE__, kUserError, "", "%s cannot be read: %s", LocalFileLoadTool::FileNameOf(path).c_str(),
+      LogUserMessage(__LINE__, __FILE__, kUserError, kTool, "%s cannot be read: %s", LocalFileLoadTool::FileNameOf(path).c_str(),
                      WhyUnreadable(path).c_str());
       TL_THROW(status, kOrigin);
     }
@@ -235,7 +237,7 @@ void SurfaceDataLoad::LoadSurfaceFile(const std::string& path) {
     else if (extension == "pcd" || extension == "PCD")
       check(ZykHelper::LoadPcdFileBuffer(bytes, loadedSurface, 0, nullptr, nullptr, allocator));
     else {
-      LogUserMessage(__LINE__, __FILE__, kUserError, "", "%s: no surface reader for the extension \"%s\"",
+      LogUserMessage(__LINE__, __FILE__, kUserError, kTool, "%s: no surface reader for the extension \"%s\"",
                      LocalFileLoadTool::FileNameOf(path).c_str(), extension.c_str());
       TL_THROW(zERROR_PARAMETER, kOrigin);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <NdVision/HeightImage.h>
 #include <Tl/Exception.h>
@@ -46,11 +47,20 @@ zArray2 CheckedLayer(zArray2 layer, zType type, zSize rows, zSize cols, const ch
   return layer;
 }
 
+// Asks the reading's bounds, before each band of rows, whether its time is up, naming the stage.
+struct RowBands {
+  const PreparationBounds* bounds;
+  const char* stage;
+  void operator()(zSize row) const {
+    if (bounds && row % 32 == 0) bounds->Check(kRegionOrigin, stage);
+  }
+};
+
 } // namespace
 
 Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region,
                               OcrDataType dataType, bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label,
-                              zAlloc alloc) {
+                              zAlloc alloc, const PreparationBounds* bounds) {
   const zPoint3d64f offset = TvSurfaceMsg_Offset(msg);
   const zPoint3d64f scale = TvSurfaceMsg_Scale(msg);
   // The region reads the surface's geometry; it lets go of the surface when the image is made.
@@ -83,7 +93,9 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRe
   // The highest height of the region, for the label.
   int32_t highest = std::numeric_limits<int32_t>::min();
   uint64_t valid = 0;
+  const RowBands measuring{bounds, "the region's heights were measured"};
   for (zSize r = 0; r < box.height; ++r) {
+    measuring(r);
     const z16s* hr = heightRow(r);
     const z8u* m = maskRow(r);
     for (zSize c = 0; c < box.width; ++c) {
@@ -99,7 +111,9 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRe
     // conversion, which the barcode tool shares): spikes show their neighbourhood, null points stay null.
     Tl::Object copy;
     TL_CHECK(zArray2_Construct(copy.Out(), z16s_Type(), box.height, box.width, alloc), kRegionOrigin);
+    const RowBands copying{bounds, "the region's heights were copied"};
     for (zSize r = 0; r < box.height; ++r) {
+      copying(r);
       const z16s* hr = heightRow(r);
       const z8u* m = maskRow(r);
       auto* out = static_cast<z16s*>(zArray2_Row(copy.Get(), r));
@@ -116,8 +130,10 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRe
     std::vector<z8u> nulls(box.height * box.width);
     const auto stride = static_cast<ptrdiff_t>(box.width);
     // Solid text on a plain background, so that a global threshold splits them whatever their shares.
+    std::function<void()> check;
+    if (bounds) check = [bounds] { bounds->Check(kRegionOrigin, "the region's heights were turned into grey levels"); };
     Nd::Vision::HeightsToGrey(heights16, stride, static_cast<int>(box.height), static_cast<int>(box.width), grey,
-                              nulls.data(), stride, Nd::Vision::HeightGreyRange::Levels);
+                              nulls.data(), stride, Nd::Vision::HeightGreyRange::Levels, check);
     // Onto 0 .. 254 with 255 for null points; raised parts dark with "Light on dark".
     for (size_t i = 0; i < nulls.size(); ++i) {
       if (heights16[i] == z16S_NULL) {
@@ -135,7 +151,9 @@ Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRe
       CheckedLayer(TvSurfaceMsg_IntensityArray(msg, 0), z8u_Type(), rows, cols, "intensities of another size");
   Tl::Object image;
   TL_CHECK(zArray2_Construct(image.Out(), z8u_Type(), box.height, box.width, alloc), kRegionOrigin);
+  const RowBands copying{bounds, "the region's intensities were copied"};
   for (zSize r = 0; r < box.height; ++r) {
+    copying(r);
     const auto* in = static_cast<const z8u*>(zArray2_Row(intensities, box.row + r)) + box.col;
     const z16s* hr = heightRow(r);
     const z8u* m = maskRow(r);

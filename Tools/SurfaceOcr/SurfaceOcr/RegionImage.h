@@ -4,6 +4,7 @@
 #include <Tl/Object.h>
 #include <TlVision/TlVision.h>
 
+#include "PreparationBounds.h"
 #include "SurfaceOcrEnums.h"
 
 namespace Nd::Tools {
@@ -14,8 +15,10 @@ namespace Nd::Tools {
 // a tilt, spikes and the share of the region the marks take do not change the text's contrast. `corner`:
 // world x and y of the clipped box's first column and row, z the offset z. `label`: the corner with z
 // the highest height of the region in world units (0 without any height).
+// With `bounds`, every pass over the region stops once the reading's deadline passed (Tl::Exception
+// naming the pass).
 Tl::Object ExtractRegionImage(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region,
                               OcrDataType dataType, bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label,
-                              zAlloc alloc);
+                              zAlloc alloc, const PreparationBounds* bounds = nullptr);
 
 } // namespace Nd::Tools

@@ -10,6 +10,7 @@
 #include <TlPipe/ToolInfo.h>
 #include <TlVision/TlVision.h>
 
+#include "PreparationBounds.h"
 #include "SurfaceOcrParams.h"
 #include "TessSetup.h"
 
@@ -42,7 +43,8 @@ protected:
 
   // The region's 8-bit image (RegionImage.h); none for an empty box.
   Tl::Object ExtractInput(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region, DataType dataType,
-                          bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label);
+                          bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label,
+                          const PreparationBounds* bounds = nullptr);
 
   // Reachable by tests through a derived probe.
   SurfaceOcrParams params;

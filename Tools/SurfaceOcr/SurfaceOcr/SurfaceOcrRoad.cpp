@@ -64,8 +64,9 @@ struct TextDeleter {
 } // namespace
 
 Tl::Object SurfaceOcr::ExtractInput(TvSurfaceMsg msg, Nd::ZykHelper::FlexibleSurfaceRegion& region,
-                                    DataType dataType, bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label) {
-  return ExtractRegionImage(msg, region, dataType, lightOnDark, corner, label, allocator);
+                                    DataType dataType, bool lightOnDark, zPoint3d64f& corner, zPoint3d64f& label,
+                                    const PreparationBounds* bounds) {
+  return ExtractRegionImage(msg, region, dataType, lightOnDark, corner, label, allocator, bounds);
 }
 
 void SurfaceOcr::Execute(TlPipe::Tools::InputSet&) {
@@ -95,7 +96,7 @@ void SurfaceOcr::ReadText(TvSurfaceMsg msg) {
 
   if (params.regions.ActiveCount() == 0) throw NoReading("no region is set");
   zPoint3d64f corner{}, label{};
-  Tl::Object image = ExtractInput(msg, params.regions, dataType, params.lightOnDark.Get(), corner, label);
+  Tl::Object image = ExtractInput(msg, params.regions, dataType, params.lightOnDark.Get(), corner, label, &bounds);
   if (!image) throw NoReading("the region holds no point of the surface");
   bounds.SetImagePixels(uint64_t{zArray2_Rows(image.Get())} * zArray2_Cols(image.Get()));
   bounds.Check(kExecuteOrigin, "the region's image was made");

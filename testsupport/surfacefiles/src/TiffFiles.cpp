@@ -21,6 +21,59 @@ template <class T> void Put(std::vector<uint8_t>& out, double v) {
 
 } // namespace
 
+std::vector<TiffCodec> HeightMapCodecs() {
+  return {{"none", COMPRESSION_NONE}, {"LZW", COMPRESSION_LZW},   {"deflate", COMPRESSION_ADOBE_DEFLATE},
+          {"zstd", COMPRESSION_ZSTD}, {"LZMA", COMPRESSION_LZMA}, {"PackBits", COMPRESSION_PACKBITS}};
+}
+
+bool CodecWritable(int compression) { return TIFFIsCODECConfigured(static_cast<uint16_t>(compression)) == 1; }
+
+std::vector<CodecSurface> CodecSurfaces() {
+  std::vector<CodecSurface> surfaces;
+  const auto add = [&](const char* name, uint32_t width, uint32_t length, uint32_t rowsPerStrip,
+                       std::vector<int16_t> heights, bool withNull) {
+    TiffSpec spec;
+    spec.width = width;
+    spec.length = length;
+    spec.rowsPerStrip = rowsPerStrip;
+    spec.samples.assign(heights.begin(), heights.end());
+    if (withNull) spec.description = "NullValue=-32768";
+    surfaces.push_back({name, std::move(spec), std::move(heights)});
+  };
+  const size_t big = size_t{2000} * 2000;
+  add("flat, strips of 64 rows", 2000, 2000, 64, std::vector<int16_t>(big, 1234), false);
+  add("flat, one strip", 2000, 2000, 2000, std::vector<int16_t>(big, -77), false);
+  add("all null", 2000, 2000, 64, std::vector<int16_t>(big, -32768), true);
+  std::vector<int16_t> noise(size_t{300} * 200);
+  uint32_t state = 12345;
+  for (int16_t& h : noise) {
+    state = state * 1664525u + 1013904223u;
+    h = static_cast<int16_t>(static_cast<int32_t>(state >> 16) - 32768);
+    if (h == -32768) h = 0;
+  }
+  add("noisy", 300, 200, 7, std::move(noise), false);
+  return surfaces;
+}
+
+std::string EachCodecSurface(const std::filesystem::path& file,
+                             const std::function<void(const TiffCodec&, const CodecSurface&)>& check) {
+  const std::vector<CodecSurface> surfaces = CodecSurfaces();
+  std::string missing;
+  for (const TiffCodec& codec : HeightMapCodecs()) {
+    if (!CodecWritable(codec.compression)) {
+      missing += std::string(missing.empty() ? "" : ", ") + codec.name;
+      continue;
+    }
+    for (const CodecSurface& surface : surfaces) {
+      TiffSpec spec = surface.spec;
+      spec.compression = codec.compression;
+      WriteTiff(file, spec);
+      check(codec, surface);
+    }
+  }
+  return missing;
+}
+
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz) {
   return {{33550, TIFF_DOUBLE, {sx, sy, sz}}, {33922, TIFF_DOUBLE, {0, 0, 0, ox, oy, oz}}};
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,27 @@ struct TiffSpec {
 
 // Writes the TIFF; throws std::runtime_error when libtiff refuses.
 void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec);
+// Every codec libtiff writes height maps with, and whether this build of libtiff has it.
+struct TiffCodec {
+  const char* name;
+  int compression; // COMPRESSION_*
+};
+std::vector<TiffCodec> HeightMapCodecs();
+bool CodecWritable(int compression);
+// 16-bit signed surfaces that codecs treat very differently: flat ones that pack thousands of times
+// smaller (in strips of 64 rows and in one strip), all-null ones, and seeded noise that hardly packs.
+// Each is a spec without compression; `heights` are the samples as a reader gives them back.
+struct CodecSurface {
+  const char* name;
+  TiffSpec spec;
+  std::vector<int16_t> heights;
+};
+std::vector<CodecSurface> CodecSurfaces();
+// Writes each of CodecSurfaces() with each codec this libtiff writes to `file`, and calls
+// check(codec, surface) after each; answers the codecs it could not write ("zstd, LZMA"), or "".
+std::string EachCodecSurface(const std::filesystem::path& file,
+                             const std::function<void(const TiffCodec&, const CodecSurface&)>& check);
+
 // GeoTIFF pixel scale and tie point tags (as doubles) for a placement.
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz);
 

@@ -172,11 +172,16 @@ zStatus Decode(std::span<const uint8_t> buffer, TlSurface& surface, zAlloc alloc
 
 } // namespace
 
-std::vector<uint8_t> EncodeSrf(const SrfImage& image, bool deflated) {
+namespace {
+
+void CheckSizes(const SrfImage& image) {
   const uint64_t points = uint64_t{image.width} * image.length;
   if (points == 0) throw std::invalid_argument("an empty surface has no srf form");
   if (image.heights.size() != points || (!image.intensities.empty() && image.intensities.size() != points))
     throw std::invalid_argument("surface arrays differ from its size");
+}
+
+std::vector<uint8_t> HeaderBytes(const SrfImage& image, bool deflated) {
   std::vector<uint8_t> out;
   for (char c : deflated ? kSurMagic : kSrfMagic) out.push_back(static_cast<uint8_t>(c));
   Put32(out, kVersion);
@@ -185,22 +190,56 @@ std::vector<uint8_t> EncodeSrf(const SrfImage& image, bool deflated) {
   Put32(out, image.intensities.empty() ? 0 : kFlagIntensity);
   for (double d : {image.offset.x, image.offset.y, image.offset.z, image.scale.x, image.scale.y, image.scale.z})
     PutDouble(out, d);
+  return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeSrf(const SrfImage& image, bool deflated) {
+  CheckSizes(image);
+  if (!deflated) {
+    std::vector<uint8_t> out;
+    WriteSrf(image, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+    return out;
+  }
+  std::vector<uint8_t> out = HeaderBytes(image, true);
   std::vector<uint8_t> payload;
   AppendPayload(payload, image);
-  if (deflated) {
-    uLongf size = compressBound(static_cast<uLong>(payload.size()));
-    std::vector<uint8_t> packed(size);
-    if (compress2(packed.data(), &size, payload.data(), static_cast<uLong>(payload.size()), Z_BEST_SPEED) != Z_OK ||
-        size > UINT32_MAX)
-      throw std::runtime_error("cannot deflate the surface");
-    Put32(out, static_cast<uint32_t>(size));
-    out.insert(out.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
-  } else {
-    Put32(out, 0);
-    out.insert(out.end(), payload.begin(), payload.end());
-  }
+  uLongf size = compressBound(static_cast<uLong>(payload.size()));
+  std::vector<uint8_t> packed(size);
+  if (compress2(packed.data(), &size, payload.data(), static_cast<uLong>(payload.size()), Z_BEST_SPEED) != Z_OK ||
+      size > UINT32_MAX)
+    throw std::runtime_error("cannot deflate the surface");
+  Put32(out, static_cast<uint32_t>(size));
+  out.insert(out.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
   Put32(out, Crc(out.data(), out.size()));
   return out;
+}
+
+void WriteSrf(const SrfImage& image, const std::function<void(std::span<const uint8_t>)>& put) {
+  CheckSizes(image);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  const auto send = [&](std::span<const uint8_t> bytes) {
+    crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
+    put(bytes);
+  };
+  std::vector<uint8_t> block = HeaderBytes(image, false);
+  Put32(block, 0);
+  send(block);
+  // Heights in blocks, little-endian whatever the machine; intensities as they are.
+  constexpr size_t kBlockPoints = size_t{128} << 10;
+  SrfImage part;
+  for (size_t at = 0; at < image.heights.size(); at += kBlockPoints) {
+    block.clear();
+    part.heights = image.heights.subspan(at, std::min(kBlockPoints, image.heights.size() - at));
+    AppendPayload(block, part);
+    send(block);
+  }
+  for (size_t at = 0; at < image.intensities.size(); at += 2 * kBlockPoints)
+    send(image.intensities.subspan(at, std::min(2 * kBlockPoints, image.intensities.size() - at)));
+  block.clear();
+  Put32(block, static_cast<uint32_t>(crc));
+  put(block);
 }
 
 zStatus LoadSrfFileBuffer(std::span<const uint8_t> buffer, TlSurface& surface, zAlloc alloc) {

@@ -1,10 +1,9 @@
 // TIFF height maps and point clouds through libtiff: striped or tiled, any codec libtiff has (deflate
 // and LZW among them), one plane of contiguous samples.
 //
-// Memory follows the bytes a file really holds: every strip or tile must lie inside the file, the
-// distinct bytes they cover (strips that share bytes count once) bound what the codec can expand them
-// to, and samples go from each strip or tile straight into the surface (16-bit strips are decoded
-// into the surface's own rows).
+// Memory follows the bytes a file really holds (TiffClaim: the pieces lie inside the file, and either
+// the codec's bound or a decoded start vouches for the size), and samples go from each strip or tile
+// straight into the surface (16-bit strips are decoded into the surface's own rows).
 //
 // Plain and deflated strips, the layouts nearly every height map has, are read here rather than by
 // libtiff, to the same bytes: plain ones straight from the file into the memory they go to, deflated
@@ -24,6 +23,7 @@
 #include <vector>
 #include <libdeflate.h>
 #include <tiffio.h>
+#include <NdZykHelper/TiffClaim.h>
 #include <NdZykHelper/TiffFile.h>
 #include <zlib.h>
 #include <zApi/zType.h>
@@ -36,18 +36,6 @@ namespace Nd::ZykHelper {
 namespace {
 
 using namespace detail;
-
-// How far a codec can expand its input at most: deflate reaches about 1032, PackBits 64; LZW and the
-// codecs without a known bound get a generous 4096.
-uint64_t MaxExpansion(uint16_t compression) {
-  switch (compression) {
-  case COMPRESSION_NONE: return 1;
-  case COMPRESSION_PACKBITS: return 64;
-  case COMPRESSION_ADOBE_DEFLATE:
-  case COMPRESSION_DEFLATE: return 1040;
-  default: return 4096;
-  }
-}
 
 // Beyond these one strip is decoded a row at a time and a tile is refused: no real file needs more.
 constexpr uint64_t kMaxStripBuffer = uint64_t{16} << 20;
@@ -409,40 +397,11 @@ private:
               diagnostics_.Reason("it decodes to fewer bytes than its size needs"));
   }
 
-  // Every strip or tile the image needs lies inside the file, and the distinct bytes they cover can
-  // expand to the samples the image claims.
+  // The samples the image claims are refused unless its bytes can hold them (TiffClaim's rule).
   void CheckStoredBytes() {
-    TIFF* t = tif_.get();
-    const uint64_t fileSize = TIFFGetSizeProc(t)(TIFFClientdata(t));
-    const uint32_t count = tiled_ ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
-    const uint64_t needed = tiled_ ? uint64_t{(width + tileWidth_ - 1) / tileWidth_} * ((length + tileLength_ - 1) / tileLength_)
-                                   : (uint64_t{length} + rowsPerStrip_ - 1) / rowsPerStrip_;
-    if (count < needed)
-      Malformed("has " + std::to_string(count) + (tiled_ ? " tiles" : " strips") + " where its size needs " +
-                std::to_string(needed));
-    const char* kind = tiled_ ? "tile" : "strip";
-    std::vector<std::pair<uint64_t, uint64_t>> ranges;
-    ranges.reserve(static_cast<size_t>(needed));
-    for (uint32_t i = 0; i < needed; ++i) {
-      int error = 0;
-      const uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &error);
-      const uint64_t bytes = TIFFGetStrileByteCountWithErr(t, i, &error);
-      if (error) Malformed("has no readable position for " + std::string(kind) + " " + std::to_string(i));
-      if (offset > fileSize || bytes > fileSize - offset)
-        Malformed("has " + std::string(kind) + " " + std::to_string(i) + " at bytes " + std::to_string(offset) + " to " +
-                  std::to_string(offset + bytes) + ", past the end of the file (" + Bytes(fileSize) + ")");
-      if (bytes > 0) ranges.emplace_back(offset, offset + bytes);
-    }
-    std::sort(ranges.begin(), ranges.end());
-    uint64_t end = 0;
-    for (const auto& [from, to] : ranges) {
-      const uint64_t start = std::max(from, end);
-      if (to > start) stored += to - start;
-      end = std::max(end, to);
-    }
-    if (stored * MaxExpansion(compression_) < total)
-      Malformed("claims " + std::to_string(width) + " x " + std::to_string(length) + " pixels (" + Bytes(total) +
-                ") but holds " + Bytes(stored) + " of data, which cannot expand to that");
+    TiffClaim::Layout layout{tiled_, rowsPerStrip_, tileWidth_, tileLength_};
+    if (const auto problem = TiffClaim::Problem(tif_.get(), layout, total, &stored))
+      Malformed(*problem);
   }
 
   Diagnostics diagnostics_;

@@ -117,11 +117,11 @@ TEST(SurfaceBarcode_Preparation, SearchesRunInOrderUntilOneReads) {
   int32_t type = 0;
   SearchFlags all;
   SelectSearches(Any, all);
-  EXPECT_EQ(RunSearches(fake, all, Any, 200, images, text, nullptr, type), SearchKind::DatamatrixDot);
+  EXPECT_EQ(RunSearches(fake, all, Any, Deadline(), images, text, nullptr, type), SearchKind::DatamatrixDot);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"1d", "2d", "2dDot"}));
   EXPECT_EQ(text, "DOT");
   SearchFlags none;
-  EXPECT_EQ(RunSearches(fake, none, 7, 200, images, text, nullptr, type), SearchKind::None);
+  EXPECT_EQ(RunSearches(fake, none, 7, Deadline(), images, text, nullptr, type), SearchKind::None);
   EXPECT_EQ(fake.calls.size(), 3u);
   // The look through a median comes once every other search read nothing, and reads as zbar.
   BarcodeTest::FakeSearch late;
@@ -135,6 +135,68 @@ TEST(SurfaceBarcode_Preparation, SearchesRunInOrderUntilOneReads) {
   BarcodeTest::FakeSearch onlyDm;
   EXPECT_EQ(RunSearches(onlyDm, dataMatrix, Datamatrix, 200, images, text, nullptr, type), SearchKind::None);
   EXPECT_EQ(onlyDm.calls, (std::vector<std::string>{"2d"})) << "no zbar search, no second look";
+}
+
+} // namespace
+
+namespace {
+
+Deadline Passed() { return Deadline(Deadline::Clock::now() - std::chrono::seconds(1), 200); }
+
+// The message a stage's time running out gives, or "" when it gave none.
+template <class F> std::string TimeUpText(F&& f) {
+  try {
+    f();
+  } catch (const TimeUp& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// Once the TimeOut passed, every stage stops before its next band of rows or tile, and says which
+// stage it was.
+TEST(SurfaceBarcode_Deadline, EveryStageStopsOnceTheTimeOutPassedAndNamesItself) {
+  const Deadline passed = Passed();
+  const MatTemplatedz8u large = Ramp(700, 900);
+  PreparedImages images;
+  BarcodeTest::FakeSearch fake;
+  SearchFlags all;
+  SelectSearches(Any, all);
+  std::string text;
+  int32_t type = 0;
+  struct Case {
+    const char* stage;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"the null points were filled in",
+       [&] {
+         MatTemplatedz8u m = large;
+         m.GetMaskMat()(cv::Rect(3, 3, 3, 3)).setTo(1);
+         m.Inpaint(passed.CheckOf("the null points were filled in"));
+       }},
+      {"the image was resized",
+       [&] {
+         images.decode = large;
+         PrepareImages({0.1, 0.1, 1}, CodeSettings{}, images.decode, images.location, images.dotDecode,
+                       images.dotSecond, true, passed);
+       }},
+      {"the image was prepared", [&] { RunSearches(fake, all, Any, passed, images, text, nullptr, type); }},
+      {"the QR tiles were searched",
+       [&] {
+         MatTemplatedz8u m = large;
+         fake.SetDeadline(&passed);
+         fake.CodeSearch::SearchQRTiles(m, text, nullptr, type);
+       }},
+      {"the DataMatrix codes' places were sought", [&] { Nd::Tools::EdgeClusters(large, 10, &passed); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    EXPECT_EQ(TimeUpText(c.run), std::string("the TimeOut of 200 ms passed while ") + c.stage);
+  }
+  EXPECT_TRUE(fake.calls.empty()) << "no search starts after the deadline";
+  // Without a deadline nothing stops.
+  EXPECT_EQ(TimeUpText([&] { Nd::Tools::EdgeClusters(large, 10, nullptr); }), "");
 }
 
 } // namespace

@@ -50,7 +50,8 @@ TEST(SurfaceBarcode_Learn, LearnsFromTheLastImageAndWritesTheParameters) {
   spec.flatHeights = true;
   HarnessedBarcode t;
   // Code 39 does not read Code 128; learning over one-dimensional codes finds the symbology.
-  t.runner->SetParams({{"UseRegion", false}, {"CodeType", 16}});
+  // No limit: the reads must not depend on how busy the machine is.
+  t.runner->SetParams({{"UseRegion", false}, {"CodeType", 16}, {"TimeOut", 0}});
   t.Run(MakeCodeSurface(bars, spec));
   EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
 

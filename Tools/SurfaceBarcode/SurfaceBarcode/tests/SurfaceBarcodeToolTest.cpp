@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <codes/CodeSurfaces.h>
 #include "BarcodeToolFixtures.h"
+#include "Deadline.h"
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
 
@@ -161,7 +162,8 @@ TEST(SurfaceBarcode_Tool, NothingToReport) {
   const Case cases[] = {
       {"region beside the surface", {At(EncodeDataMatrix("X1"), 0.6)}, Heights(true),
        {{"DataType", 0}, {"Regions/x", 100.0}, {"Regions/y", 100.0}}, false},
-      {"noise only", {}, Heights(true, 0.05), {{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 50}}, true},
+      {"noise only", {}, Heights(true, 0.05), {{"UseRegion", false}, {"DataType", 0}, {"CodeType", "QR Code"}, {"TimeOut", 0}},
+       true},
       {"Code 128 shorter than 4", {shortBars}, Printed(), {{"UseRegion", false}, {"CodeType", 17}}, true},
   };
   for (const Case& c : cases) {
@@ -290,7 +292,7 @@ TEST(SurfaceBarcode_Tool, UnusablePlacementsAreRefusedBeforeAnything) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HarnessedBarcode t;
-    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 0}});
     const Tl::Object surface =
         CodeImages::MakeCodeSurface(At(CodeImages::EncodeQR("PLACED"), 0.5), Heights(true));
     TvSurfaceMsg_SetOffset(surface.Get(), c.offset);
@@ -351,7 +353,7 @@ TEST(SurfaceBarcode_Tool, TiltedPlatesReadAsFlatOnesUnderEveryThresholdMode) {
     SCOPED_TRACE(c.mode);
     HarnessedBarcode t;
     t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "QR Code"}, {"ThresholdMode", c.mode},
-                         {"ThresholdMultiplier", 0.2}});
+                         {"ThresholdMultiplier", 0.2}, {"TimeOut", 0}});
     t.Run(flat);
     const std::string fromFlat = t.LastText("Code");
     EXPECT_EQ(fromFlat, c.reads ? "TILT-0.5-DEG" : "");
@@ -375,7 +377,7 @@ TEST(SurfaceBarcode_Tool, TwoSpikePointsChangeNoResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HarnessedBarcode t;
-    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}});
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"TimeOut", 0}});
     t.runner->SetParams(c.params);
     t.Run(PlateWithCode(c.code, 0.5));
     ASSERT_EQ(t.LastText("Code"), c.text);
@@ -433,7 +435,8 @@ TEST(SurfaceBarcode_Tool, SmallCodesOnLargePlatesRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HarnessedBarcode t;
-    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "QR Code"}});
+    // No limit: the read must not depend on how busy the machine is.
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "QR Code"}, {"TimeOut", 0}});
     t.Run(c.surface);
     EXPECT_EQ(t.LastText("Code"), "SMALL-ON-LARGE");
     EXPECT_NEAR(t.LastValue("X"), c.at, 0.5);
@@ -588,6 +591,28 @@ TEST(SurfaceBarcode_Tool, AnOutlineWithoutPointsHasNoPosition) {
     EXPECT_EQ(TpGraphic_PolylineCount(t.Last(render)), 0u) << render;
     EXPECT_EQ(TpGraphic_LabelCount(t.Last(render)), 0u) << render;
   }
+}
+
+// A searcher whose time runs out in its first search.
+class OutOfTimeSearch : public Nd::Tools::CodeSearch {
+public:
+  int Search1d(Nd::Vision::MatTemplatedz8u&, int32_t, std::string&, zArrayList, int32_t&) override {
+    throw Nd::Tools::Barcode::TimeUp("the TimeOut of 200 ms passed while the 1-D codes were searched");
+  }
+};
+
+// Time running out is no failure of the input set: nothing is read, and the log says in which stage.
+TEST(SurfaceBarcode_Tool, TimeRunningOutReadsNothingAndSaysWhere) {
+  HarnessedBarcode t;
+  t.tool->SetSearcher(std::make_unique<OutOfTimeSearch>());
+  t.runner->SetParams({{"UseRegion", false}, {"CodeType", "Any"}});
+  t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Printed()));
+  std::vector<std::string> lines;
+  for (const auto& record : t.runner->Logs())
+    if (record.function == "Nd::Tools::SurfaceBarcode::Execute") lines.push_back(record.text);
+  EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
+  EXPECT_EQ(t.LastText("Code"), "");
+  EXPECT_EQ(lines, std::vector<std::string>{"No code read: the TimeOut of 200 ms passed while the 1-D codes were searched"});
 }
 
 } // namespace

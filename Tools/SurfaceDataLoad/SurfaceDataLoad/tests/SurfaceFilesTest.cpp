@@ -204,6 +204,22 @@ TEST(SurfaceDataLoad_Files, FailuresSayWhatIsWrongWithWhichFile) {
   }
 }
 
+// A surface beyond the point limit is refused from its header, and the log line names the tool and the
+// file.
+TEST(SurfaceDataLoad_Files, SurfacesBeyondThePointLimitAreRefusedNamingToolAndFile) {
+  Loader h;
+  std::string header = "ZSRF";
+  for (const uint32_t v : {1u, 20000u, 20000u, 0u}) // version, width, length, flags
+    for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(v >> (8 * i)));
+  header.append(56, '\0'); // placement, packed size and checksum: never reached
+  TlPryxTest::WriteText(h.dir / "big.srf", header);
+  EXPECT_EQ(h.Load("big.srf"), -993);
+  std::vector<std::string> lines;
+  for (const auto& record : h.runner->Logs())
+    if (record.level == Tl::Logging::LevelUserError) lines.push_back(record.function + ": " + record.text);
+  EXPECT_THAT(lines, Contains("SurfaceDataLoad: big.srf claims 20000 x 20000 points, more than a surface holds"));
+}
+
 TEST(SurfaceDataLoad_Files, FailuresLeaveNoSurface) {
   Loader h;
   WriteSrf(h.dir / "good.srf", SmallSurface(true));

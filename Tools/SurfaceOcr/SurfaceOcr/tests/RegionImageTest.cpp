@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <zApi/zArray.h>
 #include <zApi/zType.h>
 
+#include <tl/ExpectTlThrow.h>
 #include "OcrTestSupport.h"
 #include "RegionImage.h"
 
@@ -41,7 +43,8 @@ struct Extracted {
   zPoint3d64f corner{}, label{};
 };
 
-Extracted Extract(zObject msg, Box box, OcrDataType type, bool lightOnDark) {
+Extracted Extract(zObject msg, Box box, OcrDataType type, bool lightOnDark,
+                  const PreparationBounds* bounds = nullptr) {
   FlexibleSurfaceRegion region(0, 16);
   region.fullSurface = false;
   auto& r = region.Box(0);
@@ -50,7 +53,7 @@ Extracted Extract(zObject msg, Box box, OcrDataType type, bool lightOnDark) {
   r.width = (box.w - 0.5) * 0.5;
   r.length = (box.h - 0.5) * 0.25;
   Extracted e;
-  const Tl::Object image = ExtractRegionImage(msg, region, type, lightOnDark, e.corner, e.label, nullptr);
+  const Tl::Object image = ExtractRegionImage(msg, region, type, lightOnDark, e.corner, e.label, nullptr, bounds);
   e.present = static_cast<bool>(image);
   if (image) e.image = OcrTesting::ReadArray<uint8_t>(image.Get());
   return e;
@@ -185,6 +188,19 @@ TEST(SurfaceOcr_ExtractInput, OutlyingHeightsDoNotDecideTheGreyRange) {
     // The label stays on the highest point, spike or not.
     EXPECT_DOUBLE_EQ(e.label.z, 1.0 + std::max<int>(c.height, 448) * 0.01) << c.name;
   }
+}
+
+// The region's image is made within the reading's time: once it passed, each pass over the region
+// stops before its next band of rows and names itself; with time left, nothing changes.
+TEST(SurfaceOcr_ExtractInput, StopsOnceTheReadingsTimePassedAndSaysWhere) {
+  const Tl::Object msg = Surface(kHeights, std::vector<uint8_t>(12, 9));
+  const PreparationBounds passed(PreparationBounds::Clock::now() - std::chrono::seconds(1), "the time passed");
+  for (const OcrDataType type : {OcrDataType::Heightmap, OcrDataType::Intensity})
+    EXPECT_TL_THROW(Extract(msg.Get(), {0, 0, 4, 3}, type, false, &passed), zFAIL,
+                    "the time passed while the region's heights were measured");
+  const PreparationBounds ahead(PreparationBounds::Clock::now() + std::chrono::hours(1), "the time passed");
+  EXPECT_EQ(Extract(msg.Get(), {0, 0, 4, 3}, OcrDataType::Heightmap, false, &ahead).image,
+            Extract(msg.Get(), {0, 0, 4, 3}, OcrDataType::Heightmap, false).image);
 }
 
 } // namespace
