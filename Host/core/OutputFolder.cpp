@@ -62,7 +62,7 @@ std::string ReadManifest(const fs::path& folder, std::set<std::string>& files) {
 std::string ReadOnly(const fs::path& path) {
   if (Os::CanWrite(path)) return "";
   const int reason = errno;
-  return std::strerror(reason);
+  return zApi::ErrorText(reason);
 }
 
 // Why `folder` may not be replaced by a run's outputs; "" when it may: it is empty, or it holds
@@ -103,10 +103,20 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
     const int fd = Os::OpenForSync(path, true);
     if (fd == -1) {
       const int reason = errno;
-      throw HostError("cannot open " + Quoted(zApi::PathText(path)) + " to sync it: " + std::strerror(reason));
+      throw HostError("cannot open " + Quoted(zApi::PathText(path)) + " to sync it: " + zApi::ErrorText(reason));
     }
     syncer.Add(fd, path);
   }
+}
+
+// `target`, unless a name in it is a device's (Windows's "NUL", "COM1"): the outputs would go to the
+// device, or nowhere, and the job is refused before it runs.
+fs::path NotADevice(fs::path target) {
+  const std::string text = zApi::PathText(target);
+  if (const std::string device = zApi::DeviceComponent(text); !device.empty())
+    throw HostError("will not write to " + Quoted(text) + ": " + Quoted(device) +
+                    " is the name of a device on this system, not of a folder");
+  return target;
 }
 
 constexpr fs::perms kFolderPerms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -114,7 +124,8 @@ constexpr fs::perms kFolderPerms = fs::perms::owner_all | fs::perms::group_read 
 
 } // namespace
 
-OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(target)).lexically_normal()) {
+OutputFolder::OutputFolder(fs::path target)
+    : named_(fs::absolute(NotADevice(std::move(target))).lexically_normal()) {
   if (named_.filename().empty()) named_ = named_.parent_path(); // "out/" names "out"
   target_ = named_;
   std::error_code error;
@@ -126,6 +137,9 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
                       Quoted(zApi::PathText(fs::read_symlink(named_, error))) + ", which is not a folder");
     target_ = resolved;
   }
+  // The staging names and the outputs below make it longer still: every path of the run is in the
+  // form that reaches the system's limit.
+  target_ = zApi::LongPath(target_);
   if (fs::exists(target_, error)) {
     if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
       throw HostError("will not replace " + Quoted(zApi::PathText(named_)) + ": " + refusal);
@@ -138,9 +152,14 @@ OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(targ
     if (error) throw HostError("cannot reach " + Quoted(zApi::PathText(path)) + ": " + error.message());
     return fs::exists(status);
   };
+  // Nothing is made above the root, nor above a drive, which the long form names as "\\?\C:".
+  const auto top = [](const fs::path& path) {
+    const std::u8string name = path.filename().u8string();
+    return path == path.parent_path() || (path.has_root_name() && name.size() == 2 && name[1] == u8':');
+  };
   fs::path holder = target_.parent_path();
   std::vector<fs::path> missing;
-  while (!present(holder) && holder != holder.parent_path()) {
+  while (!top(holder) && !present(holder)) {
     missing.insert(missing.begin(), holder.filename());
     holder = holder.parent_path();
   }
@@ -184,8 +203,12 @@ OutputFolder::~OutputFolder() {
 
 void OutputFolder::Commit() {
   if (committed_) return;
-  SyncFolders(made_.empty() ? staging_ : made_, syncer_);
+  const fs::path& published = made_.empty() ? staging_ : made_;
+  SyncFolders(published, syncer_);
   syncer_.Wait();
+  // Hidden while it was the run's own; it is the user's once it takes its place.
+  if (!zApi::SetHidden(zApi::PathText(published), false))
+    throw HostError("cannot show " + Quoted(zApi::PathText(published)) + " before it takes its place");
   if (made_.empty()) CommitReplacing();
   else CommitMadeFolders();
 }
@@ -204,7 +227,7 @@ void OutputFolder::CommitMadeFolders() {
     if (!folder)
       throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " +
                       (reason == EEXIST ? Quoted(zApi::PathText(to)) + " was made meanwhile, and is not a folder"
-                                        : std::strerror(reason)));
+                                        : zApi::ErrorText(reason)));
     if (level > missing_.size()) {
       // The output folder itself appeared: the outputs replace it as they would have at the start.
       CommitReplacing();
@@ -227,7 +250,7 @@ void OutputFolder::CommitReplacing() {
   std::error_code error;
   if (!fs::exists(target_, error)) {
     if (!Os::Rename(staging_, target_))
-      throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(errno));
+      throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(errno));
     committed_ = true;
     zApi::UnregisterScratch(scratchSlot_);
     SyncPath(target_.parent_path());
@@ -246,7 +269,7 @@ void OutputFolder::CommitReplacing() {
     return;
   }
   if (errno != EINVAL && errno != ENOSYS)
-    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(errno));
+    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(errno));
   // No exchange on this file system: the old folder is moved aside and kept until the new one is in
   // place.
   TemporaryFolder aside = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
@@ -255,13 +278,14 @@ void OutputFolder::CommitReplacing() {
   if (!Os::Rename(target_, old)) {
     const int reason = errno;
     fs::remove(old, error);
-    throw HostError("cannot move the old " + Quoted(zApi::PathText(target_)) + " aside: " + std::strerror(reason));
+    throw HostError("cannot move the old " + Quoted(zApi::PathText(target_)) + " aside: " + zApi::ErrorText(reason));
   }
   aside.hold.Hold(zApi::PathText(old)); // now the old outputs, held until they go
+  zApi::SetHidden(zApi::PathText(old), true);
   if (!Os::Rename(staging_, target_)) {
     const int reason = errno;
     Os::Rename(old, target_);
-    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(reason));
+    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(reason));
   }
   committed_ = true;
   zApi::UnregisterScratch(scratchSlot_);

@@ -62,7 +62,10 @@ TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name
       const int reason = errno;
       throw HostError("cannot make a folder in " + Quoted(zApi::PathText(parent)) + ": " + std::strerror(reason));
     }
-    if (made.hold.Hold(zApi::PathText(made.path)) == zOK) return made;
+    if (made.hold.Hold(zApi::PathText(made.path)) == zOK) {
+      zApi::SetHidden(zApi::PathText(made.path), true); // where a leading dot hides nothing
+      return made;
+    }
     // A clean-up of another run took it between the making and the hold: another name is tried.
     const int reason = made.hold.Error();
     if (reason != 0 && reason != ENOENT) {

@@ -36,7 +36,7 @@ zStatus HeldLock::Hold(const std::string& path) noexcept {
   error_ = 0;
   holder_.clear();
   try {
-    const std::wstring wide = zapi::win::Wide(path);
+    const std::wstring wide = zapi::win::WidePath(path);
     if (wide.empty()) {
       error_ = ENOENT;
       return zERROR_NOT_FOUND;
@@ -71,14 +71,15 @@ zStatus HeldLock::TryLockFile(const std::string& path) noexcept {
   error_ = 0;
   holder_.clear();
   try {
-    const std::wstring wide = zapi::win::Wide(path);
+    const std::wstring wide = zapi::win::WidePath(path);
     if (wide.empty()) {
       error_ = ENOENT;
       return zERROR_NOT_FOUND;
     }
+    // Made hidden: a leading dot hides nothing here, and users need not see the runs' bookkeeping.
     const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       error_ = zapi::win::ErrnoOf(GetLastError());
       return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;

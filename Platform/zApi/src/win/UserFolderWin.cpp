@@ -60,7 +60,7 @@ zBool zDirectory_IsWritable(const char* path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string probe = native + "/.zapi-write-probe-" + std::to_string(GetCurrentProcessId()) + "-" +
                                 std::to_string(counter.fetch_add(1));
-      const std::wstring wide = zapi::win::Wide(probe);
+      const std::wstring wide = zapi::win::WidePath(probe);
       if (wide.empty()) return zERROR_PARAMETER;
       const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

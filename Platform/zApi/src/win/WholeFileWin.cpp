@@ -3,6 +3,7 @@
 // the move is on the disk. Windows cannot replace a file that is open without sharing its deletion,
 // so the temporary file is always closed before it is moved.
 #include <zApi/zWholeFile.h>
+#include <zApi/zSystemPath.h>
 
 #include <atomic>
 #include <cerrno>
@@ -29,7 +30,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 int Move(const std::string& from, const std::string& to, bool replace) {
-  const std::wstring source = zapi::win::Wide(from), target = zapi::win::Wide(to);
+  const std::wstring source = zapi::win::WidePath(from), target = zapi::win::WidePath(to);
   if (source.empty() || target.empty()) return ENOENT;
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (MoveFileExW(source.c_str(), target.c_str(), flags)) return 0;
@@ -53,7 +54,7 @@ int Move(const std::string& from, const std::string& to, bool replace) {
 }
 
 void Remove(const std::string& path) {
-  const std::wstring wide = zapi::win::Wide(path);
+  const std::wstring wide = zapi::win::WidePath(path);
   if (!wide.empty()) DeleteFileW(wide.c_str());
 }
 
@@ -63,7 +64,7 @@ std::string FollowLinks(const std::string& path, int& error) {
   namespace fs = std::filesystem;
   std::string at = path;
   for (int hop = 0; hop < 40; ++hop) {
-    const std::wstring wide = zapi::win::Wide(at);
+    const std::wstring wide = zapi::win::WidePath(at);
     std::error_code ec;
     if (wide.empty() || !fs::is_symlink(fs::symlink_status(wide, ec))) return at;
     const fs::path link = fs::read_symlink(wide, ec);
@@ -78,26 +79,11 @@ std::string FollowLinks(const std::string& path, int& error) {
   return {};
 }
 
-// Whether `name` is one of the device names every folder has ("NUL", "com1.txt", "Con "): writing
-// there reaches the device, and no file is made.
-bool ReservedName(const std::string& name) {
-  std::string stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
-  for (char& c : stem) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
-    return true;
-  // COM1-9 and LPT1-9, also with the superscript digits Windows counts among them.
-  if (stem.size() < 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
-  const std::string digit = stem.substr(3);
-  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
-         digit == "\xC2\xB3";
-}
-
 // Why `path` may not be replaced by a file (0 when it may): only a regular file is, or nothing.
 int NotReplaceable(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
-  if (ReservedName(slash == std::string::npos ? path : path.substr(slash + 1))) return EINVAL;
-  const std::wstring wide = zapi::win::Wide(path);
+  if (zApi::IsReservedDeviceName(slash == std::string::npos ? path : path.substr(slash + 1))) return EINVAL;
+  const std::wstring wide = zapi::win::WidePath(path);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
@@ -132,7 +118,7 @@ bool EndWithParent() noexcept { return true; }
 int RemoveStaleTemporaries(const std::string& folder) noexcept {
   int removed = 0;
   try {
-    const std::wstring base = zapi::win::Wide(folder.empty() ? "." : folder);
+    const std::wstring base = zapi::win::WidePath(folder.empty() ? "." : folder);
     if (base.empty()) return 0;
     WIN32_FIND_DATAW entry;
     FindHandle find;
@@ -187,7 +173,7 @@ zStatus WholeFile::Open(const std::string& target) {
   } catch (...) {
     return Fail(ENOMEM);
   }
-  const std::wstring wide = zapi::win::Wide(real);
+  const std::wstring wide = zapi::win::WidePath(real);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   replaces_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   target_ = real;
@@ -258,7 +244,7 @@ zStatus WholeFile::Discard() noexcept {
   if (fd_ >= 0 && ::_close(std::exchange(fd_, -1)) != 0) error = errno;
   if (!temp_.empty()) {
     try {
-      const std::wstring wide = zapi::win::Wide(temp_);
+      const std::wstring wide = zapi::win::WidePath(temp_);
       if (!wide.empty() && !DeleteFileW(wide.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && error == 0)
         error = zapi::win::ErrnoOf(GetLastError());
     } catch (...) {
