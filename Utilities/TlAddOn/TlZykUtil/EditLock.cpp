@@ -48,14 +48,14 @@ EditLock::EditLock(const std::string& target, std::chrono::milliseconds wait) {
     if (status == zOK) return;
     if (status != zERROR_UNAVAILABLE)
       TL_THROW_TEXT(status, kOrigin,
-                    "cannot lock " + target + " for editing (" + path + "): " + std::strerror(lock_.Error()));
+                    "cannot lock " + Shown(target) + " for editing (" + Shown(path) + "): " + std::strerror(lock_.Error()));
     if (std::chrono::steady_clock::now() >= until)
       TL_THROW_TEXT(zERROR_UNAVAILABLE, kOrigin,
-                    target + " is being edited by " + HolderText(lock_) + "; gave up waiting after " +
+                    Shown(target) + " is being edited by " + HolderText(lock_) + "; gave up waiting after " +
                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
-                        " s (lock file " + path + ")");
+                        " s (lock file " + Shown(path) + ")");
     if (!told) {
-      Out("TlZykUtil: waiting for " + target + ": it is being edited by " + HolderText(lock_));
+      Out("TlZykUtil: waiting for " + Shown(target) + ": it is being edited by " + HolderText(lock_));
       told = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -35,7 +35,7 @@ class TlAddOn_InjectorRun : public ::testing::Test {
 protected:
   void SetUp() override {
     root_ = ZykFixtures::MakeTempFolder("tladdon-e2e");
-    app_ = root_ + "/TlAddOn/TlZykUtil";
+    app_ = root_ + "/TlAddOn";
     fs::create_directories(app_);
     fs::create_directories(root_ + "/pkg");
     fs::create_directories(root_ + "/fw");

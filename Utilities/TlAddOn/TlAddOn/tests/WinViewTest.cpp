@@ -5,11 +5,14 @@
 #include <commctrl.h>
 
 #include <ZykFixtures.h>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <thread>
+#include <vector>
 #include <zApi/zWinText.h>
 
 #include "BoxwrightWindow.h"
@@ -22,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace TlAddOnTests;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 std::wstring W(const std::string& text) { return zApi::win::Wide(text); }
 std::string U(const std::wstring& text) { return zApi::win::Utf8(text); }
@@ -140,7 +144,9 @@ void PrintTree(HWND window, HDC dc, POINT origin) {
   const POINT inside{client.x - frame.left, client.y - frame.top};
   SetViewportOrgEx(own, inside.x, inside.y, nullptr);
   SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(own), 0);
-  SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
+  // Asked to erase too: a double-buffered list view (the tool list) skips WM_ERASEBKGND and erases
+  // as it paints, which WM_PRINTCLIENT does only when told.
+  SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT | PRF_ERASEBKGND);
   SetViewportOrgEx(own, 0, 0, nullptr);
   std::vector<HWND> children;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
@@ -700,6 +706,54 @@ TEST(TlAddOn_WinProgram, IsAWindowsGuiProgramWithItsVersionAndManifest) {
   FreeLibrary(module);
   EXPECT_NE(text.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos) << text;
   EXPECT_NE(text.find("<dpiAware"), std::string::npos) << text;
+}
+
+// A manager whose dialog cannot be created (here its dialog resource is removed; under Wine without a
+// display driver the same call fails) does not end as if it had run: the reason goes to the error
+// stream and into a message box, and the exit code is 1.
+TEST(TlAddOn_WinProgram, ADialogThatCannotBeCreatedIsAFailure) {
+  const std::string folder = ZykFixtures::MakeTempFolder("tladdon-nodialog");
+  const std::wstring copy = W(folder + "/TlAddOn.exe");
+  fs::copy_file(W(ZykFixtures::ProgramFolder() + "/TlAddOn.exe"), copy);
+  std::vector<WORD> languages;
+  {
+    HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    EnumResourceLanguagesW(
+        module, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(IDD_TLADDON_DIALOG),
+        [](HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) -> BOOL {
+          reinterpret_cast<std::vector<WORD>*>(found)->push_back(language);
+          return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&languages));
+    FreeLibrary(module);
+  }
+  ASSERT_FALSE(languages.empty());
+  HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+  ASSERT_NE(update, nullptr);
+  for (WORD language : languages)
+    ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(IDD_TLADDON_DIALOG), language, nullptr, 0));
+  ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+
+  // The message box is answered as a user would, once it shows.
+  std::atomic<bool> done{false}, answered{false};
+  std::thread user([&] {
+    while (!done) {
+      if (HWND box = FindWindowW(L"#32770", L"TlAddOn")) {
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        answered = true;
+      }
+      Sleep(50);
+    }
+  });
+  const ZykFixtures::RunResult r = ZykFixtures::Run(folder + "/TlAddOn.exe", {}, folder);
+  done = true;
+  user.join();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, HasSubstr("TlAddOn cannot show its dialog: "));
+  EXPECT_TRUE(answered) << "no message box";
+  std::error_code ignored;
+  fs::remove_all(W(folder), ignored);
 }
 
 // A manager started in a folder whose name the system's narrow code page cannot spell finds the

@@ -69,7 +69,7 @@ const std::vector<ZykFixtures::TarMember> kMeasureFiles{
 
 void TlZykUtil_Program::SetUp() {
   root_ = ZykFixtures::MakeTempFolder("zykinject");
-  app_ = root_ + "/TlAddOn/TlZykUtil";
+  app_ = root_ + "/TlAddOn";
   work_ = root_ + "/work";
   tmp_ = root_ + "/tmp";
   for (const std::string& dir : {app_, work_, tmp_, root_ + "/pkg", root_ + "/packages", root_ + "/fw"})

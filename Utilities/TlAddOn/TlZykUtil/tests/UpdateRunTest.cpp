@@ -283,15 +283,15 @@ TEST_F(TlZykUtil_Program, FailuresNameTheFileAndTheReason) {
   ZykFixtures::WriteFile(root_ + "/plain.dat", "just some bytes, no container at all");
   r = Inject({"--archive", root_ + "/plain.dat", "--manifest", root_ + "/m.xml"});
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/plain.dat: not a firmware container"), std::string::npos)
+  EXPECT_NE(r.err.find("Invalid Archive Path: " + Shown(root_ + "/plain.dat") + ": not a firmware container"), std::string::npos)
       << r.err;
   r = Inject({"--archive", fw, "--manifest", root_ + "/missing/m.xml"});
-  EXPECT_NE(r.err.find("cannot write " + root_ + "/missing/m.xml: No such file or directory"), std::string::npos)
+  EXPECT_NE(r.err.find("cannot write " + Shown(root_ + "/missing/m.xml") + ": No such file or directory"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("failed with status -"), std::string::npos) << "the status stays: " << r.err;
   fs::create_directories(root_ + "/folder");
   r = Inject({"--archive", root_ + "/folder", "--manifest", root_ + "/m.xml"});
-  EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/folder: not a host folder"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Invalid Archive Path: " + Shown(root_ + "/folder") + ": not a host folder"), std::string::npos) << r.err;
 }
 
 TEST_F(TlZykUtil_Program, EmptyPackageEntriesAreSkippedAndFoldersReadInPlace) {
