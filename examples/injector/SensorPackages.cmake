@@ -1,12 +1,13 @@
-# The sensors' tool packages, made by the ARM build: one per tool library of the build, in
-# <build>/injector/packages/<tool>.tar, holding zyk_manifest.xml (the library under the platform
-# "linux_arm7", as the injector's sample package declares it) and lib/lib<tool>.so, the armhf library.
+# The sensors' tool packages, made by the ARM build: one per tool delivered for the sensors (this
+# build also tests the surface data load, converter and OCR tools, which are delivered for Windows
+# only), in <build>/injector/packages/<tool>.tar, holding zyk_manifest.xml (the library under the
+# platform "linux_arm7", as the injector's sample package declares it) and lib/lib<tool>.so, the armhf
+# library.
 # The ARM build has no injector: the packages are plain tar files written by CMake.
 set(zyk_sensor_packages ${CMAKE_BINARY_DIR}/injector/packages)
 set(zyk_sensor_tools)
 set(zyk_sensor_tars)
-foreach(tool ProfileSort SurfaceSimulator SurfaceDataLoad SurfaceConverter SurfaceBarcode SurfaceOcr
-             MeshRadialScanning SideRotationAlign SurfaceDistortionResample)
+foreach(tool ProfileSort SurfaceSimulator SurfaceBarcode MeshRadialScanning SideRotationAlign SurfaceDistortionResample)
   if(NOT TARGET ZykApp${tool})
     continue()
   endif()
