@@ -1,5 +1,6 @@
 #include "OutputFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <zApi/zFolderList.h>
 #include <zApi/zWholeFile.h>
 #include <zApi/zSystemPath.h>
 
@@ -21,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace TlPryx {
 namespace {
+
+const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
 
 // A manifest entry as a path inside its folder; empty when it names anything else (absolute, "..",
 // the folder itself).
@@ -65,24 +69,41 @@ std::string ReadOnly(const fs::path& path) {
   return zApi::ErrorText(reason);
 }
 
+// Calls `visit` with each entry below `folder` (its path relative to `folder`, with the system's
+// separator, and its kind), a folder before what it holds; links are not followed. Through the
+// platform's listing, which reaches every path the system takes (MinGW's directory iterators stop at
+// 260 characters). Answers the failure's reason, "" when the whole tree was read.
+template <class Visit>
+std::string Walk(const fs::path& folder, Visit&& visit, const std::string& below = "") {
+  std::vector<zApi::FolderEntry> entries;
+  const std::string path = zApi::PathText(folder) + (below.empty() ? "" : kSeparator + below);
+  if (zApi::ListFolder(path, entries) != zOK) return zApi::ErrorText(errno) + " (" + Quoted(path) + ")";
+  for (const zApi::FolderEntry& entry : entries) {
+    const std::string relative = below.empty() ? entry.name : below + kSeparator + entry.name;
+    visit(relative, entry.kind);
+    if (entry.kind != zApi::FolderEntry::Kind::Folder) continue;
+    if (std::string failure = Walk(folder, visit, relative); !failure.empty()) return failure;
+  }
+  return "";
+}
+
 // Why `folder` may not be replaced by a run's outputs; "" when it may: it is empty, or it holds
 // exactly what the manifest of the run that wrote it lists (files and their folders, nothing else),
 // and all of it can be removed.
 std::string RefusalToReplace(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return "it is not a folder";
-  if (fs::is_empty(folder, error)) return "";
+  std::vector<zApi::FolderEntry> top;
+  if (zApi::ListFolder(zApi::PathText(folder), top) == zOK && top.empty()) return "";
   std::set<std::string> listed;
   if (const std::string refusal = ReadManifest(folder, listed); !refusal.empty()) return refusal;
   std::set<std::string> foreign, readOnly; // sorted, so that the entry named is the same every time
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
-    const bool kind = it->is_symlink(error) ? false : it->is_directory(error) || it->is_regular_file(error);
-    const std::string relative = zApi::PathText(it->path().lexically_relative(folder));
-    if (!kind || !listed.count(relative)) foreign.insert(relative);
-    else if (!ReadOnly(it->path()).empty()) readOnly.insert(relative);
-  }
-  if (error) return "it cannot be read: " + error.message();
+  const std::string failure = Walk(folder, [&](const std::string& relative, zApi::FolderEntry::Kind kind) {
+    const bool ours = kind == zApi::FolderEntry::Kind::Folder || kind == zApi::FolderEntry::Kind::File;
+    if (!ours || !listed.count(relative)) foreign.insert(relative);
+    else if (!ReadOnly(folder / zApi::SystemPath(relative)).empty()) readOnly.insert(relative);
+  });
+  if (!failure.empty()) return "it cannot be read: " + failure;
   if (!foreign.empty()) return "it holds " + Quoted(*foreign.begin()) + ", which its run did not write";
   if (const std::string reason = ReadOnly(folder); !reason.empty()) return "it is read-only (" + reason + ")";
   if (!readOnly.empty())
@@ -94,11 +115,10 @@ std::string RefusalToReplace(const fs::path& folder) {
 // with their bytes before the folder is published.
 void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
   std::vector<fs::path> folders{folder};
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error))
-    if (!it->is_symlink(error) && it->is_directory(error)) folders.push_back(it->path());
-  if (error) throw HostError("cannot read " + Quoted(zApi::PathText(folder)) + ": " + error.message());
+  const std::string failure = Walk(folder, [&](const std::string& relative, zApi::FolderEntry::Kind kind) {
+    if (kind == zApi::FolderEntry::Kind::Folder) folders.push_back(folder / zApi::SystemPath(relative));
+  });
+  if (!failure.empty()) throw HostError("cannot read " + Quoted(zApi::PathText(folder)) + ": " + failure);
   for (const fs::path& path : folders) {
     const int fd = Os::OpenForSync(path, true);
     if (fd == -1) {
@@ -137,9 +157,6 @@ OutputFolder::OutputFolder(fs::path target)
                       Quoted(zApi::PathText(fs::read_symlink(named_, error))) + ", which is not a folder");
     target_ = resolved;
   }
-  // The staging names and the outputs below make it longer still: every path of the run is in the
-  // form that reaches the system's limit.
-  target_ = zApi::LongPath(target_);
   if (fs::exists(target_, error)) {
     if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
       throw HostError("will not replace " + Quoted(zApi::PathText(named_)) + ": " + refusal);
@@ -152,14 +169,9 @@ OutputFolder::OutputFolder(fs::path target)
     if (error) throw HostError("cannot reach " + Quoted(zApi::PathText(path)) + ": " + error.message());
     return fs::exists(status);
   };
-  // Nothing is made above the root, nor above a drive, which the long form names as "\\?\C:".
-  const auto top = [](const fs::path& path) {
-    const std::u8string name = path.filename().u8string();
-    return path == path.parent_path() || (path.has_root_name() && name.size() == 2 && name[1] == u8':');
-  };
   fs::path holder = target_.parent_path();
   std::vector<fs::path> missing;
-  while (!top(holder) && !present(holder)) {
+  while (!present(holder) && holder != holder.parent_path()) {
     missing.insert(missing.begin(), holder.filename());
     holder = holder.parent_path();
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <zApi/zFolderList.h>
 #include <zApi/zWholeFile.h>
 #include <zApi/zSystemPath.h>
 
@@ -102,10 +103,11 @@ std::optional<long> TemporaryOwner(std::string_view name) {
 
 void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
   std::vector<fs::path> named; // looked at after the listing, which removals would disturb
+  std::vector<zApi::FolderEntry> entries; // the platform's listing reaches folders past 260 characters
+  zApi::ListFolder(zApi::PathText(folder), entries);
+  for (const zApi::FolderEntry& entry : entries)
+    if (TemporaryOwner(entry.name)) named.push_back(folder / zApi::SystemPath(entry.name));
   std::error_code error;
-  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    if (TemporaryOwner(zApi::PathText(it->path().filename()))) named.push_back(it->path());
-  }
   for (const fs::path& path : named) {
     if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
     // Not its process id: in another PID namespace, or on another machine, that names somebody else.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 #include <host/HostTestSupport.h>
 #include "JobFile.h"
@@ -144,7 +145,7 @@ TEST(TlPryx_Command, PathsOfThreeHundredCharacters) {
     SCOPED_TRACE(run);
     const ProcessResult made = RunProgram(Tlpryx(), {"run", "--quiet", chain, "--out", out});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_EQ(made.out, "outputs written to " + zApi::PathText(zApi::SystemPath(out)) + "\n");
+    EXPECT_EQ(made.out, "outputs written to " + zApi::PathText(zApi::SystemPath(out).lexically_normal()) + "\n");
     EXPECT_TRUE(exists(out + "/offset/Surface_2.tif"));
   }
 
@@ -160,8 +161,8 @@ TEST(TlPryx_Command, PathsOfThreeHundredCharacters) {
   const ProcessResult beside = RunProgram(Tlpryx(), {"run", "--quiet", folder + "/one.json"});
   ASSERT_EQ(beside.exitCode, 0) << beside.err;
   EXPECT_TRUE(exists(folder + "/out/one/gen/Surface_0.tif"));
-  std::error_code error; // the test's own removal walks the tree too
-  fs::remove_all(zApi::LongPath(fs::absolute(dir.Path())), error);
+  // Removed through the platform, whose walk reaches these paths (MinGW's directory iterators do not).
+  EXPECT_TRUE(zApi::RemoveTree(base));
 }
 
 #ifdef TLPRYX_PLANTED_DIR

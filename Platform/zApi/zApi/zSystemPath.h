@@ -11,25 +11,25 @@
 
 namespace zApi {
 
-#ifdef _WIN32
 // The system's path for UTF-8 text. Throws std::filesystem::filesystem_error for text that is not
-// UTF-8. An absolute path too long for the functions that stop near 260 characters (MAX_PATH) is
-// given in its "\\?\" form, which reaches the system's limit of 32,767 characters.
-zAPI std::filesystem::path SystemPath(std::string_view utf8);
+// UTF-8 where the system needs UTF-16.
+inline std::filesystem::path SystemPath(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+#ifdef _WIN32
 
 // A system path as UTF-8 text, its separators as the system wrote them; a "\\?\" path as people
 // write it ("C:\...", "\\server\...").
 zAPI std::string PathText(const std::filesystem::path& path);
 
-// The "\\?\" form of an absolute path (normalised: that form takes every name as it stands), for
-// whatever walks a tree whose entries may outgrow its root: MinGW's directory iterators stop at 260
-// characters without it. A relative path is left as it is.
+// The "\\?\" form of an absolute path (normalised: that form takes every name as it stands), which
+// reaches the system's limit of 32,767 characters, for the files and folders of a tree whose paths
+// may outgrow 260 characters (MAX_PATH), where MinGW's directory iterators and the system's functions
+// without long path support stop. A relative path is left as it is. Made once the path's algebra is
+// done: std::filesystem sees no root in that form, so that absolute() and is_absolute() misjudge it.
 zAPI std::filesystem::path LongPath(const std::filesystem::path& path);
 #else
-inline std::filesystem::path SystemPath(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 inline std::string PathText(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());

@@ -92,12 +92,6 @@ std::wstring LongForm(const std::wstring& text) {
 
 namespace zApi {
 
-std::filesystem::path SystemPath(std::string_view utf8) {
-  std::filesystem::path path(std::u8string(utf8.begin(), utf8.end()));
-  if (path.native().size() >= win::kLongPathFrom) path = LongForm(path.native());
-  return path;
-}
-
 std::string PathText(const std::filesystem::path& path) {
   const std::wstring& text = path.native();
   std::u8string utf8;

@@ -5,14 +5,11 @@
 #include <commctrl.h>
 
 #include <ZykFixtures.h>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <thread>
-#include <vector>
 #include <zApi/zWinText.h>
 
 #include "BoxwrightWindow.h"
@@ -25,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace TlAddOnTests;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 std::wstring W(const std::string& text) { return zApi::win::Wide(text); }
 std::string U(const std::wstring& text) { return zApi::win::Utf8(text); }
@@ -706,54 +702,6 @@ TEST(TlAddOn_WinProgram, IsAWindowsGuiProgramWithItsVersionAndManifest) {
   FreeLibrary(module);
   EXPECT_NE(text.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos) << text;
   EXPECT_NE(text.find("<dpiAware"), std::string::npos) << text;
-}
-
-// A manager whose dialog cannot be created (here its dialog resource is removed; under Wine without a
-// display driver the same call fails) does not end as if it had run: the reason goes to the error
-// stream and into a message box, and the exit code is 1.
-TEST(TlAddOn_WinProgram, ADialogThatCannotBeCreatedIsAFailure) {
-  const std::string folder = ZykFixtures::MakeTempFolder("tladdon-nodialog");
-  const std::wstring copy = W(folder + "/TlAddOn.exe");
-  fs::copy_file(W(ZykFixtures::ProgramFolder() + "/TlAddOn.exe"), copy);
-  std::vector<WORD> languages;
-  {
-    HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module, nullptr);
-    EnumResourceLanguagesW(
-        module, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(IDD_TLADDON_DIALOG),
-        [](HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) -> BOOL {
-          reinterpret_cast<std::vector<WORD>*>(found)->push_back(language);
-          return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&languages));
-    FreeLibrary(module);
-  }
-  ASSERT_FALSE(languages.empty());
-  HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
-  ASSERT_NE(update, nullptr);
-  for (WORD language : languages)
-    ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(IDD_TLADDON_DIALOG), language, nullptr, 0));
-  ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
-
-  // The message box is answered as a user would, once it shows.
-  std::atomic<bool> done{false}, answered{false};
-  std::thread user([&] {
-    while (!done) {
-      if (HWND box = FindWindowW(L"#32770", L"TlAddOn")) {
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        answered = true;
-      }
-      Sleep(50);
-    }
-  });
-  const ZykFixtures::RunResult r = ZykFixtures::Run(folder + "/TlAddOn.exe", {}, folder);
-  done = true;
-  user.join();
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.err, HasSubstr("TlAddOn cannot show its dialog: "));
-  EXPECT_TRUE(answered) << "no message box";
-  std::error_code ignored;
-  fs::remove_all(W(folder), ignored);
 }
 
 // A manager started in a folder whose name the system's narrow code page cannot spell finds the

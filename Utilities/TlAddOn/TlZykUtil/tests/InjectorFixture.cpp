@@ -119,9 +119,10 @@ std::string TlZykUtil_Program::HostFolder(const std::string& name) {
 }
 
 std::string TlZykUtil_Program::Scrubbed(const std::string& text) const {
-  // The folder's name taken literally, written with '/' as the injector writes it.
-  const std::string folder = std::regex_replace(Slashed(tmp_), std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
-  return std::regex_replace(text, std::regex(folder + "/TlZykUtil-unpacking-[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
+  // The folder's name taken literally, shown with the system's separator as the injector shows it.
+  const std::string folder =
+      std::regex_replace(Shown(tmp_ + "/TlZykUtil-unpacking-"), std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+  return std::regex_replace(text, std::regex(folder + "[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
 }
 
 std::vector<std::string> TlZykUtil_Program::TempLeftovers() const {

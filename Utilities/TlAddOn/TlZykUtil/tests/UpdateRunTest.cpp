@@ -60,10 +60,10 @@ TEST_F(TlZykUtil_Program, Arm7InjectionWritesScriptDataAndUnifiedManifest) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Scrubbed(r.out), "\nTlZykUtil: Processing Archive: " + Shown(fw) +
-                                 "\n"
-                                 "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/measure/lib/libA.so\n"
-                                 "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/measure/res/a.txt\n"
-                                 "TlZykUtil:    - Saving new package as: " +
+                                 "\nTlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>" +
+                                 Shown("/1/measure/lib/libA.so") +
+                                 "\nTlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>" +
+                                 Shown("/1/measure/res/a.txt") + "\nTlZykUtil:    - Saving new package as: " +
                                  Shown(root_ + "/fw/Custom-14.2.3.dat") + "\n");
 
   const auto out = ReadFirmware(root_ + "/fw/Custom-14.2.3.dat");
@@ -203,11 +203,11 @@ TEST_F(TlZykUtil_Program, EachArchivePlatformTakesItsOwnFiles) {
     const char* model;
     std::string line, entry, destination;
   } cases[] = {
-      {"Orimb", "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/multi/arm7/lib7.so",
+      {"Orimb", "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>" + Shown("/1/multi/arm7/lib7.so"),
        "data/12345-lib7.so", "/user/lib7.so"},
-      {"Lumen NX", "TlZykUtil:    - Loaded file for Linux Arm64 TlMax: <scratch>/1/multi/max/libMax.so",
+      {"Lumen NX", "TlZykUtil:    - Loaded file for Linux Arm64 TlMax: <scratch>" + Shown("/1/multi/max/libMax.so"),
        "data/12345-libMax.so", "/app_main/lib/linux_arm64/libMax.so"},
-      {"Tessor", "TlZykUtil:    - Loaded file for Linux Arm64 Sensor: <scratch>/1/multi/arm64/lib64.so",
+      {"Tessor", "TlZykUtil:    - Loaded file for Linux Arm64 Sensor: <scratch>" + Shown("/1/multi/arm64/lib64.so"),
        "data/12345-lib64.so", "/user/lib64.so"},
   };
   for (const Case& c : cases) {
@@ -302,7 +302,7 @@ TEST_F(TlZykUtil_Program, EmptyPackageEntriesAreSkippedAndFoldersReadInPlace) {
   ZykFixtures::WriteFile(folder + "/libF.so", "F");
   const auto r = RunConfig(Config("E", {fw}, {"", folder, ""}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("Loaded file for Linux_Arm7 Sensor: " + folder + "/libF.so"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Loaded file for Linux_Arm7 Sensor: " + Shown(folder + "/libF.so")), std::string::npos) << r.out;
   EXPECT_EQ(EntryData(ReadFirmware(root_ + "/fw/E-14.2.3.dat"), "data/12345-libF.so"), "F");
 }
 

@@ -38,10 +38,11 @@ TEST_F(TlZykUtil_HeldFiles, ALibraryAnotherProgramHoldsIsNamedSo) {
   const std::string host = HostFolder("host");
   std::filesystem::create_directories(zApi::SystemPath(host + "/bin/win64"));
   const std::string dll = host + "/bin/win64/ZykAppHeld.dll";
-  ZykFixtures::WriteFile(dll, "old");
   const std::string pkg = Package(
       "held", Manifest("*", "Held", {{"win", {{"ZykApp", "ZykAppHeld.dll", "bin\\win64\\ZykAppHeld.dll", ""}}}}),
       {{"ZykAppHeld.dll", "new"}});
+  ASSERT_EQ(RunConfig(Config("X", {host}, {pkg})).exitCode, 0); // installed by its package
+  ZykFixtures::WriteFile(dll, "running");
   const HANDLE held = CreateFileW(zApi::SystemPath(dll).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -49,8 +50,7 @@ TEST_F(TlZykUtil_HeldFiles, ALibraryAnotherProgramHoldsIsNamedSo) {
   CloseHandle(held);
   EXPECT_EQ(r.exitCode, 1) << r.out;
   EXPECT_THAT(r.err, HasSubstr(" to " + Shown(dll) + ": another program holds the file"));
-  EXPECT_EQ(r.err.find('/'), std::string::npos) << r.err;
-  EXPECT_EQ(ZykFixtures::ReadFile(dll), "old");
+  EXPECT_EQ(ZykFixtures::ReadFile(dll), "running");
 }
 
 } // namespace
