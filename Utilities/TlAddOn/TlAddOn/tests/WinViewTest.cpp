@@ -140,9 +140,7 @@ void PrintTree(HWND window, HDC dc, POINT origin) {
   const POINT inside{client.x - frame.left, client.y - frame.top};
   SetViewportOrgEx(own, inside.x, inside.y, nullptr);
   SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(own), 0);
-  // Asked to erase too: a double-buffered list view (the tool list) skips WM_ERASEBKGND and erases
-  // as it paints, which WM_PRINTCLIENT does only when told.
-  SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT | PRF_ERASEBKGND);
+  SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
   SetViewportOrgEx(own, 0, 0, nullptr);
   std::vector<HWND> children;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
