@@ -14,7 +14,7 @@ namespace TlPryx {
 
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   zApi::WholeFile file;
-  const auto reason = [&] { return std::string(std::strerror(file.Error())); };
+  const auto reason = [&] { return zApi::ErrorText(file.Error()); };
   const zStatus opened = file.Open(zApi::PathText(path));
   if (opened == zERROR_TYPE) throw HostError("will not replace " + Quoted(zApi::PathText(path)) + ": it is not a regular file");
   if (opened != zOK) throw HostError("cannot create a file beside " + Quoted(zApi::PathText(path)) + ": " + reason());
@@ -30,7 +30,7 @@ StagedFile::StagedFile(std::filesystem::path path, FileSyncer* syncer) : path_(s
   fd_ = Os::CreateNewFile(path_);
   if (fd_ < 0) {
     const int error = errno;
-    throw HostError("cannot create " + Quoted(zApi::PathText(path_)) + ": " + std::strerror(error));
+    throw HostError("cannot create " + Quoted(zApi::PathText(path_)) + ": " + zApi::ErrorText(error));
   }
 }
 
@@ -41,7 +41,7 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::Fail(int error) const {
-  throw HostError("cannot write " + Quoted(zApi::PathText(path_)) + ": " + std::strerror(error));
+  throw HostError("cannot write " + Quoted(zApi::PathText(path_)) + ": " + zApi::ErrorText(error));
 }
 
 void StagedFile::Write(std::span<const uint8_t> bytes) {

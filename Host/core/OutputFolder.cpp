@@ -1,5 +1,6 @@
 #include "OutputFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <zApi/zFolderList.h>
 #include <zApi/zWholeFile.h>
 #include <zApi/zSystemPath.h>
 
@@ -21,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace TlPryx {
 namespace {
+
+const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
 
 // A manifest entry as a path inside its folder; empty when it names anything else (absolute, "..",
 // the folder itself).
@@ -62,7 +66,25 @@ std::string ReadManifest(const fs::path& folder, std::set<std::string>& files) {
 std::string ReadOnly(const fs::path& path) {
   if (Os::CanWrite(path)) return "";
   const int reason = errno;
-  return std::strerror(reason);
+  return zApi::ErrorText(reason);
+}
+
+// Calls `visit` with each entry below `folder` (its path relative to `folder`, with the system's
+// separator, and its kind), a folder before what it holds; links are not followed. Through the
+// platform's listing, which reaches every path the system takes (MinGW's directory iterators stop at
+// 260 characters). Answers the failure's reason, "" when the whole tree was read.
+template <class Visit>
+std::string Walk(const fs::path& folder, Visit&& visit, const std::string& below = "") {
+  std::vector<zApi::FolderEntry> entries;
+  const std::string path = zApi::PathText(folder) + (below.empty() ? "" : kSeparator + below);
+  if (zApi::ListFolder(path, entries) != zOK) return zApi::ErrorText(errno) + " (" + Quoted(path) + ")";
+  for (const zApi::FolderEntry& entry : entries) {
+    const std::string relative = below.empty() ? entry.name : below + kSeparator + entry.name;
+    visit(relative, entry.kind);
+    if (entry.kind != zApi::FolderEntry::Kind::Folder) continue;
+    if (std::string failure = Walk(folder, visit, relative); !failure.empty()) return failure;
+  }
+  return "";
 }
 
 // Why `folder` may not be replaced by a run's outputs; "" when it may: it is empty, or it holds
@@ -71,18 +93,17 @@ std::string ReadOnly(const fs::path& path) {
 std::string RefusalToReplace(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return "it is not a folder";
-  if (fs::is_empty(folder, error)) return "";
+  std::vector<zApi::FolderEntry> top;
+  if (zApi::ListFolder(zApi::PathText(folder), top) == zOK && top.empty()) return "";
   std::set<std::string> listed;
   if (const std::string refusal = ReadManifest(folder, listed); !refusal.empty()) return refusal;
   std::set<std::string> foreign, readOnly; // sorted, so that the entry named is the same every time
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
-    const bool kind = it->is_symlink(error) ? false : it->is_directory(error) || it->is_regular_file(error);
-    const std::string relative = zApi::PathText(it->path().lexically_relative(folder));
-    if (!kind || !listed.count(relative)) foreign.insert(relative);
-    else if (!ReadOnly(it->path()).empty()) readOnly.insert(relative);
-  }
-  if (error) return "it cannot be read: " + error.message();
+  const std::string failure = Walk(folder, [&](const std::string& relative, zApi::FolderEntry::Kind kind) {
+    const bool ours = kind == zApi::FolderEntry::Kind::Folder || kind == zApi::FolderEntry::Kind::File;
+    if (!ours || !listed.count(relative)) foreign.insert(relative);
+    else if (!ReadOnly(folder / zApi::SystemPath(relative)).empty()) readOnly.insert(relative);
+  });
+  if (!failure.empty()) return "it cannot be read: " + failure;
   if (!foreign.empty()) return "it holds " + Quoted(*foreign.begin()) + ", which its run did not write";
   if (const std::string reason = ReadOnly(folder); !reason.empty()) return "it is read-only (" + reason + ")";
   if (!readOnly.empty())
@@ -94,19 +115,28 @@ std::string RefusalToReplace(const fs::path& folder) {
 // with their bytes before the folder is published.
 void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
   std::vector<fs::path> folders{folder};
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error))
-    if (!it->is_symlink(error) && it->is_directory(error)) folders.push_back(it->path());
-  if (error) throw HostError("cannot read " + Quoted(zApi::PathText(folder)) + ": " + error.message());
+  const std::string failure = Walk(folder, [&](const std::string& relative, zApi::FolderEntry::Kind kind) {
+    if (kind == zApi::FolderEntry::Kind::Folder) folders.push_back(folder / zApi::SystemPath(relative));
+  });
+  if (!failure.empty()) throw HostError("cannot read " + Quoted(zApi::PathText(folder)) + ": " + failure);
   for (const fs::path& path : folders) {
     const int fd = Os::OpenForSync(path, true);
     if (fd == -1) {
       const int reason = errno;
-      throw HostError("cannot open " + Quoted(zApi::PathText(path)) + " to sync it: " + std::strerror(reason));
+      throw HostError("cannot open " + Quoted(zApi::PathText(path)) + " to sync it: " + zApi::ErrorText(reason));
     }
     syncer.Add(fd, path);
   }
+}
+
+// `target`, unless a name in it is a device's (Windows's "NUL", "COM1"): the outputs would go to the
+// device, or nowhere, and the job is refused before it runs.
+fs::path NotADevice(fs::path target) {
+  const std::string text = zApi::PathText(target);
+  if (const std::string device = zApi::DeviceComponent(text); !device.empty())
+    throw HostError("will not write to " + Quoted(text) + ": " + Quoted(device) +
+                    " is the name of a device on this system, not of a folder");
+  return target;
 }
 
 constexpr fs::perms kFolderPerms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -114,7 +144,8 @@ constexpr fs::perms kFolderPerms = fs::perms::owner_all | fs::perms::group_read 
 
 } // namespace
 
-OutputFolder::OutputFolder(fs::path target) : named_(fs::absolute(std::move(target)).lexically_normal()) {
+OutputFolder::OutputFolder(fs::path target)
+    : named_(fs::absolute(NotADevice(std::move(target))).lexically_normal()) {
   if (named_.filename().empty()) named_ = named_.parent_path(); // "out/" names "out"
   target_ = named_;
   std::error_code error;
@@ -184,8 +215,12 @@ OutputFolder::~OutputFolder() {
 
 void OutputFolder::Commit() {
   if (committed_) return;
-  SyncFolders(made_.empty() ? staging_ : made_, syncer_);
+  const fs::path& published = made_.empty() ? staging_ : made_;
+  SyncFolders(published, syncer_);
   syncer_.Wait();
+  // Hidden while it was the run's own; it is the user's once it takes its place.
+  if (!zApi::SetHidden(zApi::PathText(published), false))
+    throw HostError("cannot show " + Quoted(zApi::PathText(published)) + " before it takes its place");
   if (made_.empty()) CommitReplacing();
   else CommitMadeFolders();
 }
@@ -205,7 +240,7 @@ void OutputFolder::CommitMadeFolders() {
     if (!folder)
       throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " +
                       (reason == EEXIST ? Quoted(zApi::PathText(to)) + " was made meanwhile, and is not a folder"
-                                        : std::strerror(reason)));
+                                        : zApi::ErrorText(reason)));
     if (level > missing_.size()) {
       // The output folder itself appeared: the outputs replace it as they would have at the start.
       CommitReplacing();
@@ -229,7 +264,7 @@ void OutputFolder::CommitReplacing() {
   std::error_code error;
   if (!fs::exists(target_, error)) {
     if (!Os::Rename(staging_, target_))
-      throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(errno));
+      throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(errno));
     committed_ = true;
     zApi::UnregisterScratch(scratchSlot_);
     SyncPath(target_.parent_path());
@@ -248,7 +283,7 @@ void OutputFolder::CommitReplacing() {
     return;
   }
   if (errno != EINVAL && errno != ENOSYS)
-    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(errno));
+    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(errno));
   // No exchange on this file system: the old folder is moved aside and kept until the new one is in
   // place.
   TemporaryFolder aside = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
@@ -257,14 +292,15 @@ void OutputFolder::CommitReplacing() {
   if (!Os::Rename(target_, old)) {
     const int reason = errno;
     fs::remove(old, error);
-    throw HostError("cannot move the old " + Quoted(zApi::PathText(target_)) + " aside: " + std::strerror(reason));
+    throw HostError("cannot move the old " + Quoted(zApi::PathText(target_)) + " aside: " + zApi::ErrorText(reason));
   }
   aside.hold.Hold(zApi::PathText(old)); // now the old outputs, held until they go
+  zApi::SetHidden(zApi::PathText(old), true);
   if (!Os::Rename(staging_, target_)) {
     const int reason = errno;
     aside.hold.Release();
     Os::Rename(old, target_);
-    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + std::strerror(reason));
+    throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(reason));
   }
   committed_ = true;
   zApi::UnregisterScratch(scratchSlot_);

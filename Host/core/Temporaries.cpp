@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <zApi/zFolderList.h>
 #include <zApi/zWholeFile.h>
 #include <zApi/zSystemPath.h>
 
@@ -62,7 +63,10 @@ TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name
       const int reason = errno;
       throw HostError("cannot make a folder in " + Quoted(zApi::PathText(parent)) + ": " + std::strerror(reason));
     }
-    if (made.hold.Hold(zApi::PathText(made.path)) == zOK) return made;
+    if (made.hold.Hold(zApi::PathText(made.path)) == zOK) {
+      zApi::SetHidden(zApi::PathText(made.path), true); // where a leading dot hides nothing
+      return made;
+    }
     // A clean-up of another run took it between the making and the hold: another name is tried.
     const int reason = made.hold.Error();
     if (reason != 0 && reason != ENOENT) {
@@ -99,10 +103,11 @@ std::optional<long> TemporaryOwner(std::string_view name) {
 
 void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
   std::vector<fs::path> named; // looked at after the listing, which removals would disturb
+  std::vector<zApi::FolderEntry> entries; // the platform's listing reaches folders past 260 characters
+  zApi::ListFolder(zApi::PathText(folder), entries);
+  for (const zApi::FolderEntry& entry : entries)
+    if (TemporaryOwner(entry.name)) named.push_back(folder / zApi::SystemPath(entry.name));
   std::error_code error;
-  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    if (TemporaryOwner(zApi::PathText(it->path().filename()))) named.push_back(it->path());
-  }
   for (const fs::path& path : named) {
     if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
     const std::string text = zApi::PathText(path);

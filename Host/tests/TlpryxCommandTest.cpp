@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 #include <host/HostTestSupport.h>
 #include "JobFile.h"
@@ -123,6 +124,47 @@ TEST(TlPryx_Command, NamesInAnyScript) {
   EXPECT_THAT(info.out, StartsWith("Tool TestTool\n"));
 }
 
+// Paths beyond the 260 characters where older Windows functions (and MinGW's directory iterators)
+// stop, up to 300: an output folder whose parent exists, replaced by a second run; one whose parents
+// the run makes; a job's default output beside it in a folder that long.
+TEST(TlPryx_Command, PathsOfThreeHundredCharacters) {
+  TempDir dir;
+  const std::string base = zApi::PathText(fs::absolute(dir.Path()));
+  const auto deep = [&base](size_t length) {
+    std::string text = base;
+    while (text.size() + 50 < length) text += "/Messreihe-0123456789-abcdefghijklmnopqrstuvwxyz-Aa";
+    return text + "/" + std::string(length - text.size() - 1, 'z');
+  };
+  const auto exists = [](const std::string& text) { return fs::is_regular_file(zApi::SystemPath(text)); };
+  const std::string chain = TLPRYX_EXAMPLES_DIR "/chain.json";
+
+  const std::string existing = deep(270);
+  fs::create_directories(zApi::SystemPath(existing));
+  const std::string out = existing + "/" + std::string(300 - existing.size() - 1, 'o');
+  for (int run = 0; run < 2; ++run) { // made, then replaced
+    SCOPED_TRACE(run);
+    const ProcessResult made = RunProgram(Tlpryx(), {"run", "--quiet", chain, "--out", out});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.out, "outputs written to " + zApi::PathText(zApi::SystemPath(out).lexically_normal()) + "\n");
+    EXPECT_TRUE(exists(out + "/offset/Surface_2.tif"));
+  }
+
+  const std::string missing = deep(300);
+  const ProcessResult parents = RunProgram(Tlpryx(), {"run", "--quiet", chain, "--out", missing});
+  ASSERT_EQ(parents.exitCode, 0) << parents.err;
+  EXPECT_TRUE(exists(missing + "/tlpryx-run.json"));
+
+  const std::string folder = deep(296);
+  fs::create_directories(zApi::SystemPath(folder));
+  WriteText(zApi::SystemPath(folder + "/one.json"), R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                                                  "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+  const ProcessResult beside = RunProgram(Tlpryx(), {"run", "--quiet", folder + "/one.json"});
+  ASSERT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_TRUE(exists(folder + "/out/one/gen/Surface_0.tif"));
+  // Removed through the platform, whose walk reaches these paths (MinGW's directory iterators do not).
+  EXPECT_TRUE(zApi::RemoveTree(base));
+}
+
 #ifdef TLPRYX_PLANTED_DIR
 // A library that a tool library needs is never taken from the folder the run starts in, where anyone
 // may have put one: only from beside the tool library, beside tlpryx and from the system's folders.
@@ -182,6 +224,23 @@ TEST(TlPryx_Command, BadInputExitsWithOneAndLeavesNoOutput) {
     std::vector<std::string> expected{"fake.so"};
     if (!c.job.empty()) expected.push_back("job.json");
     EXPECT_EQ(ListNames(dir.Path()), expected); // no "out", no staging folder
+  }
+}
+
+// Windows keeps "NUL", "CON", "COM1" and their kin for devices in every folder: such an output folder
+// is refused before the job runs, with the name's reason.
+TEST(TlPryx_Command, DeviceNamesAsOutputAreRefusedBeforeTheJobRuns) {
+  if (fs::path::preferred_separator != '\\') GTEST_SKIP() << "these are plain names on this system";
+  for (const std::string out : {"NUL", "CON", "COM1", "Erg\\COM1", "nul.txt", "Erg\\LPT1\\a"}) {
+    SCOPED_TRACE(out);
+    TempDir dir;
+    const ProcessResult run = RunProgram(Tlpryx(), {"run", TLPRYX_EXAMPLES_DIR "/chain.json", "--out", out}, {}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(LastLine(run.err), StartsWith("tlpryx: will not write to '" + out + "': '"));
+    EXPECT_THAT(LastLine(run.err), HasSubstr("is the name of a device"));
+    EXPECT_THAT(run.err, Not(HasSubstr("input sets in"))); // no step ran
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ListNames(dir.Path()).empty());
   }
 }
 

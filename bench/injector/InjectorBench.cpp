@@ -46,7 +46,7 @@ struct Setup {
 
   Setup() {
     root = ZykFixtures::MakeTempFolder("injectorbench");
-    app = root + "/TlAddOn/TlZykUtil";
+    app = root + "/TlAddOn";
     fs::create_directories(app);
     fs::copy_file(std::string(ZYK_BIN_DIR) + "/TlZykUtil", app + "/TlZykUtil");
     fs::copy_file(std::string(ZYK_BIN_DIR) + "/tar", app + "/tar");

@@ -28,6 +28,14 @@ install(CODE "
                   RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR \"the installed folders lack DLLs they need\")
+  endif()
+  # Users get the programs without their debug sections (MinGW's run-time DLLs come with theirs);
+  # the build tree keeps its copies whole for debugging.
+  file(GLOB_RECURSE zyk_dist_binaries \${CMAKE_INSTALL_PREFIX}/TlPryx/*.exe \${CMAKE_INSTALL_PREFIX}/TlPryx/*.dll
+                                      \${CMAKE_INSTALL_PREFIX}/TlAddOn/*.exe \${CMAKE_INSTALL_PREFIX}/TlAddOn/*.dll)
+  execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded \${zyk_dist_binaries} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR \"${CMAKE_STRIP} could not strip the installed programs\")
   endif()")
 
 # The tests of the installed folders: laid out afresh, their imports checked, then run under Wine from
@@ -39,6 +47,11 @@ add_test(NAME Win64Dist.Imports
                  "-DFOLDERS=${CMAKE_INSTALL_PREFIX}/${zyk_dist_host};${CMAKE_INSTALL_PREFIX}/TlAddOn"
                  -P ${CMAKE_CURRENT_LIST_DIR}/Dependencies.cmake)
 set_tests_properties(Win64Dist.Imports PROPERTIES FIXTURES_REQUIRED zyk_dist)
+add_test(NAME Win64Dist.Stripped
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+                 "-DFOLDERS=${CMAKE_INSTALL_PREFIX}/TlPryx;${CMAKE_INSTALL_PREFIX}/TlAddOn"
+                 -P ${CMAKE_CURRENT_LIST_DIR}/DistStripped.cmake)
+set_tests_properties(Win64Dist.Stripped PROPERTIES FIXTURES_REQUIRED zyk_dist)
 if(ZYK_WINE AND TARGET TlZykUtil)
   add_test(NAME Win64Dist.RunsOnItsOwn
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/DistTest.sh ${ZYK_WINE} ${CMAKE_INSTALL_PREFIX}

@@ -26,6 +26,13 @@ fail() {
   echo "DistTest: $*" >&2
   exit 1
 }
+# Whether Windows shows `file` as hidden: Wine keeps the attribute where Samba does, in an extended
+# attribute (a leading dot hides nothing on Windows).
+hidden() {
+  local value
+  value=$(getfattr --only-values -n user.DOSATTRIB "$1" 2>/dev/null | tr -d '\0') || return 1
+  [ -n "$value" ] && (((value & 2) != 0))
+}
 
 rm -rf "$work"
 out="$work/Ausgabe ü Δ 測"
@@ -88,4 +95,18 @@ library=$(basename "$package" .tar)
 [ -f "$work/host/bin/win64/$library.dll" ] || { cat "$work/inject.txt"; fail "the host folder has no $library.dll"; }
 grep -q "<BeVersion>8.6.12.2</BeVersion>" "$work/host/zykPackages.xml" ||
   fail "the host folder's package list has not the installed host program's version"
-echo "DistTest: $tools tool libraries, 7 jobs and the injection ran from the installed folders"
+hidden "$work/host/.zykPackages.xml.lock" || fail "the host folder's lock file is not hidden"
+# The shipped configuration names no containers: those in the pkg folder beside TlAddOn\ are updated,
+# and without that folder the failure names where it looked.
+"$wine" "$injector" --config update_config.xml --platform all >"$work/default.txt" 2>&1 &&
+  fail "the injector ran without a pkg folder beside TlAddOn"
+grep -qF "Could not find any packages to process in $(win "$installed/pkg") (" "$work/default.txt" ||
+  { cat "$work/default.txt"; fail "the injector did not name the pkg folder it searched"; }
+mkdir "$installed/pkg"
+cp "$sample/pkg/14.2.3-sample.dat" "$installed/pkg/"
+"$wine" "$injector" --config update_config.xml --platform all >"$work/default.txt" 2>&1 ||
+  { cat "$work/default.txt"; fail "the shipped configuration did not update the pkg folder beside TlAddOn"; }
+grep -qF "Processing Archive: $(win "$installed/pkg/14.2.3-sample.dat")" "$work/default.txt" ||
+  { cat "$work/default.txt"; fail "the shipped configuration did not take the container in pkg"; }
+hidden "$installed/pkg/.14.2.3-sample.dat.lock" || fail "the container's lock file is not hidden"
+echo "DistTest: $tools tool libraries, 7 jobs and the injections ran from the installed folders"

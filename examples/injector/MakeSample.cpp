@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     // Absolute in the system's own form: the configuration names the package by its full path.
     const fs::path out = fs::absolute(fs::path(argv[1])).make_preferred();
     const fs::path library = argv[2];
-    const fs::path app = out / "TlAddOn" / "TlZykUtil";
+    const fs::path app = out / "TlAddOn";
     fs::create_directories(app);
     fs::create_directories(out / "pkg");
     fs::create_directories(out / "packages");
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     std::string name = library.stem().string(); // the package is named after the tool: "libX.so" gives "X"
     if (name.rfind("lib", 0) == 0) name.erase(0, 3);
     // The platform that runs the library: a Windows DLL goes into a host folder's program folder, a
-    // shared object into the sensors' firmware.
+    // shared object into the sensors' firmware. On Linux this is this machine's build of the library,
+    // standing in for the sensors' armhf one (the ARM build makes those packages).
     const bool windows = library.extension() == ".dll";
     const std::string platform = windows ? "<Platform name=\"win\">" : "<Platform name=\"linux_arm7\">";
     const std::string destination = windows ? "bin/win64/" + library.filename().string() : "";

@@ -73,8 +73,9 @@ zStatus zDirectory_Application(char* out, zSize capacity) {
       if (length < 0) return zapi::Refuse(out, capacity, zERROR_UNAVAILABLE);
       if (static_cast<std::size_t>(length) < buffer.size()) {
         std::string exe(buffer.data(), static_cast<std::size_t>(length));
-        const std::size_t slash = exe.rfind('/');
-        return zapi::PutText(out, capacity, slash == 0 ? std::string("/") : exe.substr(0, slash));
+        // With its separator, as the platform gives it: removing the last component gives the folder
+        // itself, one more its parent.
+        return zapi::PutText(out, capacity, exe.substr(0, exe.rfind('/') + 1));
       }
       buffer.resize(buffer.size() * 2); // the link may have been cut: read again with more room
     }

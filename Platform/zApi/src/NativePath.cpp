@@ -81,4 +81,8 @@ namespace zApi {
 // The system takes a path's bytes as they are.
 std::string NarrowSystemPath(std::string_view utf8) { return std::string(utf8); }
 
+std::string DeviceComponent(std::string_view) { return {}; }
+
+bool SetHidden(std::string_view, bool) { return true; }
+
 } // namespace zApi

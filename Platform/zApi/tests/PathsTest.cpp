@@ -1,3 +1,4 @@
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include <zApi/zArray.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
+#include <zApi/zSystemPath.h>
 #include <zApiTest/TempDriveRoot.h>
 
 namespace {
@@ -105,8 +107,15 @@ TEST(zApi_Directories, ApplicationFolderIsTheProgramsFolder) {
   EXPECT_TRUE(fs::is_regular_file(fs::path(out) / ZYK_TEST_PROGRAM)) << out;
   std::error_code noLink; // Linux names the running program here; Windows has no such link
   if (const fs::path exe = fs::read_symlink("/proc/self/exe", noLink); !noLink) {
-    EXPECT_EQ(std::string(out), exe.parent_path().string());
+    EXPECT_EQ(std::string(out), exe.parent_path().string() + "/");
   }
+  // Ends with its separator, so that two folder steps up from it give the folder above the program's.
+  ASSERT_GT(std::strlen(out), 1u);
+  EXPECT_TRUE(out[std::strlen(out) - 1] == '/') << out;
+  char parent[1024], above[1024];
+  ASSERT_EQ(zPath_Directory(out, parent, sizeof parent), zOK);
+  ASSERT_EQ(zPath_Directory(parent, above, sizeof above), zOK);
+  EXPECT_EQ(fs::path(above), fs::path(out).parent_path().parent_path()) << out;
   char tiny[2];
   EXPECT_EQ(zDirectory_Application(tiny, sizeof tiny), zERROR_BUFFER_SIZE);
 }
@@ -165,6 +174,31 @@ TEST_F(zApi_DirectoryFiles, ListFilesRefusesListsThatCannotHoldNames) {
   EXPECT_EQ(zDirectory_ListFiles("C:/d", "*", nullptr), zFAIL);
   zObject_Destroy(numbers);
   zObject_Destroy(array);
+}
+
+} // namespace
+
+namespace {
+
+TEST(zApi_DeviceNames, WindowsDeviceNamesAreKnownOnEverySystem) {
+  const struct {
+    const char* name;
+    bool reserved;
+  } cases[] = {{"NUL", true},       {"nul.txt", true},   {"CON", true},      {"Aux.xml", true},  {"COM1", true},
+               {"lpt9.dat", true},  {"PRN ", true},      {"NUL.", true},     {"CONOUT$", true},  {"COM\xC2\xB2", true},
+               {"NULL", false},     {"CONSOLE.txt", false}, {"COM10", false}, {"COM0", false},   {"com.txt", false},
+               {"xNUL", false},     {"", false},         {"Erg", false}};
+  for (const auto& c : cases) EXPECT_EQ(zApi::IsReservedDeviceName(c.name), c.reserved) << c.name;
+}
+
+TEST(zApi_DeviceNames, ADevicesNameInAPathIsFoundWhereTheSystemHasIt) {
+  const bool windows = std::filesystem::path::preferred_separator == '\\';
+  const struct {
+    const char* path;
+    const char* device;
+  } cases[] = {{"NUL", "NUL"},        {"C:\\Erg\\COM1", "COM1"}, {"Erg/com1.txt/x", "com1.txt"},
+               {"C:/Erg/out", ""},    {"Erg\\Con \\a", "Con "},  {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(zApi::DeviceComponent(c.path), windows ? c.device : "") << c.path;
 }
 
 } // namespace

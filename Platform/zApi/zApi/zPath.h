@@ -21,7 +21,7 @@ zAPI zStatus zPath_ToCanonical(const char* path, char* out, zSize capacity); /* 
 
 zAPI zBool zDirectory_Exists(const char* path);
 zAPI zStatus zDirectory_Create(const char* path); /* with missing parents */
-zAPI zStatus zDirectory_Application(char* out, zSize capacity); /* folder of the running program */
+zAPI zStatus zDirectory_Application(char* out, zSize capacity); /* folder of the running program, ending with its separator */
 /* The folder for this user's own application data, which may not exist yet: $XDG_DATA_HOME or
    $HOME/.local/share on POSIX systems, %LOCALAPPDATA% (else the user's temporary folder) on Windows.
    zERROR_UNAVAILABLE when the system names none. */

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <zApi/zDefs.h>
+#include <zApi/zFileName.h>
 
 namespace zApi {
 
@@ -17,16 +18,42 @@ inline std::filesystem::path SystemPath(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// A system path as UTF-8 text, its separators as the system wrote them.
+#ifdef _WIN32
+
+// A system path as UTF-8 text, its separators as the system wrote them; a "\\?\" path as people
+// write it ("C:\...", "\\server\...").
+zAPI std::string PathText(const std::filesystem::path& path);
+
+// The "\\?\" form of an absolute path (normalised: that form takes every name as it stands), which
+// reaches the system's limit of 32,767 characters, for the files and folders of a tree whose paths
+// may outgrow 260 characters (MAX_PATH), where MinGW's directory iterators and the system's functions
+// without long path support stop. A relative path is left as it is. Made once the path's algebra is
+// done: std::filesystem sees no root in that form, so that absolute() and is_absolute() misjudge it.
+zAPI std::filesystem::path LongPath(const std::filesystem::path& path);
+#else
 inline std::string PathText(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
+
+// Paths reach the system's limit as they are.
+inline std::filesystem::path LongPath(const std::filesystem::path& path) { return path; }
+#endif
 
 // The path for a library that opens files by narrow names only (with fopen): the same bytes on POSIX
 // systems; on Windows the name in the ANSI code page where that holds every character, else the short
 // (8.3) name of the part that exists, the rest in the code page. Empty when neither spells it, as for a
 // folder with no short name whose name the code page cannot hold.
 zAPI std::string NarrowSystemPath(std::string_view utf8);
+
+
+// The first component of `path` that this system takes for a device rather than a file or folder, ""
+// when there is none: a reserved name on Windows; none on POSIX systems, whose devices are files.
+zAPI std::string DeviceComponent(std::string_view path);
+
+// Hides or shows a file or folder that the programs keep for their own bookkeeping (a lock file, a
+// staging folder): on Windows its hidden attribute, as a leading dot hides nothing there; elsewhere the
+// leading dot of its name does, and this changes nothing. False when the attribute could not be set.
+zAPI bool SetHidden(std::string_view utf8, bool hidden);
 
 } // namespace zApi

@@ -12,6 +12,11 @@ namespace zApi::win {
 // function refuses.
 zAPI std::wstring Wide(std::string_view utf8);
 zAPI std::string Utf8(std::wstring_view wide);
+// A path for the file functions, as Wide, in the "\\?\" form when it is absolute and too long for
+// the functions that stop near 260 characters.
+zAPI std::wstring WidePath(std::string_view utf8);
+// From this length on (CreateDirectoryW's limit) an absolute path takes the "\\?\" form.
+constexpr std::size_t kLongPathFrom = 248;
 // The errno value for a Windows error code, for callers that answer errno.
 zAPI int ErrnoOf(unsigned long windowsError) noexcept;
 // Appends `arg` to `line` (a space first unless `line` is empty), quoted as CommandLineToArgvW and

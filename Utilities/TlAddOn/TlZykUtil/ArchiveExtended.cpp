@@ -19,7 +19,7 @@ namespace TlZykUtil {
 
 zStatus LoadContainer(zArchive archive, const std::string& path, const char* origin) {
   const zStatus loaded = zArchive_Load(archive, path.c_str());
-  if (loaded == zERROR_ARCHIVE_DAMAGED) TL_THROW_TEXT(loaded, origin, path + ": container is truncated or damaged");
+  if (loaded == zERROR_ARCHIVE_DAMAGED) TL_THROW_TEXT(loaded, origin, Shown(path) + ": container is truncated or damaged");
   if (loaded != zOK) return loaded;
   // Every entry the script names must be there: a container cut or edited elsewhere may lack some.
   // (A script that is missing or does not parse is reported by whatever reads it next.)
@@ -37,7 +37,7 @@ zStatus LoadContainer(zArchive archive, const std::string& path, const char* ori
     const std::string source = Bounded::Attribute(script.Get(), item, "source", 512, origin);
     if (zArchive_Find(archive, source.c_str(), &index) != zOK)
       TL_THROW_TEXT(zERROR_ARCHIVE_DAMAGED, origin,
-                    path + ": container is truncated or damaged (\"" + source + "\" is missing)");
+                    Shown(path) + ": container is truncated or damaged (\"" + source + "\" is missing)");
   }
   return zOK;
 }
@@ -46,8 +46,8 @@ namespace {
 
 [[noreturn]] void ThrowCannotWrite(zStatus status, int error, const std::string& path, const char* origin) {
   // A device or FIFO in the target's place is refused before anything is written.
-  if (status == zERROR_TYPE) TL_THROW_TEXT(status, origin, "cannot write " + path + ": not a regular file");
-  TL_THROW_TEXT(status, origin, "cannot write " + path + (error ? ": " + zApi::ErrorText(error) : std::string()));
+  if (status == zERROR_TYPE) TL_THROW_TEXT(status, origin, "cannot write " + Shown(path) + ": not a regular file");
+  TL_THROW_TEXT(status, origin, "cannot write " + Shown(path) + (error ? ": " + zApi::ErrorText(error) : std::string()));
 }
 
 } // namespace
@@ -115,7 +115,7 @@ void ArchiveExtended::Load(const std::string& targetPath) {
   } else if (IsSpecialFile(path)) {
     TL_THROW_TEXT(zERROR_TYPE, origin, path + ": not a regular file");
   } else {
-    TL_THROW_TEXT(zFAIL, origin, "Invalid Archive Path: " + path + NoTargetReason(path, loaded));
+    TL_THROW_TEXT(zFAIL, origin, "Invalid Archive Path: " + Shown(path) + NoTargetReason(path, loaded));
   }
   if (IsHostFolder()) {
     manifest = TlZykUtils_GetUnifiedManifest(path);

@@ -40,13 +40,17 @@ void TlZykUtil_Load_Config(zXml doc, ZykUtilConfig& config) {
     CheckOutputPrefix(config.outputPrefix, origin);
     if (zXmlItem stock = Bounded::OptionalChild(doc, root, "StockPackages", origin))
       config.stockPackages = ChildTexts(doc, stock, 512, true, origin);
+    std::string searched;
     if (config.stockPackages.empty()) {
       Out("TlZykUtil: No Stock packages specified. Using default stock images.");
-      TlZykUtil_FindStockPackages(config.stockPackages);
+      searched = TlZykUtil_FindStockPackages(config.stockPackages);
     }
     if (config.stockPackages.empty()) {
       Err("TlZykUtil: Could not find any packages to process.");
-      TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "Could not find any packages to process");
+      TL_THROW_TEXT(zERROR_NOT_FOUND, origin,
+                    searched.empty() ? std::string("Could not find any packages to process")
+                                     : "Could not find any packages to process in " + Shown(searched) +
+                                           " (no 14*.dat or 0-*.dat there)");
     }
     // An empty entry names no package; read in place it would be the current folder.
     if (zXmlItem load = Bounded::OptionalChild(doc, root, "ZykPkgsToLoad", origin))
@@ -59,7 +63,8 @@ void TlZykUtil_Load_Config(zXml doc, ZykUtilConfig& config) {
   }
 }
 
-void TlZykUtil_FindStockPackages(std::vector<std::string>& stockPackages) {
+std::string TlZykUtil_FindStockPackages(std::vector<std::string>& stockPackages) {
+  std::string searched;
   try {
     constexpr const char* pkgOrigin = "TlZykUtil_PkgPath";
     constexpr const char* origin = "TlZykUtil_FindStockPackages";
@@ -67,6 +72,7 @@ void TlZykUtil_FindStockPackages(std::vector<std::string>& stockPackages) {
     const std::string parent = Bounded::Directory(application, 512, pkgOrigin);
     const std::string grandParent = Bounded::Directory(parent, 512, pkgOrigin);
     const std::string folder = Bounded::Combine(grandParent, "pkg", 512, pkgOrigin);
+    searched = folder;
 
     std::vector<std::string> found;
     for (const std::string& name : Bounded::ListFiles(folder, origin)) {
@@ -78,6 +84,7 @@ void TlZykUtil_FindStockPackages(std::vector<std::string>& stockPackages) {
   } catch (const Tl::Exception&) {
     Err("TlZykUtil: Failed finding stock packages.");
   }
+  return searched;
 }
 
 } // namespace TlZykUtil

@@ -86,15 +86,15 @@ EditLock::EditLock(const std::vector<EditTarget>& targets, std::chrono::millisec
       if (status != zERROR_UNAVAILABLE && step.onlyRead && CannotBeMade(lock.Error())) break;
       if (status != zERROR_UNAVAILABLE)
         TL_THROW_TEXT(status, kOrigin,
-                      "cannot lock " + step.target + " for editing (" + step.lockPath + "): " +
+                      "cannot lock " + Shown(step.target) + " for editing (" + Shown(step.lockPath) + "): " +
                           std::strerror(lock.Error()));
       if (std::chrono::steady_clock::now() >= until)
         TL_THROW_TEXT(zERROR_UNAVAILABLE, kOrigin,
-                      step.target + " is being edited by " + HolderText(lock) + "; gave up waiting after " +
+                      Shown(step.target) + " is being edited by " + HolderText(lock) + "; gave up waiting after " +
                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
-                          " s (lock file " + step.lockPath + ")");
+                          " s (lock file " + Shown(step.lockPath) + ")");
       if (!told) {
-        Out("TlZykUtil: waiting for " + step.target + ": it is being edited by " + HolderText(lock));
+        Out("TlZykUtil: waiting for " + Shown(step.target) + ": it is being edited by " + HolderText(lock));
         told = true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

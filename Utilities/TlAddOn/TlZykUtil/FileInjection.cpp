@@ -6,6 +6,7 @@
 #include <zApi/zFile.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
+#include <zApi/zWholeFile.h>
 
 #include "ArchiveExtended.h"
 #include "Bounded.h"
@@ -84,8 +85,8 @@ void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& ent
     errno = 0;
     if (const zStatus added = zArchive_AddFile(archive, entryName.c_str(), libraryPath.c_str()); added != zOK) {
       const int error = errno;
-      if (IsSpecialFile(libraryPath)) TL_THROW_TEXT(added, origin, "cannot read " + libraryPath + ": not a regular file");
-      TL_THROW_TEXT(added, origin, "cannot read " + libraryPath + (error ? std::string(": ") + std::strerror(error) : ""));
+      if (IsSpecialFile(libraryPath)) TL_THROW_TEXT(added, origin, "cannot read " + Shown(libraryPath) + ": not a regular file");
+      TL_THROW_TEXT(added, origin, "cannot read " + Shown(libraryPath) + (error ? ": " + zApi::ErrorText(error) : std::string()));
     }
   } catch (...) {
     Err("TlZykUtil: Failed injecting files into upgrade package.");
@@ -99,7 +100,7 @@ bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& des
     const std::string target = Bounded::Combine(folder, destination, 512, origin);
     const std::string targetFolder = Bounded::Directory(target, 512, origin);
     if (!zDirectory_Exists(targetFolder.c_str())) {
-      Out("Directory does not exists (\"" + target + "\"), skipping file.");
+      Out("Directory does not exists (\"" + Shown(target) + "\"), skipping file.");
       return false;
     }
     RemoveStaleTemporariesBeside(target);
@@ -107,9 +108,10 @@ bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& des
     if (const zStatus copied = zFile_Copy(libraryPath.c_str(), target.c_str()); copied != zOK) {
       const int error = errno;
       TL_THROW_TEXT(copied, origin,
-                    "cannot copy " + libraryPath + " to " + target + (error ? std::string(": ") + std::strerror(error) : ""));
+                    "cannot copy " + Shown(libraryPath) + " to " + Shown(target) +
+                        (error ? ": " + zApi::ErrorText(error) : std::string()));
     }
-    Out("TlZykUtil:    - Loaded file for Windows: " + destination);
+    Out("TlZykUtil:    - Loaded file for Windows: " + Shown(destination));
     return true;
   } catch (const std::exception& e) {
     Err(std::string("TlZykUtil: Failed injecting files into User Tools package: ") + e.what());

@@ -5,6 +5,7 @@
 #include <zApi/zFileName.h>
 #include <zApi/zSystemPath.h>
 
+#include "Output.h"
 #include "PathSafety.h"
 
 namespace TlZykUtil {
@@ -16,7 +17,7 @@ bool TlZykUtil_IsHostFolder(const std::string& path) {
   std::error_code error;
   const auto st = std::filesystem::status(zApi::SystemPath(path), error);
   if (!std::filesystem::exists(st))
-    TL_THROW_TEXT(zERROR_NOT_FOUND, "TlZykUtil_IsHostFolder", "Path not found: " + path);
+    TL_THROW_TEXT(zERROR_NOT_FOUND, "TlZykUtil_IsHostFolder", "Path not found: " + Shown(path));
   return std::filesystem::is_directory(st) &&
          std::filesystem::exists(zApi::SystemPath(HostProgramPath(path)), error);
 }
@@ -27,7 +28,7 @@ std::string CheckedHostDestination(const std::string& folder, const std::string&
   if (const char* problem = IsPlainRelative(relative) ? zApi::PathNameProblem(relative) : nullptr)
     TL_THROW_TEXT(zERROR_PARAMETER, origin, "Destination refused, " + std::string(problem) + ": " + destination);
   if (!ResolveTargetInside(folder, relative))
-    TL_THROW_TEXT(zERROR_PARAMETER, origin, "Destination outside the host folder: " + destination);
+    TL_THROW_TEXT(zERROR_PARAMETER, origin, "Destination outside the host folder: " + Shown(destination));
   return relative;
 }
 

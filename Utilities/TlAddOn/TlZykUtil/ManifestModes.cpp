@@ -31,7 +31,7 @@ int extractManifest(const std::string& archivePath, const std::string& manifestP
     ArchiveExtended target;
     target.Load(archivePath);
     SaveDocument(target.manifest.Get(), manifestPath, "extractManifest");
-    Out("Manifest saved at " + manifestPath);
+    Out("Manifest saved at " + Shown(manifestPath));
   });
 }
 

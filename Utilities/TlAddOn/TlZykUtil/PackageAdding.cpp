@@ -3,6 +3,7 @@
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -246,7 +247,7 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
       if (made != zOK) {
         const int error = errno;
         TL_THROW_TEXT(made, kAddOrigin,
-                      "cannot create folder " + folder + (error ? std::string(": ") + std::strerror(error) : ""));
+                      "cannot create folder " + Shown(folder) + (error ? ": " + zApi::ErrorText(error) : std::string()));
       }
     }
     RecordPending(target, package, file, destination);
@@ -276,7 +277,7 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
   placed.insert(destination);
   // Controller file systems tell letter case apart: "/BOOT/KERNEL" is not "/boot/kernel".
   TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get(), false);
-  Out(LoadedLine(file.platform) + file.sourcePath);
+  Out(LoadedLine(file.platform) + Shown(file.sourcePath));
   return true;
 }
 

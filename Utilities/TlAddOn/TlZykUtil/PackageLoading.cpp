@@ -19,10 +19,10 @@ void TlZykUtil_Load_ZykPkg_Manifest(ZykUtilConfig& config) {
       if (folder.empty()) folder = path;
       // The manifest lies directly in the package folder, as a file of the package.
       if (!ResolveFileInside(folder, "zyk_manifest.xml"))
-        TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "zyk_manifest.xml not found in package: " + path);
+        TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "zyk_manifest.xml not found in package: " + Shown(path));
       const std::string manifestPath = Bounded::Combine(folder, "zyk_manifest.xml", 512, origin);
       if (const zStatus loaded = zXml_Load(package.manifest.Out(), manifestPath.c_str(), nullptr); loaded != zOK)
-        TL_THROW_TEXT(loaded, origin, path + ": zyk_manifest.xml: " + zXml_LastError());
+        TL_THROW_TEXT(loaded, origin, Shown(path) + ": zyk_manifest.xml: " + zXml_LastError());
       zXml doc = package.manifest.Get();
       zXmlItem root = Bounded::Root(doc, origin);
       package.beVersion = Bounded::Text(doc, Bounded::Child(doc, root, "BeVersion", origin), 32, origin);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <zApi/zFile.h>
 #include <zApi/zString.h>
+#include <zApi/zWholeFile.h>
 
 #include "Bounded.h"
 #include "Editing.h"
@@ -102,12 +103,12 @@ void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& dest
     errno = 0;
     const zStatus status = zFile_Delete(path.c_str());
     if (status == zERROR_NOT_FOUND) {
-      Out("Skipping File: " + path + " - Not Found");
+      Out("Skipping File: " + Shown(path) + " - Not Found");
       return;
     }
     if (status != zOK) {
       const int error = errno;
-      TL_THROW_TEXT(status, origin, "cannot delete " + path + (error ? std::string(": ") + std::strerror(error) : ""));
+      TL_THROW_TEXT(status, origin, "cannot delete " + Shown(path) + (error ? ": " + zApi::ErrorText(error) : std::string()));
     }
   } catch (...) {
     Err("TlZykUtil: Failed Removing file from upgrade package: " + destination + ".");

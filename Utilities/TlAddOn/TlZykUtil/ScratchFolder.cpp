@@ -12,6 +12,7 @@
 #include <zApi/zWholeFile.h>
 
 #include "ArchiveExtended.h"
+#include "Output.h"
 
 namespace fs = std::filesystem;
 
@@ -86,7 +87,7 @@ ScratchFolder::ScratchFolder() {
     // Held before anything goes in; one that another run's clean-up took meanwhile is given up.
     if (hold_.Hold(made.Path()) == zOK) path_ = made.Release();
     else if (hold_.Error() != 0 && hold_.Error() != ENOENT)
-      TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not hold the folder for unpacking " + made.Path() + ": " +
+      TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not hold the folder for unpacking " + Shown(made.Path()) + ": " +
                                             std::strerror(hold_.Error()));
   }
   if (path_.empty()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
@@ -108,7 +109,7 @@ std::string ScratchFolder::NewFolder(const std::string& name) {
   const std::string folder = path_ + "/" + std::to_string(++next_) + "/" + name;
   std::error_code ec;
   if (!fs::create_directories(zApi::SystemPath(folder), ec) || ec)
-    TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create folder " + folder);
+    TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create folder " + Shown(folder));
   return folder;
 }
 

@@ -17,7 +17,7 @@ std::string ArchiveProgram(const char* origin) {
   const std::string name = std::string("tar") + kProgramSuffix;
   const std::string own = Bounded::Combine(Bounded::Application(512, origin), name.c_str(), 512, origin);
   if (!zFile_Exists(own.c_str()))
-    TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "The unpacker is missing: " + own + " must lie beside TlZykUtil");
+    TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "The unpacker is missing: " + Shown(own) + " must lie beside TlZykUtil");
   return own;
 }
 
@@ -31,13 +31,13 @@ std::string TlZykUtil_Untar_ZykApp(const std::string& packagePath, ScratchFolder
   const std::string program = ArchiveProgram(origin);
   const int status = RunProcess(program, {"tar", "--force-local", "-C", folder, "-xvf", packagePath});
   if (status != 0) {
-    Err("TlZykUtil: Failed to untar: " + packagePath);
+    Err("TlZykUtil: Failed to untar: " + Shown(packagePath));
     Err("TlZykUtil: Result: " + std::to_string(status));
     TL_THROW(zFAIL, origin);
   }
   const std::string manifest = TlZykUtil_FindFilepath(folder, "zyk_manifest.xml");
   if (manifest.empty())
-    TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "zyk_manifest.xml not found in package: " + packagePath);
+    TL_THROW_TEXT(zERROR_NOT_FOUND, origin, "zyk_manifest.xml not found in package: " + Shown(packagePath));
   return Bounded::Directory(manifest, 512, origin);
 }
 

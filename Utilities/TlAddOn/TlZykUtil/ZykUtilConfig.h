@@ -27,7 +27,8 @@ int TlZykUtil_Run(const std::string& platform, const std::string& configPath);
 void TlZykUtil_SetConfigPlatform(ZykUtilConfig& config, const std::string& platform);
 void TlZykUtil_Load_Config(zXml doc, ZykUtilConfig& config);
 // Fills `stockPackages` with the default stock archives; leaves it empty on any failure.
-void TlZykUtil_FindStockPackages(std::vector<std::string>& stockPackages);
+// Answers the folder it searched ("" when it could not be named), for the message when none is found.
+std::string TlZykUtil_FindStockPackages(std::vector<std::string>& stockPackages);
 void TlZykUtil_Load_ZykPkg_Manifest(ZykUtilConfig& config);
 void TlZykUtil_Load_ZykPkg_Files(const std::string& platform, zXml manifest, zXmlItem platformElement,
                                  const std::string& packageFolder, ZykPkgInfo& package);

@@ -24,7 +24,7 @@ struct FindCloser {
 using FindHandle = std::unique_ptr<void, FindCloser>;
 
 bool IsDirectory(const std::string& path) {
-  const std::wstring wide = zapi::win::Wide(path);
+  const std::wstring wide = zapi::win::WidePath(path);
   if (wide.empty()) return false;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -59,7 +59,7 @@ zStatus zDirectory_Create(const char* path) {
       if (pos < native.size() && native[pos] != '/') continue;
       const std::string part = native.substr(0, pos);
       if (part.empty() || part.back() == '/') continue;
-      const std::wstring wide = zapi::win::Wide(part);
+      const std::wstring wide = zapi::win::WidePath(part);
       if (wide.empty()) return zERROR_PARAMETER;
       if (!CreateDirectoryW(wide.c_str(), nullptr)) {
         const DWORD error = GetLastError();
@@ -89,8 +89,9 @@ zStatus zDirectory_Application(char* out, zSize capacity) {
         }
         const std::size_t slash = exe.rfind('/');
         if (slash == std::string::npos) return zapi::Refuse(out, capacity, zERROR_UNAVAILABLE);
-        // The root keeps its separator: "C:/".
-        return zapi::PutText(out, capacity, exe.substr(0, slash == 2 ? 3 : slash));
+        // With its separator, as the platform gives it: removing the last component gives the folder
+        // itself, one more its parent.
+        return zapi::PutText(out, capacity, exe.substr(0, slash + 1));
       }
       buffer.resize(buffer.size() * 2); // cut: ask again with more room
     }
@@ -108,7 +109,7 @@ zStatus zDirectory_ListFiles(const char* path, const char* pattern, zArrayList n
     std::string native;
     if (zStatus status = zapi::NativePath(path, native); status != zOK) return status;
     if (!IsDirectory(native)) return zERROR_NOT_FOUND;
-    const std::wstring query = zapi::win::Wide(native + (native.back() == '/' ? "*" : "/*"));
+    const std::wstring query = zapi::win::WidePath(native + (native.back() == '/' ? "*" : "/*"));
     std::vector<std::string> found;
     WIN32_FIND_DATAW entry{};
     FindHandle find(FindFirstFileExW(query.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));

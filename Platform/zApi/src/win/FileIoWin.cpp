@@ -30,7 +30,7 @@ zStatus Fd::Close() noexcept {
 
 int OpenFile(const std::string& path, int flags, int mode) noexcept {
   try {
-    const std::wstring wide = win::Wide(path);
+    const std::wstring wide = win::WidePath(path);
     if (wide.empty()) {
       errno = ENOENT;
       return -1;

@@ -27,7 +27,7 @@ zStatus StatusOf(DWORD error) {
 
 // The attributes of a file or folder; INVALID_FILE_ATTRIBUTES when there is none.
 DWORD Attributes(const std::string& native) {
-  const std::wstring wide = zapi::win::Wide(native);
+  const std::wstring wide = zapi::win::WidePath(native);
   return wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
 }
 
@@ -49,15 +49,24 @@ zStatus CopyNative(const std::string& from, const std::string& to) {
   Fd source;
   if (zStatus status = OpenForReading(from, source); status != zOK) return status;
   zApi::WholeFile writer;
-  if (zStatus status = writer.Open(to); status != zOK) return status;
+  // errno as the writer met it, for the caller's message ("another program holds the file"): the
+  // removal of its temporary file must not change it.
+  const auto failed = [&writer](zStatus status) {
+    const int error = writer.Error();
+    writer.Discard();
+    if (error != 0) errno = error;
+    return status;
+  };
+  if (zStatus status = writer.Open(to); status != zOK) return failed(status);
   unsigned char chunk[1 << 16];
   for (;;) {
     zSize got = 0;
     if (zStatus status = zapi::ReadUpTo(source.Get(), chunk, sizeof chunk, &got); status != zOK) return status;
     if (got == 0) break;
-    if (zStatus status = writer.Write(chunk, got); status != zOK) return status;
+    if (zStatus status = writer.Write(chunk, got); status != zOK) return failed(status);
   }
-  return writer.Commit();
+  if (zStatus status = writer.Commit(); status != zOK) return failed(status);
+  return zOK;
 }
 
 } // namespace
@@ -72,7 +81,7 @@ zStatus zFile_Delete(const char* path) {
   return zapi::Guard([&] {
     std::string native;
     if (zStatus status = zapi::NativePath(path, native); status != zOK) return status;
-    const std::wstring wide = zapi::win::Wide(native);
+    const std::wstring wide = zapi::win::WidePath(native);
     if (wide.empty()) return zERROR_NOT_FOUND;
     if (DeleteFileW(wide.c_str())) return zOK;
     const DWORD error = GetLastError();
@@ -99,7 +108,7 @@ zStatus zFile_Move(const char* from, const char* to) {
     std::string source, target;
     if (zStatus status = zapi::NativePath(from, source); status != zOK) return status;
     if (zStatus status = zapi::NativePath(to, target); status != zOK) return status;
-    const std::wstring wideSource = zapi::win::Wide(source), wideTarget = zapi::win::Wide(target);
+    const std::wstring wideSource = zapi::win::WidePath(source), wideTarget = zapi::win::WidePath(target);
     if (wideSource.empty()) return zERROR_NOT_FOUND;
     if (wideTarget.empty()) return zERROR_IO;
     // Another volume: the system copies and removes the source itself.
@@ -116,7 +125,7 @@ zStatus zFile_Size(const char* path, z64u* size) {
   return zapi::Guard([&] {
     std::string native;
     if (zStatus status = zapi::NativePath(path, native); status != zOK) return status;
-    const std::wstring wide = zapi::win::Wide(native);
+    const std::wstring wide = zapi::win::WidePath(native);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (wide.empty() || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
       return wide.empty() ? zERROR_NOT_FOUND : StatusOf(GetLastError());

@@ -36,7 +36,7 @@ namespace {
 
 // The wide path, empty (with ENOENT in `error`) when the text names nothing.
 std::wstring WidePath(const std::string& path, int& error) {
-  const std::wstring wide = zapi::win::Wide(path);
+  const std::wstring wide = zapi::win::WidePath(path);
   if (wide.empty()) error = ENOENT;
   return wide;
 }
@@ -92,8 +92,9 @@ zStatus HeldLock::LockFileImpl(const std::string& path, const std::string&, bool
   try {
     const std::wstring wide = WidePath(path, error_);
     if (wide.empty()) return zERROR_NOT_FOUND;
+    // Made hidden: a leading dot hides nothing here, and users need not see the runs' bookkeeping.
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    constexpr DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, flags, nullptr);
     // One this user may only read is locked all the same.
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)

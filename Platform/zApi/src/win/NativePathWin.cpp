@@ -2,6 +2,9 @@
 // stands, and '\' and '/' both separate.
 #include "../NativePath.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
 #include <optional>
 #include <windows.h>
 #include <zApi/zSystemPath.h>
@@ -65,7 +68,72 @@ std::optional<std::string> InCodePage(const std::wstring& wide) {
 
 } // namespace
 
+namespace {
+
+bool IsSlash(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\", kLongUncPrefix = L"\\\\?\\UNC\\";
+
+// The "\\?\" form of an absolute drive or UNC path; any other path as it is.
+std::wstring LongForm(const std::wstring& text) {
+  if (text.compare(0, kLongPrefix.size(), kLongPrefix) == 0) return text;
+  const bool drive = text.size() >= 3 && text[1] == L':' && IsSlash(text[2]) &&
+                     ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'));
+  // "\\server\share"; not "\\.\" device paths.
+  const bool unc = text.size() > 2 && IsSlash(text[0]) && IsSlash(text[1]) && !IsSlash(text[2]) && text[2] != L'.' &&
+                   text[2] != L'?';
+  if (!drive && !unc) return text;
+  // That form takes "." and ".." as names and '/' as a character: they are resolved here.
+  const std::wstring normal = std::filesystem::path(text).lexically_normal().make_preferred().native();
+  return unc ? std::wstring(kLongUncPrefix) + normal.substr(2) : std::wstring(kLongPrefix) + normal;
+}
+
+} // namespace
+
 namespace zApi {
+
+std::string PathText(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  std::u8string utf8;
+  if (text.compare(0, kLongUncPrefix.size(), kLongUncPrefix) == 0)
+    utf8 = u8"\\\\" + std::filesystem::path(text.substr(kLongUncPrefix.size())).u8string();
+  else if (text.compare(0, kLongPrefix.size(), kLongPrefix) == 0)
+    utf8 = std::filesystem::path(text.substr(kLongPrefix.size())).u8string();
+  else
+    utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+std::filesystem::path LongPath(const std::filesystem::path& path) { return LongForm(path.native()); }
+
+namespace win {
+
+std::wstring WidePath(std::string_view utf8) {
+  std::wstring wide = Wide(utf8);
+  return wide.size() >= kLongPathFrom ? LongForm(wide) : wide;
+}
+
+} // namespace win
+
+std::string DeviceComponent(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    if (const std::string_view name = path.substr(start, end - start); IsReservedDeviceName(name))
+      return std::string(name);
+    start = end + 1;
+  }
+  return {};
+}
+
+bool SetHidden(std::string_view utf8, bool hidden) {
+  const std::wstring wide = zapi::win::WidePath(utf8);
+  if (wide.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD wanted = hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
+  return wanted == attributes || SetFileAttributesW(wide.c_str(), wanted) != 0;
+}
 
 std::string NarrowSystemPath(std::string_view utf8) {
   const std::wstring wide = zapi::win::Wide(utf8);

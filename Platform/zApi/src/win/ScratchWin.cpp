@@ -64,7 +64,7 @@ std::wstring Literal(std::wstring path) {
 
 bool RemoveTreeAt(const char* path) noexcept {
   try {
-    const std::wstring wide = Literal(zapi::win::Wide(path));
+    const std::wstring wide = Literal(zapi::win::WidePath(path));
     if (wide.empty()) return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
@@ -138,7 +138,7 @@ ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefi
                              counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull;
     std::string path = parent + "/" + prefix;
     for (int i = 0; i < 6; ++i, mix /= 62) path += kChars[mix % 62];
-    const std::wstring wide = zapi::win::Wide(path);
+    const std::wstring wide = zapi::win::WidePath(path);
     if (wide.empty()) {
       error_ = ENOENT;
       return;

@@ -53,7 +53,7 @@ zBool zDirectory_IsWritable(const char* path) {
   // A folder's read-only attribute says nothing about its entries, and access lists are many: a new
   // file that can be made is the answer. It goes when its handle closes.
   return zapi::IsWritableByProbe(path, static_cast<long>(GetCurrentProcessId()), [](const std::string& probe) {
-    const std::wstring wide = zapi::win::Wide(probe);
+    const std::wstring wide = zapi::win::WidePath(probe);
     if (wide.empty()) return zapi::Probe::Failed;
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -4,6 +4,7 @@
 // so the temporary file is always closed before it is moved.
 #include <zApi/zWholeFile.h>
 #include <zApi/zFileName.h>
+#include <zApi/zSystemPath.h>
 
 #include <atomic>
 #include <cerrno>
@@ -30,7 +31,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 int Move(const std::string& from, const std::string& to, bool replace) {
-  const std::wstring source = zapi::win::Wide(from), target = zapi::win::Wide(to);
+  const std::wstring source = zapi::win::WidePath(from), target = zapi::win::WidePath(to);
   if (source.empty() || target.empty()) return ENOENT;
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (MoveFileExW(source.c_str(), target.c_str(), flags)) return 0;
@@ -54,7 +55,7 @@ int Move(const std::string& from, const std::string& to, bool replace) {
 }
 
 void Remove(const std::string& path) {
-  const std::wstring wide = zapi::win::Wide(path);
+  const std::wstring wide = zapi::win::WidePath(path);
   if (!wide.empty()) DeleteFileW(wide.c_str());
 }
 
@@ -64,7 +65,7 @@ std::string FollowLinks(const std::string& path, int& error) {
   namespace fs = std::filesystem;
   std::string at = path;
   for (int hop = 0; hop < 40; ++hop) {
-    const std::wstring wide = zapi::win::Wide(at);
+    const std::wstring wide = zapi::win::WidePath(at);
     std::error_code ec;
     if (wide.empty() || !fs::is_symlink(fs::symlink_status(wide, ec))) return at;
     const fs::path link = fs::read_symlink(wide, ec);
@@ -84,7 +85,7 @@ std::string FollowLinks(const std::string& path, int& error) {
 int NotReplaceable(const std::string& path, bool throughLinks) {
   const size_t slash = path.find_last_of("/\\");
   if (zApi::IsReservedDeviceName(slash == std::string::npos ? path : path.substr(slash + 1))) return EINVAL;
-  const std::wstring wide = zapi::win::Wide(path);
+  const std::wstring wide = zapi::win::WidePath(path);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
   if (!throughLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
@@ -120,7 +121,7 @@ bool EndWithParent() noexcept { return true; }
 int RemoveStaleTemporaries(const std::string& folder, std::vector<LeftoverNote>* notes) noexcept {
   int removed = 0;
   try {
-    const std::wstring base = zapi::win::Wide(folder.empty() ? "." : folder);
+    const std::wstring base = zapi::win::WidePath(folder.empty() ? "." : folder);
     if (base.empty()) return 0;
     WIN32_FIND_DATAW entry;
     FindHandle find;
@@ -179,7 +180,7 @@ zStatus WholeFile::Open(const std::string& target, bool throughLinks) {
   } catch (...) {
     return Fail(ENOMEM);
   }
-  const std::wstring wide = zapi::win::Wide(real);
+  const std::wstring wide = zapi::win::WidePath(real);
   const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
   replaces_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   target_ = real;
@@ -250,7 +251,7 @@ zStatus WholeFile::Discard() noexcept {
   if (fd_ >= 0 && ::_close(std::exchange(fd_, -1)) != 0) error = errno;
   if (!temp_.empty()) {
     try {
-      const std::wstring wide = zapi::win::Wide(temp_);
+      const std::wstring wide = zapi::win::WidePath(temp_);
       if (!wide.empty() && !DeleteFileW(wide.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && error == 0)
         error = zapi::win::ErrnoOf(GetLastError());
     } catch (...) {

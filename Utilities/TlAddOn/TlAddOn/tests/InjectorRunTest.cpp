@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zApi/zSystemPath.h>
 
 #include "ManagerFakes.h"
 #include "SystemPorts.h"
@@ -35,7 +36,7 @@ class TlAddOn_InjectorRun : public ::testing::Test {
 protected:
   void SetUp() override {
     root_ = ZykFixtures::MakeTempFolder("tladdon-e2e");
-    app_ = root_ + "/TlAddOn/TlZykUtil";
+    app_ = root_ + "/TlAddOn";
     fs::create_directories(app_);
     fs::create_directories(root_ + "/pkg");
     fs::create_directories(root_ + "/fw");
@@ -122,7 +123,8 @@ TEST_F(TlAddOn_InjectorRun, ABrokenContainerIsReportedAndNothingIsListed) {
   // The injector's own line says why, after the dialog's texts.
   const std::string cause = dlg_->Log().at(0).col[kLogText];
   EXPECT_NE(cause.find("TlZykUtil: Failed to extract manifest file."), std::string::npos) << cause;
-  EXPECT_NE(cause.find(broken + ": not a firmware container"), std::string::npos) << cause;
+  const std::string shown = zApi::PathText(zApi::SystemPath(broken).make_preferred()); // the system's separator
+  EXPECT_NE(cause.find(shown + ": not a firmware container"), std::string::npos) << cause;
   EXPECT_EQ(dlg_->Log().at(1).col[kLogText], "Fail to load firmware file\n(Check TlZykUtil.exe)");
   EXPECT_EQ(dlg_->Log().at(2).col[kLogText], "Fail to run TlZykUtil.");
 }

@@ -3,7 +3,10 @@
 #include "BoxwrightWindow.h"
 #include "WinPorts.h"
 
+#include <iostream>
 #include <objbase.h>
+#include <string>
+#include <zApi/zWinText.h>
 
 namespace TlAddOn {
 
@@ -20,6 +23,30 @@ struct ComApartment {
   }
 };
 
+// The system's text for `error`, with its number.
+std::wstring SystemReason(DWORD error) {
+  if (error == 0) return L"the system gave no reason";
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason = length > 0 && text ? std::wstring(text, length) : std::wstring(L"unknown error");
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+    reason.pop_back();
+  return reason + L" (error " + std::to_wstring(error) + L")";
+}
+
+// A dialog that cannot be shown is a failure the user must learn of: on the error stream and to a
+// debugger (where a program started without a window system can still be heard), then in a message
+// box where the system can show one.
+void ReportNoDialog(DWORD error) {
+  const std::wstring text = L"TlAddOn cannot show its dialog: " + SystemReason(error);
+  std::cerr << zApi::win::Utf8(text) << std::endl;
+  OutputDebugStringW((text + L"\n").c_str());
+  MessageBoxW(nullptr, text.c_str(), L"TlAddOn", MB_OK | MB_ICONERROR);
+}
+
 } // namespace
 
 bool CBoxwrightApp::InitInstance() {
@@ -27,7 +54,12 @@ bool CBoxwrightApp::InitInstance() {
   InitCommonControlsEx(&controls);
   ComApartment com;
   BoxwrightWindow window;
-  if (!window.Create()) return false;
+  if (!window.Create()) {
+    const DWORD error = GetLastError();
+    ReportNoDialog(error);
+    exitCode_ = 1;
+    return false;
+  }
   WinPickers pickers(window);
   WinMessageBoxes boxes(window);
   SpawnRunner runner;

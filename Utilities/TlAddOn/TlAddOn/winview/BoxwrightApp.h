@@ -8,6 +8,11 @@ class CBoxwrightApp {
 public:
   // Returns false: the program ends once the dialog has closed.
   bool InitInstance();
+  // The program's exit code: 0, or 1 when the dialog could not be created (the reason was shown).
+  int ExitCode() const { return exitCode_; }
+
+private:
+  int exitCode_ = 0;
 };
 
 } // namespace TlAddOn

@@ -8,5 +8,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   zApi::StartProgram(0, nullptr);
   TlAddOn::CBoxwrightApp manager;
   manager.InitInstance();
-  return 0;
+  return manager.ExitCode();
 }

@@ -43,6 +43,8 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
   ZykFixtures::WriteTar(nested, {{"nested/zyk_manifest.xml", kMeasureManifest}});
   const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
   const std::string pkgFolderMissing = "TlZykUtil: Failed finding stock packages.";
+  // The folder searched by default lies beside the program's folder, and the message names it.
+  const std::string searchedPkg = "Could not find any packages to process in " + Shown(Slashed(root_) + "/pkg") + " (";
   std::string noPrefix = Config("X", {fw}, {measure});
   noPrefix.erase(noPrefix.find("<OutputPrefix>"), std::string("<OutputPrefix>X</OutputPrefix>").size());
 
@@ -62,17 +64,17 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
        Config("X", {fw}, {noSource})},
       {{"manifest not at the top",
         {"TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
-        "zyk_manifest.xml not found in package: " + nested},
+        "zyk_manifest.xml not found in package: " + Shown(nested)},
        Config("X", {fw}, {nested})},
       {{"no archive",
         {"TlZykUtil: Failed injecting files into upgrade package.", "TlZykUtil: Failed process upgrade package.",
          kRunLine},
-        "Invalid Archive Path: " + root_ + "/packages/measure.tar"},
+        "Invalid Archive Path: " + Shown(root_ + "/packages/measure.tar")},
        Config("X", {root_ + "/packages/measure.tar"}, {})},
       {{"no such target",
         {"TlZykUtil: Failed injecting files into upgrade package.", "TlZykUtil: Failed process upgrade package.",
          kRunLine},
-        "Path not found: " + root_ + "/nothing.dat"},
+        "Path not found: " + Shown(root_ + "/nothing.dat")},
        Config("X", {root_ + "/nothing.dat"}, {})},
       {{"output prefix with a separator",
         {"TlZykUtil: Failed to load config file.", kRunLine},
@@ -90,7 +92,7 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
       {{"no stock package",
         {pkgFolderMissing, "TlZykUtil: Could not find any packages to process.",
          "TlZykUtil: Failed to load config file.", kRunLine},
-        "Could not find any packages to process"},
+        searchedPkg},
        Config("X", {}, {})},
   };
   fs::remove_all(zApi::SystemPath(root_ + "/pkg"));
@@ -107,7 +109,7 @@ TEST_F(TlZykUtil_FailureStacks, EachLevelWritesItsLine) {
   EXPECT_EQ(r.out, "TlZykUtil: No Stock packages specified. Using default stock images.\n");
   Expect(r, {"empty pkg folder",
              {"TlZykUtil: Could not find any packages to process.", "TlZykUtil: Failed to load config file.", kRunLine},
-             "Could not find any packages to process"});
+             searchedPkg});
 
   Expect(Inject({"--config", "missing.xml"}),
          {"no configuration file",
@@ -121,7 +123,7 @@ TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
   const std::string tar = ZykFixtures::FakeProgram(app_, "tar", "#!/bin/sh\nexit 2\n");
   Expect(RunConfig(Config("X", {fw}, {measure})),
          {"unpacker exits with 2",
-          {"TlZykUtil: Failed to untar: " + measure, "TlZykUtil: Result: 2",
+          {"TlZykUtil: Failed to untar: " + Shown(measure), "TlZykUtil: Result: 2",
            "TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
           "TlZykUtil_Untar_ZykApp"});
 
@@ -129,7 +131,7 @@ TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
   ZykFixtures::MakeUnstartable(tar);
   Expect(RunConfig(Config("X", {fw}, {measure})),
          {"unpacker does not start",
-          {"TlZykUtil: Failed to untar: " + measure, "TlZykUtil: Result: -1",
+          {"TlZykUtil: Failed to untar: " + Shown(measure), "TlZykUtil: Result: -1",
            "TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
           "TlZykUtil_Untar_ZykApp"});
   EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/X-14.2.3.dat")));
@@ -145,7 +147,7 @@ TEST_F(TlZykUtil_FailureStacks, AMissingUnpackerIsNotLookedForElsewhere) {
   const auto r = RunConfig(Config("X", {fw}, {measure}));
   Expect(r, {"no unpacker beside the injector",
              {"TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
-             "The unpacker is missing: " + Slashed(app_) + "/" + ZykFixtures::ProgramName("tar") +
+             "The unpacker is missing: " + Shown(app_ + "/" + ZykFixtures::ProgramName("tar")) +
                  " must lie beside TlZykUtil"});
   EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/X-14.2.3.dat")));
 }
@@ -170,7 +172,7 @@ TEST_F(TlZykUtil_FailureStacks, AFailedSaveLeavesNoFile) {
   Expect(RunConfig(Config("S", {fw}, {measure})), {"output path is a folder",
                                                    {"TlZykUtil: Failed injecting files into upgrade package.",
                                                     "TlZykUtil: Failed process upgrade package.", kRunLine},
-                                                   "cannot write " + root_ + "/fw/S-14.2.3.dat: Is a directory"});
+                                                   "cannot write " + Shown(root_ + "/fw/S-14.2.3.dat") + ": Is a directory"});
   EXPECT_TRUE(fs::is_directory(zApi::SystemPath(root_ + "/fw/S-14.2.3.dat")));
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(zApi::SystemPath(root_ + "/fw")))

@@ -26,12 +26,11 @@ TEST_F(TlZykUtil_Program, HostFolderAddingAndRemoval) {
   auto r = RunConfig(Config("Ignored", {host}, {pkg}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  // Every path with the system's separator.
   EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + Shown(host) +
-                       "\n"
-                       "TlZykUtil:    - Loaded file for Windows: bin/win64/plugins/libW.dll\n"
-                       "TlZykUtil:    - Loaded file for Windows: res/data/r.txt\n"
-                       "Directory does not exists (\"" +
-                       host + "/missing/libM.dll\"), skipping file.\n");
+                       "\nTlZykUtil:    - Loaded file for Windows: " + Shown("bin/win64/plugins/libW.dll") +
+                       "\nTlZykUtil:    - Loaded file for Windows: " + Shown("res/data/r.txt") +
+                       "\nDirectory does not exists (\"" + Shown(host + "/missing/libM.dll") + "\"), skipping file.\n");
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/plugins/libW.dll"), "W");
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/res/data/r.txt"), "R");
   EXPECT_FALSE(fs::exists(zApi::SystemPath(host + "/missing")));
@@ -47,8 +46,8 @@ TEST_F(TlZykUtil_Program, HostFolderAddingAndRemoval) {
   r = RunConfig(Config("Ignored", {host}, {}, {"WinTool"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "\nTlZykUtil: Processing Archive: " + Shown(host) +
-                       "\n\n\tTlZykUtil: Remove Package: WinTool\nSkipping File: " + host +
-                       "/bin/win64/plugins/libW.dll - Not Found\n");
+                       "\n\n\tTlZykUtil: Remove Package: WinTool\nSkipping File: " +
+                       Shown(host + "/bin/win64/plugins/libW.dll") + " - Not Found\n");
   EXPECT_FALSE(fs::exists(zApi::SystemPath(host + "/res/data/r.txt")));
   EXPECT_TRUE(fs::exists(zApi::SystemPath(host + "/bin/win64/TlPryx.exe")));
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/zykPackages.xml").find("WinTool"), std::string::npos);
@@ -82,7 +81,7 @@ TEST_F(TlZykUtil_Program, HostFolderFailures) {
       {{"q.dll", "Q"}, {"r.txt", "R"}});
   r = RunConfig(Config("X", {other}, {dll}));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("cannot create folder " + other + "/bin/win64/TlPryx.exe/res: File exists"), std::string::npos)
+  EXPECT_NE(r.err.find("cannot create folder " + Shown(other + "/bin/win64/TlPryx.exe/res") + ": File exists"), std::string::npos)
       << r.err;
   ZykFixtures::WriteFile(other + "/zykPackages.xml",
                          "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
@@ -92,7 +91,7 @@ TEST_F(TlZykUtil_Program, HostFolderFailures) {
   ZykFixtures::WriteFile(other + "/bin/win64/plugins/q.dll/inside", "a folder where the file was");
   r = RunConfig(Config("X", {other}, {}, {"Q"}));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("cannot delete " + other + "/bin/win64/plugins/q.dll: Is a directory"), std::string::npos)
+  EXPECT_NE(r.err.find("cannot delete " + Shown(other + "/bin/win64/plugins/q.dll") + ": Is a directory"), std::string::npos)
       << r.err;
 }
 

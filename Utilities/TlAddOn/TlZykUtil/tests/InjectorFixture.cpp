@@ -70,7 +70,7 @@ const std::vector<ZykFixtures::TarMember> kMeasureFiles{
 
 void TlZykUtil_Program::SetUp() {
   root_ = ZykFixtures::MakeTempFolder(std::string("zykinject") + ZykFixtures::kScripts);
-  app_ = root_ + "/TlAddOn/TlZykUtil";
+  app_ = root_ + "/TlAddOn";
   work_ = root_ + "/work";
   tmp_ = root_ + "/tmp";
   for (const std::string& dir : {app_, work_, tmp_, root_ + "/pkg", root_ + "/packages", root_ + "/fw"})
@@ -123,9 +123,10 @@ std::string TlZykUtil_Program::HostFolder(const std::string& name) {
 }
 
 std::string TlZykUtil_Program::Scrubbed(const std::string& text) const {
-  // The folder's name taken literally, written with '/' as the injector writes it.
-  const std::string folder = std::regex_replace(Slashed(tmp_), std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
-  return std::regex_replace(text, std::regex(folder + "/TlZykUtil-unpacking-[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
+  // The folder's name taken literally, shown with the system's separator as the injector shows it.
+  const std::string folder =
+      std::regex_replace(Shown(tmp_ + "/TlZykUtil-unpacking-"), std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+  return std::regex_replace(text, std::regex(folder + "[0-9]+-[A-Za-z0-9]{6}"), "<scratch>");
 }
 
 std::vector<std::string> TlZykUtil_Program::TempLeftovers() const {

@@ -1,5 +1,5 @@
 // An injector installed in a temporary folder, as users have it: the program in
-// <root>/TlAddOn/TlZykUtil, default stock packages in <root>/pkg. Runs start in <root>/work with
+// <root>/TlAddOn, default stock packages in <root>/pkg. Runs start in <root>/work with
 // TMPDIR at <root>/tmp, so that the unpacking folders can be watched.
 #pragma once
 #include <ZykFixtures.h>

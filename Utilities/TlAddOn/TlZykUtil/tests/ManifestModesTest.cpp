@@ -78,7 +78,7 @@ TEST_F(TlZykUtil_Program, ContainerMissingAnEntryOfItsScriptIsRefused) {
         std::vector<std::string>{"--archive", fw, "--manifest", root_ + "/uniMani.xml"}}) {
     const auto r = Inject(args);
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find(fw + ": container is truncated or damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(Shown(fw) + ": container is truncated or damaged"), std::string::npos) << r.err;
   }
   EXPECT_EQ(ZykFixtures::ReadFile(fw), before);
   EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/uniMani.xml")));
@@ -165,7 +165,7 @@ TEST_F(TlZykUtil_Program, ManifestExtraction) {
   const std::string out = root_ + "/uniMani.xml";
   auto r = Inject({"--manifest", out, "--archive", fw});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "Manifest saved at " + out + "\n");
+  EXPECT_EQ(r.out, "Manifest saved at " + Shown(out) + "\n");
   EXPECT_EQ(ZykFixtures::ReadFile(out), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage>\n"
                                         "  <BeVersion>14.2.3</BeVersion>\n  <Platform>linux_arm64</Platform>\n"
                                         "</ZykAppPackage>\n");
@@ -197,8 +197,8 @@ TEST_F(TlZykUtil_Program, ManifestExtraction) {
   fs::create_directories(zApi::SystemPath(root_ + "/plain"));
   struct Case {
     std::string path, text;
-  } failures[] = {{root_ + "/nothing", "Path not found: " + root_ + "/nothing"},
-                  {root_ + "/plain", "Invalid Archive Path: " + root_ + "/plain"}};
+  } failures[] = {{root_ + "/nothing", "Path not found: " + Shown(root_ + "/nothing")},
+                  {root_ + "/plain", "Invalid Archive Path: " + Shown(root_ + "/plain")}};
   for (const Case& c : failures) {
     fs::remove(zApi::SystemPath(out));
     r = Inject({"--manifest", out, "--archive", c.path});

@@ -392,7 +392,7 @@ TEST_F(TlZykUtil_Safety, APackageWithAMemberNameTwiceIsRefused) {
   const auto r = RunConfig(Config("Out", {fw_}, {package}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("zyk_manifest.xml: the archive holds this name twice"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("TlZykUtil: Failed to untar: " + package), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("TlZykUtil: Failed to untar: " + Shown(package)), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/Out-14.2.3.dat")));
   EXPECT_TRUE(TempLeftovers().empty());
 }

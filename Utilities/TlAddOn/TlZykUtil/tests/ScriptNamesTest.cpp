@@ -21,7 +21,7 @@ protected:
     TlZykUtil_Program::SetUp();
     folder_ = root_ + "/" + kNames;
     // The injector installed there, and a user's temporary folder ("C:\Users\Jürgen\AppData\Local\Temp").
-    app_ = folder_ + "/TlAddOn/TlZykUtil";
+    app_ = folder_ + "/TlAddOn";
     tmp_ = root_ + "/Jürgen Γιώργος 太郎/Temp";
     work_ = folder_ + "/Arbeit έργο 作業";
     for (const std::string& dir : {app_, tmp_, work_}) fs::create_directories(zApi::SystemPath(dir));
@@ -74,7 +74,7 @@ TEST_F(TlZykUtil_ScriptNames, ManifestsAreReadFromAnyFolder) {
     SCOPED_TRACE(target);
     const auto r = Inject({"--manifest", out, "--archive", target});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "Manifest saved at " + out + "\n");
+    EXPECT_EQ(r.out, "Manifest saved at " + Shown(out) + "\n");
     EXPECT_NE(ZykFixtures::ReadFile(out).find("<BeVersion>"), std::string::npos);
   }
 }

@@ -115,7 +115,7 @@ TEST_F(TlZykUtil_SideBySide, ARunWaitsWhileAnotherEditsTheArchiveAndSaysSo) {
   Started run = Start({"--file", root_ + "/libA.so", "--archive", fw});
   ASSERT_GT(run.pid, 0);
   const std::string line = ReadLine(run.out);
-  EXPECT_THAT(line, HasSubstr("waiting for " + fw + ": it is being edited by another run (process " +
+  EXPECT_THAT(line, HasSubstr("waiting for " + Shown(fw) + ": it is being edited by another run (process " +
                               std::to_string(::getpid())));
   EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(fw), "data/12345-zykapplibA.so"), "<missing>");
   other.Release();
@@ -179,7 +179,7 @@ TEST_F(TlZykUtil_SideBySide, TheLockFileOfATargetAndGivingUp) {
       TlZykUtil::EditLock lock(c.target, std::chrono::milliseconds(0));
       ADD_FAILURE() << "taken while another run holds it";
     } catch (const std::exception& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.target + " is being edited by another run (" + zApi::LockOwnerText() + ")"));
+      EXPECT_THAT(e.what(), HasSubstr(Shown(c.target) + " is being edited by another run (" + zApi::LockOwnerText() + ")"));
     }
     other.Release();
     TlZykUtil::EditLock lock(c.target, std::chrono::milliseconds(0));

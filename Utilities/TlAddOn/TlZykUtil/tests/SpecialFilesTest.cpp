@@ -26,7 +26,7 @@ TEST_F(TlZykUtil_SpecialFiles, AFifoIsRefusedWithoutWaiting) {
     std::string message;
   } cases[] = {
       {"archive of a library", {"--file", root_ + "/libA.so", "--archive", fifo}, fifo + ": not a regular file"},
-      {"library", {"--file", fifo, "--archive", fw}, "cannot read " + fifo + ": not a regular file"},
+      {"library", {"--file", fifo, "--archive", fw}, "cannot read " + Shown(fifo) + ": not a regular file"},
       {"archive of a manifest", {"--manifest", root_ + "/m.xml", "--archive", fifo}, fifo + ": not a regular file"},
   };
   // Refused as what it is, not as a failure without a cause ("failed with status 0").
@@ -52,7 +52,7 @@ TEST_F(TlZykUtil_SpecialFiles, AManifestIsNotWrittenOverAFifo) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto r = Inject({"--manifest", fifo, "--archive", fw});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.err, HasSubstr("cannot write " + fifo + ": not a regular file"));
+  EXPECT_THAT(r.err, HasSubstr("cannot write " + Shown(fifo) + ": not a regular file"));
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Manifest saved")));
   EXPECT_TRUE(fs::is_fifo(zApi::SystemPath(fifo)));
 }

@@ -61,10 +61,10 @@ TEST_F(TlZykUtil_Program, Arm7InjectionWritesScriptDataAndUnifiedManifest) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Scrubbed(r.out), "\nTlZykUtil: Processing Archive: " + Shown(fw) +
-                                 "\n"
-                                 "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/measure/lib/libA.so\n"
-                                 "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/measure/res/a.txt\n"
-                                 "TlZykUtil:    - Saving new package as: " +
+                                 "\nTlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>" +
+                                 Shown("/1/measure/lib/libA.so") +
+                                 "\nTlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>" +
+                                 Shown("/1/measure/res/a.txt") + "\nTlZykUtil:    - Saving new package as: " +
                                  Shown(root_ + "/fw/Custom-14.2.3.dat") + "\n");
 
   const auto out = ReadFirmware(root_ + "/fw/Custom-14.2.3.dat");
@@ -205,11 +205,11 @@ TEST_F(TlZykUtil_Program, EachArchivePlatformTakesItsOwnFiles) {
     const char* model;
     std::string line, entry, destination;
   } cases[] = {
-      {"Orimb", "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>/1/multi/arm7/lib7.so",
+      {"Orimb", "TlZykUtil:    - Loaded file for Linux_Arm7 Sensor: <scratch>" + Shown("/1/multi/arm7/lib7.so"),
        "data/12345-lib7.so", "/user/lib7.so"},
-      {"Lumen NX", "TlZykUtil:    - Loaded file for Linux Arm64 TlMax: <scratch>/1/multi/max/libMax.so",
+      {"Lumen NX", "TlZykUtil:    - Loaded file for Linux Arm64 TlMax: <scratch>" + Shown("/1/multi/max/libMax.so"),
        "data/12345-libMax.so", "/app_main/lib/linux_arm64/libMax.so"},
-      {"Tessor", "TlZykUtil:    - Loaded file for Linux Arm64 Sensor: <scratch>/1/multi/arm64/lib64.so",
+      {"Tessor", "TlZykUtil:    - Loaded file for Linux Arm64 Sensor: <scratch>" + Shown("/1/multi/arm64/lib64.so"),
        "data/12345-lib64.so", "/user/lib64.so"},
   };
   for (const Case& c : cases) {
@@ -285,15 +285,15 @@ TEST_F(TlZykUtil_Program, FailuresNameTheFileAndTheReason) {
   ZykFixtures::WriteFile(root_ + "/plain.dat", "just some bytes, no container at all");
   r = Inject({"--archive", root_ + "/plain.dat", "--manifest", root_ + "/m.xml"});
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/plain.dat: not a firmware container"), std::string::npos)
+  EXPECT_NE(r.err.find("Invalid Archive Path: " + Shown(root_ + "/plain.dat") + ": not a firmware container"), std::string::npos)
       << r.err;
   r = Inject({"--archive", fw, "--manifest", root_ + "/missing/m.xml"});
-  EXPECT_NE(r.err.find("cannot write " + root_ + "/missing/m.xml: No such file or directory"), std::string::npos)
+  EXPECT_NE(r.err.find("cannot write " + Shown(root_ + "/missing/m.xml") + ": No such file or directory"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("failed with status -"), std::string::npos) << "the status stays: " << r.err;
   fs::create_directories(zApi::SystemPath(root_ + "/folder"));
   r = Inject({"--archive", root_ + "/folder", "--manifest", root_ + "/m.xml"});
-  EXPECT_NE(r.err.find("Invalid Archive Path: " + root_ + "/folder: not a host folder"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Invalid Archive Path: " + Shown(root_ + "/folder") + ": not a host folder"), std::string::npos) << r.err;
 }
 
 TEST_F(TlZykUtil_Program, EmptyPackageEntriesAreSkippedAndFoldersReadInPlace) {
@@ -304,7 +304,7 @@ TEST_F(TlZykUtil_Program, EmptyPackageEntriesAreSkippedAndFoldersReadInPlace) {
   ZykFixtures::WriteFile(folder + "/libF.so", "F");
   const auto r = RunConfig(Config("E", {fw}, {"", folder, ""}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("Loaded file for Linux_Arm7 Sensor: " + folder + "/libF.so"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Loaded file for Linux_Arm7 Sensor: " + Shown(folder + "/libF.so")), std::string::npos) << r.out;
   EXPECT_EQ(EntryData(ReadFirmware(root_ + "/fw/E-14.2.3.dat"), "data/12345-libF.so"), "F");
 }
 

@@ -228,7 +228,9 @@ std::string MakeTempFolder(const std::string& tag) { return zApi::PathText(ZykTe
 std::string ProgramFolder() {
   char folder[4096];
   if (zDirectory_Application(folder, sizeof folder) != zOK) throw std::runtime_error("no program folder");
-  return folder;
+  std::string text = folder;
+  if (text.size() > 1 && text.back() == '/') text.pop_back(); // the tests join names with '/'
+  return text;
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,

@@ -32,4 +32,25 @@ TEST_F(TlZykUtil_HeldFiles, AnArchiveAnotherProgramHoldsIsNamedSo) {
   EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
+// A library of a host folder that a running host program holds: the copy over it fails with the same
+// reason, every path in the message with the system's separator.
+TEST_F(TlZykUtil_HeldFiles, ALibraryAnotherProgramHoldsIsNamedSo) {
+  const std::string host = HostFolder("host");
+  std::filesystem::create_directories(zApi::SystemPath(host + "/bin/win64"));
+  const std::string dll = host + "/bin/win64/ZykAppHeld.dll";
+  const std::string pkg = Package(
+      "held", Manifest("*", "Held", {{"win", {{"ZykApp", "ZykAppHeld.dll", "bin\\win64\\ZykAppHeld.dll", ""}}}}),
+      {{"ZykAppHeld.dll", "new"}});
+  ASSERT_EQ(RunConfig(Config("X", {host}, {pkg})).exitCode, 0); // installed by its package
+  ZykFixtures::WriteFile(dll, "running");
+  const HANDLE held = CreateFileW(zApi::SystemPath(dll).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto r = RunConfig(Config("X", {host}, {pkg}));
+  CloseHandle(held);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_THAT(r.err, HasSubstr(" to " + Shown(dll) + ": another program holds the file"));
+  EXPECT_EQ(ZykFixtures::ReadFile(dll), "running");
+}
+
 } // namespace

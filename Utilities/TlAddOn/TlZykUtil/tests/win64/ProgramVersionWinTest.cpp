@@ -50,7 +50,8 @@ TEST(TlZykUtil_ProgramVersion, TheProjectsProgramsCarryTheirVersions) {
     Version version;
     std::wstring name;
   } cases[] = {{ZYK_TLPRYX, Version{8, 6, 12, 2}, L"tlpryx"},
-               {ZYK_TLZYKUTIL, Parts(ZYK_PROJECT_VERSION), L"TlZykUtil"}};
+               {ZYK_TLZYKUTIL, Parts(ZYK_PROJECT_VERSION), L"TlZykUtil"},
+               {ZYK_TAR, Parts(ZYK_PROJECT_VERSION), L"tar"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program.string());
     EXPECT_EQ(TlZykUtil::ProgramFileVersion(c.program.string()), c.version);
