@@ -46,7 +46,6 @@ inline std::filesystem::path LongPath(const std::filesystem::path& path) { retur
 // folder with no short name whose name the code page cannot hold.
 zAPI std::string NarrowSystemPath(std::string_view utf8);
 
-
 // The first component of `path` that this system takes for a device rather than a file or folder, ""
 // when there is none: a reserved name on Windows; none on POSIX systems, whose devices are files.
 zAPI std::string DeviceComponent(std::string_view path);
