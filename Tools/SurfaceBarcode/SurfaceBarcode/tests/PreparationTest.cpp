@@ -126,14 +126,14 @@ TEST(SurfaceBarcode_Preparation, SearchesRunInOrderUntilOneReads) {
   // The look through a median comes once every other search read nothing, and reads as zbar.
   BarcodeTest::FakeSearch late;
   late.script = [](int) { return BarcodeTest::FakeAnswer{5, "GRAIN", 128}; };
-  EXPECT_EQ(RunSearches(late, all, Any, 200, images, text, nullptr, type), SearchKind::Zbar);
+  EXPECT_EQ(RunSearches(late, all, Any, Deadline(), images, text, nullptr, type), SearchKind::Zbar);
   EXPECT_EQ(late.calls, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed"}));
   EXPECT_EQ(text, "GRAIN");
   EXPECT_EQ(type, 128);
   SearchFlags dataMatrix;
   SelectSearches(Datamatrix, dataMatrix);
   BarcodeTest::FakeSearch onlyDm;
-  EXPECT_EQ(RunSearches(onlyDm, dataMatrix, Datamatrix, 200, images, text, nullptr, type), SearchKind::None);
+  EXPECT_EQ(RunSearches(onlyDm, dataMatrix, Datamatrix, Deadline(), images, text, nullptr, type), SearchKind::None);
   EXPECT_EQ(onlyDm.calls, (std::vector<std::string>{"2d"})) << "no zbar search, no second look";
 }
 
