@@ -1,6 +1,5 @@
-// When an input set's work must end: TimeOut after it starts, for the preparation of the images and
-// every search alike. Each stage asks before each band of rows or tile, and the time running out
-// says in which stage it did.
+// When a stage's work must end: TimeOut after it starts. The stage asks before each band of rows or
+// tile, and the time running out says in which stage it did.
 #pragma once
 #include <chrono>
 #include <cstdint>

@@ -79,14 +79,13 @@ struct Trial {
 // a trial out of time read nothing.
 Trial RunTrial(const Nd::Vision::MatTemplatedz8u& reference, const zPoint3d64f& scale, const CodeSettings& c,
                int32_t timeoutMs, CodeSearch& search, PreparedImages& images, zArrayList locations) {
-  const Deadline deadline = Deadline::After(timeoutMs);
   images.decode = reference;
   SearchFlags flags;
   SelectSearches(c.codeType, flags);
   Trial t;
   try {
-    PrepareImages(scale, c, images.decode, images.location, images.dotDecode, images.dotSecond, flags.Dot(), deadline);
-    t.kind = RunSearches(search, flags, c.codeType, deadline, images, t.text, locations, t.symbolType);
+    PrepareImages(scale, c, images.decode, images.location, images.dotDecode, images.dotSecond, flags.Dot());
+    t.kind = RunSearches(search, flags, c.codeType, timeoutMs, images, t.text, locations, t.symbolType);
   } catch (const TimeUp&) {
     t = Trial{};
   }

@@ -100,34 +100,45 @@ int32_t MapZbarSymbolType(int32_t zbarType) {
   }
 }
 
-SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const Deadline& deadline,
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType) {
-  // The searches inside look at the deadline too, and only for this call.
+  // TimeOut limits the DataMatrix search and the QR tiles, each from its own start; the other searches
+  // run to their end, as the preparation does. A limited search out of time reads nothing and the
+  // next one runs; when none read, the time that ran out is what is said (TimeUp).
   struct Watch {
     CodeSearch& search;
     ~Watch() { search.SetDeadline(nullptr); }
   } watch{search};
-  search.SetDeadline(&deadline);
-  deadline.Check("the image was prepared");
+  std::string ranOut;
+  const auto limited = [&](const auto& run) {
+    const Deadline limit = Deadline::After(timeoutMs);
+    search.SetDeadline(&limit);
+    try {
+      const bool read = run();
+      search.SetDeadline(nullptr);
+      return read;
+    } catch (const TimeUp& e) {
+      search.SetDeadline(nullptr);
+      if (ranOut.empty()) ranOut = e.what();
+      return false;
+    }
+  };
   if ((flags.oneD || flags.qr) && search.Search1d(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
-  deadline.Check("the 1-D and QR codes were searched");
-  if (flags.datamatrix && search.Search2d(images.decode, deadline.TimeoutMs(), text, locations))
+  if (flags.datamatrix && limited([&] { return search.Search2d(images.decode, timeoutMs, text, locations) != 0; }))
     return SearchKind::Datamatrix;
-  deadline.Check("the DataMatrix codes were searched");
   if (flags.datamatrixDot && search.Search2dDot(images.location, images.dotDecode, text, locations))
     return SearchKind::DatamatrixDot;
-  deadline.Check("the dot-peened DataMatrix codes were searched");
   if (flags.qrDot && search.SearchQRDot(images.dotSecond, text, locations)) return SearchKind::QRDot;
-  deadline.Check("the dot-peened QR codes were searched");
-  // Late: the tiles cost a few scans of the whole image, and only large images have them.
-  if (flags.qr && search.SearchQRTiles(images.decode, text, locations, symbolType)) return SearchKind::Zbar;
-  deadline.Check("the QR code tiles were searched");
   // The grey image keeps the plate's grain where it is small beside the code's contrast (a filter
   // would round the corners of small modules), but it can still break a scan line: a second look
   // through a median, once nothing was read.
   if ((flags.oneD || flags.qr) && search.Search1dSmoothed(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
+  // Last: the tiles cost a few scans of the whole image, and only large images have them.
+  if (flags.qr && limited([&] { return search.SearchQRTiles(images.decode, text, locations, symbolType) != 0; }))
+    return SearchKind::Zbar;
+  if (!ranOut.empty()) throw TimeUp(ranOut);
   return SearchKind::None;
 }
 

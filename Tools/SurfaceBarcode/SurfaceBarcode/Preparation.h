@@ -26,9 +26,10 @@ struct PreparedImages {
   Nd::Vision::MatTemplatedz8u decode, location, dotDecode, dotSecond;
 };
 
-// The searches the flags allow, in their order, until one reads a code. Each starts only before the
-// deadline, and the DataMatrix search and the QR tiles stop at it (TimeUp naming the search).
-SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, const Deadline& deadline,
+// The searches the flags allow, in their order, until one reads a code. The DataMatrix search and the
+// QR tiles each stop `timeoutMs` after they start (0: no limit); when nothing was read and one of them
+// ran out of time, TimeUp names it.
+SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType);
 
 } // namespace Nd::Tools::Barcode

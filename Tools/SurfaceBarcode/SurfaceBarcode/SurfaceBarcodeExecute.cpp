@@ -89,8 +89,6 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   if (params.TimeOut < 0)
     TL_THROW_TEXT(zERROR_RANGE, kExecute,
                   "TimeOut " + std::to_string(params.TimeOut.Get()) + " ms is negative (0 searches without a limit)");
-  // TimeOut bounds the whole of it: the images' preparation and every search.
-  const Deadline deadline = Deadline::After(params.TimeOut);
 
   Nd::Vision::Region3d<double> region;
   if (params.UseRegion) {
@@ -117,20 +115,19 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   bool searched = false, prepared = false;
   try {
     if (params.DataType == Heightmap)
-      images.decode.FromHeights(Nd::Vision::MatTemplatedz16s(surface, region),
-                                deadline.CheckOf("the heights were turned into grey levels"));
+      images.decode.FromHeights(Nd::Vision::MatTemplatedz16s(surface, region), {});
     else images.decode.Load(surface, region);
-    images.decode.Inpaint(deadline.CheckOf("the null points were filled in"));
+    images.decode.Inpaint();
     if (keptImage) *keptImage = images.decode;
     keptScale = scale;
     const cv::Size size = images.decode.GetSize();
     if (size.width >= 1 && size.height >= 1) {
       searched = true;
       PrepareImages(scale, params.Settings(), images.decode, images.location, images.dotDecode, images.dotSecond,
-                    flags.Dot(), deadline);
+                    flags.Dot());
       prepared = true;
       int32_t symbolType = 0;
-      if (RunSearches(*searcher, flags, params.CodeType, deadline, images, text, locations.Get(), symbolType) !=
+      if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, images, text, locations.Get(), symbolType) !=
           SearchKind::None)
         ++found;
     }

@@ -117,23 +117,23 @@ TEST(SurfaceBarcode_Preparation, SearchesRunInOrderUntilOneReads) {
   int32_t type = 0;
   SearchFlags all;
   SelectSearches(Any, all);
-  EXPECT_EQ(RunSearches(fake, all, Any, Deadline(), images, text, nullptr, type), SearchKind::DatamatrixDot);
+  EXPECT_EQ(RunSearches(fake, all, Any, 200, images, text, nullptr, type), SearchKind::DatamatrixDot);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"1d", "2d", "2dDot"}));
   EXPECT_EQ(text, "DOT");
   SearchFlags none;
-  EXPECT_EQ(RunSearches(fake, none, 7, Deadline(), images, text, nullptr, type), SearchKind::None);
+  EXPECT_EQ(RunSearches(fake, none, 7, 200, images, text, nullptr, type), SearchKind::None);
   EXPECT_EQ(fake.calls.size(), 3u);
   // The look through a median comes once every other search read nothing, and reads as zbar.
   BarcodeTest::FakeSearch late;
   late.script = [](int) { return BarcodeTest::FakeAnswer{5, "GRAIN", 128}; };
-  EXPECT_EQ(RunSearches(late, all, Any, Deadline(), images, text, nullptr, type), SearchKind::Zbar);
+  EXPECT_EQ(RunSearches(late, all, Any, 200, images, text, nullptr, type), SearchKind::Zbar);
   EXPECT_EQ(late.calls, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed"}));
   EXPECT_EQ(text, "GRAIN");
   EXPECT_EQ(type, 128);
   SearchFlags dataMatrix;
   SelectSearches(Datamatrix, dataMatrix);
   BarcodeTest::FakeSearch onlyDm;
-  EXPECT_EQ(RunSearches(onlyDm, dataMatrix, Datamatrix, Deadline(), images, text, nullptr, type), SearchKind::None);
+  EXPECT_EQ(RunSearches(onlyDm, dataMatrix, Datamatrix, 200, images, text, nullptr, type), SearchKind::None);
   EXPECT_EQ(onlyDm.calls, (std::vector<std::string>{"2d"})) << "no zbar search, no second look";
 }
 
@@ -181,7 +181,6 @@ TEST(SurfaceBarcode_Deadline, EveryStageStopsOnceTheTimeOutPassedAndNamesItself)
          PrepareImages({0.1, 0.1, 1}, CodeSettings{}, images.decode, images.location, images.dotDecode,
                        images.dotSecond, true, passed);
        }},
-      {"the image was prepared", [&] { RunSearches(fake, all, Any, passed, images, text, nullptr, type); }},
       {"the QR tiles were searched",
        [&] {
          MatTemplatedz8u m = large;
@@ -197,6 +196,31 @@ TEST(SurfaceBarcode_Deadline, EveryStageStopsOnceTheTimeOutPassedAndNamesItself)
   EXPECT_TRUE(fake.calls.empty()) << "no search starts after the deadline";
   // Without a deadline nothing stops.
   EXPECT_EQ(TimeUpText([&] { Nd::Tools::EdgeClusters(large, 10, nullptr); }), "");
+}
+
+// A limited search out of time reads nothing and the next search runs; only when none read is the
+// time that ran out said.
+TEST(SurfaceBarcode_Deadline, ASearchOutOfTimeLetsTheNextOnesRun) {
+  struct OutOfTimeDataMatrix : BarcodeTest::FakeSearch {
+    int Search2d(Nd::Vision::MatTemplatedz8u& image, int32_t timeout, std::string& text, zArrayList l) override {
+      FakeSearch::Search2d(image, timeout, text, l);
+      throw TimeUp("the TimeOut of 200 ms passed while the DataMatrix codes' places were sought");
+    }
+  };
+  PreparedImages images;
+  images.decode = Ramp(40, 40);
+  SearchFlags all;
+  SelectSearches(Any, all);
+  std::string text;
+  int32_t type = 0;
+  OutOfTimeDataMatrix reads;
+  reads.script = [](int) { return BarcodeTest::FakeAnswer{4, "DOT QR", 0}; };
+  EXPECT_EQ(RunSearches(reads, all, Any, 200, images, text, nullptr, type), SearchKind::QRDot);
+  EXPECT_EQ(reads.calls, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot"}));
+  OutOfTimeDataMatrix none;
+  EXPECT_EQ(TimeUpText([&] { RunSearches(none, all, Any, 200, images, text, nullptr, type); }),
+            "the TimeOut of 200 ms passed while the DataMatrix codes' places were sought");
+  EXPECT_EQ(none.calls, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed"}));
 }
 
 } // namespace
