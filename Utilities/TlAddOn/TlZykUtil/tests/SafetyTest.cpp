@@ -342,7 +342,7 @@ TEST_F(TlZykUtil_Safety, LinksOutOfTheHostFolderAreNotFollowed) {
     const std::string manifest = Manifest("*", "P", {{"win", {{"ZykApp", "zykevil-link.so", c.destination, ""}}}});
     const auto r = RunConfig(Config("Out", {host_}, {Package("p", manifest, {{"zykevil-link.so", "evil"}})}));
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.err.find("Destination outside the host folder: " + c.destination), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Destination outside the host folder: " + Shown(c.destination)), std::string::npos) << r.err;
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(ZykFixtures::ReadFile(root_ + "/outside/kept.so"), "outside");
   }
