@@ -626,9 +626,9 @@ BENCHMARK(BM_HeightsToGreyTable)->Apply([](benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kSecond)->Iterations(1);
 })->ArgNames({"case", "engraved"});
 
-// A blank plate of side x side searched for a QR code with a TimeOut of 200 ms: the whole Execute,
-// the images' preparation and every search, ends near the TimeOut ("seconds"); the label says in
-// which stage it ran out.
+// A blank plate of side x side searched for a QR code with a TimeOut of 200 ms, which limits the QR
+// tiles: the whole Execute ("seconds") is the preparation and the scans of the whole image, and the
+// tiles at most the TimeOut more; the label says where the time ran out.
 void BM_TimeOutBlankPlate(benchmark::State& state) {
   const Sample sample = MakeSample(kNone, static_cast<int>(state.range(0)));
   Tool tool(Params{{"CodeType", "QR Code"}, {"TimeOut", 200}});
