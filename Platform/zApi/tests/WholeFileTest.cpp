@@ -299,6 +299,45 @@ std::string ReadLine(int fd) {
   return line;
 }
 
+// A child that tells the parent a line, then stays until the parent lets it end (closes its pipe).
+class TellingChild {
+public:
+  // The child's pid in the parent, 0 in the child, -1 when no child could be made.
+  pid_t Fork() {
+    if (::pipe(ready_) != 0 || ::pipe(done_) != 0) return -1;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready_[0]);
+      ::close(done_[1]);
+    } else if (pid_ > 0) {
+      ::close(ready_[1]);
+      ::close(done_[0]);
+    }
+    return pid_;
+  }
+  // In the child.
+  bool Tell(const std::string& text) {
+    const std::string line = text + "\n";
+    return ::write(ready_[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  void WaitToEnd() {
+    char c;
+    while (::read(done_[0], &c, 1) > 0) {
+    }
+  }
+  // In the parent.
+  std::string Heard() {
+    const std::string line = ReadLine(ready_[0]);
+    ::close(ready_[0]);
+    return line;
+  }
+  void LetEnd() { ::close(done_[1]); }
+
+private:
+  int ready_[2] = {-1, -1}, done_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 // A writer's hold and a lock file go with the process when it is killed (no handler runs), and not before.
 TEST_F(zApi_WholeFile, LocksGoWithTheProcessThatHeldThem) {
   const std::string target = Folder() + "/x.dat", lockFile = Folder() + "/.x.dat.lock";
@@ -341,17 +380,12 @@ TEST_F(zApi_WholeFile, AWriterInAnotherPidNamespaceKeepsItsFile) {
   while (wanted < 30000 && (::kill(wanted, 0) == 0 || errno != ESRCH)) ++wanted;
   ASSERT_LT(wanted, 30000);
   const std::string target = Folder() + "/x.dat";
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
+  TellingChild writer;
+  const pid_t child = writer.Fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::close(ready[0]);
-    ::close(done[1]);
     if (::unshare(CLONE_NEWPID) != 0) {
-      const std::string no = "no namespace\n";
-      (void)!::write(ready[1], no.data(), no.size());
+      (void)writer.Tell("no namespace");
       _exit(0);
     }
     // The first child is 1 in the new namespace, and the namespace ends with it; the children it
@@ -367,24 +401,17 @@ TEST_F(zApi_WholeFile, AWriterInAnotherPidNamespaceKeepsItsFile) {
       if (next == 0) {
         if (::getpid() != wanted) _exit(0);
         zApi::WholeFile file;
-        if (file.Open(target) != zOK) _exit(1);
-        const std::string line = file.TemporaryPath() + "\n";
-        if (::write(ready[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
-        char c;
-        while (::read(done[0], &c, 1) > 0) {
-        }
+        if (file.Open(target) != zOK || !writer.Tell(file.TemporaryPath())) _exit(1);
+        writer.WaitToEnd();
         _exit(0); // without publishing: the destructor does not run
       }
       ::waitpid(next, nullptr, 0);
       if (next >= wanted) _exit(0);
     }
   }
-  ::close(ready[1]);
-  ::close(done[0]);
-  const std::string temporary = ReadLine(ready[0]);
-  ::close(ready[0]);
+  const std::string temporary = writer.Heard();
   if (temporary == "no namespace") {
-    ::close(done[1]);
+    writer.LetEnd();
     ::waitpid(child, nullptr, 0);
     GTEST_SKIP() << "this machine makes no PID namespace for us";
   }
@@ -392,7 +419,7 @@ TEST_F(zApi_WholeFile, AWriterInAnotherPidNamespaceKeepsItsFile) {
   EXPECT_EQ(zApi::TemporaryFileOwner(fs::path(temporary).filename()), wanted);
   EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 0);
   EXPECT_TRUE(fs::exists(temporary)) << "removed under a running writer";
-  ::close(done[1]); // the writer ends
+  writer.LetEnd();
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 1);
@@ -402,26 +429,17 @@ TEST_F(zApi_WholeFile, AWriterInAnotherPidNamespaceKeepsItsFile) {
 // A writer of an earlier release, which took no lock, is writing beside a run of today: its file stays
 // while it runs (and is said), and goes once it has ended.
 TEST_F(zApi_WholeFile, AnEarlierReleasesWriterKeepsItsFileWhileItRuns) {
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
+  TellingChild writer;
+  const pid_t child = writer.Fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::close(done[1]);
     const std::string temporary = Folder() + "/.x.dat.unfinished-" + std::to_string(::getpid()) + "-0";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644); // and no lock
-    const std::string line = temporary + "\n";
-    if (fd < 0 || ::write(ready[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
-    char c;
-    while (::read(done[0], &c, 1) > 0) {
-    }
+    if (fd < 0 || !writer.Tell(temporary)) _exit(1);
+    writer.WaitToEnd();
     _exit(0);
   }
-  ::close(ready[1]);
-  ::close(done[0]);
-  const std::string temporary = ReadLine(ready[0]);
-  ::close(ready[0]);
+  const std::string temporary = writer.Heard();
   ASSERT_FALSE(temporary.empty());
   std::vector<zApi::LeftoverNote> notes;
   EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder(), &notes), 0);
@@ -430,7 +448,7 @@ TEST_F(zApi_WholeFile, AnEarlierReleasesWriterKeepsItsFileWhileItRuns) {
   EXPECT_EQ(notes[0].path, temporary);
   EXPECT_EQ(notes[0].pid, child);
   EXPECT_FALSE(notes[0].removed);
-  ::close(done[1]);
+  writer.LetEnd();
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   EXPECT_EQ(zApi::RemoveStaleTemporaries(Folder()), 1);
   EXPECT_FALSE(fs::exists(temporary));
