@@ -20,6 +20,9 @@ int main(void) {
   BodyCoordRecord back;
   ZykTransform3d t;
 
+  /* Unbuffered, so that a run that ends abruptly still shows how far it came. */
+  setvbuf(stdout, NULL, _IONBF, 0);
+  printf("started\n");
   Check(sizeof(BodyCoordRecord) == 56, "the placement record is 56 bytes");
   Check(ZykElement_Create(&element) == zOK, "create");
   Check(ZykElement_CreateBuildInTree(element, 7052) == zOK, "tree 7052");
