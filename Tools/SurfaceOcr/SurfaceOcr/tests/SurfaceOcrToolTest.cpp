@@ -1,16 +1,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 #include <TlVision/TlVision.h>
 #include <host/HostTestSupport.h>
 #include <zApi/zArray.h>
+#include <zApi/zSystemPath.h>
 
 #include "OcrToolFixtures.h"
 
@@ -372,14 +374,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string FileText(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[512];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
+  std::ifstream in(zApi::SystemPath(path), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 TEST(SurfaceOcr_Tool, EngineSettingsReachTheEngineAndItsFolder) {
@@ -392,9 +390,10 @@ TEST(SurfaceOcr_Tool, EngineSettingsReachTheEngineAndItsFolder) {
   // whose runs may rewrite its files as soon as this run's engine has read them.
   TlPryxTest::TempDir own;
   HarnessedOcr ocr(params);
-  const std::string folder = (own.Path() / "tessdata").string();
-  fs::create_directories(folder);
-  fs::copy_file(ocr.tool->Folder() + "/eng.traineddata", folder + "/eng.traineddata");
+  const std::string folder = zApi::PathText(own.Path() / "tessdata");
+  fs::create_directories(zApi::SystemPath(folder));
+  fs::copy_file(zApi::SystemPath(ocr.tool->Folder() + "/eng.traineddata"),
+                zApi::SystemPath(folder + "/eng.traineddata"));
   ocr.tool->UseFolder(folder);
   ocr.Cover();
   const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
