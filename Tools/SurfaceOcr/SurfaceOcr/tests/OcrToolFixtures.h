@@ -20,6 +20,8 @@ public:
   SurfaceOcrParams& ProbeParams() { return params; }
   bool ModelsReady() const { return modelsReady; }
   const std::string& Folder() const { return trainedDataFolder; }
+  // Another trained-data folder in place of the one found at Init; before the first Start.
+  void UseFolder(const std::string& folder) { trainedDataFolder = folder; }
   void Refresh() { UpdateParams(); }
 };
 

@@ -1,14 +1,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 #include <TlVision/TlVision.h>
+#include <host/HostTestSupport.h>
 #include <zApi/zArray.h>
+#include <zApi/zSystemPath.h>
 
 #include "OcrToolFixtures.h"
 
@@ -367,15 +371,13 @@ TEST(SurfaceOcr_Tool, RefreshSwitchesWhatIsInUse) {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string FileText(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[512];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
+  std::ifstream in(zApi::SystemPath(path), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 TEST(SurfaceOcr_Tool, EngineSettingsReachTheEngineAndItsFolder) {
@@ -384,12 +386,19 @@ TEST(SurfaceOcr_Tool, EngineSettingsReachTheEngineAndItsFolder) {
   params.emplace_back("LanguageMode", "Blacklist");
   params.emplace_back("Blacklist", "B");
   params.emplace_back("Pattern", "\\A\\A \\d\\d");
+  // A trained-data folder of the test's own: the build's is shared by every build tree of the checkout,
+  // whose runs may rewrite its files as soon as this run's engine has read them.
+  TlPryxTest::TempDir own;
   HarnessedOcr ocr(params);
+  const std::string folder = zApi::PathText(own.Path() / "tessdata");
+  fs::create_directories(zApi::SystemPath(folder));
+  fs::copy_file(zApi::SystemPath(ocr.tool->Folder() + "/eng.traineddata"),
+                zApi::SystemPath(folder + "/eng.traineddata"));
+  ocr.tool->UseFolder(folder);
   ocr.Cover();
   const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
   ASSERT_TRUE(reading.ran);
   EXPECT_EQ(reading.Text().find('B'), std::string::npos) << reading.Text();
-  const std::string& folder = ocr.tool->Folder();
   EXPECT_EQ(FileText(folder + "/configs/bazaar"), "user_patterns_file     " + folder + "/eng.user-patterns\n");
   EXPECT_EQ(FileText(folder + "/eng.user-patterns"), "\\A\\A \\d\\d\n");
 
