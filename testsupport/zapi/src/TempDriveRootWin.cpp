@@ -3,13 +3,13 @@
 #include <zApiTest/TempDriveRoot.h>
 
 #include <filesystem>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include <windows.h>
+#include <process/ProgramRun.h>
 #include <zApi/zPath.h>
 
 namespace zApiTest {
@@ -60,15 +60,8 @@ TempDriveRoot::TempDriveRoot() {
   });
   const DWORD waited = WaitForSingleObject(lock, INFINITE); // abandoned by a killed test: ours now
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) throw std::runtime_error("cannot take the drive root lock");
-  std::error_code error;
-  const fs::path temp = fs::temp_directory_path(error);
-  if (error) throw std::runtime_error("no temporary folder: " + error.message());
-  std::random_device random;
-  for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
-    const fs::path candidate = temp / ("zapi-drives-" + std::to_string(random()));
-    if (fs::create_directory(candidate, error)) root_ = candidate.generic_string();
-  }
-  if (root_.empty()) throw std::runtime_error("cannot create a temporary folder in " + temp.string());
+  const std::u8string root = ZykTest::MakeTempFolder("zapi-drives").generic_u8string();
+  root_.assign(root.begin(), root.end());
   ListDrive(existing_, nullptr, nullptr);
 }
 
