@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <process/ProgramRun.h>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 
 namespace zApiTest {
 
@@ -18,7 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string text) {
+// A path as UTF-8 text with '/' separators, its ASCII letters upper case: the narrow text of a path
+// (generic_string()) is in a code page that cannot hold every name on the drive.
+std::string Upper(const fs::path& path) {
+  const std::u8string generic = path.generic_u8string();
+  std::string text(generic.begin(), generic.end());
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -33,7 +38,7 @@ void ListDrive(std::set<std::string>& seen, const std::set<std::string>* before,
   std::error_code error;
   fs::recursive_directory_iterator it("C:/", fs::directory_options::skip_permission_denied, error), end;
   for (; !error && it != end; it.increment(error)) {
-    const std::string name = Upper(it->path().generic_string());
+    const std::string name = Upper(it->path());
     if (system.contains(name)) {
       it.disable_recursion_pending();
       continue;
@@ -73,7 +78,7 @@ TempDriveRoot::~TempDriveRoot() {
   std::vector<fs::path> made;
   ListDrive(still, &existing_, &made);
   for (const fs::path& path : made) fs::remove_all(path, ignored);
-  fs::remove_all(root_, ignored);
+  fs::remove_all(zApi::SystemPath(root_), ignored);
   turn_.reset(); // the next test's turn once everything is gone
 }
 
