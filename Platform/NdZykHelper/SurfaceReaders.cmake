@@ -32,5 +32,5 @@ zyk_platform_library(NdZykHelperPersistence src/persistence/PersistenceTool.cpp 
 target_link_libraries(NdZykHelperPersistence PUBLIC TlCommon TlApi zApi)
 
 zyk_test(NdZykHelperReadersTest SOURCES tests/SurfaceReadersTest.cpp
-         LIBS NdZykHelperReaders SurfaceFileFixtures zApi)
+         LIBS NdZykHelperReaders SurfaceFileFixtures zApi ProgramRunSupport)
 target_compile_definitions(NdZykHelperReadersTest PRIVATE HOSTILE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/hostile")

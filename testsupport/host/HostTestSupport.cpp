@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <os/HostOs.h>
+#include <zApi/zProgram.h>
 
 namespace fs = std::filesystem;
 
@@ -33,9 +34,10 @@ TempDir::~TempDir() {
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) {
+  // The old value as UTF-8, as it is set again: the narrow getenv answers in Windows's ANSI code page.
+  if (std::getenv(name_.c_str())) {
     had_ = true;
-    previous_ = old;
+    previous_ = zApi::EnvironmentText(name_.c_str());
   }
   ::setenv(name_.c_str(), value.c_str(), 1);
 }

@@ -35,7 +35,7 @@ private:
 } // namespace
 
 fs::path MakeTempFolder(const std::string& tag) {
-  std::string pattern = (fs::temp_directory_path() / (tag + "-XXXXXX")).string();
+  std::string pattern = (fs::temp_directory_path() / (tag + kScripts + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   return fs::canonical(pattern);
 }

@@ -70,8 +70,8 @@ fs::path MakeTempFolder(const std::string& tag) {
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     // The tag is UTF-8 text, as every path in the programs.
-    const fs::path folder =
-        fs::temp_directory_path() / zApi::SystemPath(tag + "-" + std::to_string(random() % 1000000000u));
+    const fs::path folder = fs::temp_directory_path() /
+                            zApi::SystemPath(tag + kScripts + "-" + std::to_string(random() % 1000000000u));
     std::error_code error;
     if (fs::create_directory(folder, error)) return fs::canonical(folder);
     if (error) break;

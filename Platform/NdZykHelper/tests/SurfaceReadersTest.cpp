@@ -16,8 +16,10 @@
 #include <NdZykHelper/SrfFormat.h>
 #include <NdZykHelper/TlSurface.h>
 #include <src/readers/CountKernels.h>
+#include <process/ProgramRun.h>
 #include <surfacefiles/SurfaceFiles.h>
 #include <zApi/zObject.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zType.h>
 
 namespace {
@@ -28,10 +30,7 @@ using SurfaceFiles::TiffSpec;
 constexpr int16_t N = z16S_NULL;
 
 struct TempFolder {
-  TempFolder() {
-    char pattern[] = "/tmp/readers-XXXXXX";
-    path = mkdtemp(pattern);
-  }
+  TempFolder() : path(ZykTest::MakeTempFolder("readers")) {}
   ~TempFolder() { fs::remove_all(path); }
   fs::path operator/(const std::string& name) const { return path / name; }
   fs::path path;
@@ -204,7 +203,7 @@ TEST(NdZykHelper_Tiff, LayoutsAndCodecsDecodeAlike) {
     spec.rowsPerStrip = c.rowsPerStrip;
     SurfaceFiles::WriteTiff(dir / "a.tif", spec);
     Loaded s;
-    ASSERT_EQ(LoadTif16bits((dir / "a.tif").string(), s, nullptr), zOK) << LastDecodeError();
+    ASSERT_EQ(LoadTif16bits(zApi::PathText(dir / "a.tif"), s, nullptr), zOK) << LastDecodeError();
     ASSERT_EQ(s.width, 40u);
     ASSERT_EQ(s.length, 37u);
     const auto h = s.Heights();
@@ -236,7 +235,7 @@ TEST(NdZykHelper_Tiff, SixteenBitUnsignedKeepsEveryValue) {
     if (c.null) spec.description = "NullValue=" + std::to_string(*c.null) + "\n";
     SurfaceFiles::WriteTiff(dir / "u.tif", spec);
     Loaded s;
-    ASSERT_EQ(LoadTif16bits((dir / "u.tif").string(), s, nullptr), zOK) << LastDecodeError();
+    ASSERT_EQ(LoadTif16bits(zApi::PathText(dir / "u.tif"), s, nullptr), zOK) << LastDecodeError();
     EXPECT_EQ(s.scale.x, 1.0);
     const auto h = s.Heights();
     double low = DBL_MAX, high = -DBL_MAX;
@@ -260,7 +259,7 @@ TEST(NdZykHelper_Tiff, ThirtyTwoBitPlacementAndResolution) {
   // Integers that fit 16 bits keep their counts and the given z placement.
   SurfaceFiles::WriteTiff(dir / "i.tif", Plane(32, SAMPLEFORMAT_INT, {1, 2, -9999, 4, 5, 6}, 3, 2));
   Loaded s;
-  ASSERT_EQ(LoadTif32bits((dir / "i.tif").string(), false, {5, 7, 3}, {0.1, 0.1, 2}, s, nullptr, -9999), zOK);
+  ASSERT_EQ(LoadTif32bits(zApi::PathText(dir / "i.tif"), false, {5, 7, 3}, {0.1, 0.1, 2}, s, nullptr, -9999), zOK);
   EXPECT_EQ(s.Heights(), (std::vector<int16_t>{1, 2, N, 4, 5, 6}));
   EXPECT_EQ(s.offset.z, 3.0);
   EXPECT_EQ(s.scale.z, 2.0);
@@ -270,20 +269,20 @@ TEST(NdZykHelper_Tiff, ThirtyTwoBitPlacementAndResolution) {
   // Integers beyond 16 bits: coarsened by the least whole factor; z stays within one step.
   const std::vector<double> wide{-100000, 0, 100000, 3, 50001, -7};
   SurfaceFiles::WriteTiff(dir / "w.tif", Plane(32, SAMPLEFORMAT_INT, wide, 3, 2));
-  ASSERT_EQ(LoadTif32bits((dir / "w.tif").string(), false, {0, 0, 1}, {1, 1, 0.5}, s, nullptr, z64F_NULL), zOK);
+  ASSERT_EQ(LoadTif32bits(zApi::PathText(dir / "w.tif"), false, {0, 0, 1}, {1, 1, 0.5}, s, nullptr, z64F_NULL), zOK);
   const auto h = s.Heights();
   for (size_t i = 0; i < wide.size(); ++i)
     EXPECT_NEAR(s.offset.z + h[i] * s.scale.z, 1 + wide[i] * 0.5, s.scale.z) << i;
 
   // One value beyond 16 bits everywhere: no spread to divide, every count in place (found by fuzzing).
   SurfaceFiles::WriteTiff(dir / "flat.tif", Plane(32, SAMPLEFORMAT_INT, std::vector<double>(6, 100000), 3, 2));
-  ASSERT_EQ(LoadTif32bits((dir / "flat.tif").string(), false, {0, 0, 0}, {1, 1, 0.5}, s, nullptr, z64F_NULL), zOK);
+  ASSERT_EQ(LoadTif32bits(zApi::PathText(dir / "flat.tif"), false, {0, 0, 0}, {1, 1, 0.5}, s, nullptr, z64F_NULL), zOK);
   for (int16_t count : s.Heights()) EXPECT_EQ(s.offset.z + count * s.scale.z, 50000.0);
 
   // Floats: millimetres plus the z offset, resolved over the file's own range; NaN is no value.
   const std::vector<double> floats{1.5, -2.25, NAN, 0.125, 3.0, 2.0};
   SurfaceFiles::WriteTiff(dir / "f.tif", Plane(32, SAMPLEFORMAT_IEEEFP, floats, 3, 2));
-  ASSERT_EQ(LoadTif32bits((dir / "f.tif").string(), true, {0, 0, 10}, {1, 1, 1}, s, nullptr, z64F_NULL), zOK);
+  ASSERT_EQ(LoadTif32bits(zApi::PathText(dir / "f.tif"), true, {0, 0, 10}, {1, 1, 1}, s, nullptr, z64F_NULL), zOK);
   const auto f = s.Heights();
   EXPECT_EQ(f[2], N);
   for (size_t i : {0u, 1u, 3u, 4u, 5u}) EXPECT_NEAR(s.offset.z + f[i] * s.scale.z, 10 + floats[i], 1e-4) << i;
@@ -297,7 +296,7 @@ TEST(NdZykHelper_Tiff, FloatRgbIsAPointCloud) {
   spec.samplesPerPixel = 3;
   SurfaceFiles::WriteTiff(dir / "rgb.tif", spec);
   Loaded s;
-  ASSERT_EQ(LoadTifFloatRGB((dir / "rgb.tif").string(), s, nullptr), zOK) << LastDecodeError();
+  ASSERT_EQ(LoadTifFloatRGB(zApi::PathText(dir / "rgb.tif"), s, nullptr), zOK) << LastDecodeError();
   EXPECT_TRUE(IsPointCloud(s));
   const auto p = s.Points();
   EXPECT_EQ(p[0].z, 3.0f);
@@ -331,9 +330,9 @@ TEST(NdZykHelper_Tiff, RefusesTruncatedFilesAndWrongLayouts) {
     zStatus (*load)(const fs::path&, TlSurface&);
     const char* file;
   };
-  auto load16 = [](const fs::path& f, TlSurface& s) { return LoadTif16bits(f.string(), s, nullptr); };
-  auto loadInt = [](const fs::path& f, TlSurface& s) { return LoadTif32bits(f.string(), false, {0, 0, 0}, {1, 1, 1}, s, nullptr, z64F_NULL); };
-  auto loadRgb = [](const fs::path& f, TlSurface& s) { return LoadTifFloatRGB(f.string(), s, nullptr); };
+  auto load16 = [](const fs::path& f, TlSurface& s) { return LoadTif16bits(zApi::PathText(f), s, nullptr); };
+  auto loadInt = [](const fs::path& f, TlSurface& s) { return LoadTif32bits(zApi::PathText(f), false, {0, 0, 0}, {1, 1, 1}, s, nullptr, z64F_NULL); };
+  auto loadRgb = [](const fs::path& f, TlSurface& s) { return LoadTifFloatRGB(zApi::PathText(f), s, nullptr); };
   const Case cases[] = {{"cut", load16, "cut.tif"},         {"missing", load16, "none.tif"},
                         {"float as 16-bit", load16, "float.tif"}, {"float as integer", loadInt, "float.tif"},
                         {"16-bit RGB", load16, "rgb16.tif"},  {"16-bit as RGB", loadRgb, "rgb16.tif"},
@@ -451,12 +450,12 @@ TEST(NdZykHelper_Hostile, TinyFilesClaimingHugeSurfacesAreRefusedFromTheirSizes)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const fs::path file = dir / c.file;
-    const std::string ext = file.extension().string();
+    const std::string ext = zApi::PathText(file.extension());
     Loaded s;
     zStatus status;
     if (ext == ".pcd") status = LoadPcdFileBuffer(ReadAll(file), s, 0, nullptr, nullptr, nullptr);
     else if (ext == ".sur") status = LoadSurFileBuffer(ReadAll(file), s, nullptr);
-    else status = LoadTif16bits(file.string(), s, nullptr);
+    else status = LoadTif16bits(zApi::PathText(file), s, nullptr);
     if (sizeof(size_t) < 8 && c.reason32 != nullptr) {
       EXPECT_EQ(status, zERROR_NOT_FOUND);
       EXPECT_NE(LastDecodeError().find(c.reason32), std::string::npos) << LastDecodeError();
@@ -476,7 +475,7 @@ TEST(NdZykHelper_Hostile, StripsSharingBytesCountOnce) {
   spec.compression = COMPRESSION_ADOBE_DEFLATE;
   SurfaceFiles::WriteTiff(dir / "honest.tif", spec);
   Loaded s;
-  ASSERT_EQ(LoadTif16bits((dir / "honest.tif").string(), s, nullptr), zOK) << LastDecodeError();
+  ASSERT_EQ(LoadTif16bits(zApi::PathText(dir / "honest.tif"), s, nullptr), zOK) << LastDecodeError();
   // Every strip pointed at the first one's bytes (a little-endian file with 32-bit arrays).
   std::vector<uint8_t> bytes = ReadAll(dir / "honest.tif");
   auto get = [&](size_t at, int n) {
@@ -499,7 +498,7 @@ TEST(NdZykHelper_Hostile, StripsSharingBytesCountOnce) {
     std::copy_n(bytes.begin() + countsAt, 4, bytes.begin() + static_cast<std::ptrdiff_t>(countsAt + 4 * i));
   }
   SurfaceFiles::WriteBytes(dir / "honest.tif", bytes);
-  EXPECT_EQ(LoadTif16bits((dir / "honest.tif").string(), s, nullptr), zERROR_FORMAT);
+  EXPECT_EQ(LoadTif16bits(zApi::PathText(dir / "honest.tif"), s, nullptr), zERROR_FORMAT);
   EXPECT_NE(LastDecodeError().find("cannot expand to that"), std::string::npos) << LastDecodeError();
 }
 
@@ -512,7 +511,7 @@ TEST(NdZykHelper_Tiff, LoadsEveryCodecOnFlatNoisyAndNullSurfaces) {
       dir / "codec.tif", [&](const SurfaceFiles::TiffCodec& codec, const SurfaceFiles::CodecSurface& surface) {
         SCOPED_TRACE(std::string(codec.name) + ", " + surface.name);
         Loaded s;
-        ASSERT_EQ(LoadTif16bits((dir / "codec.tif").string(), s, nullptr), zOK) << LastDecodeError();
+        ASSERT_EQ(LoadTif16bits(zApi::PathText(dir / "codec.tif"), s, nullptr), zOK) << LastDecodeError();
         EXPECT_TRUE(s.Heights() == surface.heights);
       });
   if (!missing.empty()) GTEST_SKIP() << "this build of libtiff cannot write " << missing;
@@ -572,8 +571,8 @@ TEST(NdZykHelper_Tiff, StripsReadHereMatchTilesReadByLibtiff) {
         samples[20] = -0.0;
       }
       auto load = [&](const fs::path& file, Loaded& s) {
-        return kind.bits == 16 ? LoadTif16bits(file.string(), s, nullptr)
-                               : LoadTif32bits(file.string(), kind.format == SAMPLEFORMAT_IEEEFP, {1, 2, 3}, {0.5, 0.25, 2},
+        return kind.bits == 16 ? LoadTif16bits(zApi::PathText(file), s, nullptr)
+                               : LoadTif32bits(zApi::PathText(file), kind.format == SAMPLEFORMAT_IEEEFP, {1, 2, 3}, {0.5, 0.25, 2},
                                                s, nullptr, kind.nullValue);
       };
       TiffSpec tiled = Plane(kind.bits, kind.format, samples, width, length);
@@ -661,7 +660,7 @@ TEST(NdZykHelper_Tiff, FloatCountsKeepTheirPinnedValues) {
     spec.rowsPerStrip = 7;
     SurfaceFiles::WriteTiff(dir / "f.tif", spec);
     Loaded s;
-    ASSERT_EQ(LoadTif32bits((dir / "f.tif").string(), true, {0.5, -1, 2}, {0.1, 0.1, 1}, s, nullptr, c.nullValue), zOK)
+    ASSERT_EQ(LoadTif32bits(zApi::PathText(dir / "f.tif"), true, {0.5, -1, 2}, {0.1, 0.1, 1}, s, nullptr, c.nullValue), zOK)
         << LastDecodeError();
     EXPECT_EQ(SurfaceHash(s), c.hash);
   }
@@ -759,7 +758,7 @@ TEST(NdZykHelper_Tiff, LastStripHoldingMoreRowsThanTheImage) {
   ASSERT_TRUE(patched);
   SurfaceFiles::WriteBytes(dir / "short.tif", bytes);
   Loaded s;
-  ASSERT_EQ(LoadTif16bits((dir / "short.tif").string(), s, nullptr), zOK) << LastDecodeError();
+  ASSERT_EQ(LoadTif16bits(zApi::PathText(dir / "short.tif"), s, nullptr), zOK) << LastDecodeError();
   ASSERT_EQ(s.length, kShown);
   const auto h = s.Heights();
   for (size_t i = 0; i < h.size(); ++i) ASSERT_EQ(h[i], static_cast<int16_t>(samples[i])) << "point " << i;
@@ -776,17 +775,17 @@ TEST(NdZykHelper_Intensity, BmpAndPngJoinTheHeights) {
     SCOPED_TRACE(name);
     Loaded s;
     ASSERT_EQ(LoadSrfFileBuffer(Srf(false, false), s, nullptr), zOK);
-    ASSERT_EQ(LoadIntensityBmp((dir / name).string(), s, nullptr), zOK) << LastDecodeError();
+    ASSERT_EQ(LoadIntensityBmp(zApi::PathText(dir / name), s, nullptr), zOK) << LastDecodeError();
     EXPECT_EQ(s.Intensities(), grey);
     EXPECT_EQ(s.hasIntensity, 1);
     EXPECT_EQ(s.Heights(), kHeights);
   }
   Loaded s;
   ASSERT_EQ(LoadSrfFileBuffer(Srf(false, true), s, nullptr), zOK);
-  EXPECT_EQ(LoadIntensityBmp((dir / "small.png").string(), s, nullptr), zERROR_PARAMETER);
-  EXPECT_EQ(LoadIntensityBmp((dir / "none.png").string(), s, nullptr), zERROR_NOT_FOUND);
+  EXPECT_EQ(LoadIntensityBmp(zApi::PathText(dir / "small.png"), s, nullptr), zERROR_PARAMETER);
+  EXPECT_EQ(LoadIntensityBmp(zApi::PathText(dir / "none.png"), s, nullptr), zERROR_NOT_FOUND);
   SurfaceFiles::WriteBytes(dir / "cut.bmp", {'B', 'M', 0, 0});
-  EXPECT_EQ(LoadIntensityBmp((dir / "cut.bmp").string(), s, nullptr), zERROR_NOT_FOUND);
+  EXPECT_EQ(LoadIntensityBmp(zApi::PathText(dir / "cut.bmp"), s, nullptr), zERROR_NOT_FOUND);
   // A refused image leaves the surface as it was.
   EXPECT_EQ(s.Heights(), kHeights);
   EXPECT_EQ(s.Intensities(), kIntensities);
@@ -801,13 +800,13 @@ TEST(NdZykHelper_Intensity, SixteenBitPngSamplesAsStored) {
   SurfaceFiles::WritePng16(dir / "g16.png", 3, 2, wide);
   Loaded s;
   ASSERT_EQ(LoadSrfFileBuffer(Srf(false, false), s, nullptr), zOK);
-  ASSERT_EQ(LoadIntensityBmp((dir / "g16.png").string(), s, nullptr), zOK) << LastDecodeError();
+  ASSERT_EQ(LoadIntensityBmp(zApi::PathText(dir / "g16.png"), s, nullptr), zOK) << LastDecodeError();
   EXPECT_EQ(s.Intensities(), grey);
   // A cut 16-bit image is refused and leaves the surface alone.
   std::vector<uint8_t> bytes = ReadAll(dir / "g16.png");
   bytes.resize(bytes.size() - 20);
   SurfaceFiles::WriteBytes(dir / "cut16.png", bytes);
-  EXPECT_EQ(LoadIntensityBmp((dir / "cut16.png").string(), s, nullptr), zERROR_NOT_FOUND);
+  EXPECT_EQ(LoadIntensityBmp(zApi::PathText(dir / "cut16.png"), s, nullptr), zERROR_NOT_FOUND);
   EXPECT_EQ(s.Intensities(), grey);
 }
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <iterator>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <process/ProgramRun.h>
 #include <zApi/zLock.h>
 
 namespace {
@@ -22,8 +22,7 @@ std::string Utf8(const fs::path& path) {
 class zApi_Lock : public testing::Test {
 protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("zApiLockTest-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
+    folder_ = ZykTest::MakeTempFolder("zApiLockTest");
   }
   void TearDown() override {
     std::error_code ec;

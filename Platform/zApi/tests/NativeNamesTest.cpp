@@ -48,8 +48,8 @@ TEST_F(zApi_NativeNames, NarrowNamesOpenTheFilesTheyName) {
   EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 5u);
   std::fclose(file);
   EXPECT_STREQ(bytes, "bytes");
-  // An ASCII name stays as it is.
-  EXPECT_EQ(zApi::NarrowSystemPath(drives.Root() + "/plain/a.txt"), drives.Root() + "/plain/a.txt");
+  // An ASCII name stays as it is (the temporary root is named in several scripts).
+  EXPECT_EQ(zApi::NarrowSystemPath("C:/plain/a.txt"), "C:/plain/a.txt");
 }
 
 // "ü" is two bytes in UTF-8 and one in the Windows code pages: a path passed as narrow text to the

@@ -5,30 +5,21 @@
 #include <cctype>
 #include <string>
 #include <filesystem>
+#include <process/ProgramRun.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path FreshFolder(const char* name) {
-  const fs::path folder = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(zApi::ProcessId()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
-} // namespace
-
 TEST(zApi_TemporaryNames, PendingFileNamesThisProcessAndStays) {
-  const fs::path folder = FreshFolder("zapi-temporary-names");
+  const fs::path folder = ZykTest::MakeTempFolder("zapi-temporary-names");
   EXPECT_TRUE(zApi::ProcessRuns(zApi::ProcessId()));
   {
     zApi::WholeFile file;
-    ASSERT_EQ(file.Open((folder / "target.bin").string()), zOK);
-    const fs::path temp = file.TemporaryPath();
-    EXPECT_EQ(zApi::TemporaryFileOwner(temp.filename().string()), zApi::ProcessId()) << temp.filename();
-    EXPECT_EQ(zApi::RemoveStaleTemporaries(folder.string()), 0);
+    ASSERT_EQ(file.Open(zApi::PathText(folder / "target.bin")), zOK);
+    const fs::path temp = zApi::SystemPath(file.TemporaryPath());
+    EXPECT_EQ(zApi::TemporaryFileOwner(zApi::PathText(temp.filename())), zApi::ProcessId()) << temp.filename();
+    EXPECT_EQ(zApi::RemoveStaleTemporaries(zApi::PathText(folder)), 0);
     EXPECT_TRUE(fs::exists(temp));
     EXPECT_FALSE(file.ReplacesExisting());
   }
@@ -37,14 +28,14 @@ TEST(zApi_TemporaryNames, PendingFileNamesThisProcessAndStays) {
 }
 
 TEST(zApi_TemporaryNames, ScratchFolderEndsInSixCharacters) {
-  const fs::path folder = FreshFolder("zapi-scratch-names");
+  const fs::path folder = ZykTest::MakeTempFolder("zapi-scratch-names");
   {
-    zApi::ScratchFolder first(folder.string(), "pre-"), second(folder.string(), "pre-");
+    zApi::ScratchFolder first(zApi::PathText(folder), "pre-"), second(zApi::PathText(folder), "pre-");
     ASSERT_TRUE(first.Created());
     ASSERT_TRUE(second.Created());
     EXPECT_NE(first.Path(), second.Path());
     for (const zApi::ScratchFolder* scratch : {&first, &second}) {
-      const std::string name = fs::path(scratch->Path()).filename().string();
+      const std::string name = zApi::PathText(zApi::SystemPath(scratch->Path()).filename());
       ASSERT_EQ(name.size(), 10u) << name;
       EXPECT_EQ(name.substr(0, 4), "pre-");
       for (char c : name.substr(4)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;

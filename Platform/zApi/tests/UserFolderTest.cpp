@@ -4,7 +4,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <process/ProgramRun.h>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 #include <zApiTest/ScopedVariable.h>
 
 namespace {
@@ -46,13 +48,11 @@ TEST(zApi_UserFolder, TheUsersDataFolderIsTheSystemsOwn) {
 }
 
 TEST(zApi_UserFolder, AFolderIsWritableWhenAFileCanBeMadeInIt) {
-  char pattern[] = "/tmp/zapi-writable-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path folder = pattern;
+  const fs::path folder = ZykTest::MakeTempFolder("zapi-writable");
   std::ofstream(folder / "a file") << "x";
-  EXPECT_TRUE(zDirectory_IsWritable(folder.string().c_str()));
-  EXPECT_FALSE(zDirectory_IsWritable((folder / "missing").string().c_str()));
-  EXPECT_FALSE(zDirectory_IsWritable((folder / "a file").string().c_str()));
+  EXPECT_TRUE(zDirectory_IsWritable(zApi::PathText(folder).c_str()));
+  EXPECT_FALSE(zDirectory_IsWritable(zApi::PathText(folder / "missing").c_str()));
+  EXPECT_FALSE(zDirectory_IsWritable(zApi::PathText(folder / "a file").c_str()));
   // The probe leaves nothing behind.
   size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(folder)) entries += entry.exists() ? 1 : 0;

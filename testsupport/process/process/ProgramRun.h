@@ -20,7 +20,12 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
                       const std::map<std::string, std::string>& env = {},
                       const std::filesystem::path& workingFolder = {});
 
-// A new, empty folder under the temporary folder ("<tag>-" and a random suffix); the caller removes it.
+// Letters of several scripts that every temporary folder's name carries, so that every test that touches
+// files proves names outside ASCII too (no ANSI code page of Windows holds them all).
+inline constexpr const char* kScripts = " Pr\u00fcfung \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a";
+
+// A new, empty folder under the temporary folder ("<tag>", kScripts, "-" and a random suffix); the caller
+// removes it.
 std::filesystem::path MakeTempFolder(const std::string& tag);
 
 } // namespace ZykTest

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 #include <gtest/gtest.h>
+#include <process/ProgramRun.h>
 #include <scansim/ScanSimulator.h>
 #include <SotCodec/SotCodec.h>
 
@@ -24,11 +24,7 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 class ScanSim_Sot : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("scansim-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = ZykTest::MakeTempFolder("scansim");
   }
   void TearDown() override { fs::remove_all(folder_); }
   fs::path folder_;

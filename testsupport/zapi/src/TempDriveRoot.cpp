@@ -5,17 +5,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include <process/ProgramRun.h>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 
 namespace zApiTest {
 
 TempDriveRoot::TempDriveRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zapi-drives-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) throw std::runtime_error("cannot create a temporary folder from " + pattern);
-  root_ = name.data();
+  root_ = zApi::PathText(ZykTest::MakeTempFolder("zapi-drives"));
   if (const char* old = std::getenv("ZAPI_DRIVE_ROOT")) previous_ = old;
   setenv("ZAPI_DRIVE_ROOT", root_.c_str(), 1);
 }

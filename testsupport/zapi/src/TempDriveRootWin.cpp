@@ -3,14 +3,15 @@
 #include <zApiTest/TempDriveRoot.h>
 
 #include <filesystem>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include <windows.h>
+#include <process/ProgramRun.h>
 #include <zApi/zPath.h>
+#include <zApi/zSystemPath.h>
 
 namespace zApiTest {
 
@@ -18,7 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string text) {
+// A path as UTF-8 text with '/' separators, its ASCII letters upper case: the narrow text of a path
+// (generic_string()) is in a code page that cannot hold every name on the drive.
+std::string Upper(const fs::path& path) {
+  const std::u8string generic = path.generic_u8string();
+  std::string text(generic.begin(), generic.end());
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -33,7 +38,7 @@ void ListDrive(std::set<std::string>& seen, const std::set<std::string>* before,
   std::error_code error;
   fs::recursive_directory_iterator it("C:/", fs::directory_options::skip_permission_denied, error), end;
   for (; !error && it != end; it.increment(error)) {
-    const std::string name = Upper(it->path().generic_string());
+    const std::string name = Upper(it->path());
     if (system.contains(name)) {
       it.disable_recursion_pending();
       continue;
@@ -60,15 +65,8 @@ TempDriveRoot::TempDriveRoot() {
   });
   const DWORD waited = WaitForSingleObject(lock, INFINITE); // abandoned by a killed test: ours now
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) throw std::runtime_error("cannot take the drive root lock");
-  std::error_code error;
-  const fs::path temp = fs::temp_directory_path(error);
-  if (error) throw std::runtime_error("no temporary folder: " + error.message());
-  std::random_device random;
-  for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
-    const fs::path candidate = temp / ("zapi-drives-" + std::to_string(random()));
-    if (fs::create_directory(candidate, error)) root_ = candidate.generic_string();
-  }
-  if (root_.empty()) throw std::runtime_error("cannot create a temporary folder in " + temp.string());
+  const std::u8string root = ZykTest::MakeTempFolder("zapi-drives").generic_u8string();
+  root_.assign(root.begin(), root.end());
   ListDrive(existing_, nullptr, nullptr);
 }
 
@@ -80,7 +78,7 @@ TempDriveRoot::~TempDriveRoot() {
   std::vector<fs::path> made;
   ListDrive(still, &existing_, &made);
   for (const fs::path& path : made) fs::remove_all(path, ignored);
-  fs::remove_all(root_, ignored);
+  fs::remove_all(zApi::SystemPath(root_), ignored);
   turn_.reset(); // the next test's turn once everything is gone
 }
 

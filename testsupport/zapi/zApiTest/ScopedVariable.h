@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 
+#include <zApi/zProgram.h>
+
 namespace zApiTest {
 
 class ScopedVariable {
 public:
   ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+    // The old value as UTF-8, as it is set again: the narrow getenv answers in Windows's ANSI code page.
+    if (std::getenv(name)) old_ = zApi::EnvironmentText(name);
     if (value) setenv(name, value, 1);
     else unsetenv(name);
   }

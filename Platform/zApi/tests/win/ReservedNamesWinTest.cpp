@@ -1,10 +1,10 @@
 // Windows's device names exist in every folder: a file "written" there would reach the device, so the
 // writer refuses them, with an extension or trailing spaces too, before anything is written.
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <process/ProgramRun.h>
 #include <zApi/zWholeFile.h>
 
 namespace {
@@ -12,8 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(zApi_WholeFileWin, ReservedDeviceNamesAreNotWritten) {
-  const fs::path folder = fs::temp_directory_path() / ("zApiReserved-" + std::to_string(std::random_device{}()));
-  fs::create_directories(folder);
+  const fs::path folder = ZykTest::MakeTempFolder("zApiReserved");
   const std::u8string base = folder.generic_u8string();
   const std::string prefix = std::string(base.begin(), base.end()) + "/";
   struct Case {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <process/ProgramRun.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zXml.h>
 
 namespace fs = std::filesystem;
@@ -43,10 +45,7 @@ std::string Names(const Doc& doc, zXmlItem parent) {
 class zXmlFiles : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("zxml-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = ZykTest::MakeTempFolder("zxml");
   }
   void TearDown() override { fs::remove_all(folder_); }
   fs::path folder_;
@@ -207,27 +206,27 @@ TEST(zXml_Edit, RefusesForeignItemsAndEndlessCopies) {
 }
 
 TEST_F(zXmlFiles, LoadAndSaveWholeFiles) {
-  const std::string path = (folder_ / "doc.xml").string();
+  const std::string path = zApi::PathText(folder_ / "doc.xml");
   Doc doc;
   EXPECT_EQ(zXml_Load(doc.Out(), path.c_str(), nullptr), zERROR_NOT_FOUND);
-  EXPECT_EQ(zXml_Load(doc.Out(), folder_.string().c_str(), nullptr), zERROR_IO) << "a folder";
+  EXPECT_EQ(zXml_Load(doc.Out(), zApi::PathText(folder_).c_str(), nullptr), zERROR_IO) << "a folder";
   std::ofstream(folder_ / "empty.xml").flush();
-  EXPECT_EQ(zXml_Load(doc.Out(), (folder_ / "empty.xml").string().c_str(), nullptr), zERROR_FORMAT) << "an empty file";
+  EXPECT_EQ(zXml_Load(doc.Out(), zApi::PathText(folder_ / "empty.xml").c_str(), nullptr), zERROR_FORMAT) << "an empty file";
   fs::remove(folder_ / "empty.xml");
-  std::ofstream(path) << kScript;
+  std::ofstream(zApi::SystemPath(path)) << kScript;
   ASSERT_EQ(zXml_Load(doc.Out(), path.c_str(), nullptr), zOK);
 
-  const std::string saved = (folder_ / "saved.xml").string();
+  const std::string saved = zApi::PathText(folder_ / "saved.xml");
   ASSERT_EQ(zXml_Save(doc.Get(), saved.c_str()), zOK);
   std::stringstream text;
-  text << std::ifstream(saved).rdbuf();
+  text << std::ifstream(zApi::SystemPath(saved)).rdbuf();
   EXPECT_EQ(text.str(), Bytes(doc));
 
   // A failed save leaves what was there and no temporary file.
   fs::create_directories(folder_ / "busy.xml");
-  EXPECT_NE(zXml_Save(doc.Get(), (folder_ / "busy.xml").string().c_str()), zOK);
+  EXPECT_NE(zXml_Save(doc.Get(), zApi::PathText(folder_ / "busy.xml").c_str()), zOK);
   EXPECT_TRUE(fs::is_directory(folder_ / "busy.xml"));
-  EXPECT_NE(zXml_Save(doc.Get(), (folder_ / "missing" / "x.xml").string().c_str()), zOK);
+  EXPECT_NE(zXml_Save(doc.Get(), zApi::PathText(folder_ / "missing" / "x.xml").c_str()), zOK);
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
   EXPECT_EQ(files, 3u) << "doc.xml, saved.xml, busy.xml";

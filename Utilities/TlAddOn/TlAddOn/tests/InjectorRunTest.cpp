@@ -37,11 +37,11 @@ protected:
   void SetUp() override {
     root_ = ZykFixtures::MakeTempFolder("tladdon-e2e");
     app_ = root_ + "/TlAddOn";
-    fs::create_directories(app_);
-    fs::create_directories(root_ + "/pkg");
-    fs::create_directories(root_ + "/fw");
+    fs::create_directories(zApi::SystemPath(app_));
+    fs::create_directories(zApi::SystemPath(root_ + "/pkg"));
+    fs::create_directories(zApi::SystemPath(root_ + "/fw"));
     for (const std::string name : {"TlZykUtil", "tar"}) // the injector's own unpacker goes with it
-      fs::copy_file(BinDir() + "/" + ZykFixtures::ProgramName(name), app_ + "/" + ZykFixtures::ProgramName(name));
+      fs::copy_file(zApi::SystemPath(BinDir() + "/" + ZykFixtures::ProgramName(name)), zApi::SystemPath(app_ + "/" + ZykFixtures::ProgramName(name)));
     firmware_ = root_ + "/fw/14.2.3-sample.dat";
     ZykFixtures::WriteFirmware(firmware_, kScript, {{"data/kernel", "kernel image"}});
     package_ = root_ + "/Measure.tar";
@@ -54,7 +54,7 @@ protected:
   }
   void TearDown() override {
     dlg_.reset();
-    fs::remove_all(root_);
+    fs::remove_all(zApi::SystemPath(root_));
   }
   void Load(const std::string& firmware) {
     pickers_.files.push_back({firmware});
@@ -88,7 +88,7 @@ TEST_F(TlAddOn_InjectorRun, AddsAndRemovesAPackageThroughTheInjector) {
   executor_.RunAll();
   EXPECT_THAT(boxes_.shown, ElementsAre("Firmware file was created successfully."));
   const std::string output = root_ + "/fw/NewCustom-14.2.3-sample.dat";
-  ASSERT_TRUE(fs::exists(output));
+  ASSERT_TRUE(fs::exists(zApi::SystemPath(output)));
   EXPECT_EQ(LastLog(), "Written: " + output);
   EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(output), "data/12345-libMeasure.so"), "measure library");
 
@@ -107,7 +107,7 @@ TEST_F(TlAddOn_InjectorRun, AddsAndRemovesAPackageThroughTheInjector) {
   executor_.RunAll();
   EXPECT_THAT(boxes_.shown, ElementsAre("Firmware file was created successfully."));
   const std::string stripped = root_ + "/fw/Bare-NewCustom-14.2.3-sample.dat";
-  ASSERT_TRUE(fs::exists(stripped));
+  ASSERT_TRUE(fs::exists(zApi::SystemPath(stripped)));
   EXPECT_EQ(ZykFixtures::CountEntries(ZykFixtures::ReadFirmware(stripped), "data/12345-libMeasure.so"), 0u);
   Load(stripped);
   EXPECT_TRUE(dlg_->Tools().empty());
@@ -167,7 +167,7 @@ TEST_F(TlAddOn_InjectorRun, TheManagerReadsTheManifestTheInjectorInstalls) {
     Load(output);
     ASSERT_EQ(dlg_->Tools().size(), 1u) << c.what;
     EXPECT_EQ(dlg_->Tools()[0].col[kToolName], "Measure") << c.what;
-    fs::remove_all(root_ + "/Other"); // the injector's unpacked copy
+    fs::remove_all(zApi::SystemPath(root_ + "/Other")); // the injector's unpacked copy
   }
 }
 
@@ -185,9 +185,9 @@ TEST_F(TlAddOn_InjectorRun, ARunThatWritesNothingIsAFailureWithTheInjectorsReaso
   dlg_->OnBnClickedRun();
   executor_.RunAll();
   EXPECT_THAT(boxes_.shown, ElementsAre("Fail to create firmware file.", "Error : Fail to excute TlZykUtil for new firmware."));
-  EXPECT_FALSE(fs::exists(root_ + "/fw/NewCustom-14.2.3-sample.dat"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/NewCustom-14.2.3-sample.dat")));
   // The injector shows the path in the system's form.
-  EXPECT_EQ(LastLog(), "TlZykUtil:    - No libraries were loaded for: " + fs::path(firmware_).make_preferred().string());
+  EXPECT_EQ(LastLog(), "TlZykUtil:    - No libraries were loaded for: " + zApi::PathText(zApi::SystemPath(firmware_).make_preferred()));
 }
 
 } // namespace

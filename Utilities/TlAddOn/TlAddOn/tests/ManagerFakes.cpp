@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <pugixml.hpp>
+#include <zApi/zSystemPath.h>
 
 namespace TlAddOnTests {
 
@@ -20,7 +21,7 @@ ManagerHarness::ManagerHarness() : folder(ZykFixtures::MakeTempFolder("tladdon")
 ManagerHarness::~ManagerHarness() {
   dlg.reset();
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  fs::remove_all(zApi::SystemPath(folder), ec);
 }
 
 std::vector<std::string> ManagerHarness::LogTexts() const {
@@ -35,7 +36,7 @@ bool ManagerHarness::Logged(const std::string& text) const {
 }
 
 std::string ManagerHarness::Package(const std::string& fileName, const std::string& manifest) {
-  fs::create_directories(folder + "/packages");
+  fs::create_directories(zApi::SystemPath(folder + "/packages"));
   const std::string path = folder + "/packages/" + fileName;
   ZykFixtures::WriteTar(path, {{"zyk_manifest.xml", manifest}, {"lib/libTool.so", "library bytes"}});
   return path;
@@ -46,15 +47,15 @@ std::function<ProcessResult(const std::vector<std::string>&)> FakeInjector(const
     if (argv.size() > 2 && argv[1] == "--manifest") ZykFixtures::WriteFile(argv[2], uniMani);
     if (argv.size() > 2 && argv[1] == "--config") {
       pugi::xml_document config;
-      const fs::path injector(argv[0]);
-      if (config.load_file((injector.parent_path() / argv[2]).c_str())) {
+      const fs::path injector = zApi::SystemPath(argv[0]);
+      if (config.load_file((injector.parent_path() / zApi::SystemPath(argv[2])).c_str())) {
         const pugi::xml_node root = config.child("UpdatePackageConfig");
-        const fs::path stock = root.child("StockPackages").child("StockPackage").text().get();
+        const fs::path stock = zApi::SystemPath(root.child("StockPackages").child("StockPackage").text().get());
         const std::string prefix = root.child("OutputPrefix").text().get();
         if (fs::is_directory(stock))
-          ZykFixtures::WriteFile((stock / "zykPackages.xml").string(), "<ZykAppPackage/>");
+          ZykFixtures::WriteFile(zApi::PathText(stock / "zykPackages.xml"), "<ZykAppPackage/>");
         else if (!stock.empty())
-          ZykFixtures::WriteFile((stock.parent_path() / (prefix + "-" + stock.filename().string())).string(), "new");
+          ZykFixtures::WriteFile(zApi::PathText(stock.parent_path() / zApi::SystemPath(prefix + "-" + zApi::PathText(stock.filename()))), "new");
       }
     }
     return Exited(exitCode);
@@ -65,7 +66,7 @@ void ManagerHarness::InjectorWrites(const std::string& uniMani, int exitCode) { 
 
 void ManagerHarness::LoadFirmware(const std::string& uniMani) {
   const std::string firmware = folder + "/fw/14.2.3-base.dat";
-  fs::create_directories(folder + "/fw");
+  fs::create_directories(zApi::SystemPath(folder + "/fw"));
   ZykFixtures::WriteFile(firmware, "container");
   InjectorWrites(uniMani);
   pickers.files.push_back({firmware});

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zApi/zSystemPath.h>
 #include <pugixml.hpp>
 
 #include "ManagerFakes.h"
@@ -110,7 +111,7 @@ TEST_F(TlAddOn_Manager, AddsPackagesAndCountsOutcomes) {
   const std::string measure = h.Package("Measure.tar", PackageManifest("14.2", "Measure"));
   const std::string noVersion = h.Package("Bare.tar", PackageManifest("", "Bare"));
   const std::string broken = h.Package("Broken.tar", "<ZykAppPackage><ZykApp name=");
-  fs::create_directories(h.folder + "/packages/other");
+  fs::create_directories(zApi::SystemPath(h.folder + "/packages/other"));
   const std::string noXml = h.folder + "/packages/other/Empty.tar";
   ZykFixtures::WriteTar(noXml, {{"readme.txt", "no manifest"}});
   dlg().OnStnDblClickVersion(); // level-1 messages too
@@ -130,8 +131,8 @@ TEST_F(TlAddOn_Manager, AddsPackagesAndCountsOutcomes) {
   EXPECT_EQ(h.pickers.fileDialogs[0].filter, "TAR Files (*.tar)|*.tar||");
   EXPECT_TRUE(h.pickers.fileDialogs[0].multiple);
   EXPECT_EQ(Settings(h.folder + "/Default.ini").Read("Tar_Path"), h.folder + "/packages/");
-  for (const auto& entry : fs::directory_iterator(h.folder))
-    EXPECT_EQ(entry.path().string().find("_TempTlPkg"), std::string::npos) << entry.path();
+  for (const auto& entry : fs::directory_iterator(zApi::SystemPath(h.folder)))
+    EXPECT_EQ(zApi::PathText(entry.path()).find("_TempTlPkg"), std::string::npos) << entry.path();
 
   // The same file name from another folder is refused.
   ZykFixtures::WriteTar(h.folder + "/packages/other/Measure.tar", {{"zyk_manifest.xml", PackageManifest("*", "Other")}});
@@ -207,8 +208,8 @@ TEST_F(TlAddOn_Manager, RefusesManifestsLargerThanAManifestIsAndUnreadableHeader
     EXPECT_TRUE(m.dlg->Rows().empty()) << c.what;
     EXPECT_TRUE(m.Logged(c.log)) << c.what << testing::PrintToString(m.LogTexts());
     EXPECT_EQ(m.dlg->Log()[0].col[kLogText], "Loading tool package(s): 0 succeeded, 1 failed") << c.what;
-    for (const auto& entry : fs::directory_iterator(m.folder))
-      EXPECT_EQ(entry.path().filename().string().find("TempTlPkg"), std::string::npos) << c.what << entry.path();
+    for (const auto& entry : fs::directory_iterator(zApi::SystemPath(m.folder)))
+      EXPECT_EQ(zApi::PathText(entry.path().filename()).find("TempTlPkg"), std::string::npos) << c.what << entry.path();
   }
 }
 
@@ -360,7 +361,7 @@ TEST_F(TlAddOn_Manager, LoadFailures) {
     ManagerHarness fresh;
     // A stale manifest from an earlier run must not be read.
     ZykFixtures::WriteFile(fresh.folder + "/uniMani.xml", UnifiedManifest("1.0", {"Stale"}));
-    fs::create_directories(fresh.folder + "/fw");
+    fs::create_directories(zApi::SystemPath(fresh.folder + "/fw"));
     ZykFixtures::WriteFile(fresh.folder + "/fw/a.dat", "x");
     fresh.runner.onRun = [&](const std::vector<std::string>& argv) {
       if (c.uniMani) ZykFixtures::WriteFile(argv[2], c.uniMani);
@@ -382,8 +383,8 @@ TEST_F(TlAddOn_Manager, LoadFailures) {
 // running and choosing the injector all do nothing; the load's rows then arrive in their own mode.
 TEST_F(TlAddOn_Manager, NothingStartsOrChangesARunWhileOneRuns) {
   const std::string first = h.folder + "/hostA", second = h.folder + "/hostB";
-  fs::create_directories(first);
-  fs::create_directories(second);
+  fs::create_directories(zApi::SystemPath(first));
+  fs::create_directories(zApi::SystemPath(second));
   Add({h.Package("A.tar", PackageManifest("*", "A"))});
   dlg().OnBnClickedFolderMode();
   h.pickers.folders = {first, second};
@@ -420,7 +421,7 @@ TEST_F(TlAddOn_Manager, NothingStartsOrChangesARunWhileOneRuns) {
     EXPECT_THAT(ToolNames(), ElementsAre("A")) << what;
     EXPECT_TRUE(h.boxes.asked.empty()) << what;
   }
-  EXPECT_FALSE(fs::exists(ConfigPath()));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(ConfigPath())));
   EXPECT_EQ(dlg().InjectorPath(), h.folder + "/" + kInjector);
   h.pickers.files.clear();
 
@@ -462,7 +463,7 @@ TEST_F(TlAddOn_Manager, CancelledPickerAndMissingInjector) {
   EXPECT_THAT(ToolNames(), ElementsAre("Sort"));
   EXPECT_EQ(h.runner.calls.size(), 1u);
 
-  fs::remove(h.folder + "/" + kInjector);
+  ASSERT_TRUE(fs::remove(zApi::SystemPath(h.folder + "/" + kInjector)));
   h.pickers.fileDialogs.clear();
   dlg().OnBnClickedLoadSource();
   EXPECT_TRUE(h.pickers.fileDialogs.empty()); // reported before any dialog
@@ -505,7 +506,7 @@ TEST_F(TlAddOn_Manager, RunRefusals) {
       {"no injector",
        [](ManagerHarness& m) {
          m.LoadFirmware(UnifiedManifest("14.2.3", {"Sort"}));
-         fs::remove(m.folder + "/" + kInjector);
+         fs::remove(zApi::SystemPath(m.folder + "/" + kInjector));
        },
        "Error : Cannot Find [TlZkykUtil.exe]."},
       {"no source", [](ManagerHarness&) {}, "Warning : Select Firmware File"},
@@ -523,7 +524,7 @@ TEST_F(TlAddOn_Manager, RunRefusals) {
     EXPECT_EQ(m.runner.calls.size(), starts) << c.what;
     EXPECT_TRUE(m.executor.jobs.empty()) << c.what;
     // Only "nothing to do" got as far as clearing the old configuration.
-    EXPECT_EQ(fs::exists(m.folder + "/update_config.xml"), std::string(c.what) != "nothing to do") << c.what;
+    EXPECT_EQ(fs::exists(zApi::SystemPath(m.folder + "/update_config.xml")), std::string(c.what) != "nothing to do") << c.what;
   }
 }
 
@@ -544,7 +545,7 @@ TEST_F(TlAddOn_Manager, RunWritesTheConfigurationAndStaysBusyUntilTheInjectorEnd
   dlg().OnBnClickedRun();
 
   pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(ConfigPath().c_str()));
+  ASSERT_TRUE(doc.load_file(zApi::SystemPath(ConfigPath()).c_str()));
   EXPECT_EQ(ZykFixtures::ReadFile(ConfigPath()).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
   const pugi::xml_node root = doc.document_element();
   EXPECT_STREQ(root.name(), "UpdatePackageConfig");
@@ -653,7 +654,7 @@ TEST_F(TlAddOn_Manager, ARunThatLeavesTheOldOutputInPlaceIsNoSuccess) {
 
 TEST_F(TlAddOn_Manager, FolderModeRunCarriesTheFolderAndThePrefix) {
   const std::string target = h.folder + "/host";
-  fs::create_directories(target);
+  fs::create_directories(zApi::SystemPath(target));
   dlg().OnBnClickedFolderMode();
   h.pickers.folders.push_back(target);
   h.InjectorWrites("<ZykAppPackage><BeVersion>8.6.12.2</BeVersion><Platform>win</Platform></ZykAppPackage>");
@@ -668,7 +669,7 @@ TEST_F(TlAddOn_Manager, FolderModeRunCarriesTheFolderAndThePrefix) {
   dlg().OnToolListDoubleClick(0, kToolName);
   dlg().OnBnClickedRun();
   pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(ConfigPath().c_str()));
+  ASSERT_TRUE(doc.load_file(zApi::SystemPath(ConfigPath()).c_str()));
   EXPECT_STREQ(doc.child("UpdatePackageConfig").child("OutputPrefix").text().get(), "NewCustom");
   EXPECT_STREQ(doc.child("UpdatePackageConfig").child("StockPackages").child("StockPackage").text().get(), target.c_str());
 }
@@ -699,7 +700,7 @@ TEST_F(TlAddOn_Manager, RemoveTakesOnlyAddedPackages) {
 
 TEST_F(TlAddOn_Manager, ChoosingTheInjector) {
   const std::string other = h.folder + "/bin";
-  fs::create_directories(other);
+  fs::create_directories(zApi::SystemPath(other));
   h.pickers.files.push_back({other + "/tlzykutil"});
   dlg().OnBnClickedSelectZykUtil();
   EXPECT_EQ(h.boxes.shown.back(), "Error : The selected file is invalid.");

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <zApi/zSystemPath.h>
 #include <process/PosixProcess.h>
 #include <string>
 #include <sys/wait.h>
@@ -20,10 +21,10 @@ using namespace TlAddOn;
 class TlAddOn_SettingsSideBySide : public ::testing::Test {
 protected:
   void SetUp() override { folder_ = ZykFixtures::MakeTempFolder("tladdon-settings"); }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(zApi::SystemPath(folder_)); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(zApi::SystemPath(folder_))) names.push_back(zApi::PathText(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -80,8 +81,8 @@ TEST_F(TlAddOn_SettingsSideBySide, WhatKilledManagersLeftGoesWithTheNextSave) {
   ASSERT_TRUE(Settings(path).Write("FirmwarePath", "/fw/"));
   EXPECT_EQ(Names(), (std::vector<std::string>{".Default.ini.lock", kept, ".Other.ini.partial-" + gone + "-1",
                                                "Default.ini"}));
-  fs::remove(folder_ + "/" + kept);
-  fs::remove(folder_ + "/.Other.ini.partial-" + gone + "-1");
+  fs::remove(zApi::SystemPath(folder_ + "/" + kept));
+  fs::remove(zApi::SystemPath(folder_ + "/.Other.ini.partial-" + gone + "-1"));
 
   for (int kill = 0; kill < 10; ++kill) {
     const pid_t pid = ::fork();
@@ -104,11 +105,11 @@ TEST_F(TlAddOn_SettingsSideBySide, WhatKilledManagersLeftGoesWithTheNextSave) {
 // A settings file that is a link (to a file kept with a user's other settings) is written through: the
 // link stays, the file it leads to has the new setting.
 TEST_F(TlAddOn_SettingsSideBySide, ALinkIsWrittenThrough) {
-  fs::create_directories(folder_ + "/kept");
+  fs::create_directories(zApi::SystemPath(folder_ + "/kept"));
   ZykFixtures::WriteFile(folder_ + "/kept/manager.ini", "[Main]\nTar_Path=/p/\n");
-  fs::create_symlink("kept/manager.ini", folder_ + "/Default.ini");
+  fs::create_symlink("kept/manager.ini", zApi::SystemPath(folder_ + "/Default.ini"));
   ASSERT_TRUE(Settings(folder_ + "/Default.ini").Write("FirmwarePath", "/fw/"));
-  EXPECT_TRUE(fs::is_symlink(folder_ + "/Default.ini"));
+  EXPECT_TRUE(fs::is_symlink(zApi::SystemPath(folder_ + "/Default.ini")));
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/kept/manager.ini"), "[Main]\nTar_Path=/p/\nFirmwarePath=/fw/\n");
 }
 

@@ -4,6 +4,7 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zApi/zSystemPath.h>
 
 #include "Settings.h"
 #include "SystemPorts.h"
@@ -18,7 +19,7 @@ using ::testing::ElementsAre;
 class TlAddOn_System : public ::testing::Test {
 protected:
   void SetUp() override { folder_ = ZykFixtures::MakeTempFolder("tladdon-sys"); }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(zApi::SystemPath(folder_)); }
   std::string folder_;
 };
 
@@ -50,7 +51,7 @@ TEST_F(TlAddOn_System, SettingsKeepOtherLinesAndRefuseWhatTheyCannotHold) {
 // Settings in a folder named outside ASCII (Windows's narrow file calls take its ANSI code page).
 TEST_F(TlAddOn_System, SettingsInAFolderNamedOutsideAscii) {
   const std::string folder = folder_ + "/Messung_\u00fc_\u03a9";
-  fs::create_directories(fs::path(std::u8string(folder.begin(), folder.end())));
+  fs::create_directories(zApi::SystemPath(folder));
   const Settings settings(folder + "/Default.ini");
   ASSERT_TRUE(settings.Write("Tar_Path", "/p/"));
   EXPECT_EQ(settings.Read("Tar_Path"), "/p/");
@@ -65,7 +66,7 @@ TEST_F(TlAddOn_System, WholeFileWriterLeavesNothingHalfWritten) {
     ASSERT_TRUE(writer.Write("new but unfinished", 18));
   } // dropped before Commit
   EXPECT_EQ(ZykFixtures::ReadFile(path), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(zApi::SystemPath(folder_)), fs::directory_iterator()), 1);
   ASSERT_TRUE(WriteWholeFile(path, "new"));
   EXPECT_EQ(ZykFixtures::ReadFile(path), "new");
   EXPECT_FALSE(WriteWholeFile(folder_ + "/missing/x.xml", "x"));
@@ -75,7 +76,7 @@ TEST_F(TlAddOn_System, RunnerPassesTheArgumentVectorUntouched) {
   // The program records its arguments, one per line; none of them is interpreted on the way.
   const std::string program =
       ZykFixtures::FakeProgram(folder_, "record", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\npwd > cwd.txt\nexit 7\n");
-  fs::create_directories(folder_ + "/work dir");
+  fs::create_directories(zApi::SystemPath(folder_ + "/work dir"));
   const std::vector<std::string> args{program, "--archive", "/fw/a b.dat", "x\"; touch pwned; \"", "$(id)", "*"};
   SpawnRunner runner;
   const ProcessResult result = runner.Run(args, folder_ + "/work dir", false);
@@ -84,8 +85,8 @@ TEST_F(TlAddOn_System, RunnerPassesTheArgumentVectorUntouched) {
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/work dir/args.txt"), "--archive\n/fw/a b.dat\nx\"; touch pwned; \"\n$(id)\n*\n");
   // The working folder as the system writes it (Windows with backslashes).
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/work dir/cwd.txt"),
-            fs::path(folder_ + "/work dir").make_preferred().string() + "\n");
-  EXPECT_FALSE(fs::exists(folder_ + "/work dir/pwned"));
+            zApi::PathText(zApi::SystemPath(folder_ + "/work dir").make_preferred()) + "\n");
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(folder_ + "/work dir/pwned")));
 
   EXPECT_FALSE(runner.Run({folder_ + "/absent"}, folder_, false).started);
   EXPECT_FALSE(runner.Run({}, folder_, false).started);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <zApi/zSystemPath.h>
 #include <sstream>
 
 #include "ManagerFakes.h"
@@ -58,7 +59,7 @@ std::string Padded(const std::string& data) {
 class TarReaderTest : public ::testing::Test {
 protected:
   void SetUp() override { folder_ = ZykFixtures::MakeTempFolder("tarreader"); }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(zApi::SystemPath(folder_)); }
   std::string Archive(const std::string& bytes) {
     const std::string path = folder_ + "/package.tar";
     ZykFixtures::WriteFile(path, bytes);
@@ -178,7 +179,7 @@ TEST_F(TarReaderTest, ExtractsRegularMembersWhole) {
     TarEntry entry = reader.NextEntry();
     ASSERT_FALSE(entry.end);
     EXPECT_EQ(reader.ExtractEntry(entry, folder_, e.out), e.ok) << e.out;
-    EXPECT_EQ(fs::exists(folder_ + "/" + e.out), e.ok) << e.out;
+    EXPECT_EQ(fs::exists(zApi::SystemPath(folder_ + "/" + e.out)), e.ok) << e.out;
   }
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/old.out"), "olds");
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/data.out"), data);
@@ -194,28 +195,28 @@ TEST_F(TarReaderTest, TruncatedMemberIsAFailedExtractionAndLeavesNoFile) {
     ASSERT_FALSE(entry.end);
     EXPECT_FALSE(reader.ExtractEntry(entry, folder_, "out.xml")) << kept;
     EXPECT_EQ(entry.extracted, static_cast<int64_t>(kept));
-    EXPECT_FALSE(fs::exists(folder_ + "/out.xml")) << kept;
+    EXPECT_FALSE(fs::exists(zApi::SystemPath(folder_ + "/out.xml"))) << kept;
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1); // only the archive
+  EXPECT_EQ(std::distance(fs::directory_iterator(zApi::SystemPath(folder_)), fs::directory_iterator()), 1); // only the archive
 }
 
 TEST_F(TarReaderTest, ExtractionNeverWritesOutsideItsFolder) {
-  fs::create_directories(folder_ + "/inside");
+  fs::create_directories(zApi::SystemPath(folder_ + "/inside"));
   TarReader reader;
   reader.Open(Archive(Bytes(Header("m.xml", 2)) + Padded("ok")));
   TarEntry entry = reader.NextEntry();
   for (const char* name : {"../escaped.xml", "sub/x.xml", "..\\x.xml", "..", ".", "", "/tmp/abs.xml"})
     EXPECT_FALSE(reader.ExtractEntry(entry, folder_ + "/inside", name)) << name;
-  EXPECT_FALSE(fs::exists(folder_ + "/escaped.xml"));
-  EXPECT_TRUE(fs::is_empty(folder_ + "/inside"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(folder_ + "/escaped.xml")));
+  EXPECT_TRUE(fs::is_empty(zApi::SystemPath(folder_ + "/inside")));
   // A link planted under the output name is replaced, not written through.
   std::error_code linkError;
-  fs::create_symlink(folder_ + "/victim", folder_ + "/inside/m.xml", linkError);
+  fs::create_symlink(zApi::SystemPath(folder_ + "/victim"), zApi::SystemPath(folder_ + "/inside/m.xml"), linkError);
   if (linkError && ZykFixtures::kLinksNeedPrivilege)
     GTEST_SKIP() << "no symbolic link can be made here (Windows needs a privilege): " << linkError.message();
   ASSERT_FALSE(linkError) << linkError.message();
   EXPECT_TRUE(reader.ExtractEntry(entry, folder_ + "/inside", "m.xml"));
-  EXPECT_FALSE(fs::exists(folder_ + "/victim"));
+  EXPECT_FALSE(fs::exists(zApi::SystemPath(folder_ + "/victim")));
   EXPECT_EQ(ZykFixtures::ReadFile(folder_ + "/inside/m.xml"), "ok");
 }
 
@@ -292,7 +293,7 @@ TEST_F(TarReaderTest, RefusesHeadersItCannotFollow) {
 std::string FindTar() {
   std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
   for (std::string dir; std::getline(path, dir, ':');)
-    if (fs::exists(dir + "/tar")) return dir + "/tar";
+    if (fs::exists(zApi::SystemPath(dir + "/tar"))) return dir + "/tar";
   return {};
 }
 
@@ -300,7 +301,7 @@ TEST_F(TarReaderTest, ReadsAPackageWrittenByGnuTar) {
   const std::string tar = FindTar();
   if (tar.empty()) GTEST_SKIP() << "no tar program on PATH";
   const std::string src = folder_ + "/src";
-  fs::create_directories(src + "/lib/deep");
+  fs::create_directories(zApi::SystemPath(src + "/lib/deep"));
   ZykFixtures::WriteFile(src + "/lib/libTool.so", std::string(1500, 'L'));
   ZykFixtures::WriteFile(src + "/lib/deep/notes.txt", "n");
   ZykFixtures::WriteFile(src + "/zyk_manifest.xml", "<ZykAppPackage><BeVersion>*</BeVersion></ZykAppPackage>");

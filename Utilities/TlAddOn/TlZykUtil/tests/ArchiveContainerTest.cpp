@@ -17,7 +17,7 @@ class zArchive_Files : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(zFsLib_Construct(library_.Out(), nullptr), zOK);
-    folder_ = ZykFixtures::MakeTempFolder(std::string("zarchive") + ZykFixtures::kScripts);
+    folder_ = ZykFixtures::MakeTempFolder("zarchive");
   }
   void TearDown() override { fs::remove_all(zApi::SystemPath(folder_)); }
 

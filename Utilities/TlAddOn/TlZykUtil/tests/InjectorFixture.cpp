@@ -69,7 +69,7 @@ const std::vector<ZykFixtures::TarMember> kMeasureFiles{
     {"lib/libA.so", "ARM7 A bytes"}, {"res/a.txt", "resource"}, {"lib64/libA.so", "ARM64 A bytes"}};
 
 void TlZykUtil_Program::SetUp() {
-  root_ = ZykFixtures::MakeTempFolder(std::string("zykinject") + ZykFixtures::kScripts);
+  root_ = ZykFixtures::MakeTempFolder("zykinject");
   app_ = root_ + "/TlAddOn";
   work_ = root_ + "/work";
   tmp_ = root_ + "/tmp";

@@ -25,7 +25,7 @@ std::string Native(const std::string& path) { return zApi::PathText(zApi::System
 class TlZykUtil_PathResolve : public ::testing::Test {
 protected:
   void SetUp() override {
-    root_ = ZykFixtures::MakeTempFolder(std::string("zykpath") + ZykFixtures::kScripts);
+    root_ = ZykFixtures::MakeTempFolder("zykpath");
     base_ = root_ + "/base";
     ZykFixtures::WriteFile(base_ + "/lib/a.so", "a");
     ZykFixtures::WriteFile(root_ + "/outside.txt", "o");

@@ -12,7 +12,7 @@ namespace {
 
 class TlZykUtil_PlainTar : public ::testing::Test {
 protected:
-  void SetUp() override { root_ = ZykFixtures::MakeTempFolder(std::string("plaintar") + ZykFixtures::kScripts); }
+  void SetUp() override { root_ = ZykFixtures::MakeTempFolder("plaintar"); }
   void TearDown() override { fs::remove_all(zApi::SystemPath(root_)); }
 
   // Unpacks `members` (as a file "p.tar") into a fresh folder "out" with the injector's arguments.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <tl/TlTestSupport.h>
+#include <zApi/zSystemPath.h>
 #include <zApiTest/TempDriveRoot.h>
 #include <TlNdTopoGeomIO/Def/CalibrationFileList.h>
 #include "DefTestSupport.h"
@@ -188,7 +189,7 @@ TEST_F(TgIo_CalibrationFileList, UnsafeSaveNamesAreRefusedAndLogged) {
     EXPECT_TRUE(log.Contains("refused")) << name;
   }
   size_t files = 0;
-  for (auto it = fs::recursive_directory_iterator(root.Root()); it != fs::recursive_directory_iterator(); ++it)
+  for (auto it = fs::recursive_directory_iterator(zApi::SystemPath(root.Root())); it != fs::recursive_directory_iterator(); ++it)
     files += it->is_regular_file();
   EXPECT_EQ(files, 0u) << "nothing was written anywhere";
 }

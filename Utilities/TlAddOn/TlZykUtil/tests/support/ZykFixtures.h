@@ -35,10 +35,8 @@ std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
-// Letters of several scripts for the names of the injector's test folders, so that every test that
-// touches files proves names outside ASCII too (no ANSI code page of Windows holds them all).
-inline constexpr const char* kScripts = " Pr\u00fcfung \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a";
-// A fresh folder under the temporary folder, removed by the caller.
+// A fresh folder under the temporary folder, named in several scripts (ZykTest::MakeTempFolder), removed
+// by the caller.
 std::string MakeTempFolder(const std::string& tag);
 // A built program's file name: `name` with the system's suffix for programs.
 inline std::string ProgramName(const std::string& name) { return name + ZYK_PROGRAM_SUFFIX; }

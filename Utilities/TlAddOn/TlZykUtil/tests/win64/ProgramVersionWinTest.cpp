@@ -84,8 +84,8 @@ TEST(TlZykUtil_ProgramVersion, AHostFolderWithThisProjectsHostProgramIsRead) {
 TEST(TlZykUtil_ProgramVersion, FileVersionComesFromTheVersionResource) {
   zApiTest::TempDriveRoot root;
   const std::string unversioned = root.Root() + "/plain.exe";
-  fs::copy_file(ZYK_PLAIN_PROGRAM, unversioned);
-  std::ofstream(root.Root() + "/text.exe") << "MZ but no program";
+  fs::copy_file(ZYK_PLAIN_PROGRAM, Path(unversioned));
+  std::ofstream(Path(root.Root() + "/text.exe")) << "MZ but no program";
   struct Case {
     const char* name;
     std::string path;
