@@ -30,7 +30,7 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
 // reader could assume for a codec.
 TEST(TlPryx_SurfaceTiff, ReadsEveryCodecOnFlatNoisyAndNullSurfaces) {
   TempDir dir;
-  const std::string missing = SurfaceFiles::EachCodecSurface(
+  SurfaceFiles::EachCodecSurface(
       dir / "codec.tif", [&](const SurfaceFiles::TiffCodec& codec, const SurfaceFiles::CodecSurface& surface) {
         SCOPED_TRACE(std::string(codec.name) + ", " + surface.name);
         try {
@@ -39,7 +39,6 @@ TEST(TlPryx_SurfaceTiff, ReadsEveryCodecOnFlatNoisyAndNullSurfaces) {
           ADD_FAILURE() << e.what();
         }
       });
-  if (!missing.empty()) GTEST_SKIP() << "this build of libtiff cannot write " << missing;
 }
 
 // The files are streamed as they are encoded, through a buffer far smaller than a large surface's

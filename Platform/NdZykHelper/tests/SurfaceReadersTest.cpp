@@ -507,14 +507,13 @@ TEST(NdZykHelper_Hostile, StripsSharingBytesCountOnce) {
 // could assume for a codec.
 TEST(NdZykHelper_Tiff, LoadsEveryCodecOnFlatNoisyAndNullSurfaces) {
   TempFolder dir;
-  const std::string missing = SurfaceFiles::EachCodecSurface(
+  SurfaceFiles::EachCodecSurface(
       dir / "codec.tif", [&](const SurfaceFiles::TiffCodec& codec, const SurfaceFiles::CodecSurface& surface) {
         SCOPED_TRACE(std::string(codec.name) + ", " + surface.name);
         Loaded s;
         ASSERT_EQ(LoadTif16bits(zApi::PathText(dir / "codec.tif"), s, nullptr), zOK) << LastDecodeError();
         EXPECT_TRUE(s.Heights() == surface.heights);
       });
-  if (!missing.empty()) GTEST_SKIP() << "this build of libtiff cannot write " << missing;
 }
 
 // ---- intensity images ----

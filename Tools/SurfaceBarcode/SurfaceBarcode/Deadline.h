@@ -3,7 +3,6 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -27,16 +26,10 @@ public:
   }
 
   bool Bounded() const { return bounded_; }
-  int32_t TimeoutMs() const { return timeoutMs_; }
   bool Passed() const { return bounded_ && Clock::now() >= end_; }
   // Throws TimeUp ("the TimeOut of 200 ms passed while <stage>") once the deadline passed.
   void Check(const char* stage) const {
     if (Passed()) throw TimeUp("the TimeOut of " + std::to_string(timeoutMs_) + " ms passed while " + stage);
-  }
-  // The same check as a function, for the conversions that take one; empty without a deadline.
-  std::function<void()> CheckOf(const char* stage) const {
-    if (!bounded_) return {};
-    return [this, stage] { Check(stage); };
   }
   // The whole milliseconds left, at least 1, for a decoder's own limit; 0 (no limit) without a deadline.
   int32_t LeftMs() const {

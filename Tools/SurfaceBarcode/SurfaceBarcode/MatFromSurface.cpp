@@ -117,36 +117,28 @@ const z16s* MatTemplatedz16s::Row(int row) const {
 }
 
 MatTemplatedz8u& MatTemplatedz8u::operator=(const MatTemplatedz16s& source) {
-  FromHeights(source, {});
-  return *this;
-}
-
-void MatTemplatedz8u::FromHeights(const MatTemplatedz16s& source, const std::function<void()>& check) {
   const zPoint3d64f offset = source.Offset(), scale = source.Scale();
   if (source.Empty()) {
     Clear();
     offset_ = {offset.x, offset.y, offset.z};
     scale_ = scale;
-    return;
+    return *this;
   }
   const int rows = source.Rows(), cols = source.Cols();
   Reshape(rows, cols);
   const ptrdiff_t stride = rows > 1 ? source.Row(1) - source.Row(0) : cols;
   const HeightGreyMap map = HeightsToGrey(source.Row(0), stride, rows, cols, static_cast<z8u*>(zArray2_Data(pixels_.Get())),
                                           static_cast<z8u*>(zArray2_Data(mask_.Get())), cols,
-                                          Nd::Vision::HeightGreyRange::Extremes, check);
+                                          Nd::Vision::HeightGreyRange::Extremes);
   // Grey levels are heights above the base plane; z is placed where that plane crosses the image's
   // centre, so grey times scale.z plus offset.z is a height there.
   const double centre = map.plane[0] + map.plane[1] * (cols - 1) / 2.0 + map.plane[2] * (rows - 1) / 2.0;
   offset_ = {offset.x, offset.y, map.empty ? offset.z : offset.z + (centre + map.low) * scale.z};
   scale_ = {scale.x, scale.y, map.empty ? scale.z / 255.0 : scale.z * (map.high - map.low) / 255.0};
+  return *this;
 }
 
-void Inpaint(const cv::Mat& src, const cv::Mat& mask, cv::Mat& dst, double /*radius*/, int /*method*/,
-             const std::function<void()>& check) {
-  const auto band = [&](int r) {
-    if (check && r % 32 == 0) check();
-  };
+void Inpaint(const cv::Mat& src, const cv::Mat& mask, cv::Mat& dst, double /*radius*/, int /*method*/) {
   src.copyTo(dst);
   if (mask.empty() || src.empty() || mask.size() != src.size()) return;
   const int rows = src.rows, cols = src.cols;
@@ -155,7 +147,6 @@ void Inpaint(const cv::Mat& src, const cv::Mat& mask, cv::Mat& dst, double /*rad
   std::vector<int> frontier, next;
   size_t missing = 0;
   for (int r = 0; r < rows; ++r) {
-    band(r);
     const uint8_t* m = mask.ptr<uint8_t>(r);
     for (int c = 0; c < cols; ++c) {
       if (!m[c]) continue;
@@ -179,7 +170,6 @@ void Inpaint(const cv::Mat& src, const cv::Mat& mask, cv::Mat& dst, double /*rad
     return false;
   };
   for (int r = 0; r < rows; ++r) {
-    band(r);
     for (int c = 0; c < cols; ++c) {
       const size_t i = static_cast<size_t>(r) * cols + c;
       if (state[i] == 1 && touchesKnown(r, c)) {
@@ -190,7 +180,6 @@ void Inpaint(const cv::Mat& src, const cv::Mat& mask, cv::Mat& dst, double /*rad
   }
   std::vector<uint8_t> values;
   while (!frontier.empty()) {
-    if (check) check(); // a layer of a large gap can span the image
     values.resize(frontier.size());
     for (size_t k = 0; k < frontier.size(); ++k) {
       const int r = frontier[k] / cols, c = frontier[k] % cols;

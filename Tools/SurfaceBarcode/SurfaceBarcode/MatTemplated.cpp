@@ -179,13 +179,13 @@ void Mat8u::FlipY() {
   scale_.y = -scale_.y;
 }
 
-void Mat8u::Inpaint(const std::function<void()>& check) {
+void Mat8u::Inpaint() {
   cv::Mat view = GetMat();
   if (view.empty()) return;
   // Without null pixels the fill would copy the image onto itself.
   if (!mask_ || cv::countNonZero(GetMaskMat()) == 0) return;
   cv::Mat result;
-  Nd::Vision::Inpaint(view, GetMaskMat(), result, 3.0, 1, check);
+  Nd::Vision::Inpaint(view, GetMaskMat(), result, 3.0, 1);
   CopyOver(result);
   cv::Mat mask = GetMaskMat();
   if (!mask.empty()) mask.setTo(0);

@@ -2,7 +2,6 @@
 // to world units, and the 16-bit height matrix they are made from. The pixel array and the mask are
 // platform arrays owned by the matrix; OpenCV works on headers over them.
 #pragma once
-#include <functional>
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <Tl/Object.h>
@@ -54,8 +53,8 @@ public:
   void Dilate(cv::Size& kernel);
   void Resize(cv::Size& size);
   void FlipY();
-  // Null pixels take their neighbourhood's level; `check` is asked before each band of rows and layer.
-  void Inpaint(const std::function<void()>& check = {});
+  // Null pixels take their neighbourhood's level.
+  void Inpaint();
   void Binarize(int threshold);
   double Otsu(cv::Size& size);
   void AdaptiveThresholdC(int blockSize, double divisor);
@@ -98,8 +97,6 @@ public:
   // Heights to grey: the lowest height of the image 0, the highest 255; null heights 0 and masked.
   // Arrays of the same shape are overwritten in place (as by the copy assignment).
   MatTemplatedz8u& operator=(const MatTemplatedz16s& heights);
-  // The same conversion, asking `check` before each band of rows (it may throw to stop it).
-  void FromHeights(const MatTemplatedz16s& heights, const std::function<void()>& check);
   // As the constructor from a surface region, into this matrix's arrays where their shape fits.
   void Load(TvSurfaceMsg surface, const Region3d<double>& cornerRegion);
 };
@@ -127,7 +124,6 @@ private:
 
 // Fills the pixels that `mask` marks (non-zero) from their known neighbourhood, layer by layer from
 // the known border inwards; `dst` receives the result. Without a mask `dst` is a copy of `src`.
-void Inpaint(const cv::Mat& src, const cv::Mat& mask, cv::Mat& dst, double radius, int method,
-             const std::function<void()>& check = {});
+void Inpaint(const cv::Mat& src, const cv::Mat& mask, cv::Mat& dst, double radius, int method);
 
 } // namespace Nd::Vision

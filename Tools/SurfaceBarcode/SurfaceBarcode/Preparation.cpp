@@ -23,7 +23,7 @@ void SelectSearches(int32_t t, SearchFlags& flags) {
 
 void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::Vision::MatTemplatedz8u& decode,
                    Nd::Vision::MatTemplatedz8u& location, Nd::Vision::MatTemplatedz8u& dotDecode,
-                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot, const Deadline& deadline) {
+                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot) {
   if (!UsableScale(scale.x) || !UsableScale(scale.y))
     TL_THROW_TEXT(zERROR_PARAMETER, kPrepare, "the surface scale is zero or not finite");
   const double sx = std::fabs(scale.x), sy = std::fabs(scale.y);
@@ -43,7 +43,6 @@ void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::V
   cv::Size target(static_cast<int>(w), static_cast<int>(h));
   decode.Resize(target);
   if (settings.mirrored) decode.FlipY();
-  deadline.Check("the image was resized");
   switch (settings.thresholdMode) {
   case Fixed: decode.Binarize(settings.threshold); break;
   case Otsu: {
@@ -58,7 +57,6 @@ void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::V
   default: break;
   }
   if (settings.reversePolarity) decode.Negate();
-  deadline.Check("the image was thresholded");
   location = decode;
   dotDecode = decode;
   dotSecond = decode;
@@ -67,20 +65,16 @@ void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::V
   dotDecode.Blur(k5);
   dotSecond = dotDecode;
   dotSecond.Erode(k5);
-  deadline.Check("the dot-peen images were blurred");
   dotDecode.AdaptiveThresholdC(41, 1.4);
   dotSecond.AdaptiveThresholdC(41, 1.4);
-  deadline.Check("the dot-peen images were thresholded");
   location = dotDecode;
   location.Open(k19);
-  deadline.Check("the dot-peen location image was opened");
   dotDecode.Erode(k5);
   dotDecode.Dilate(k5);
   dotSecond.Erode(k5);
   dotSecond.Dilate(k5);
   dotDecode.Erode(k3);
   dotSecond.Erode(k3);
-  deadline.Check("the dot-peen images were eroded and dilated");
 }
 
 int32_t MapZbarSymbolType(int32_t zbarType) {

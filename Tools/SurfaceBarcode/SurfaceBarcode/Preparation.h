@@ -14,11 +14,10 @@ void SelectSearches(int32_t codeType, SearchFlags& flags);
 
 // Square pixels, subsampling, mirror, threshold, polarity; with `dot` the three dot-peen images.
 // A scale that is zero or not finite is refused (Tl::Exception -997); absolute scales are used. A
-// prepared image above the matrices' pixel cap is refused (zERROR_RANGE) instead of allocated. Each
-// step ends with a check of `deadline` (TimeUp naming the step).
+// prepared image above the matrices' pixel cap is refused (zERROR_RANGE) instead of allocated.
 void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::Vision::MatTemplatedz8u& decode,
                    Nd::Vision::MatTemplatedz8u& location, Nd::Vision::MatTemplatedz8u& dotDecode,
-                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot, const Deadline& deadline = {});
+                   Nd::Vision::MatTemplatedz8u& dotSecond, bool dot);
 
 int32_t MapZbarSymbolType(int32_t zbarType);
 

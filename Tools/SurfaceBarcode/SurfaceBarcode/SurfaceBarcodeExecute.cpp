@@ -115,7 +115,7 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   bool searched = false, prepared = false;
   try {
     if (params.DataType == Heightmap)
-      images.decode.FromHeights(Nd::Vision::MatTemplatedz16s(surface, region), {});
+      images.decode = Nd::Vision::MatTemplatedz16s(surface, region);
     else images.decode.Load(surface, region);
     images.decode.Inpaint();
     if (keptImage) *keptImage = images.decode;

@@ -26,8 +26,6 @@ std::vector<TiffCodec> HeightMapCodecs() {
           {"zstd", COMPRESSION_ZSTD}, {"LZMA", COMPRESSION_LZMA}, {"PackBits", COMPRESSION_PACKBITS}};
 }
 
-bool CodecWritable(int compression) { return TIFFIsCODECConfigured(static_cast<uint16_t>(compression)) == 1; }
-
 std::vector<CodecSurface> CodecSurfaces() {
   std::vector<CodecSurface> surfaces;
   const auto add = [&](const char* name, uint32_t width, uint32_t length, uint32_t rowsPerStrip,
@@ -55,15 +53,12 @@ std::vector<CodecSurface> CodecSurfaces() {
   return surfaces;
 }
 
-std::string EachCodecSurface(const std::filesystem::path& file,
-                             const std::function<void(const TiffCodec&, const CodecSurface&)>& check) {
+void EachCodecSurface(const std::filesystem::path& file,
+                      const std::function<void(const TiffCodec&, const CodecSurface&)>& check) {
   const std::vector<CodecSurface> surfaces = CodecSurfaces();
-  std::string missing;
   for (const TiffCodec& codec : HeightMapCodecs()) {
-    if (!CodecWritable(codec.compression)) {
-      missing += std::string(missing.empty() ? "" : ", ") + codec.name;
-      continue;
-    }
+    if (TIFFIsCODECConfigured(static_cast<uint16_t>(codec.compression)) != 1)
+      throw std::runtime_error(std::string("this build of libtiff cannot write ") + codec.name);
     for (const CodecSurface& surface : surfaces) {
       TiffSpec spec = surface.spec;
       spec.compression = codec.compression;
@@ -71,7 +66,6 @@ std::string EachCodecSurface(const std::filesystem::path& file,
       check(codec, surface);
     }
   }
-  return missing;
 }
 
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz) {

@@ -42,7 +42,6 @@ struct TiffCodec {
   int compression; // COMPRESSION_*
 };
 std::vector<TiffCodec> HeightMapCodecs();
-bool CodecWritable(int compression);
 // 16-bit signed surfaces that codecs treat very differently: flat ones that pack thousands of times
 // smaller (in strips of 64 rows and in one strip), all-null ones, and seeded noise that hardly packs.
 // Each is a spec without compression; `heights` are the samples as a reader gives them back.
@@ -52,10 +51,10 @@ struct CodecSurface {
   std::vector<int16_t> heights;
 };
 std::vector<CodecSurface> CodecSurfaces();
-// Writes each of CodecSurfaces() with each codec this libtiff writes to `file`, and calls
-// check(codec, surface) after each; answers the codecs it could not write ("zstd, LZMA"), or "".
-std::string EachCodecSurface(const std::filesystem::path& file,
-                             const std::function<void(const TiffCodec&, const CodecSurface&)>& check);
+// Writes each of CodecSurfaces() with each of HeightMapCodecs() to `file`, and calls check(codec, surface)
+// after each; throws std::runtime_error when this libtiff lacks one of the codecs.
+void EachCodecSurface(const std::filesystem::path& file,
+                      const std::function<void(const TiffCodec&, const CodecSurface&)>& check);
 
 // GeoTIFF pixel scale and tie point tags (as doubles) for a placement.
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz);

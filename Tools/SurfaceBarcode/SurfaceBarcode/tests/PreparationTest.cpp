@@ -1,5 +1,6 @@
 // Image preparation, the choice of searches and their order.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -153,15 +154,12 @@ template <class F> std::string TimeUpText(F&& f) {
   return {};
 }
 
-// Once the TimeOut passed, every stage stops before its next band of rows or tile, and says which
-// stage it was.
-TEST(SurfaceBarcode_Deadline, EveryStageStopsOnceTheTimeOutPassedAndNamesItself) {
+// Once the TimeOut passed, the DataMatrix search and the QR tiles stop before their next band of rows
+// or tile, and say which it was.
+TEST(SurfaceBarcode_Deadline, LimitedSearchesStopOnceTheTimeOutPassedAndNameThemselves) {
   const Deadline passed = Passed();
   const MatTemplatedz8u large = Ramp(700, 900);
-  PreparedImages images;
   BarcodeTest::FakeSearch fake;
-  SearchFlags all;
-  SelectSearches(Any, all);
   std::string text;
   int32_t type = 0;
   struct Case {
@@ -169,18 +167,6 @@ TEST(SurfaceBarcode_Deadline, EveryStageStopsOnceTheTimeOutPassedAndNamesItself)
     std::function<void()> run;
   };
   const Case cases[] = {
-      {"the null points were filled in",
-       [&] {
-         MatTemplatedz8u m = large;
-         m.GetMaskMat()(cv::Rect(3, 3, 3, 3)).setTo(1);
-         m.Inpaint(passed.CheckOf("the null points were filled in"));
-       }},
-      {"the image was resized",
-       [&] {
-         images.decode = large;
-         PrepareImages({0.1, 0.1, 1}, CodeSettings{}, images.decode, images.location, images.dotDecode,
-                       images.dotSecond, true, passed);
-       }},
       {"the QR tiles were searched",
        [&] {
          MatTemplatedz8u m = large;
