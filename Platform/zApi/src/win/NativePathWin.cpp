@@ -83,9 +83,13 @@ std::wstring LongForm(const std::wstring& text) {
   const bool unc = text.size() > 2 && IsSlash(text[0]) && IsSlash(text[1]) && !IsSlash(text[2]) && text[2] != L'.' &&
                    text[2] != L'?';
   if (!drive && !unc) return text;
-  // That form takes "." and ".." as names and '/' as a character: they are resolved here.
-  const std::wstring normal = std::filesystem::path(text).lexically_normal().make_preferred().native();
-  return unc ? std::wstring(kLongUncPrefix) + normal.substr(2) : std::wstring(kLongPrefix) + normal;
+  // That form takes "." and ".." as names and '/' as a character: they are resolved here. A share's
+  // path is resolved after its "\\", which MinGW's lexically_normal() makes one separator.
+  const auto normal = [](std::wstring_view path) {
+    return std::filesystem::path(path).lexically_normal().make_preferred().native();
+  };
+  return unc ? std::wstring(kLongUncPrefix) + normal(std::wstring_view(text).substr(2))
+             : std::wstring(kLongPrefix) + normal(text);
 }
 
 } // namespace
@@ -104,14 +108,13 @@ std::string PathText(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
-std::filesystem::path LongPath(const std::filesystem::path& path) { return LongForm(path.native()); }
+std::filesystem::path LongPath(const std::filesystem::path& path) {
+  return path.native().size() >= win::kLongPathFrom ? LongForm(path.native()) : path.native();
+}
 
 namespace win {
 
-std::wstring WidePath(std::string_view utf8) {
-  std::wstring wide = Wide(utf8);
-  return wide.size() >= kLongPathFrom ? LongForm(wide) : wide;
-}
+std::wstring WidePath(std::string_view utf8) { return LongPath(Wide(utf8)).native(); }
 
 } // namespace win
 
