@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include <os/HostOs.h>
+#include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 namespace fs = std::filesystem;
 
@@ -27,9 +29,10 @@ fs::path TestToolLibrary() {
 
 TempDir::TempDir() : path_(ZykTest::MakeTempFolder("tlpryx-test")) {}
 
+// Through the platform, whose walk reaches paths past 260 characters (MinGW's directory iterators do not).
 TempDir::~TempDir() {
   std::error_code error;
-  fs::remove_all(path_, error);
+  if (!zApi::RemoveTree(zApi::PathText(path_))) fs::remove_all(path_, error);
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
@@ -56,6 +59,12 @@ std::string ReadText(const fs::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string LongPathBelow(const std::string& base, size_t length) {
+  std::string text = base;
+  while (text.size() + 50 < length) text += "/Messreihe-0123456789-abcdefghijklmnopqrstuvwxyz-Aa";
+  return text + "/" + std::string(length - text.size() - 1, 'z');
 }
 
 std::vector<std::string> ListNames(const fs::path& folder) {
