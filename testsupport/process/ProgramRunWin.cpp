@@ -122,7 +122,9 @@ ProgramRun Run(const fs::path& program, const std::vector<std::string>& args, co
 
   std::wstring environment = EnvironmentBlock(env);
   std::wstring line;
-  zApi::win::AppendArgument(line, program.wstring());
+  // The system starts no program by a path of 260 characters or more: such a one by its short name.
+  const std::wstring within = zApi::win::WithinMaxPath(zApi::PathText(program));
+  zApi::win::AppendArgument(line, within.empty() ? program.wstring() : within);
   for (const std::string& arg : args) zApi::win::AppendArgument(line, zApi::win::Wide(arg));
 
   PROCESS_INFORMATION process{};

@@ -116,6 +116,28 @@ namespace win {
 
 std::wstring WidePath(std::string_view utf8) { return LongPath(Wide(utf8)).native(); }
 
+std::wstring WithinMaxPath(std::string_view utf8) {
+  const std::wstring wide = Wide(utf8);
+  if (wide.size() < MAX_PATH) return wide;
+  // The long form as the system documents it; the plain one for systems that take only that (Wine).
+  std::wstring full = WidePath(utf8);
+  DWORD needed = GetShortPathNameW(full.c_str(), nullptr, 0);
+  if (needed == 0) {
+    full = std::filesystem::path(wide).make_preferred().native();
+    needed = GetShortPathNameW(full.c_str(), nullptr, 0);
+  }
+  if (needed == 0) return {};
+  std::wstring shortName(needed, L'\0');
+  const DWORD length = GetShortPathNameW(full.c_str(), shortName.data(), needed);
+  if (length == 0 || length >= needed) return {};
+  shortName.resize(length);
+  if (shortName.compare(0, kLongUncPrefix.size(), kLongUncPrefix) == 0)
+    shortName.replace(0, kLongUncPrefix.size(), L"\\\\");
+  else if (shortName.compare(0, kLongPrefix.size(), kLongPrefix) == 0)
+    shortName.erase(0, kLongPrefix.size());
+  return shortName.size() < MAX_PATH ? shortName : std::wstring();
+}
+
 } // namespace win
 
 std::string DeviceComponent(std::string_view path) {

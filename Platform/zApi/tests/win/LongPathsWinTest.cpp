@@ -4,7 +4,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <zApi/zPath.h>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 #include <zApi/zWinText.h>
 
 namespace {
@@ -46,3 +49,26 @@ TEST(zApi_LongPaths, TheSystemsCallsTakeTheLongFormFrom248Characters) {
 }
 
 } // namespace
+
+// Programs are started by a path within 260 characters: a longer one by its short name, where the
+// volume keeps one.
+TEST(zApi_LongPaths, ProgramsAreStartedByAPathWithin260Characters) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  std::string deep = zApi::win::Utf8(temp) + "zapi-within-" + std::to_string(GetCurrentProcessId());
+  const std::string root = deep;
+  while (deep.size() < 300) deep += "\\Messreihe-0123456789-Pr\xC3\xBC" "fung";
+  ASSERT_EQ(zDirectory_Create(deep.c_str()), zOK);
+
+  EXPECT_EQ(zApi::win::WithinMaxPath(root), zApi::win::Wide(root));
+  const std::wstring within = zApi::win::WithinMaxPath(deep);
+  if (within.empty()) {
+    EXPECT_EQ(GetShortPathNameW(zApi::win::WidePath(deep).c_str(), nullptr, 0), 0u) << "a short name was there";
+  } else {
+    EXPECT_LT(within.size(), std::size_t{MAX_PATH});
+    const DWORD attributes = GetFileAttributesW(within.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << zApi::win::Utf8(within);
+  }
+  EXPECT_EQ(zApi::win::WithinMaxPath(deep + "\\missing.exe"), L""); // nothing to have a short name
+  EXPECT_TRUE(zApi::RemoveTree(root));
+}
