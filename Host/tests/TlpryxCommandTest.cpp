@@ -130,11 +130,7 @@ TEST(TlPryx_Command, NamesInAnyScript) {
 TEST(TlPryx_Command, PathsOfThreeHundredCharacters) {
   TempDir dir;
   const std::string base = zApi::PathText(fs::absolute(dir.Path()));
-  const auto deep = [&base](size_t length) {
-    std::string text = base;
-    while (text.size() + 50 < length) text += "/Messreihe-0123456789-abcdefghijklmnopqrstuvwxyz-Aa";
-    return text + "/" + std::string(length - text.size() - 1, 'z');
-  };
+  const auto deep = [&base](size_t length) { return LongPathBelow(base, length); };
   const auto exists = [](const std::string& text) { return fs::is_regular_file(zApi::SystemPath(text)); };
   const std::string chain = TLPRYX_EXAMPLES_DIR "/chain.json";
 

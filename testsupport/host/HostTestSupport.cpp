@@ -9,6 +9,8 @@
 
 #include <os/HostOs.h>
 #include <zApi/zProgram.h>
+#include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 namespace fs = std::filesystem;
 
@@ -28,9 +30,10 @@ fs::path TestToolLibrary() {
 
 TempDir::TempDir() : path_(ZykTest::MakeTempFolder("tlpryx-test")) {}
 
+// Through the platform, whose walk reaches paths past 260 characters (MinGW's directory iterators do not).
 TempDir::~TempDir() {
   std::error_code error;
-  fs::remove_all(path_, error);
+  if (!zApi::RemoveTree(zApi::PathText(path_))) fs::remove_all(path_, error);
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
@@ -58,6 +61,12 @@ std::string ReadText(const fs::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string LongPathBelow(const std::string& base, size_t length) {
+  std::string text = base;
+  while (text.size() + 50 < length) text += "/Messreihe-0123456789-abcdefghijklmnopqrstuvwxyz-Aa";
+  return text + "/" + std::string(length - text.size() - 1, 'z');
 }
 
 std::vector<std::string> ListNames(const fs::path& folder) {

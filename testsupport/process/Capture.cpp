@@ -21,6 +21,6 @@ Capture::~Capture() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-ProgramRun Capture::Result(int exitCode) const { return {exitCode, ReadAll(out), ReadAll(err)}; }
+ProgramRun Capture::Result(int exitCode) const { return {exitCode, ReadAll(out), ReadAll(err), false}; }
 
 } // namespace ZykTest

@@ -8,6 +8,8 @@
 #include <zApi/zSystemPath.h>
 #include <zApi/zWinText.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cwchar>
 #include <cwctype>
 #include <random>
@@ -79,13 +81,50 @@ fs::path MakeTempFolder(const std::string& tag) {
   throw std::runtime_error("cannot make a temporary folder");
 }
 
-ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
-                      const std::map<std::string, std::string>& env, const fs::path& workingFolder) {
+namespace {
+
+// A window station of its own, made without WSF_VISIBLE (as a service's), and a desktop in it; both go
+// with the object.
+class UnseenStation {
+public:
+  UnseenStation() {
+    static int count = 0;
+    const std::wstring name = L"ZykTestUnseen-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count);
+    station_ = CreateWindowStationW(name.c_str(), 0, WINSTA_ALL_ACCESS, nullptr);
+    if (!station_) throw std::runtime_error("cannot make a window station");
+    // A desktop is made in the calling process's station.
+    const HWINSTA own = GetProcessWindowStation();
+    if (!SetProcessWindowStation(station_)) throw std::runtime_error("cannot enter the window station");
+    desktop_ = CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    SetProcessWindowStation(own);
+    if (!desktop_) throw std::runtime_error("cannot make a desktop");
+    path_ = name + L"\\Default";
+  }
+  ~UnseenStation() {
+    if (desktop_) CloseDesktop(desktop_);
+    if (station_) CloseWindowStation(station_);
+  }
+  UnseenStation(const UnseenStation&) = delete;
+  UnseenStation& operator=(const UnseenStation&) = delete;
+  // "station\desktop", as STARTUPINFOW takes it.
+  wchar_t* Path() { return path_.data(); }
+
+private:
+  HWINSTA station_ = nullptr;
+  HDESK desktop_ = nullptr;
+  std::wstring path_;
+};
+
+// Runs `program` on `desktop` (null: this process's), ended once `boundMs` passes (INFINITE: never).
+ProgramRun Run(const fs::path& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+               const fs::path& workingFolder, wchar_t* desktop, DWORD boundMs) {
   const Capture capture;
 
   std::wstring environment = EnvironmentBlock(env);
   std::wstring line;
-  zApi::win::AppendArgument(line, program.wstring());
+  // The system starts no program by a path of 260 characters or more: such a one by its short name.
+  const std::wstring within = zApi::win::WithinMaxPath(zApi::PathText(program));
+  zApi::win::AppendArgument(line, within.empty() ? program.wstring() : within);
   for (const std::string& arg : args) zApi::win::AppendArgument(line, zApi::win::Wide(arg));
 
   PROCESS_INFORMATION process{};
@@ -97,6 +136,7 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out.Get();
     startup.hStdError = err.Get();
+    startup.lpDesktop = desktop;
     // No application name: the system adds ".exe" to a program named without it.
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                         environment.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup,
@@ -104,10 +144,31 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
       throw std::runtime_error("cannot start " + program.string());
   }
   const Handle thread(process.hThread), child(process.hProcess);
+  const DWORD waited = WaitForSingleObject(child.Get(), boundMs);
+  if (waited == WAIT_TIMEOUT) {
+    TerminateProcess(child.Get(), 1);
+    WaitForSingleObject(child.Get(), INFINITE);
+    ProgramRun run = capture.Result(-1);
+    run.timedOut = true;
+    return run;
+  }
   DWORD code = 0;
-  if (WaitForSingleObject(child.Get(), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(child.Get(), &code))
+  if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(child.Get(), &code))
     throw std::runtime_error("cannot wait for " + program.string());
   return capture.Result(static_cast<int>(code));
+}
+
+} // namespace
+
+ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const fs::path& workingFolder) {
+  return Run(program, args, env, workingFolder, nullptr, INFINITE);
+}
+
+ProgramRun RunProgramUnseen(const fs::path& program, const std::vector<std::string>& args, std::chrono::seconds bound) {
+  UnseenStation station;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(bound).count();
+  return Run(program, args, {}, {}, station.Path(), static_cast<DWORD>(std::min<long long>(ms, INFINITE - 1)));
 }
 
 } // namespace ZykTest

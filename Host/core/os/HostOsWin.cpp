@@ -1,5 +1,6 @@
-// The Windows answers: wide-character paths throughout, FlushFileBuffers for fsync, MoveFileExW with
-// write-through for renames, LoadLibraryW for tool libraries.
+// The Windows answers: wide-character paths throughout (in the "\\?\" form where they are long),
+// FlushFileBuffers for fsync, MoveFileExW with write-through for renames, LoadLibraryExW for tool
+// libraries.
 #include "HostOs.h"
 
 #include <atomic>
@@ -11,21 +12,22 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <windows.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWinText.h>
 
 namespace TlPryx::Os {
 
 TIFF* OpenTiff(const std::filesystem::path& path, const char* mode, TIFFOpenOptions* options) {
-  return TIFFOpenWExt(path.c_str(), mode, options);
+  return TIFFOpenWExt(zApi::LongPath(path).c_str(), mode, options);
 }
 
 int CreateNewFile(const std::filesystem::path& path) {
-  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return ::_wopen(zApi::LongPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
 int OpenForSync(const std::filesystem::path& path, bool folder) {
   if (folder) return -2;
-  return ::_wopen(path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+  return ::_wopen(zApi::LongPath(path).c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
 }
 
 long WriteSome(int fd, const void* data, size_t size) {
@@ -53,7 +55,7 @@ int SyncDescriptor(int fd) {
 }
 
 int RemoveFile(const std::filesystem::path& path) {
-  if (DeleteFileW(path.c_str())) return 0;
+  if (DeleteFileW(zApi::LongPath(path).c_str())) return 0;
   errno = zApi::win::ErrnoOf(GetLastError());
   return -1;
 }
@@ -69,7 +71,7 @@ std::filesystem::path MakeUniqueFolder(const std::filesystem::path& stem) {
     std::wstring suffix;
     for (int i = 0; i < 6; ++i, mix /= 62) suffix += kChars[mix % 62];
     path += suffix;
-    if (CreateDirectoryW(path.c_str(), nullptr)) return path;
+    if (CreateDirectoryW(zApi::LongPath(path).c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
       errno = zApi::win::ErrnoOf(GetLastError());
       return {};
@@ -84,7 +86,8 @@ bool ExchangeFolders(const std::filesystem::path&, const std::filesystem::path&)
   return false;
 }
 
-bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool Rename(const std::filesystem::path& fromPath, const std::filesystem::path& toPath) {
+  const std::filesystem::path from = zApi::LongPath(fromPath), to = zApi::LongPath(toPath);
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   DWORD error = GetLastError();
   // As rename() does, a folder takes the place of an empty one (the folder made to hold old outputs).
@@ -100,14 +103,14 @@ bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) 
 }
 
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  if (MoveFileExW(zApi::LongPath(from).c_str(), zApi::LongPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   errno = zApi::win::ErrnoOf(GetLastError());
   return false;
 }
 
 // The read-only attribute; a folder's own entries are governed by its access list, which _waccess
 // does not read.
-bool CanWrite(const std::filesystem::path& path) { return ::_waccess(path.c_str(), 2) == 0; }
+bool CanWrite(const std::filesystem::path& path) { return ::_waccess(zApi::LongPath(path).c_str(), 2) == 0; }
 
 const char* const kPathSeparators = "/\\";
 const char* const kLibraryPrefix = "";
@@ -116,7 +119,7 @@ const char* const kLibrarySuffix = ".dll";
 void* OpenLibrary(const std::filesystem::path& path) {
   // Libraries the tool library needs are looked up beside it, beside the program and in the system's
   // folders only: never in the current folder or along PATH, where anyone could have put one.
-  return reinterpret_cast<void*>(LoadLibraryExW(std::filesystem::absolute(path).c_str(), nullptr,
+  return reinterpret_cast<void*>(LoadLibraryExW(zApi::LongPath(std::filesystem::absolute(path)).c_str(), nullptr,
                                                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
 }
 

@@ -24,11 +24,12 @@ inline std::filesystem::path SystemPath(std::string_view utf8) {
 // write it ("C:\...", "\\server\...").
 zAPI std::string PathText(const std::filesystem::path& path);
 
-// The "\\?\" form of an absolute path (normalised: that form takes every name as it stands), which
-// reaches the system's limit of 32,767 characters, for the files and folders of a tree whose paths
-// may outgrow 260 characters (MAX_PATH), where MinGW's directory iterators and the system's functions
-// without long path support stop. A relative path is left as it is. Made once the path's algebra is
-// done: std::filesystem sees no root in that form, so that absolute() and is_absolute() misjudge it.
+// The path for the system's own file functions and the C runtime's (_wopen, LoadLibraryExW, ...): as it
+// is, or, when it is absolute and 248 characters or longer, in the "\\?\" form (normalised: that form
+// takes every name as it stands), which reaches the system's limit of 32,767 characters where those
+// functions stop near 260 (MAX_PATH) without the system's long-path setting. For those calls only, once
+// the path's algebra is done: MinGW's std::filesystem sees no root in that form, so that absolute(),
+// canonical() and its directory iterators fail on it.
 zAPI std::filesystem::path LongPath(const std::filesystem::path& path);
 #else
 inline std::string PathText(const std::filesystem::path& path) {

@@ -17,6 +17,11 @@ zAPI std::string Utf8(std::wstring_view wide);
 zAPI std::wstring WidePath(std::string_view utf8);
 // From this length on (CreateDirectoryW's limit) an absolute path takes the "\\?\" form.
 constexpr std::size_t kLongPathFrom = 248;
+// The path for the calls that keep to 260 characters (MAX_PATH) whatever the system's settings and in
+// any form, such as CreateProcessW's program and working folder: the path itself when it is shorter,
+// else the short (8.3) name of the existing file or folder where the volume keeps one that is; empty
+// when neither is.
+zAPI std::wstring WithinMaxPath(std::string_view utf8);
 // The errno value for a Windows error code, for callers that answer errno.
 zAPI int ErrnoOf(unsigned long windowsError) noexcept;
 // Appends `arg` to `line` (a space first unless `line` is empty), quoted as CommandLineToArgvW and

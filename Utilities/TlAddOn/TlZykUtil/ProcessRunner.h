@@ -7,7 +7,8 @@ namespace TlZykUtil {
 
 // Runs `program` (a path with its folder; a bare name is never looked up, and fails) with `args` (args[0] included) and waits
 // for it; its standard output is discarded, its error stream is the caller's. The exit status, 128 +
-// the signal number for a program ended by a signal, or -1 when it could not be started or waited for.
+// the signal number for a program ended by a signal, or -1 when it could not be started or waited for
+// (errno ENAMETOOLONG: its path is too long for the system to start it by).
 // The file name ending of programs on this system: "" or ".exe".
 extern const char* const kProgramSuffix;
 

@@ -2,6 +2,7 @@
 // standard output on NUL, and the exit code of the finished process.
 #include "ProcessRunner.h"
 
+#include <cerrno>
 #include <climits>
 #include <windows.h>
 #include <zApi/zWinText.h>
@@ -25,8 +26,13 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
   try {
     // Never looked up: Windows would search the current folder first and run a program planted there.
     if (program.find_first_of("/\\") == std::string::npos) return -1;
-    const std::wstring file = zApi::win::Wide(program);
-    if (file.empty()) return -1;
+    if (zApi::win::Wide(program).empty()) return -1;
+    // The system starts no program by a path of 260 characters or more.
+    const std::wstring file = zApi::win::WithinMaxPath(program);
+    if (file.empty()) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
     std::wstring line;
     for (const std::string& arg : args) {
       const std::wstring wide = zApi::win::Wide(arg);

@@ -55,6 +55,11 @@ using ZykTest::RunProgram;
 
 void WriteText(const std::filesystem::path& file, const std::string& text);
 std::string ReadText(const std::filesystem::path& file);
+// `base` (UTF-8) with folder names below it, the last one cut so that the whole text is `length`
+// characters: a path past the 260 (MAX_PATH) where Windows functions without long-path support stop.
+// Nothing is made.
+std::string LongPathBelow(const std::string& base, size_t length);
+
 // The names in a folder, sorted (hidden ones included).
 std::vector<std::string> ListNames(const std::filesystem::path& folder);
 

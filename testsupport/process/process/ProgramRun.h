@@ -1,5 +1,6 @@
 // Runs a program the way a user's shell would, minus the shell: for tests that drive built programs.
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@ struct ProgramRun {
   int exitCode = -1; // 128 + the signal number for a program ended by a signal
   std::string out;
   std::string err;
+  bool timedOut = false; // ended by the caller's bound (exitCode -1)
 };
 
 // `args` without the program itself; `env` replaces or adds variables of this process's environment;
@@ -19,6 +21,14 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env = {},
                       const std::filesystem::path& workingFolder = {});
+
+#ifdef _WIN32
+// RunProgram in a window station of its own that has no visible display, as a service's, without
+// extra environment: the program is ended once `bound` has passed, so that one waiting for a click on a
+// window nobody can see fails its test instead of hanging it.
+ProgramRun RunProgramUnseen(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            std::chrono::seconds bound);
+#endif
 
 // Letters of several scripts that every temporary folder's name carries, so that every test that touches
 // files proves names outside ASCII too (no ANSI code page of Windows holds them all).

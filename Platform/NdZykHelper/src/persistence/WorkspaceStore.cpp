@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <zApi/zFolderList.h>
 #include <zApi/zPath.h>
 #include <zApi/zProgram.h>
 #include <zApi/zSystemPath.h>
@@ -65,15 +66,14 @@ std::vector<std::string> FolderStore::List(const std::string& folder) const {
   const fs::path dir = Resolve(folder);
   std::error_code error;
   if (dir.empty() || !fs::is_directory(dir, error)) return names;
+  // Through the platform's listing, which reaches paths past 260 characters (MinGW's iterators do not).
+  std::vector<zApi::FolderEntry> entries;
+  if (zApi::ListFolder(zApi::PathText(dir), entries) != zOK) return names;
   // Only names that load are offered: a link leading out of the folder is not one.
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    std::string name;
-    try {
-      name = zApi::PathText(entry.path().filename());
-    } catch (const std::exception&) {
-      continue; // a name no UTF-8 text spells
-    }
-    if (entry.is_regular_file(error) && Exists(folder + "/" + name)) names.push_back(name);
+  for (const zApi::FolderEntry& entry : entries) {
+    const bool fileOrLink =
+        entry.kind == zApi::FolderEntry::Kind::File || entry.kind == zApi::FolderEntry::Kind::Link;
+    if (fileOrLink && Exists(folder + "/" + entry.name)) names.push_back(entry.name);
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -83,9 +83,13 @@ std::wstring LongForm(const std::wstring& text) {
   const bool unc = text.size() > 2 && IsSlash(text[0]) && IsSlash(text[1]) && !IsSlash(text[2]) && text[2] != L'.' &&
                    text[2] != L'?';
   if (!drive && !unc) return text;
-  // That form takes "." and ".." as names and '/' as a character: they are resolved here.
-  const std::wstring normal = std::filesystem::path(text).lexically_normal().make_preferred().native();
-  return unc ? std::wstring(kLongUncPrefix) + normal.substr(2) : std::wstring(kLongPrefix) + normal;
+  // That form takes "." and ".." as names and '/' as a character: they are resolved here. A share's
+  // path is resolved after its "\\", which MinGW's lexically_normal() makes one separator.
+  const auto normal = [](std::wstring_view path) {
+    return std::filesystem::path(path).lexically_normal().make_preferred().native();
+  };
+  return unc ? std::wstring(kLongUncPrefix) + normal(std::wstring_view(text).substr(2))
+             : std::wstring(kLongPrefix) + normal(text);
 }
 
 } // namespace
@@ -104,13 +108,34 @@ std::string PathText(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
-std::filesystem::path LongPath(const std::filesystem::path& path) { return LongForm(path.native()); }
+std::filesystem::path LongPath(const std::filesystem::path& path) {
+  return path.native().size() >= win::kLongPathFrom ? LongForm(path.native()) : path.native();
+}
 
 namespace win {
 
-std::wstring WidePath(std::string_view utf8) {
-  std::wstring wide = Wide(utf8);
-  return wide.size() >= kLongPathFrom ? LongForm(wide) : wide;
+std::wstring WidePath(std::string_view utf8) { return LongPath(Wide(utf8)).native(); }
+
+std::wstring WithinMaxPath(std::string_view utf8) {
+  const std::wstring wide = Wide(utf8);
+  if (wide.size() < MAX_PATH) return wide;
+  // The long form as the system documents it; the plain one for systems that take only that (Wine).
+  std::wstring full = WidePath(utf8);
+  DWORD needed = GetShortPathNameW(full.c_str(), nullptr, 0);
+  if (needed == 0) {
+    full = std::filesystem::path(wide).make_preferred().native();
+    needed = GetShortPathNameW(full.c_str(), nullptr, 0);
+  }
+  if (needed == 0) return {};
+  std::wstring shortName(needed, L'\0');
+  const DWORD length = GetShortPathNameW(full.c_str(), shortName.data(), needed);
+  if (length == 0 || length >= needed) return {};
+  shortName.resize(length);
+  if (shortName.compare(0, kLongUncPrefix.size(), kLongUncPrefix) == 0)
+    shortName.replace(0, kLongUncPrefix.size(), L"\\\\");
+  else if (shortName.compare(0, kLongPrefix.size(), kLongPrefix) == 0)
+    shortName.erase(0, kLongPrefix.size());
+  return shortName.size() < MAX_PATH ? shortName : std::wstring();
 }
 
 } // namespace win

@@ -159,3 +159,37 @@ TEST(SurfaceDataLoad_Workspace, AMissingWorkspaceIsSaidOnce) {
 }
 
 } // namespace
+
+// Both folders the tool reads, 300 characters long (past the 260 where Windows functions without
+// long-path support stop): listed, loaded and read.
+TEST(SurfaceDataLoad_LongPaths, FoldersOfThreeHundredCharacters) {
+  const struct {
+    const char* name;
+    bool workspace;
+  } cases[] = {{"local folder", false}, {"workspace", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadHarness h;
+    const std::string base = zApi::PathText(fs::absolute(h.dir.Path()));
+    const std::string subfolder = c.workspace ? "/SurfaceData/srf" : "";
+    const std::string root = TlPryxTest::LongPathBelow(base, 300 - subfolder.size()), folder = root + subfolder;
+    fs::create_directories(zApi::SystemPath(folder));
+    WriteSrf(zApi::SystemPath(folder + "/a.srf"), SmallSurface(false, 321));
+    WriteSrf(zApi::SystemPath(folder + "/b.srf"), SmallSurface(false, 322));
+    if (c.workspace) {
+      TlPryxTest::ScopedEnv workspace{"TLPRYX_WORKSPACE", root};
+      auto& group = h.Tool().LoadParams().loadFileWorkspace;
+      group.InitPersistDomain(TlCommon::PersistDomain::Workspace);
+      ASSERT_EQ(h.Set("LoadFileWorkspace/LoadMode", "By Name"), 1) << h.lastError;
+      EXPECT_THAT(group.FileList(), ElementsAre("a.srf", "b.srf"));
+      ASSERT_EQ(h.Run(), 1) << h.lastError;
+    } else {
+      h.Local(zApi::SystemPath(folder));
+      EXPECT_THAT(h.LocalGroup().FileList(), ElementsAre("a.srf", "b.srf"));
+      ASSERT_EQ(h.Set("LoadFileLocal/OperationLocal", "Load"), 1) << h.lastError;
+      ASSERT_EQ(h.Run(), 1) << h.lastError;
+    }
+    EXPECT_EQ(h.LastStatus(), 1.0) << ::testing::PrintToString(h.UserErrors());
+    EXPECT_THAT(h.LastSurface().heights, ::testing::Contains(321));
+  }
+}

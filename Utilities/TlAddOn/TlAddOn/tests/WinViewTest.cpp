@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <process/ProgramRun.h>
 #include <zApi/zWinText.h>
 
 #include "BoxwrightWindow.h"
@@ -700,6 +701,34 @@ TEST(TlAddOn_WinProgram, IsAWindowsGuiProgramWithItsVersionAndManifest) {
   FreeLibrary(module);
   EXPECT_NE(text.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos) << text;
   EXPECT_NE(text.find("<dpiAware"), std::string::npos) << text;
+}
+
+// A manager whose dialog cannot be made ends with 1 and the reason on its error stream. Run as a service
+// would be, in a window station without a display, it shows no message box: one would wait there for
+// ever. The run is bounded so that such a wait fails the test instead of hanging it. The dialog fails in
+// a copy of the program whose template names a control class nobody registers (the resource compiler
+// writes class names in capitals, as UTF-16).
+TEST(TlAddOn_WinProgram, ADialogThatCannotBeMadeEndsWithItsReason) {
+  const std::string root = ZykFixtures::MakeTempFolder("tladdon-nodialog");
+  std::string program = ZykFixtures::ReadFile(ZykFixtures::ProgramFolder() + "/TlAddOn.exe");
+  const auto utf16 = [](const std::string& ascii) {
+    std::string bytes;
+    for (const char c : ascii) bytes += {c, '\0'};
+    return bytes;
+  };
+  const std::string listClass = utf16("SYSLISTVIEW32"), unknownClass = utf16("ZYKNOSUCHVIEW");
+  int patched = 0;
+  for (size_t at = program.find(listClass); at != std::string::npos; at = program.find(listClass, at), ++patched)
+    program.replace(at, listClass.size(), unknownClass);
+  ASSERT_EQ(patched, 3); // the tool, dependency and log lists
+  ZykFixtures::WriteFile(root + "/TlAddOn.exe", program);
+
+  const ZykTest::ProgramRun run = ZykTest::RunProgramUnseen(fs::path(W(root + "/TlAddOn.exe")), {}, std::chrono::minutes(5));
+  EXPECT_FALSE(run.timedOut) << "it waited on a window nobody can see";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, ::testing::StartsWith("TlAddOn cannot show its dialog: "));
+  std::error_code ignored;
+  fs::remove_all(fs::path(W(root)), ignored);
 }
 
 // A manager started in a folder whose name the system's narrow code page cannot spell finds the

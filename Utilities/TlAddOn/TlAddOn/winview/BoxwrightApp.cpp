@@ -37,14 +37,25 @@ std::wstring SystemReason(DWORD error) {
   return reason + L" (error " + std::to_wstring(error) + L")";
 }
 
+// Whether this process's window station has a display that someone sees. A service's station (and any
+// other made without WSF_VISIBLE) has none: a message box there waits for ever for a click nobody can
+// give.
+bool OnVisibleStation() {
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  const HWINSTA station = GetProcessWindowStation();
+  return station && GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
+         (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 // A dialog that cannot be shown is a failure the user must learn of: on the error stream and to a
 // debugger (where a program started without a window system can still be heard), then in a message
-// box where the system can show one.
+// box where the station has a display to show it on.
 void ReportNoDialog(DWORD error) {
   const std::wstring text = L"TlAddOn cannot show its dialog: " + SystemReason(error);
   std::cerr << zApi::win::Utf8(text) << std::endl;
   OutputDebugStringW((text + L"\n").c_str());
-  MessageBoxW(nullptr, text.c_str(), L"TlAddOn", MB_OK | MB_ICONERROR);
+  if (OnVisibleStation()) MessageBoxW(nullptr, text.c_str(), L"TlAddOn", MB_OK | MB_ICONERROR);
 }
 
 } // namespace

@@ -8,7 +8,7 @@ class CBoxwrightApp {
 public:
   // Returns false: the program ends once the dialog has closed.
   bool InitInstance();
-  // The program's exit code: 0, or 1 when the dialog could not be created (the reason was shown).
+  // The program's exit code: 0, or 1 when the dialog could not be created (the reason was reported).
   int ExitCode() const { return exitCode_; }
 
 private:

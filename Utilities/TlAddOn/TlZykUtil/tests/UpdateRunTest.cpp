@@ -81,6 +81,23 @@ TEST_F(TlZykUtil_Program, Arm7InjectionWritesScriptDataAndUnifiedManifest) {
             1);
 }
 
+// A firmware archive and a package in a folder of 300 characters, past the 260 where functions without
+// long-path support stop: unpacked, injected and written beside the archive.
+TEST_F(TlZykUtil_Program, FilesInAFolderOfThreeHundredCharacters) {
+  std::string folder = root_ + "/files";
+  while (folder.size() + 40 < 300) folder += "/Messreihe-0123456789-abcdefghijklmn";
+  folder += "/" + std::string(300 - folder.size() - 1, 'z');
+  fs::create_directories(zApi::SystemPath(folder));
+  const std::string fw = folder + "/14.2.3.dat", pkg = folder + "/measure.tar";
+  fs::rename(zApi::SystemPath(Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"))), zApi::SystemPath(fw));
+  fs::rename(zApi::SystemPath(Package("measure", kMeasureManifest, kMeasureFiles)), zApi::SystemPath(pkg));
+  const auto r = RunConfig(Config("Custom", {fw}, {pkg}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Saving new package as: " + Shown(folder + "/Custom-14.2.3.dat")), std::string::npos) << r.out;
+  EXPECT_EQ(EntryData(ReadFirmware(folder + "/Custom-14.2.3.dat"), "data/12345-libA.so"), "ARM7 A bytes");
+}
+
 TEST_F(TlZykUtil_Program, RemovalAndReAddingLeaveOneEntryMovedToTheEnd) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string measure = Package("measure", kMeasureManifest, kMeasureFiles);
