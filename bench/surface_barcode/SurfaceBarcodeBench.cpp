@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
+#include <benchsupport/LastLogLine.h>
 #include <codes/CodeSurfaces.h>
 #include <greycases/HeightsToGreyCases.h>
 #include <Tl/Logging.h>
@@ -633,20 +634,15 @@ void BM_TimeOutBlankPlate(benchmark::State& state) {
   const Sample sample = MakeSample(kNone, static_cast<int>(state.range(0)));
   Tool tool(Params{{"CodeType", "QR Code"}, {"TimeOut", 200}});
   tool.DisableImages();
-  std::string said;
-  Tl::Logging::LogSink previous = Tl::Logging::SetLogSink([&said](const Tl::Logging::LogRecord& record) -> zStatus {
-    said = record.text;
-    return zOK;
-  });
+  const BenchSupport::LastLogLine said;
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(tool.Decode(sample.surface));
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  Tl::Logging::SetLogSink(std::move(previous));
   state.counters["seconds"] = seconds;
-  state.SetLabel(said);
+  state.SetLabel(said.Text());
 }
 BENCHMARK(BM_TimeOutBlankPlate)->Arg(4000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

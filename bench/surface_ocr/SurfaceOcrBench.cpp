@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 #include <benchmark/benchmark.h>
+#include <benchsupport/LastLogLine.h>
 #include <greycases/HeightsToGreyCases.h>
 #include <ocrtext/TextSurface.h>
 #include <tesseract/baseapi.h>
@@ -275,21 +276,16 @@ void BM_TimeOutLargeRegion(benchmark::State& state) {
   auto& root = rig.tool->BeginUpdateParams("bench");
   root.FindPath("EngineTimeout")->SetVariant(int64_t{Nd::Tools::SurfaceOcrParams::kDefaultEngineTimeoutMs});
   rig.tool->EndUpdateParams();
-  std::string said;
-  Tl::Logging::LogSink previous = Tl::Logging::SetLogSink([&said](const Tl::Logging::LogRecord& record) -> zStatus {
-    said = record.text;
-    return zOK;
-  });
+  const BenchSupport::LastLogLine said;
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     rig.Run();
     seconds = Milliseconds(std::chrono::steady_clock::now() - start) / 1000.0;
   }
-  Tl::Logging::SetLogSink(std::move(previous));
   state.counters["seconds"] = seconds;
   const std::string text = LastText(rig.host);
-  state.SetLabel(text.empty() ? said : "read \"" + text + "\"");
+  state.SetLabel(text.empty() ? said.Text() : "read \"" + text + "\"");
 }
 BENCHMARK(BM_TimeOutLargeRegion)->Arg(16000)->Iterations(1)->Unit(benchmark::kSecond);
 
