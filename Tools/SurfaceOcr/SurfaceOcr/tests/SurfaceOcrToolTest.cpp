@@ -399,7 +399,15 @@ TEST(SurfaceOcr_Tool, EngineSettingsReachTheEngineAndItsFolder) {
   const auto reading = ocr.Run(OcrText::ToSurfaceMsg(surface, false));
   ASSERT_TRUE(reading.ran);
   EXPECT_EQ(reading.Text().find('B'), std::string::npos) << reading.Text();
-  EXPECT_EQ(FileText(folder + "/configs/bazaar"), "user_patterns_file     " + folder + "/eng.user-patterns\n");
+  // The patterns file by any name of it: on Windows the engine is given the folder's short name where its
+  // narrow paths cannot hold the folder's own.
+  const std::string bazaar = FileText(folder + "/configs/bazaar"), key = "user_patterns_file     ";
+  ASSERT_EQ(bazaar.rfind(key, 0), 0u) << bazaar;
+  ASSERT_EQ(bazaar.back(), '\n') << bazaar;
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(zApi::SystemPath(bazaar.substr(key.size(), bazaar.size() - key.size() - 1)),
+                             zApi::SystemPath(folder + "/eng.user-patterns"), error))
+      << bazaar << error.message();
   EXPECT_EQ(FileText(folder + "/eng.user-patterns"), "\\A\\A \\d\\d\n");
 
   // Back to plain English: the configuration is emptied and the B reads again.
