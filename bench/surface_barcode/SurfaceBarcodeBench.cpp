@@ -337,6 +337,17 @@ std::string ZxingAll(const Nd::Vision::MatTemplatedz8u& grey) {
 
 uint32_t RateSeed(int kind, int variant, int i) { return static_cast<uint32_t>(1000003 * kind + 10007 * variant + i + 1); }
 
+// The rate benchmarks' label ("QR Code engraved") and cases (each code type in each variant, 40 codes).
+std::string RateLabel(int kind, int variant) {
+  return std::string(kCodeKindNames[kind]) + " " +
+         (variant == kEngraved ? "engraved" : variant == kRaised ? "raised" : "tilted");
+}
+void RateCases(benchmark::internal::Benchmark* b) {
+  for (int kind : {kRateQR, kRateDatamatrix, kRateCode128, kRateEan13})
+    for (int variant : {kEngraved, kRaised, kTilted}) b->Args({kind, variant, 40});
+  b->Unit(benchmark::kSecond)->Iterations(1);
+}
+
 // Per code type and variant: codes read right by the tool (defaults) and by zxing-cpp, and wrong reads.
 void BM_DecodeRates(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0)), variant = static_cast<int>(state.range(1));
@@ -358,8 +369,7 @@ void BM_DecodeRates(benchmark::State& state) {
       zxWrong += !zx.empty() && zx != s.text;
     }
   }
-  state.SetLabel(std::string(kCodeKindNames[kind]) + " " +
-                 (variant == kEngraved ? "engraved" : variant == kRaised ? "raised" : "tilted"));
+  state.SetLabel(RateLabel(kind, variant));
   state.counters["codes"] = count;
   state.counters["tool"] = toolRead;
   state.counters["zxing"] = zxRead;
@@ -367,11 +377,7 @@ void BM_DecodeRates(benchmark::State& state) {
   state.counters["zxing_wrong"] = zxWrong;
   state.counters["tool_ms"] = 1000 * toolSeconds / count;
 }
-BENCHMARK(BM_DecodeRates)->Apply([](benchmark::internal::Benchmark* b) {
-  for (int kind : {kRateQR, kRateDatamatrix, kRateCode128, kRateEan13})
-    for (int variant : {kEngraved, kRaised, kTilted}) b->Args({kind, variant, 40});
-  b->Unit(benchmark::kSecond)->Iterations(1);
-})->ArgNames({"type", "variant", "n"});
+BENCHMARK(BM_DecodeRates)->Apply(RateCases)->ArgNames({"type", "variant", "n"});
 
 // Decode rates on labels as parts carry them: the code with a line of text under it, rules above and
 // below and an arrow at its side; one-dimensional codes with bars of 2 to 4 points, two-dimensional
@@ -470,18 +476,13 @@ void BM_LabelRates(benchmark::State& state) {
       wrong += !got.empty() && got != text;
     }
   }
-  state.SetLabel(std::string(kCodeKindNames[kind]) + " " +
-                 (variant == kEngraved ? "engraved" : variant == kRaised ? "raised" : "tilted"));
+  state.SetLabel(RateLabel(kind, variant));
   state.counters["codes"] = count;
   state.counters["tool"] = read;
   state.counters["tool_wrong"] = wrong;
   state.counters["tool_ms"] = 1000 * seconds / count;
 }
-BENCHMARK(BM_LabelRates)->Apply([](benchmark::internal::Benchmark* b) {
-  for (int kind : {kRateQR, kRateDatamatrix, kRateCode128, kRateEan13})
-    for (int variant : {kEngraved, kRaised, kTilted}) b->Args({kind, variant, 40});
-  b->Unit(benchmark::kSecond)->Iterations(1);
-})->ArgNames({"type", "variant", "n"});
+BENCHMARK(BM_LabelRates)->Apply(RateCases)->ArgNames({"type", "variant", "n"});
 
 // Per ThresholdMode: codes read on the flat copies and on their tilted copies, and results that two
 // spike points change, over QR and DataMatrix codes (CodeType Any, the rest defaults).
