@@ -1,5 +1,5 @@
-// When a stage's work must end: TimeOut after it starts. The stage asks before each band of rows or
-// tile, and the time running out says in which stage it did.
+// When a limited search must end: TimeOut after it starts. The search asks before each band of rows or
+// tile, and the time running out says in which search it did.
 #pragma once
 #include <chrono>
 #include <cstdint>
