@@ -22,6 +22,12 @@ class AnchoredRegionInterface;
 
 namespace Nd::Tools {
 
+// How a surface's arrays reach its message (CommonTool::SendSurface).
+enum class SurfaceArrays {
+  Copied, // the tool may write them again as soon as the call returns
+  Shared, // the message holds the tool's own arrays, which nobody writes again (a view is still copied)
+};
+
 class zAPI CommonTool : public TlPipe::Tools::CommonTool {
 public:
   using ToolInputInfo = TlPipe::Tools::ToolInputInfo;
@@ -76,16 +82,16 @@ protected:
   const Nd::Vision::Anchor& CurrentAnchor() const { return anchor_; }
 
   // Sends on the output `name` (Tl::Exception(zERROR_NOT_FOUND) when the tool has none). Arrays may be
-  // null (a surface without points); they are copied. `region` null sends no bounding box. `flag` is
-  // passed to Send as its word. On an output of the point cloud type the message is a point cloud of
-  // the same rows and columns: zPoint3d32f heights placed by offset and scale per axis, or 16-bit
-  // heights turned into their points; null heights stay null points (Tl::Exception(zERROR_TYPE) for
-  // other item types).
+  // null (a surface without points). `region` null sends no bounding box. `flag` is passed to Send as
+  // its word. On an output of the point cloud type the message is a point cloud of the same rows and
+  // columns: zPoint3d32f heights placed by offset and scale per axis, or 16-bit heights turned into
+  // their points; null heights stay null points (Tl::Exception(zERROR_TYPE) for other item types).
   void SendSurface(const std::string& name, const TvStamp* stamp, zArray2 heights, zArray2 intensities,
                    const zPoint3d64f& offset, const zPoint3d64f& scale, bool flag, const zRect3d64f* region,
-                   int pixelFormat);
+                   int pixelFormat, SurfaceArrays arrays = SurfaceArrays::Copied);
   void SendSurface(const std::string& name, zArray2 heights, zArray2 intensities, const zPoint3d64f& offset,
-                   const zPoint3d64f& scale, bool flag, const zRect3d64f* region, int pixelFormat);
+                   const zPoint3d64f& scale, bool flag, const zRect3d64f* region, int pixelFormat,
+                   SurfaceArrays arrays = SurfaceArrays::Copied);
   // A uniform profile; `transform` (a 4x4 row-major matrix) is not supported and must be null.
   void SendProfile(const std::string& name, zArray1 points, zArray1 intensities, const zPoint3d64f& offset,
                    const zPoint3d64f& scale, bool flag, const double* transform, const zRect3d64f* region);

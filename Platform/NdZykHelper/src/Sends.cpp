@@ -1,5 +1,6 @@
 // The send calls: arrays are copied into arrays owned by a new message, so the host never points into
-// a tool's buffers; graphics are shared by reference count.
+// a tool's buffers, unless the tool hands a surface's own arrays over; graphics are shared by reference
+// count.
 #include <cstring>
 
 #include <Tl/Exception.h>
@@ -70,7 +71,7 @@ Tl::Object PointCloudMessage(zArray2 heights, zArray2 intensities, const zPoint3
 
 void CommonTool::SendSurface(const std::string& name, const TvStamp* stamp, zArray2 heights, zArray2 intensities,
                              const zPoint3d64f& offset, const zPoint3d64f& scale, bool flag,
-                             const zRect3d64f* region, int pixelFormat) {
+                             const zRect3d64f* region, int pixelFormat, SurfaceArrays arrays) {
   static constexpr const char* origin = "Nd::Tools::CommonTool::SendSurface";
   ToolOutputInfo& output = OutputByName(name, origin);
   CheckArray(heights, zKIND_ARRAY2, origin, "heights");
@@ -91,11 +92,18 @@ void CommonTool::SendSurface(const std::string& name, const TvStamp* stamp, zArr
     return;
   }
   Tl::Object msg;
-  TL_CHECK(TvSurfaceMsg_Construct(msg.Out(), type, heights ? zArray2_Cols(heights) : 0,
-                                  heights ? zArray2_Rows(heights) : 0, intensities != nullptr, allocator),
-           origin);
-  if (heights) CopyArray2(TvSurfaceMsg_PointsArray(msg.Get(), 0), heights);
-  if (intensities) CopyArray2(TvSurfaceMsg_IntensityArray(msg.Get(), 0), intensities);
+  // A view lives only as long as the tool's buffer behind it, so it is copied whatever was asked.
+  const bool share = arrays == SurfaceArrays::Shared && heights && !zArray2_IsView(heights) &&
+                     !(intensities && zArray2_IsView(intensities));
+  if (share) {
+    TL_CHECK(TvSurfaceMsg_ConstructShared(msg.Out(), heights, intensities), origin);
+  } else {
+    TL_CHECK(TvSurfaceMsg_Construct(msg.Out(), type, heights ? zArray2_Cols(heights) : 0,
+                                    heights ? zArray2_Rows(heights) : 0, intensities != nullptr, allocator),
+             origin);
+    if (heights) CopyArray2(TvSurfaceMsg_PointsArray(msg.Get(), 0), heights);
+    if (intensities) CopyArray2(TvSurfaceMsg_IntensityArray(msg.Get(), 0), intensities);
+  }
   TL_CHECK(TvSurfaceMsg_SetOffset(msg.Get(), offset), origin);
   TL_CHECK(TvSurfaceMsg_SetScale(msg.Get(), scale), origin);
   TL_CHECK(TvSurfaceMsg_SetPixelFormat(msg.Get(), pixelFormat), origin);
@@ -105,8 +113,9 @@ void CommonTool::SendSurface(const std::string& name, const TvStamp* stamp, zArr
 }
 
 void CommonTool::SendSurface(const std::string& name, zArray2 heights, zArray2 intensities, const zPoint3d64f& offset,
-                             const zPoint3d64f& scale, bool flag, const zRect3d64f* region, int pixelFormat) {
-  SendSurface(name, nullptr, heights, intensities, offset, scale, flag, region, pixelFormat);
+                             const zPoint3d64f& scale, bool flag, const zRect3d64f* region, int pixelFormat,
+                             SurfaceArrays arrays) {
+  SendSurface(name, nullptr, heights, intensities, offset, scale, flag, region, pixelFormat, arrays);
 }
 
 void CommonTool::SendProfile(const std::string& name, zArray1 points, zArray1 intensities, const zPoint3d64f& offset,

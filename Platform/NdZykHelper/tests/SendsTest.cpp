@@ -80,6 +80,64 @@ TEST_F(NdZykHelper_Sends, SurfaceVariants) {
   EXPECT_EQ(*static_cast<z8u*>(zArray2_Item(sentIntensity, 1, 1)), 200);
 }
 
+// Handed over, the tool's own arrays go out without a copy; a view of the tool's buffer is copied all
+// the same, as the buffer is written again.
+TEST_F(NdZykHelper_Sends, SharedSurfacesHoldTheToolsArraysAndViewsAreStillCopied) {
+  using Arrays = Nd::Tools::SurfaceArrays;
+  Tl::Object heights, intensities;
+  ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 2, 3, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(intensities.Out(), z8u_Type(), 2, 3, nullptr), zOK);
+  *static_cast<z16s*>(zArray2_Item(heights.Get(), 1, 2)) = 42;
+  const TvStamp stamp{3, 0x8000, 0, 1024, 77};
+  const zRect3d64f region{1, 2, 3, 4, 5, 6};
+  tool.SendSurface("Surface", &stamp, heights.Get(), intensities.Get(), {-1, -2, 0.5}, {0.02, 0.05, 0.001}, false,
+                   &region, 1, Arrays::Shared);
+  zObject sent = host.Last("Surface");
+  EXPECT_EQ(TvSurfaceMsg_PointsArray(sent, 0), heights.Get());
+  EXPECT_EQ(TvSurfaceMsg_IntensityArray(sent, 0), intensities.Get());
+  EXPECT_EQ(TvSurfaceMsg_Offset(sent).x, -1);
+  EXPECT_EQ(TvSurfaceMsg_Scale(sent).z, 0.001);
+  EXPECT_EQ(TvSurfaceMsg_PixelFormat(sent), 1);
+  EXPECT_EQ(TvDataMsg_Stamp(sent)->encoder, 77);
+  zRect3d64f box{};
+  ASSERT_EQ(TvDataMsg_BoundingBox(sent, &box), zOK);
+  EXPECT_EQ(box.height, 6);
+  // The tool letting go leaves the surface to the host.
+  heights = Tl::Object();
+  EXPECT_EQ(*static_cast<z16s*>(zArray2_Item(TvSurfaceMsg_PointsArray(sent, 0), 1, 2)), 42);
+
+  std::vector<z16s> buffer = {1, 2, 3, 4};
+  Tl::Object view = View2(buffer, 2, 2);
+  Tl::Object owned;
+  ASSERT_EQ(zArray2_Construct(owned.Out(), z16s_Type(), 2, 2, nullptr), zOK);
+  Tl::Object intensityView;
+  std::vector<z8u> grey = {9, 9, 9, 9};
+  ASSERT_EQ(zArray2_Construct(intensityView.Out(), z8u_Type(), 0, 0, nullptr), zOK);
+  ASSERT_EQ(zArray2_Attach(intensityView.Get(), grey.data(), 2, 2), zOK);
+  const struct {
+    const char* what;
+    zArray2 heights, intensities;
+  } views[] = {{"heights a view", view.Get(), nullptr}, {"intensities a view", owned.Get(), intensityView.Get()}};
+  for (const auto& c : views) {
+    tool.SendSurface("Surface", c.heights, c.intensities, {0, 0, 0}, {1, 1, 1}, false, nullptr, 1, Arrays::Shared);
+    zObject copy = host.Last("Surface");
+    EXPECT_NE(TvSurfaceMsg_PointsArray(copy, 0), c.heights) << c.what;
+    EXPECT_FALSE(zArray2_IsView(TvSurfaceMsg_PointsArray(copy, 0))) << c.what;
+    if (c.intensities) {
+      EXPECT_NE(TvSurfaceMsg_IntensityArray(copy, 0), c.intensities) << c.what;
+    }
+  }
+  std::fill(buffer.begin(), buffer.end(), z16s{0});
+  std::fill(grey.begin(), grey.end(), z8u{0});
+  const auto* h = static_cast<const z16s*>(zArray2_Data(TvSurfaceMsg_PointsArray(host.outputs.at(1).message.Get(), 0)));
+  EXPECT_EQ(std::vector<z16s>(h, h + 4), (std::vector<z16s>{1, 2, 3, 4}));
+  EXPECT_EQ(*static_cast<z8u*>(zArray2_Item(TvSurfaceMsg_IntensityArray(host.Last("Surface"), 0), 1, 1)), 9);
+
+  // Without heights nothing is shared: an empty surface as before.
+  tool.SendSurface("Surface", nullptr, nullptr, {0, 0, 0}, {1, 1, 1}, false, nullptr, 1, Arrays::Shared);
+  EXPECT_EQ(TvSurfaceMsg_Width(host.Last("Surface")), 0u);
+}
+
 TEST_F(NdZykHelper_Sends, SurfaceRefusals) {
   Tl::Object heights, wide, wrongType;
   ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 2, 2, nullptr), zOK);

@@ -78,6 +78,10 @@ zAPI zStatus TvUniformProfileMsg_SetScale(TvUniformProfileMsg msg, zPoint3d64f s
    intensities a z8u array of the same shape. `pointType` must be a plain (non-object) type. */
 zAPI zStatus TvSurfaceMsg_Construct(TvSurfaceMsg* msg, zType pointType, zSize width, zSize length,
                                     zBool hasIntensity, zAlloc alloc);
+/* A surface over arrays that already hold it: the message takes a reference to `points` (rows x columns
+   of a plain type) and to `intensity` (null, or z8u of the same shape), copying nothing. Whoever made
+   them must not write them while the message lives. Attached arrays (views) are refused. */
+zAPI zStatus TvSurfaceMsg_ConstructShared(TvSurfaceMsg* msg, zArray2 points, zArray2 intensity);
 zAPI zBool TvSurfaceMsg_Is(zObject msg);
 zAPI zSize TvSurfaceMsg_Width(TvSurfaceMsg msg);  /* columns */
 zAPI zSize TvSurfaceMsg_Length(TvSurfaceMsg msg); /* rows */

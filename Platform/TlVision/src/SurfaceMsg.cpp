@@ -1,4 +1,5 @@
 // Uniform surfaces: a rows x cols height map with optional intensities of the same shape.
+#include <zApi/zArray.h>
 #include <zApi/zType.h>
 
 #include "MessageObjects.h"
@@ -16,6 +17,19 @@ zStatus TvSurfaceMsg_Construct(TvSurfaceMsg* msg, zType pointType, zSize width, 
     if (status == zOK && hasIntensity)
       status = zArray2_Construct(obj.intensity.Out(), z8u_Type(), length, width, alloc);
     return status;
+  });
+}
+
+zStatus TvSurfaceMsg_ConstructShared(TvSurfaceMsg* msg, zArray2 points, zArray2 intensity) {
+  return tlvision::Make<SurfaceObject>(msg, [&](SurfaceObject& obj) {
+    const zType type = zArray2_ItemType(points);
+    if (!type || type->isObject || zArray2_IsView(points)) return zERROR_PARAMETER;
+    if (intensity && (zArray2_ItemType(intensity) != z8u_Type() || zArray2_IsView(intensity) ||
+                      zArray2_Rows(intensity) != zArray2_Rows(points) || zArray2_Cols(intensity) != zArray2_Cols(points)))
+      return zERROR_PARAMETER;
+    obj.points = Tl::Object::Share(points);
+    if (intensity) obj.intensity = Tl::Object::Share(intensity);
+    return zOK;
   });
 }
 

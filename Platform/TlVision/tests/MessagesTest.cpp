@@ -53,6 +53,60 @@ TEST(TlVision_Messages, SurfaceWithoutIntensityAnswersNoArray) {
   EXPECT_EQ(TvSurfaceMsg_IntensityArray(msg.Get(), 0), nullptr);
 }
 
+// A surface over arrays the sender made: the message holds those arrays, not copies, and keeps them
+// alive after the sender lets go.
+TEST(TlVision_Messages, SharedSurfaceHoldsTheSendersArrays) {
+  Tl::Object msg;
+  {
+    Tl::Object heights, intensity;
+    ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 3, 5, nullptr), zOK);
+    ASSERT_EQ(zArray2_Construct(intensity.Out(), z8u_Type(), 3, 5, nullptr), zOK);
+    *static_cast<z16s*>(zArray2_Item(heights.Get(), 2, 4)) = -7;
+    ASSERT_EQ(TvSurfaceMsg_ConstructShared(msg.Out(), heights.Get(), intensity.Get()), zOK);
+    EXPECT_EQ(TvSurfaceMsg_PointsArray(msg.Get(), 0), heights.Get());
+    EXPECT_EQ(TvSurfaceMsg_IntensityArray(msg.Get(), 0), intensity.Get());
+    EXPECT_EQ(zObject_RefCount(heights.Get()), 2);
+  }
+  EXPECT_EQ(TvSurfaceMsg_Width(msg.Get()), 5u);
+  EXPECT_EQ(TvSurfaceMsg_Length(msg.Get()), 3u);
+  EXPECT_TRUE(TvSurfaceMsg_HasIntensity(msg.Get()));
+  EXPECT_EQ(zObject_RefCount(TvSurfaceMsg_PointsArray(msg.Get(), 0)), 1);
+  EXPECT_EQ(*static_cast<z16s*>(zArray2_Item(TvSurfaceMsg_PointsArray(msg.Get(), 0), 2, 4)), -7);
+
+  Tl::Object without;
+  ASSERT_EQ(TvSurfaceMsg_ConstructShared(without.Out(), TvSurfaceMsg_PointsArray(msg.Get(), 0), nullptr), zOK);
+  EXPECT_FALSE(TvSurfaceMsg_HasIntensity(without.Get()));
+}
+
+TEST(TlVision_Messages, SharedSurfaceRefusesWhatCannotBeHeld) {
+  Tl::Object heights, narrow, wide, handles, view, list;
+  ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 2, 3, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(narrow.Out(), z16s_Type(), 2, 3, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(wide.Out(), z8u_Type(), 2, 4, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(handles.Out(), zObject_ItemType(), 2, 3, nullptr), zOK);
+  ASSERT_EQ(zArrayList_Construct(list.Out(), z16s_Type(), 6, nullptr), zOK);
+  std::vector<z16s> outside(6);
+  ASSERT_EQ(zArray2_Construct(view.Out(), z16s_Type(), 0, 0, nullptr), zOK);
+  ASSERT_EQ(zArray2_Attach(view.Get(), outside.data(), 2, 3), zOK);
+  const struct {
+    const char* what;
+    zArray2 points, intensity;
+  } cases[] = {
+      {"no heights", nullptr, nullptr},
+      {"heights of handles", handles.Get(), nullptr},
+      {"heights that are a view of the sender's memory", view.Get(), nullptr},
+      {"heights that are a list", list.Get(), nullptr},
+      {"intensities not 8-bit", heights.Get(), narrow.Get()},
+      {"intensities of another shape", heights.Get(), wide.Get()},
+  };
+  for (const auto& c : cases) {
+    TvSurfaceMsg msg = reinterpret_cast<TvSurfaceMsg>(0x1);
+    EXPECT_EQ(TvSurfaceMsg_ConstructShared(&msg, c.points, c.intensity), zERROR_PARAMETER) << c.what;
+    EXPECT_EQ(msg, nullptr) << c.what;
+  }
+  EXPECT_EQ(zObject_RefCount(heights.Get()), 1);
+}
+
 TEST(TlVision_Messages, SurfaceConstructRefusals) {
   TvSurfaceMsg msg = reinterpret_cast<TvSurfaceMsg>(0x1);
   EXPECT_EQ(TvSurfaceMsg_Construct(&msg, zObject_ItemType(), 2, 2, 0, nullptr), zERROR_PARAMETER);

@@ -43,6 +43,11 @@ zStatus zArray2_Attach(zArray2 arr, void* data, zSize rows, zSize cols) {
   return zOK;
 }
 
+zBool zArray2_IsView(zArray2 arr) {
+  auto* obj = zapi::As<Array2Object>(arr);
+  return obj && !obj->items.Owned() ? 1 : 0;
+}
+
 zStatus zArray2_Zero(zArray2 arr) {
   Array2Object* obj = nullptr;
   if (zStatus status = zapi::Resolve(arr, obj); status != zOK) return status;

@@ -121,8 +121,11 @@ TEST(zApi_Array2, RowMajorWithDimensions) {
   EXPECT_EQ(zArray2_Item(arr, 0, 437), nullptr);
   EXPECT_EQ(zArray2_Item(arr, 100, 0), nullptr);
 
+  EXPECT_FALSE(zArray2_IsView(arr));
   z16s outside[6] = {1, 2, 3, 4, 5, 6};
   ASSERT_EQ(zArray2_Attach(arr, outside, 2, 3), zOK);
+  EXPECT_TRUE(zArray2_IsView(arr));
+  EXPECT_FALSE(zArray2_IsView(nullptr));
   EXPECT_EQ(zArray2_Rows(arr), 2u);
   EXPECT_EQ(*static_cast<z16s*>(zArray2_Item(arr, 1, 0)), 4);
   ASSERT_EQ(zArray2_Zero(arr), zOK);

@@ -25,6 +25,8 @@ zAPI zStatus zArray2_Construct(zArray2* arr, zType type, zSize rows, zSize cols,
    of an object item type still start null). */
 zAPI zStatus zArray2_ConstructUnfilled(zArray2* arr, zType type, zSize rows, zSize cols, zAlloc alloc);
 zAPI zStatus zArray2_Attach(zArray2 arr, void* data, zSize rows, zSize cols);
+/* True for an array attached to outside memory: its items live only as long as their owner keeps them. */
+zAPI zBool zArray2_IsView(zArray2 arr);
 zAPI zStatus zArray2_Zero(zArray2 arr);
 zAPI zSize zArray2_Length(zArray2 arr, zSize dimension); /* 0 rows, 1 columns */
 zAPI zSize zArray2_Rows(zArray2 arr);

@@ -15,7 +15,12 @@ bool Fits(zObject msg, size_t rows, size_t cols, bool intensity) {
          TvSurfaceMsg_Width(msg) == cols && (TvSurfaceMsg_HasIntensity(msg) != 0) == intensity;
 }
 
-bool Free(const Tl::Object& msg) { return zObject_RefCount(msg.Get()) == 1; }
+// Nobody holds the message, nor its arrays: another tool may send them on in a message of its own.
+bool Free(const Tl::Object& msg) {
+  const zArray2 intensity = TvSurfaceMsg_IntensityArray(msg.Get(), 0);
+  return zObject_RefCount(msg.Get()) == 1 && zObject_RefCount(TvSurfaceMsg_PointsArray(msg.Get(), 0)) == 1 &&
+         (!intensity || zObject_RefCount(intensity) == 1);
+}
 
 } // namespace
 

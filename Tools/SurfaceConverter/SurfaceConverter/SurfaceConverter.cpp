@@ -134,7 +134,8 @@ void SurfaceConverter::Execute(TlPipe::Tools::InputSet& inputs) {
   default:
     TL_THROW(zERROR_UNSUPPORTED, kOrigin);
   }
-  SendSurface("Surface", heights.Get(), intensity.Get(), offset, scale, false, nullptr, 1);
+  // The heights are the input's own or made here, and nobody writes either again.
+  SendSurface("Surface", heights.Get(), intensity.Get(), offset, scale, false, nullptr, 1, SurfaceArrays::Shared);
 }
 
 } // namespace Nd::Tools

@@ -155,9 +155,11 @@ void SurfaceDataLoad::Execute(TlPipe::Tools::InputSet&) {
   const std::optional<zRect3d64f> box = BoxOf(loadedSurface);
   const std::optional<bool> pointCloud = PointCloudOutput(surfaceExtension);
   if (!pointCloud) TL_THROW(zERROR_UNSUPPORTED, origin);
+  // A load makes new arrays and never writes the ones it replaces, so every message can hold them as
+  // they are: one surface in memory however often it is sent.
   SendSurface(*pointCloud ? "RawSurface" : "Surface", loadedSurface.heights,
               loadedSurface.hasIntensity != 0 ? loadedSurface.intensity : nullptr, loadedSurface.offset,
-              loadedSurface.scale, false, box ? &*box : nullptr, loadedSurface.pixelFormat);
+              loadedSurface.scale, false, box ? &*box : nullptr, loadedSurface.pixelFormat, SurfaceArrays::Shared);
 }
 
 zStatus SurfaceDataLoad::LoadFromStore(void*, TlCommon::IPersistStore& store, const char* name) {

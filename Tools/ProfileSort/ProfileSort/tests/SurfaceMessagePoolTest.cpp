@@ -56,4 +56,19 @@ TEST(ProfileSort_SurfaceMessagePool, AMessageLetGoOfComesBack) {
   EXPECT_TRUE(again == released || again == other);
 }
 
+// A tool downstream may send the surface's arrays on in a message of its own and let the surface go:
+// while it holds them, they are not filled again.
+TEST(ProfileSort_SurfaceMessagePool, ArraysHeldElsewhereKeepTheirMessageOut) {
+  for (const bool intensity : {false, true}) {
+    SurfaceMessagePool pool;
+    const zObject first = pool.Take(2, 2, true, nullptr, kOrigin);
+    Tl::Object held = Tl::Object::Share(intensity ? TvSurfaceMsg_IntensityArray(first, 0)
+                                                  : TvSurfaceMsg_PointsArray(first, 0));
+    const zObject second = pool.Take(2, 2, true, nullptr, kOrigin);
+    EXPECT_NE(second, first) << (intensity ? "intensities" : "heights");
+    held = Tl::Object();
+    EXPECT_EQ(pool.Take(2, 2, true, nullptr, kOrigin), first) << "let go of, it comes back";
+  }
+}
+
 } // namespace

@@ -75,10 +75,13 @@ TEST(SurfaceConverter_Tool, HeightsKeptWithIntensityFromTheSecondStream) {
   Harness h(1);
   const SurfaceImage primary = Surface(3, 2, {1, 2, 3, 4, N, 6}, {9, 9, 9, 9, 9, 9});
   const SurfaceImage source = Surface(3, 2, {0, 10, 20, 30, 40, 50}, {});
-  ASSERT_EQ(h.Run({Message(primary)}, {Message(source)}), 1);
+  const Tl::Object input = Message(primary);
+  ASSERT_EQ(h.Run({Tl::Object::Share(input.Get())}, {Message(source)}), 1);
   ASSERT_EQ(h.Sent().size(), 1u);
   const SurfaceImage out = TlPryx::SurfaceFromMessage(h.Sent()[0]->message.Get());
   EXPECT_EQ(out.heights, primary.heights);
+  // Shared with the input, not copied.
+  EXPECT_EQ(TvSurfaceMsg_PointsArray(h.Sent()[0]->message.Get(), 0), TvSurfaceMsg_PointsArray(input.Get(), 0));
   // Only (0,0) and (0,1) have four source neighbours: R = 15 and 25 -> 0 and 255.
   EXPECT_EQ(out.intensities, (std::vector<uint8_t>{0, 255, 0, 0, 0, 0}));
 }

@@ -85,6 +85,31 @@ TEST(SurfaceDataLoad_Local, ContinuousLoadsStepAndWrap) {
   EXPECT_THAT(firsts, ElementsAre(100, 101, 102, 100));
 }
 
+// Every message holds the loaded surface itself (one surface in memory however often it goes out), and
+// one the host still holds keeps its points through the loads after it.
+TEST(SurfaceDataLoad_Local, SentSurfacesShareTheLoadAndOutliveTheNextLoad) {
+  LoadHarness h;
+  for (int i = 0; i < 2; ++i) WriteSrf(h.dir / NumberedName("s", i, ".srf"), SmallSurface(true, static_cast<int16_t>(40 + i)));
+  h.Local(h.dir.Path());
+  ASSERT_EQ(h.Set("LoadFileLocal/LoadModeLocal", "Continuously"), 1);
+  ASSERT_EQ(h.Set("LoadFileLocal/OperationLocal", "Load"), 1);
+  ASSERT_EQ(h.Run(), 1) << h.lastError;
+  const Tl::Object first = Tl::Object::Share(h.LastMessage("Surface"));
+  ASSERT_EQ(h.Run(), 1);
+  EXPECT_EQ(TvSurfaceMsg_PointsArray(h.LastMessage("Surface"), 0), TvSurfaceMsg_PointsArray(first.Get(), 0));
+  EXPECT_EQ(TvSurfaceMsg_IntensityArray(h.LastMessage("Surface"), 0), TvSurfaceMsg_IntensityArray(first.Get(), 0));
+
+  for (int i = 0; i < 2; ++i) { // s1, then s0 again
+    ASSERT_EQ(h.Set("LoadFileLocal/OperationLocal", "Load"), 1);
+    ASSERT_EQ(h.Run(), 1);
+  }
+  EXPECT_EQ(h.LastSurface().heights.front(), 40);
+  EXPECT_NE(TvSurfaceMsg_PointsArray(h.LastMessage("Surface"), 0), TvSurfaceMsg_PointsArray(first.Get(), 0));
+  const TlPryx::SurfaceImage kept = TlPryx::SurfaceFromMessage(first.Get());
+  EXPECT_EQ(kept.heights, SmallSurface(true, 40).heights);
+  EXPECT_EQ(kept.intensities, SmallSurface(true, 40).intensities);
+}
+
 TEST(SurfaceDataLoad_Local, AutoLoadStepsEveryInputSet) {
   LoadHarness h;
   for (int i = 0; i < 2; ++i) WriteSrf(h.dir / NumberedName("s", i, ".srf"), SmallSurface(false, static_cast<int16_t>(7 + i)));
