@@ -35,6 +35,23 @@ protected:
     return view;
   }
 
+  // Sends `heights` and `intensities` with the placement, stamp and box that ExpectPlacement checks.
+  void SendPlaced(zArray2 heights, zArray2 intensities, Nd::Tools::SurfaceArrays arrays) {
+    const TvStamp stamp{3, 0x8000, 0, 1024, 77};
+    const zRect3d64f region{1, 2, 3, 4, 5, 6};
+    tool.SendSurface("Surface", &stamp, heights, intensities, {-1, -2, 0.5}, {0.02, 0.05, 0.001}, false, &region, 1,
+                     arrays);
+  }
+  static void ExpectPlacement(zObject sent) {
+    EXPECT_EQ(TvSurfaceMsg_Offset(sent).x, -1);
+    EXPECT_EQ(TvSurfaceMsg_Scale(sent).y, 0.05);
+    EXPECT_EQ(TvSurfaceMsg_PixelFormat(sent), 1);
+    EXPECT_EQ(TvDataMsg_Stamp(sent)->encoder, 77);
+    zRect3d64f box{};
+    ASSERT_EQ(TvDataMsg_BoundingBox(sent, &box), zOK);
+    EXPECT_EQ(box.height, 6);
+  }
+
   Pipe::Testing::RecordingHost host;
   NdTest::ProbeTool tool;
 };
@@ -42,9 +59,7 @@ protected:
 TEST_F(NdZykHelper_Sends, SurfaceIsCopiedOutOfTheToolsBuffer) {
   std::vector<z16s> buffer = {1, 2, 3, z16S_NULL, 5, 6};
   Tl::Object view = View2(buffer, 2, 3);
-  const TvStamp stamp{3, 0x8000, 0, 1024, 77};
-  const zRect3d64f region{1, 2, 3, 4, 5, 6};
-  tool.SendSurface("Surface", &stamp, view.Get(), nullptr, {-1, -2, 0.5}, {0.02, 0.05, 0.001}, false, &region, 1);
+  SendPlaced(view.Get(), nullptr, Nd::Tools::SurfaceArrays::Copied);
   std::fill(buffer.begin(), buffer.end(), z16s{0}); // the tool reuses its buffer at once
 
   zObject sent = host.Last("Surface");
@@ -54,13 +69,7 @@ TEST_F(NdZykHelper_Sends, SurfaceIsCopiedOutOfTheToolsBuffer) {
   const auto* h = static_cast<const z16s*>(zArray2_Data(TvSurfaceMsg_PointsArray(sent, 0)));
   EXPECT_EQ(std::vector<z16s>(h, h + 6), (std::vector<z16s>{1, 2, 3, z16S_NULL, 5, 6}));
   EXPECT_FALSE(TvSurfaceMsg_HasIntensity(sent));
-  EXPECT_EQ(TvSurfaceMsg_Offset(sent).x, -1);
-  EXPECT_EQ(TvSurfaceMsg_Scale(sent).y, 0.05);
-  EXPECT_EQ(TvSurfaceMsg_PixelFormat(sent), 1);
-  EXPECT_EQ(TvDataMsg_Stamp(sent)->encoder, 77);
-  zRect3d64f box{};
-  ASSERT_EQ(TvDataMsg_BoundingBox(sent, &box), zOK);
-  EXPECT_EQ(box.height, 6);
+  ExpectPlacement(sent);
 }
 
 TEST_F(NdZykHelper_Sends, SurfaceVariants) {
@@ -88,20 +97,11 @@ TEST_F(NdZykHelper_Sends, SharedSurfacesHoldTheToolsArraysAndViewsAreStillCopied
   ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 2, 3, nullptr), zOK);
   ASSERT_EQ(zArray2_Construct(intensities.Out(), z8u_Type(), 2, 3, nullptr), zOK);
   *static_cast<z16s*>(zArray2_Item(heights.Get(), 1, 2)) = 42;
-  const TvStamp stamp{3, 0x8000, 0, 1024, 77};
-  const zRect3d64f region{1, 2, 3, 4, 5, 6};
-  tool.SendSurface("Surface", &stamp, heights.Get(), intensities.Get(), {-1, -2, 0.5}, {0.02, 0.05, 0.001}, false,
-                   &region, 1, Arrays::Shared);
+  SendPlaced(heights.Get(), intensities.Get(), Arrays::Shared);
   zObject sent = host.Last("Surface");
   EXPECT_EQ(TvSurfaceMsg_PointsArray(sent, 0), heights.Get());
   EXPECT_EQ(TvSurfaceMsg_IntensityArray(sent, 0), intensities.Get());
-  EXPECT_EQ(TvSurfaceMsg_Offset(sent).x, -1);
-  EXPECT_EQ(TvSurfaceMsg_Scale(sent).z, 0.001);
-  EXPECT_EQ(TvSurfaceMsg_PixelFormat(sent), 1);
-  EXPECT_EQ(TvDataMsg_Stamp(sent)->encoder, 77);
-  zRect3d64f box{};
-  ASSERT_EQ(TvDataMsg_BoundingBox(sent, &box), zOK);
-  EXPECT_EQ(box.height, 6);
+  ExpectPlacement(sent);
   // The tool letting go leaves the surface to the host.
   heights = Tl::Object();
   EXPECT_EQ(*static_cast<z16s*>(zArray2_Item(TvSurfaceMsg_PointsArray(sent, 0), 1, 2)), 42);
