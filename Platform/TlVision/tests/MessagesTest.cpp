@@ -79,9 +79,9 @@ TEST(TlVision_Messages, SharedSurfaceHoldsTheSendersArrays) {
 }
 
 TEST(TlVision_Messages, SharedSurfaceRefusesWhatCannotBeHeld) {
-  Tl::Object heights, narrow, wide, handles, view, list;
+  Tl::Object heights, sixteenBit, wide, handles, view, list;
   ASSERT_EQ(zArray2_Construct(heights.Out(), z16s_Type(), 2, 3, nullptr), zOK);
-  ASSERT_EQ(zArray2_Construct(narrow.Out(), z16s_Type(), 2, 3, nullptr), zOK);
+  ASSERT_EQ(zArray2_Construct(sixteenBit.Out(), z16s_Type(), 2, 3, nullptr), zOK);
   ASSERT_EQ(zArray2_Construct(wide.Out(), z8u_Type(), 2, 4, nullptr), zOK);
   ASSERT_EQ(zArray2_Construct(handles.Out(), zObject_ItemType(), 2, 3, nullptr), zOK);
   ASSERT_EQ(zArrayList_Construct(list.Out(), z16s_Type(), 6, nullptr), zOK);
@@ -96,7 +96,7 @@ TEST(TlVision_Messages, SharedSurfaceRefusesWhatCannotBeHeld) {
       {"heights of handles", handles.Get(), nullptr},
       {"heights that are a view of the sender's memory", view.Get(), nullptr},
       {"heights that are a list", list.Get(), nullptr},
-      {"intensities not 8-bit", heights.Get(), narrow.Get()},
+      {"intensities not 8-bit", heights.Get(), sixteenBit.Get()},
       {"intensities of another shape", heights.Get(), wide.Get()},
   };
   for (const auto& c : cases) {

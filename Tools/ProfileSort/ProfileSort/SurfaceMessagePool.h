@@ -1,6 +1,6 @@
 // Surface messages kept for reuse. A message that the host has let go of (only this keeper still holds
-// it and its arrays) is filled again for the next surface of its shape: a surface then reaches the host without a
-// fresh buffer, whose pages would fault in one by one while it is filled.
+// it and its arrays) is filled again for the next surface of its shape: a surface then reaches the host
+// without a fresh buffer, whose pages would fault in one by one while it is filled.
 #pragma once
 #include <cstddef>
 #include <vector>
