@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include <os/HostOs.h>
-#include <zApi/zProgram.h>
 #include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
@@ -34,20 +33,6 @@ TempDir::TempDir() : path_(ZykTest::MakeTempFolder("tlpryx-test")) {}
 TempDir::~TempDir() {
   std::error_code error;
   if (!zApi::RemoveTree(zApi::PathText(path_))) fs::remove_all(path_, error);
-}
-
-ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
-  // The old value as UTF-8, as it is set again: the narrow getenv answers in Windows's ANSI code page.
-  if (std::getenv(name_.c_str())) {
-    had_ = true;
-    previous_ = zApi::EnvironmentText(name_.c_str());
-  }
-  ::setenv(name_.c_str(), value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (had_) ::setenv(name_.c_str(), previous_.c_str(), 1);
-  else ::unsetenv(name_.c_str());
 }
 
 void WriteText(const fs::path& file, const std::string& text) {

@@ -94,10 +94,14 @@ public:
     if (!station_) throw std::runtime_error("cannot make a window station");
     // A desktop is made in the calling process's station.
     const HWINSTA own = GetProcessWindowStation();
-    if (!SetProcessWindowStation(station_)) throw std::runtime_error("cannot enter the window station");
-    desktop_ = CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    SetProcessWindowStation(own);
-    if (!desktop_) throw std::runtime_error("cannot make a desktop");
+    if (SetProcessWindowStation(station_)) {
+      desktop_ = CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+      SetProcessWindowStation(own);
+    }
+    if (!desktop_) {
+      CloseWindowStation(station_); // the destructor does not run for a constructor that throws
+      throw std::runtime_error("cannot make a desktop in the window station");
+    }
     path_ = name + L"\\Default";
   }
   ~UnseenStation() {

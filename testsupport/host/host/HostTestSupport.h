@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <process/ProgramRun.h>
+#include <zApiTest/ScopedVariable.h>
 
 #include "HostError.h"
 #include "SurfaceImage.h"
@@ -36,18 +37,7 @@ private:
 };
 
 // Sets an environment variable while it lives.
-class ScopedEnv {
-public:
-  ScopedEnv(std::string name, const std::string& value);
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv();
-
-private:
-  std::string name_;
-  bool had_ = false;
-  std::string previous_;
-};
+using ScopedEnv = zApiTest::ScopedVariable;
 
 // Runs a program with arguments (no shell) and extra environment entries; captures both streams.
 using ProcessResult = ZykTest::ProgramRun;

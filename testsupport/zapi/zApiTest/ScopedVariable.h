@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <zApi/zProgram.h>
 
@@ -10,22 +11,22 @@ namespace zApiTest {
 
 class ScopedVariable {
 public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
+  ScopedVariable(std::string name, const char* value) : name_(std::move(name)) {
     // The old value as UTF-8, as it is set again: the narrow getenv answers in Windows's ANSI code page.
-    if (std::getenv(name)) old_ = zApi::EnvironmentText(name);
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (std::getenv(name_.c_str())) old_ = zApi::EnvironmentText(name_.c_str());
+    if (value) setenv(name_.c_str(), value, 1);
+    else unsetenv(name_.c_str());
   }
-  ScopedVariable(const char* name, const std::string& value) : ScopedVariable(name, value.c_str()) {}
+  ScopedVariable(std::string name, const std::string& value) : ScopedVariable(std::move(name), value.c_str()) {}
   ScopedVariable(const ScopedVariable&) = delete;
   ScopedVariable& operator=(const ScopedVariable&) = delete;
   ~ScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+    else unsetenv(name_.c_str());
   }
 
 private:
-  const char* name_;
+  std::string name_;
   std::optional<std::string> old_;
 };
 

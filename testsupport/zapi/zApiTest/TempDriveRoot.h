@@ -1,5 +1,6 @@
 // A fresh temporary folder (ZykTest::MakeTempFolder: named in several scripts) set as ZAPI_DRIVE_ROOT
-// while it lives, so that drive-letter paths ("C:/...") land inside it. The destructor restores the previous value and removes the folder with its contents.
+// while it lives, so that drive-letter paths ("C:/...") land inside it. The destructor restores the
+// previous value and removes the folder with its contents.
 // Windows has real drives, which paths name as they stand: there the destructor removes instead what
 // was made at the top of drive C: while it lived, and test programs running at once take turns, one
 // drive root alive at a time on the machine.

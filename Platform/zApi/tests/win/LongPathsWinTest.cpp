@@ -48,8 +48,6 @@ TEST(zApi_LongPaths, TheSystemsCallsTakeTheLongFormFrom248Characters) {
   }
 }
 
-} // namespace
-
 // Programs are started by a path within 260 characters: a longer one by its short name, where the
 // volume keeps one.
 TEST(zApi_LongPaths, ProgramsAreStartedByAPathWithin260Characters) {
@@ -72,3 +70,5 @@ TEST(zApi_LongPaths, ProgramsAreStartedByAPathWithin260Characters) {
   EXPECT_EQ(zApi::win::WithinMaxPath(deep + "\\missing.exe"), L""); // nothing to have a short name
   EXPECT_TRUE(zApi::RemoveTree(root));
 }
+
+} // namespace
