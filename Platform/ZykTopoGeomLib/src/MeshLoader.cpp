@@ -579,9 +579,13 @@ extern "C" zStatus ZykElement_LoadMeshFile(ZykElement* e, const char* path) {
     }
     Assimp::Importer importer;
     importer.SetIOHandler(new OnlyThisFile(native)); // owned by the importer
-    const aiScene* scene = importer.ReadFile(native, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                                         aiProcess_PreTransformVertices |
-                                                         aiProcess_ValidateDataStructure);
+    // The import's validation runs before the importer works out which kinds of face a mesh holds,
+    // so a face the importer read without corners passes it; Debian's importer then ends the whole
+    // process on an assertion in triangulation. Validating again once the kinds are known refuses it.
+    const aiScene* scene = importer.ReadFile(native, aiProcess_ValidateDataStructure);
+    if (scene != nullptr)
+      scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure | aiProcess_Triangulate |
+                                           aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices);
     Mesh mesh;
     std::string problem = Collect(scene, mesh);
     if (scene == nullptr && importer.GetErrorString() != nullptr && *importer.GetErrorString() != '\0')

@@ -173,6 +173,20 @@ std::string BinaryPly(bool little) {
 
 } // namespace
 
+// The importer reads an unsigned list size of "+3" as 0, so the face has no corner although the file
+// looks whole. Such a face once stopped the process in the importer's triangulation; it is refused.
+TEST_F(ZykTopo_MeshLoader, FacesTheImporterReadsWithoutCornersAreRefused) {
+  ASSERT_EQ(ZykElement_LoadMeshFile(e.get(), Put("good.stl", BinaryStl(Box(1, 1, 1))).c_str()), zOK);
+  for (const std::string& face : {"3 0 2 1", "3 1 2 3"}) {
+    std::string ply = AsciiPly();
+    ply.replace(ply.find(face), 1, "+3");
+    EXPECT_EQ(ZykElement_LoadMeshFile(e.get(), Put("plus.ply", ply).c_str()), zERROR_FORMAT) << face;
+    EXPECT_EQ(ZykGlobalParams_HasErrorMessage(e.gp()), ZYK_MESSAGE_ERROR) << face;
+    EXPECT_THAT(Message(), ::testing::HasSubstr("\"plus.ply\" is malformed")) << face;
+    EXPECT_EQ(ZykTopoTest::MeshOf(e.get()).source, kFolder + "/good.stl") << face;
+  }
+}
+
 TEST_F(ZykTopo_MeshLoader, ReadsPlyAndObjInTheirForms) {
   struct Case {
     const char* name;
