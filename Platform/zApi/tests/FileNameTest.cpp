@@ -1,5 +1,6 @@
 // Names Windows cannot hold as plain files, refused on every system: packages made anywhere reach it.
 #include <gtest/gtest.h>
+#include <string>
 #include <zApi/zFileName.h>
 
 namespace {
@@ -71,3 +72,29 @@ TEST(zApi_FileName, EveryNameOfAPathCounts) {
 }
 
 } // namespace
+
+// Two names fold alike exactly when Windows takes them for one file.
+TEST(zApi_FileName, NamesFoldAsWindowsComparesThem) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"lib/zyk.dll", "lib/ZYK.DLL", true},
+      {"lib/x", "LIB/x", true},
+      {"Prüfung", "PRÜFUNG", true},
+      {"Δοκιμή", "ΔΟΚΙΜΉ", true},
+      {"тест", "ТЕСТ", true},
+      {"ｚｙｋ", "ＺＹＫ", true}, // full-width letters
+      {"測定", "測定", true},
+      {"lib.so", "lib.s0", false},
+      {"straße", "STRASSE", false}, // one unit for another: no letter becomes two
+      {"zyk\xFF.dll", "ZYK\xFF.DLL", true}, // no UTF-8: its ASCII letters still fold
+      {"a\xF0\x9F\x98\x80", "A\xF0\x9F\x98\x80", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(zApi::FoldedName(c.a) == zApi::FoldedName(c.b), c.same);
+  }
+  EXPECT_EQ(zApi::FoldedName("lib/Zyk.dll"), "LIB/ZYK.DLL");
+}

@@ -3,6 +3,7 @@
 // characters it forbids (':' also opens an alternate data stream of a file). Checked on every system,
 // as packages made anywhere are installed on Windows too.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include <zApi/zDefs.h>
@@ -19,5 +20,10 @@ zAPI const char* FileNameProblem(std::string_view name) noexcept;
 
 // The first problem of the names of `path`, whose names '/' and '\' separate; null when there is none.
 zAPI const char* PathNameProblem(std::string_view path) noexcept;
+
+// `name` as Windows compares names: each letter in its upper case (the simple mapping, one UTF-16 unit
+// for another, as its file systems fold names), so that two names of one file there fold alike on every
+// system. Bytes that are no UTF-8 stay as they are.
+zAPI std::string FoldedName(std::string_view name);
 
 } // namespace zApi

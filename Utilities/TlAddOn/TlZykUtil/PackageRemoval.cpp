@@ -3,17 +3,150 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string_view>
 #include <zApi/zFile.h>
 #include <zApi/zString.h>
+#include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 #include "Bounded.h"
 #include "Editing.h"
 #include "HostFolder.h"
 #include "Output.h"
+#include "PathSafety.h"
 #include "ScriptXml.h"
 
 namespace TlZykUtil {
+
+namespace {
+
+constexpr const char* kRemoveOrigin = "TlZykUtils_RemovePackages";
+
+std::string OptionalText(zXml xml, zXmlItem parent, const char* name) {
+  zXmlItem item = Bounded::OptionalChild(xml, parent, name, kRemoveOrigin);
+  return item ? Bounded::Text(xml, item, 512, kRemoveOrigin) : std::string();
+}
+
+bool Removable(const std::string& type) {
+  return zStrCompareLower(type.c_str(), "ZykApp") == 0 || zStrCompareLower(type.c_str(), "Resource") == 0;
+}
+
+// Who holds each file of a target, by what names it: the path the system resolves in a host folder (so
+// that letter case and short names meet), the install path in an archive. Built once, so that judging a
+// package's files costs one resolution per record.
+class Holders {
+public:
+  explicit Holders(const ArchiveExtended& target) : target_(target) {
+    if (target.IsHostFolder()) {
+      // Whatever a package list says, these are no package's.
+      const std::pair<std::string, const char*> own[] = {
+          {"bin/win64/TlPryx.exe", "it is the host program"},
+          {"zykPackages.xml", "it is the host folder's package list"},
+          {".zykPackages.xml.lock", "it is the lock file of the host folder's package list"},
+      };
+      for (const auto& [relative, why] : own)
+        if (const auto key = Key(relative)) holders_.emplace(*key, why);
+    }
+    zXml unified = target.manifest.Get();
+    for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kRemoveOrigin)); item;
+         item = zXml_NextSibling(unified, item)) {
+      const std::string_view element = zXml_ItemName(unified, item);
+      if (element == "ZykApp") {
+        const std::string package = Bounded::Attribute(unified, item, "name", 128, kRemoveOrigin);
+        for (zXmlItem file = zXml_FirstChild(unified, item); file; file = zXml_NextSibling(unified, file))
+          if (const auto key = Key(RecordedDestination(unified, file)))
+            packages_.emplace(*key, package);
+      } else if (element == kPendingFile && zXml_HasAttribute(unified, item, "package")) {
+        if (const auto key = Key(Bounded::Attribute(unified, item, "destination", 512, kRemoveOrigin)))
+          packages_.emplace(*key, Bounded::Attribute(unified, item, "package", 128, kRemoveOrigin));
+      } else if (element == kKeptExtLib && zXml_HasAttribute(unified, item, "destination")) {
+        if (const auto key = Key(Bounded::Attribute(unified, item, "destination", 512, kRemoveOrigin)))
+          holders_.emplace(*key, "it is an external library kept for other packages");
+      }
+    }
+  }
+
+  // A File record's install path: its Destination, on an archive the default one for an empty text.
+  std::string RecordedDestination(zXml unified, zXmlItem file) const {
+    std::string destination = OptionalText(unified, file, "Destination");
+    if (!destination.empty() || target_.IsHostFolder()) return destination;
+    const std::string source = OptionalText(unified, file, "Source");
+    if (source.empty()) return {};
+    return TlZykUtils_GetDefaultDestination(target_.platform, Bounded::FileName(source, 512, kRemoveOrigin));
+  }
+
+  // The key of an install path; nothing where it names no file of the target.
+  std::optional<std::string> Key(const std::string& destination) const {
+    if (destination.empty()) return std::nullopt;
+    if (!target_.IsHostFolder()) return destination;
+    return ResolveTargetInside(target_.path, WithSlashes(destination));
+  }
+
+  // Why `package` may not delete the file of that key: another holder of it; "" when none.
+  std::string Other(const std::string& key, const std::string& package) const {
+    if (const auto it = holders_.find(key); it != holders_.end()) return it->second;
+    for (auto [it, end] = packages_.equal_range(key); it != end; ++it)
+      if (it->second != package) return "it is installed by package " + it->second;
+    return {};
+  }
+
+private:
+  const ArchiveExtended& target_;
+  std::map<std::string, std::string> holders_;       // host files and kept libraries: why they stay
+  std::multimap<std::string, std::string> packages_; // the packages that list a file
+};
+
+// The archive's script entry of that install path, as removal finds it: its source, or nothing.
+std::optional<std::string> ScriptSource(zArchive archive, const std::string& destination) {
+  const Tl::Object script = LoadScript(archive, kRemoveOrigin);
+  zXml doc = script.Get();
+  for (zXmlItem item = zXml_FirstChild(doc, Bounded::Root(doc, kRemoveOrigin)); item; item = zXml_NextSibling(doc, item))
+    if (std::string_view(zXml_ItemName(doc, item)) == "File" &&
+        Bounded::Attribute(doc, item, "name", 256, kRemoveOrigin) == destination)
+      return zXml_HasAttribute(doc, item, "source") ? Bounded::Attribute(doc, item, "source", 256, kRemoveOrigin)
+                                                     : std::string();
+  return std::nullopt;
+}
+
+// Removal takes only what adding would let the package replace: a file that its package list entry
+// names, by the path the system resolves, and that is neither a file of the host nor another package's.
+// In an archive the script entry must also hold the bytes the package put there, not the firmware's own
+// file of that name. Every file of every package is judged before the first goes.
+void CheckRemovable(const ArchiveExtended& target, const Holders& holders, zXmlItem app, const std::string& package) {
+  zXml unified = target.manifest.Get();
+  for (zXmlItem file = zXml_FirstChild(unified, app); file; file = zXml_NextSibling(unified, file)) {
+    if (!zXml_HasAttribute(unified, file, "type") ||
+        !Removable(Bounded::Attribute(unified, file, "type", 32, kRemoveOrigin)))
+      continue;
+    std::string destination = holders.RecordedDestination(unified, file);
+    if (destination.empty()) continue; // fails where it is removed, as it always has
+    const std::string refused = "Package " + package + " may not delete ";
+    std::optional<std::string> key;
+    if (target.IsHostFolder()) {
+      destination = CheckedHostDestination(target.path, destination, kRemoveOrigin);
+      key = holders.Key(destination);
+      std::error_code ec;
+      if (!key || !std::filesystem::exists(std::filesystem::symlink_status(zApi::SystemPath(*key), ec))) continue;
+    } else {
+      const auto source = ScriptSource(target.archive.Get(), destination);
+      if (!source) continue;
+      const std::string name = OptionalText(unified, file, "Source");
+      const std::string own = name.empty() ? std::string() : "data/12345-" + Bounded::FileName(name, 512, kRemoveOrigin);
+      if (*source != own)
+        TL_THROW_TEXT(zERROR_PARAMETER, kRemoveOrigin,
+                      refused + destination + ": its entry holds " + (source->empty() ? "no data" : *source) +
+                          ", not this package's file");
+      key = destination;
+    }
+    if (const std::string other = holders.Other(*key, package); !other.empty())
+      TL_THROW_TEXT(zERROR_PARAMETER, kRemoveOrigin, refused + destination + ": " + other);
+  }
+}
+
+} // namespace
 
 bool IsExtLib(const std::string& type) { return zStrCompareLower(type.c_str(), "ExtLib") == 0; }
 
@@ -33,7 +166,7 @@ bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<
   if (names.empty()) return false;
   zXml unified = target.manifest.Get();
   zXmlItem root = Bounded::Root(unified, origin);
-  std::vector<zXmlItem> marked;
+  std::vector<std::pair<zXmlItem, std::string>> marked;
   for (const std::string& name : names) {
     bool found = false;
     for (zXmlItem app = zXml_FirstChild(unified, root); app; app = zXml_NextSibling(unified, app)) {
@@ -41,17 +174,23 @@ bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<
       if (Bounded::Attribute(unified, app, "name", 128, origin) != name) continue;
       found = true;
       // A name listed twice removes its package once.
-      if (std::find(marked.begin(), marked.end(), app) != marked.end()) continue;
-      Out("");
-      Out("\tTlZykUtil: Remove Package: " + name);
-      TlZykUtil_RemoveZykAppFiles(target, unified, app, target.platform, name);
-      marked.push_back(app);
+      if (std::find_if(marked.begin(), marked.end(), [app](const auto& m) { return m.first == app; }) == marked.end())
+        marked.emplace_back(app, name);
     }
     if (!found)
       TL_THROW_TEXT(zERROR_UNAVAILABLE, origin,
                     Bounded::Printf(128, origin, "Package %s not found in archive", name.c_str()));
   }
-  for (zXmlItem app : marked) TL_CHECK(zXml_DeleteItem(unified, app), origin);
+  {
+    const Holders holders(target);
+    for (const auto& [app, name] : marked) CheckRemovable(target, holders, app, name);
+  }
+  for (const auto& [app, name] : marked) {
+    Out("");
+    Out("\tTlZykUtil: Remove Package: " + name);
+    TlZykUtil_RemoveZykAppFiles(target, unified, app, target.platform, name);
+  }
+  for (const auto& marking : marked) TL_CHECK(zXml_DeleteItem(unified, marking.first), origin);
   return true;
 }
 

@@ -204,6 +204,9 @@ zStatus WholeFile::Open(const std::string& target, bool throughLinks) {
       fd_ = fd;
       temp_ = std::move(temp);
       slot_ = RegisterScratch(temp_, false);
+      // A leading dot hides nothing here: a run killed mid-write would leave a file users see. Shown
+      // again before it takes the target's place.
+      SetHidden(temp_, true);
       return zOK;
     }
     if (errno != EEXIST) return Fail(errno);
@@ -235,6 +238,7 @@ zStatus WholeFile::CommitAs(const std::string& target, bool replace) noexcept {
   }
   try {
     if (const int refusal = NotReplaceable(target, throughLinks_)) return Refuse(refusal);
+    if (!SetHidden(temp_, false)) return Fail(zapi::win::ErrnoOf(GetLastError()));
     if (const int error = Move(temp_, target, replace)) return Fail(error);
   } catch (...) {
     return Fail(ENOMEM);

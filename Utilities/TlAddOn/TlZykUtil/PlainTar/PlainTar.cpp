@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <zApi/zFileName.h>
@@ -53,6 +54,25 @@ std::string CopyData(archive* in, archive* out, std::uint64_t announced) {
       return Reason(out, "cannot write member data");
   }
 }
+
+// The spellings met so far of every name and folder of the archive, by their folded names: Windows
+// takes "lib/zyk.dll" and "LIB/ZYK.DLL" for one file and keeps the second's bytes, Linux keeps both.
+class Spellings {
+public:
+  // The other spelling when `name` or a folder on its way differs from one met before only in letter
+  // case; "" otherwise. Records the spellings of `name` and its folders.
+  std::string Clash(const std::string& name) {
+    for (size_t end = name.find('/');; end = name.find('/', end + 1)) {
+      const std::string part = name.substr(0, end);
+      const auto [it, added] = byFolded_.emplace(zApi::FoldedName(part), part);
+      if (!added && it->second != part) return it->second;
+      if (end == std::string::npos) return {};
+    }
+  }
+
+private:
+  std::map<std::string, std::string> byFolded_;
+};
 
 } // namespace
 
@@ -142,6 +162,7 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
     return "not a plain tar file (" + Reason(in.get(), "unreadable") + ")";
 
   std::set<std::string> seen;
+  Spellings spellings;
   std::uint64_t total = 0;
   for (;;) {
     archive_entry* e = nullptr;
@@ -167,6 +188,8 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
     }
     // Two members of one name: a reader taking the first and one taking the last would disagree.
     if (!seen.insert(*name).second) return refuse("the archive holds this name twice");
+    if (const std::string other = spellings.Clash(*name); !other.empty())
+      return refuse("the archive holds this name twice, also as " + other + " (letter case aside, as Windows compares names)");
     const la_int64_t size = type == AE_IFREG && archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
     if (size < 0) return refuse("negative size");
     const auto bytes = static_cast<std::uint64_t>(size);

@@ -112,6 +112,31 @@ TEST_F(TlZykUtil_PlainTar, RefusesNamesWindowsCannotHold) {
   }
 }
 
+// Names that differ only in letter case are one file on Windows, which keeps the second's bytes, and
+// two files elsewhere: refused on every system, naming both spellings.
+TEST_F(TlZykUtil_PlainTar, RefusesNamesThatDifferOnlyInLetterCase) {
+  struct Case {
+    std::vector<TarMember> members;
+    std::string text;
+  } cases[] = {
+      {{{"lib/zyk.dll", "first"}, {"lib/ZYK.DLL", "second"}}, "lib/ZYK.DLL: the archive holds this name twice, also as lib/zyk.dll"},
+      {{{"lib/x", "first"}, {"LIB/x", "second"}}, "LIB/x: the archive holds this name twice, also as lib"},
+      {{{"lib/a", "a"}, {"Lib/b", "b"}}, "Lib/b: the archive holds this name twice, also as lib"},
+      {{{"lib", "", TarMember::Directory}, {"LIB", "file"}}, "LIB: the archive holds this name twice, also as lib"},
+      {{{"Pr\u00fcfung.so", "first"}, {"PR\u00dcFUNG.so", "second"}}, "also as Pr\u00fcfung.so"},
+      {{{"\u0394\u03bf\u03ba.so", "first"}, {"\u0394\u039f\u039a.so", "second"}}, "also as \u0394\u03bf\u03ba.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.members.back().name);
+    const auto r = Unpack(c.members);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+  // The same spelling of a folder, and names that differ in more than letter case, are unpacked.
+  const auto r = Unpack({{"lib", "", TarMember::Directory}, {"lib/a", "a"}, {"lib/b", "b"}, {"lib.so", "c"}, {"libs/a", "d"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 // An archive and a folder named outside ASCII, as given on the command line (Windows hands a program
 // its arguments in the ANSI code page, which cannot name every file).
 TEST_F(TlZykUtil_PlainTar, NamesOutsideAsciiAreUsedAsGiven) {

@@ -52,7 +52,11 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
   ZykFixtures::WriteFile(host_ + "/zykPackages.xml",
                          "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
                          "<ZykApp name=\"Tampered\"><File type=\"ZykApp\"><Source>v.txt</Source>"
-                         "<Destination>..\\victim.txt</Destination></File></ZykApp></ZykAppPackage>");
+                         "<Destination>..\\victim.txt</Destination></File></ZykApp>"
+                         "<ZykApp name=\"Greedy\"><File type=\"ZykApp\"><Source>g.dll</Source>"
+                         "<Destination>bin\\win64\\TlPryx.exe</Destination></File></ZykApp>"
+                         "<ZykApp name=\"Shadow\"><File type=\"Resource\"><Source>v.txt</Source>"
+                         "<Destination>zykPackages.xml</Destination></File></ZykApp></ZykAppPackage>");
 
   struct Case {
     const char* name;
@@ -168,6 +172,30 @@ TEST_F(TlZykUtil_Safety, EachUnsafePackageIsRefused) {
        manifest("none", "lib.so", ""),
        {"Tampered"},
        "Destination outside the host folder"},
+      {"removal of the host program",
+       host_,
+       {{"lib.so", "L"}},
+       manifest("none", "lib.so", ""),
+       {"Greedy"},
+       "Package Greedy may not delete bin/win64/TlPryx.exe: it is the host program"},
+      {"removal of the package list",
+       host_,
+       {{"lib.so", "L"}},
+       manifest("none", "lib.so", ""),
+       {"Shadow"},
+       "Package Shadow may not delete zykPackages.xml: it is the host folder's package list"},
+      {"members differing in letter case",
+       fw_,
+       {{"lib/zyk.so", "first"}, {"lib/ZYK.SO", "second"}},
+       manifest("linux_arm7", "lib/zyk.so", ""),
+       {},
+       "lib/ZYK.SO: the archive holds this name twice, also as lib/zyk.so"},
+      {"folders differing in letter case",
+       host_,
+       {{"lib/x.dll", "first"}, {"LIB/x.dll", "second"}},
+       manifest("win", "lib/x.dll", "bin/win64/x.dll"),
+       {},
+       "LIB/x.dll: the archive holds this name twice, also as lib"},
   };
   ZykFixtures::WriteFile(app_ + "/update_config.xml", "");
   for (const Case& c : cases) {
@@ -314,6 +342,94 @@ TEST_F(TlZykUtil_Safety, EveryAliasOfAnInstalledFileIsThatFile) {
     EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/ZykAppProfileSort.dll"), "installed by First");
     EXPECT_EQ(ZykFixtures::ReadFile(folder + "/zykPackages.xml"), list);
     EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
+// Removing a package takes only what adding would let it replace, whatever its package list entry
+// names: never the host program or the package list, never another package's file, in any spelling the
+// system resolves to them (letter case where names ignore it, the short name where there is one); in an
+// archive never an entry that holds the firmware's own bytes. Every file is judged before the first goes.
+TEST_F(TlZykUtil_Safety, RemovalDeletesOnlyWhatThePackageInstalled) {
+  const std::string folder = root_ + "/Host Kopie \u00dc \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a";
+  ZykFixtures::WriteHostProgram(folder + "/bin/win64/TlPryx.exe");
+  ZykFixtures::WriteFile(folder + "/bin/win64/ZykAppProfileSort.dll", "installed by First");
+  const std::string program = ZykFixtures::ReadFile(folder + "/bin/win64/TlPryx.exe");
+  const bool caseless = ZykFixtures::Exists(folder + "/BIN/WIN64/TLPRYX.EXE");
+  const std::string shortName = ZykFixtures::ShortName(folder + "/bin/win64/ZykAppProfileSort.dll");
+  const auto list = [](const std::string& oldDestination) {
+    return "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+           "<ZykApp name=\"First\"><File type=\"ZykApp\"><Source>ZykAppProfileSort.dll</Source>"
+           "<Destination>bin\\win64\\ZykAppProfileSort.dll</Destination></File></ZykApp>"
+           "<ZykApp name=\"Old\"><File type=\"ZykApp\"><Source>old.dll</Source>"
+           "<Destination>bin\\win64\\old.dll</Destination></File>"
+           "<File type=\"Resource\"><Source>x</Source><Destination>" +
+           oldDestination + "</Destination></File></ZykApp></ZykAppPackage>";
+  };
+  struct Case {
+    std::string destination;
+    bool caseAlias; // another file where names tell letter case apart
+    std::string text;
+  } cases[] = {
+      {"bin/win64/TlPryx.exe", false, "Package Old may not delete bin/win64/TlPryx.exe: it is the host program"},
+      {"BIN\\WIN64\\TLPRYX.EXE", true, "may not delete BIN/WIN64/TLPRYX.EXE: it is the host program"},
+      {"bin/./win64/tlpryx.exe", true, "it is the host program"},
+      {"zykPackages.xml", false, "may not delete zykPackages.xml: it is the host folder's package list"},
+      {"bin/win64/ZykAppProfileSort.dll", false, "it is installed by package First"},
+      {"bin/win64/zykappprofilesort.dll", true, "it is installed by package First"},
+      {"bin/win64/" + shortName, false, "may not delete bin/win64/" + shortName + ": it is installed by package First"},
+  };
+  for (const Case& c : cases) {
+    if (c.destination == "bin/win64/") continue; // no short names here
+    SCOPED_TRACE(c.destination);
+    ZykFixtures::WriteFile(folder + "/bin/win64/old.dll", "installed by Old");
+    ZykFixtures::WriteFile(folder + "/zykPackages.xml", list(c.destination));
+    const std::string before = ZykFixtures::ReadFile(folder + "/zykPackages.xml");
+    const auto r = RunConfig(Config("Out", {folder}, {}, {"Old"}));
+    if (c.caseAlias && !caseless) {
+      // Names another file, which is not there.
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.out.find("Skipping File: "), std::string::npos) << r.out;
+      EXPECT_FALSE(ZykFixtures::Exists(folder + "/bin/win64/old.dll"));
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+      EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/old.dll"), "installed by Old");
+      EXPECT_EQ(ZykFixtures::ReadFile(folder + "/zykPackages.xml"), before);
+    }
+    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/TlPryx.exe"), program);
+    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/ZykAppProfileSort.dll"), "installed by First");
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+
+  // Archives: the entry of an install path must hold what the package put there.
+  const auto unified = [](const std::string& files) {
+    return "<ZykAppPackage><BeVersion>14.2.3</BeVersion><Platform>linux_arm7</Platform>"
+           "<ZykApp name=\"First\"><File type=\"ZykApp\"><Source>a.so</Source><Destination>/user/a.so</Destination>"
+           "</File></ZykApp><ZykApp name=\"Old\">" + files + "</ZykApp></ZykAppPackage>";
+  };
+  const std::string script = "<Script><Version value=\"14.2.3\"/>"
+                             "<File name=\"/boot/kernel\" source=\"data/kernel\"><Or>"
+                             "<Eq property=\"Controller\" value=\"Vaskel\"/></Or></File>"
+                             "<File name=\"/user/a.so\" source=\"data/12345-a.so\"><Or/></File></Script>";
+  struct ArchiveCase {
+    const char* name;
+    std::string files, text;
+  } archiveCases[] = {
+      {"the firmware's file", "<File type=\"ZykApp\"><Source>kernel</Source><Destination>/boot/kernel</Destination></File>",
+       "Package Old may not delete /boot/kernel: its entry holds data/kernel, not this package's file"},
+      {"the firmware's file, by its data entry's name",
+       "<File type=\"ZykApp\"><Source>data/kernel</Source><Destination>/boot/kernel</Destination></File>",
+       "its entry holds data/kernel, not this package's file"},
+      {"another package's file", "<File type=\"ZykApp\"><Source>a.so</Source><Destination>/user/a.so</Destination></File>",
+       "Package Old may not delete /user/a.so: it is installed by package First"},
+  };
+  for (const ArchiveCase& c : archiveCases) {
+    SCOPED_TRACE(c.name);
+    const std::string fw = Firmware("14.9.dat", script, {{"data/12345-a.so", "A"}, {"zykPackages.xml", unified(c.files)}});
+    const auto r = RunConfig(Config("Out", {fw}, {}, {"Old"}));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_FALSE(ZykFixtures::Exists(root_ + "/fw/Out-14.9.dat"));
   }
 }
 
