@@ -252,8 +252,74 @@ void BM_AddOneEntry(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
+// One package of state.range(0) small files added to a small container: the time grows with the
+// number of files, not with its square (each file once checked against what the target holds).
+void BM_ManyFileEntries(benchmark::State& state) {
+  try {
+    Setup& s = TheSetup();
+    const size_t files = static_cast<size_t>(state.range(0));
+    const std::string tag = std::to_string(files);
+    const std::string firmware = s.root + "/many-" + tag + ".dat";
+    ZykFixtures::WriteFirmware(firmware,
+                               "<Script><Version value=\"14.2.3\"/><File name=\"/boot/kernel\" source=\"data/kernel\">"
+                               "<Or><Eq property=\"Controller\" value=\"Vaskel\"/></Or></File></Script>",
+                               {{"data/kernel", "kernel"}});
+    std::string manifest = "<ZykAppPackage><BeVersion>*</BeVersion><ZykApp name=\"Many\"><Platform name=\"linux_arm7\">";
+    std::vector<ZykFixtures::TarMember> members;
+    for (size_t f = 0; f < files; ++f) {
+      const std::string file = "lib/f" + std::to_string(f) + ".so";
+      manifest += "<File type=\"ZykApp\"><Source>" + file + "</Source><Destination/></File>";
+      members.push_back({file, Filler(64, f)});
+    }
+    members.insert(members.begin(), {"zyk_manifest.xml", manifest + "</Platform></ZykApp></ZykAppPackage>"});
+    const std::string tar = s.root + "/many-" + tag + ".tar";
+    ZykFixtures::WriteTar(tar, members);
+    ZykFixtures::WriteFile(s.app + "/many-" + tag + ".xml",
+                           "<UpdatePackageConfig><OutputPrefix>Many</OutputPrefix><StockPackages><StockPackage>" +
+                               firmware + "</StockPackage></StockPackages><ZykPkgsToLoad><ZykPkg>" + tar +
+                               "</ZykPkg></ZykPkgsToLoad></UpdatePackageConfig>");
+    for (auto _ : state) Report(state, RunInjector("many-" + tag + ".xml"), fs::file_size(firmware));
+    if (ZykFixtures::ReadFirmware(s.root + "/Many-many-" + tag + ".dat").size() != files + 3)
+      state.SkipWithError("wrong number of entries");
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+// One package whose state.range(0) File entries all name the same file: read and checked entry by
+// entry, added once.
+void BM_RepeatedFileEntries(benchmark::State& state) {
+  try {
+    Setup& s = TheSetup();
+    const size_t entries = static_cast<size_t>(state.range(0));
+    const std::string tag = std::to_string(entries);
+    const std::string firmware = s.root + "/repeated-" + tag + ".dat";
+    ZykFixtures::WriteFirmware(firmware,
+                               "<Script><Version value=\"14.2.3\"/><File name=\"/boot/kernel\" source=\"data/kernel\">"
+                               "<Or><Eq property=\"Controller\" value=\"Vaskel\"/></Or></File></Script>",
+                               {{"data/kernel", "kernel"}});
+    std::string manifest = "<ZykAppPackage><BeVersion>*</BeVersion><ZykApp name=\"Repeated\"><Platform name=\"linux_arm7\">";
+    for (size_t f = 0; f < entries; ++f)
+      manifest += "<File type=\"ZykApp\"><Source>lib/sub/libRepeated.so</Source><Destination/></File>";
+    const std::string tar = s.root + "/repeated-" + tag + ".tar";
+    ZykFixtures::WriteTar(tar, {{"zyk_manifest.xml", manifest + "</Platform></ZykApp></ZykAppPackage>"},
+                                {"lib/sub/libRepeated.so", Filler(64, 1)}});
+    ZykFixtures::WriteFile(s.app + "/repeated-" + tag + ".xml",
+                           "<UpdatePackageConfig><OutputPrefix>Repeated</OutputPrefix><StockPackages><StockPackage>" +
+                               firmware + "</StockPackage></StockPackages><ZykPkgsToLoad><ZykPkg>" + tar +
+                               "</ZykPkg></ZykPkgsToLoad></UpdatePackageConfig>");
+    for (auto _ : state) Report(state, RunInjector("repeated-" + tag + ".xml"), fs::file_size(firmware));
+    if (ZykFixtures::ReadFirmware(s.root + "/Repeated-repeated-" + tag + ".dat").size() != 4)
+      state.SkipWithError("wrong number of entries");
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 } // namespace
 
+BENCHMARK(BM_RepeatedFileEntries)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyFileEntries)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConfigRunAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConfigRunRemove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddOneEntry)->Arg(1)->Arg(2000)->Unit(benchmark::kMicrosecond);

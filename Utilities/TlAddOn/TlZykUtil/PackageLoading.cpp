@@ -57,9 +57,13 @@ void TlZykUtil_Load_ZykPkg_Files(const std::string& platform, zXml manifest, zXm
       const bool relative = IsPlainRelative(WithSlashes(file.source));
       if (const char* problem = relative ? zApi::PathNameProblem(file.source) : nullptr)
         TL_THROW_TEXT(zERROR_PARAMETER, origin, "Source refused, " + std::string(problem) + ": " + file.source);
-      const auto real = ResolveFileInside(packageFolder, WithSlashes(file.source));
-      if (!real) TL_THROW_TEXT(zERROR_PARAMETER, origin, "Source is not a file inside the package: " + file.source);
-      file.realPath = *real;
+      auto checked = package.checkedSources.find(file.source);
+      if (checked == package.checkedSources.end()) {
+        const auto real = ResolveFileInside(packageFolder, WithSlashes(file.source));
+        if (!real) TL_THROW_TEXT(zERROR_PARAMETER, origin, "Source is not a file inside the package: " + file.source);
+        checked = package.checkedSources.emplace(file.source, *real).first;
+      }
+      file.realPath = checked->second;
       file.element = item;
       package.files.push_back(std::move(file));
     }

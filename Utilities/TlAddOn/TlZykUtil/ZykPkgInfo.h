@@ -2,6 +2,7 @@
 // platform(s), in manifest order.
 #pragma once
 #include <Tl/Object.h>
+#include <map>
 #include <string>
 #include <vector>
 #include <zApi/zXml.h>
@@ -24,6 +25,9 @@ struct ZykPkgInfo {
   std::string name;
   std::vector<ZykPkgFile> files;
   Tl::Object manifest; // zXml
+  // The checked file of each Source text met so far: a file listed many times is checked once, as each
+  // check asks the file system about every step of its path.
+  std::map<std::string, std::string> checkedSources;
 };
 
 } // namespace TlZykUtil

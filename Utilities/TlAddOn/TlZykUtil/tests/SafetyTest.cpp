@@ -231,6 +231,20 @@ TEST_F(TlZykUtil_Safety, ArchiveNamesMatchWithTheirLetterCase) {
   EXPECT_NE(script.find("name=\"/BOOT/KERNEL\""), std::string::npos) << script;
 }
 
+// A firmware Destination is a path on the sensor's Linux, where names Windows cannot hold are valid.
+TEST_F(TlZykUtil_Safety, FirmwareDestinationsAreTheSensorsPaths) {
+  const std::string package = Package(
+      "sensor",
+      Manifest("*", "Sensor", {{"linux_arm7", {{"ZykApp", "a.so", "/user/CON", ""}, {"ZykApp", "b.so", "/user/aux.so", ""},
+                                               {"ZykApp", "c.so", "/user/libok.so.", ""}}}}),
+      {{"a.so", "A"}, {"b.so", "B"}, {"c.so", "C"}});
+  const auto r = RunConfig(Config("Out", {fw_}, {package}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string script = ZykFixtures::EntryData(ZykFixtures::ReadFirmware(root_ + "/fw/Out-14.2.3.dat"), "script.xml");
+  for (const char* name : {"name=\"/user/CON\"", "name=\"/user/aux.so\"", "name=\"/user/libok.so.\""})
+    EXPECT_NE(script.find(name), std::string::npos) << script;
+}
+
 // A package replaces only what a package installed, and another package's files only through that
 // package: whatever it replaces, removing it would delete.
 TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
