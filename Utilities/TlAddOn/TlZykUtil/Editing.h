@@ -34,6 +34,10 @@ bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<
 // that name for a package's install path, any letter case for a single library's "zykapp" name.
 void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& entryName, const std::string& fileName,
                           const ControllerList& models, zArchive archive, bool ignoreCase);
+// The same into the archive's script document `script`, which the caller loaded and stores: a package of
+// many files parses and writes the script once, not once a file.
+void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& entryName, const std::string& fileName,
+                          const ControllerList& models, zArchive archive, zXml script, bool ignoreCase);
 // Copies the file to `folder`/`destination`; false when the destination's folder is missing (skipped).
 bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& destination, const std::string& folder);
 // Deletes the script's File entries named `fileName` and the data entries no other File still uses.

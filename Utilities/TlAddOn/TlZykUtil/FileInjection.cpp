@@ -61,25 +61,42 @@ zStatus TlZykUtil_DeletePreviousFiles(zXml script, zArchive archive, const std::
 void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& entryName, const std::string& fileName,
                           const ControllerList& models, zArchive archive, bool ignoreCase) {
   constexpr const char* origin = "TlZykUtil_InjectFile";
+  Tl::Object script;
   try {
-    Tl::Object script = LoadScript(archive, origin);
-    CheckEntryFree(script.Get(), entryName, fileName, ignoreCase, origin);
-    TlZykUtil_DeletePreviousFiles(script.Get(), archive, fileName, ignoreCase);
+    script = LoadScript(archive, origin);
+  } catch (...) {
+    Err("TlZykUtil: Failed injecting files into upgrade package.");
+    throw;
+  }
+  TlZykUtil_InjectFile(libraryPath, entryName, fileName, models, archive, script.Get(), ignoreCase);
+  try {
+    StoreScript(archive, script.Get(), origin);
+  } catch (...) {
+    Err("TlZykUtil: Failed injecting files into upgrade package.");
+    throw;
+  }
+}
 
-    zXmlItem root = Bounded::Root(script.Get(), origin);
+void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& entryName, const std::string& fileName,
+                          const ControllerList& models, zArchive archive, zXml script, bool ignoreCase) {
+  constexpr const char* origin = "TlZykUtil_InjectFile";
+  try {
+    CheckEntryFree(script, entryName, fileName, ignoreCase, origin);
+    TlZykUtil_DeletePreviousFiles(script, archive, fileName, ignoreCase);
+
+    zXmlItem root = Bounded::Root(script, origin);
     zXmlItem file = nullptr;
     zXmlItem anyOf = nullptr;
-    TL_CHECK(zXml_AddItem(script.Get(), root, "File", &file), origin);
-    TL_CHECK(zXml_SetAttribute(script.Get(), file, "name", fileName.c_str()), origin);
-    TL_CHECK(zXml_SetAttribute(script.Get(), file, "source", entryName.c_str()), origin);
-    TL_CHECK(zXml_AddItem(script.Get(), file, "Or", &anyOf), origin);
+    TL_CHECK(zXml_AddItem(script, root, "File", &file), origin);
+    TL_CHECK(zXml_SetAttribute(script, file, "name", fileName.c_str()), origin);
+    TL_CHECK(zXml_SetAttribute(script, file, "source", entryName.c_str()), origin);
+    TL_CHECK(zXml_AddItem(script, file, "Or", &anyOf), origin);
     for (const std::string& model : models) {
       zXmlItem eq = nullptr;
-      TL_CHECK(zXml_AddItem(script.Get(), anyOf, "Eq", &eq), origin);
-      TL_CHECK(zXml_SetAttribute(script.Get(), eq, "property", "Controller"), origin);
-      TL_CHECK(zXml_SetAttribute(script.Get(), eq, "value", model.c_str()), origin);
+      TL_CHECK(zXml_AddItem(script, anyOf, "Eq", &eq), origin);
+      TL_CHECK(zXml_SetAttribute(script, eq, "property", "Controller"), origin);
+      TL_CHECK(zXml_SetAttribute(script, eq, "value", model.c_str()), origin);
     }
-    StoreScript(archive, script.Get(), origin);
     // Libraries can be large: the container copies the file to the saved one without reading it in.
     TL_CHECK(zArchive_DeleteFile(archive, entryName.c_str()), origin);
     errno = 0;

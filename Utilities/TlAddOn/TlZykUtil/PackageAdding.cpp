@@ -184,9 +184,7 @@ void CheckReplaceable(const ZykPkgInfo& package, const ZykPkgFile& file, const s
 }
 
 // Whether the archive's script has a File entry of exactly that name.
-bool ScriptNames(zArchive archive, const std::string& destination) {
-  const Tl::Object script = LoadScript(archive, kAddOrigin);
-  zXml doc = script.Get();
+bool ScriptNames(zXml doc, const std::string& destination) {
   for (zXmlItem item = zXml_FirstChild(doc, Bounded::Root(doc, kAddOrigin)); item; item = zXml_NextSibling(doc, item))
     if (std::string_view(zXml_ItemName(doc, item)) == "File" && zXml_HasAttribute(doc, item, "name") &&
         Bounded::Attribute(doc, item, "name", 512, kAddOrigin) == destination)
@@ -234,7 +232,7 @@ std::string CheckedHostFile(const ArchiveExtended& target, const ZykPkgInfo& pac
 // Puts one file record into the target; true when the file went in. `placed` gathers the files this
 // package put in during this run.
 bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file,
-             std::set<std::string>& placed) {
+             std::set<std::string>& placed, zXml script) {
   const std::string fileName = Bounded::FileName(file.sourcePath, 512, kAddOrigin);
   const std::string entryName = Bounded::Printf(512, kAddOrigin, "data/12345-%s", fileName.c_str());
   if (target.IsHostFolder()) {
@@ -269,14 +267,14 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
       if (other.version != file.version) TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, shown + ": " + OtherVersion(other, file));
     }
   }
-  if (ScriptNames(target.archive.Get(), destination)) {
+  if (ScriptNames(script, destination)) {
     const auto same = [&](const std::string& recorded) { return recorded == destination; };
     CheckReplaceable(package, file, destination, destination, placed, InstallersOf(target, same),
                      KeptAsExtLib(target, same));
   }
   placed.insert(destination);
   // Controller file systems tell letter case apart: "/BOOT/KERNEL" is not "/boot/kernel".
-  TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get(), false);
+  TlZykUtil_InjectFile(file.realPath, entryName, destination, *models, target.archive.Get(), script, false);
   Out(LoadedLine(file.platform) + Shown(file.sourcePath));
   return true;
 }
@@ -286,6 +284,17 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
 bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<ZykPkgInfo>& packages) {
   bool changed = false;
   zXml unified = target.manifest.Get();
+  // An archive's script is read once and written back once the files are in.
+  Tl::Object script;
+  bool scriptChanged = false;
+  if (!target.IsHostFolder() && !packages.empty()) {
+    try {
+      script = LoadScript(target.archive.Get(), kAddOrigin);
+    } catch (...) {
+      Err("TlZykUtil: Failed injecting files into upgrade package.");
+      throw;
+    }
+  }
   for (const ZykPkgInfo& package : packages) {
     const char* versionOrigin = "ArchiveExtended::Version";
     const std::string version = Bounded::Text(
@@ -316,11 +325,22 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
     for (const ZykPkgFile* each : once) {
       const ZykPkgFile& file = *each;
       // A folder copy skipped for a missing folder still counts as a change, but is not recorded.
-      if (AddFile(target, package, file, placed)) injected.push_back(file.element);
+      if (AddFile(target, package, file, placed, script.Get())) {
+        injected.push_back(file.element);
+        scriptChanged = scriptChanged || !target.IsHostFolder();
+      }
       changed = true;
     }
     TL_CHECK(TlZykUtils_CopyZykAppEntry(package, unified, injected), kAddOrigin);
     DropPending(unified, package.name);
+  }
+  if (scriptChanged) {
+    try {
+      StoreScript(target.archive.Get(), script.Get(), kAddOrigin);
+    } catch (...) {
+      Err("TlZykUtil: Failed injecting files into upgrade package.");
+      throw;
+    }
   }
   return changed;
 }
