@@ -1,5 +1,6 @@
 // Adding loaded packages to a target and recording them in its unified manifest.
 #include <Tl/Exception.h>
+#include <zApi/zFileName.h>
 #include <zApi/zPath.h>
 #include <zApi/zString.h>
 #include <zApi/zSystemPath.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -318,7 +320,16 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
     // a refused package leaves nothing behind.
     if (target.IsHostFolder()) {
       std::set<std::string> placing;
-      for (const ZykPkgFile* file : once) CheckedHostFile(target, package, *file, placing);
+      // Windows takes two Destinations that differ only in letter case for one file, Linux for two.
+      std::map<std::string, std::string> spellings;
+      for (const ZykPkgFile* file : once) {
+        const std::string destination = CheckedHostFile(target, package, *file, placing);
+        const auto [met, added] = spellings.emplace(zApi::FoldedName(destination), destination);
+        if (!added && met->second != destination)
+          TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
+                        "Package " + package.name + " lists " + met->second + " and " + destination +
+                            ": one file where letter case is not told apart (Windows)");
+      }
     }
     std::vector<zXmlItem> injected;
     std::set<std::string> placed;

@@ -100,9 +100,7 @@ private:
 };
 
 // The archive's script entry of that install path, as removal finds it: its source, or nothing.
-std::optional<std::string> ScriptSource(zArchive archive, const std::string& destination) {
-  const Tl::Object script = LoadScript(archive, kRemoveOrigin);
-  zXml doc = script.Get();
+std::optional<std::string> ScriptSource(zXml doc, const std::string& destination) {
   for (zXmlItem item = zXml_FirstChild(doc, Bounded::Root(doc, kRemoveOrigin)); item; item = zXml_NextSibling(doc, item))
     if (std::string_view(zXml_ItemName(doc, item)) == "File" &&
         Bounded::Attribute(doc, item, "name", 256, kRemoveOrigin) == destination)
@@ -115,7 +113,8 @@ std::optional<std::string> ScriptSource(zArchive archive, const std::string& des
 // names, by the path the system resolves, and that is neither a file of the host nor another package's.
 // In an archive the script entry must also hold the bytes the package put there, not the firmware's own
 // file of that name. Every file of every package is judged before the first goes.
-void CheckRemovable(const ArchiveExtended& target, const Holders& holders, zXmlItem app, const std::string& package) {
+void CheckRemovable(const ArchiveExtended& target, const Holders& holders, zXml script, zXmlItem app,
+                    const std::string& package) {
   zXml unified = target.manifest.Get();
   for (zXmlItem file = zXml_FirstChild(unified, app); file; file = zXml_NextSibling(unified, file)) {
     if (!zXml_HasAttribute(unified, file, "type") ||
@@ -131,7 +130,7 @@ void CheckRemovable(const ArchiveExtended& target, const Holders& holders, zXmlI
       std::error_code ec;
       if (!key || !std::filesystem::exists(std::filesystem::symlink_status(zApi::SystemPath(*key), ec))) continue;
     } else {
-      const auto source = ScriptSource(target.archive.Get(), destination);
+      const auto source = ScriptSource(script, destination);
       if (!source) continue;
       const std::string name = OptionalText(unified, file, "Source");
       const std::string own = name.empty() ? std::string() : "data/12345-" + Bounded::FileName(name, 512, kRemoveOrigin);
@@ -183,7 +182,8 @@ bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<
   }
   {
     const Holders holders(target);
-    for (const auto& [app, name] : marked) CheckRemovable(target, holders, app, name);
+    const Tl::Object script = target.IsHostFolder() ? Tl::Object() : LoadScript(target.archive.Get(), origin);
+    for (const auto& [app, name] : marked) CheckRemovable(target, holders, script.Get(), app, name);
   }
   for (const auto& [app, name] : marked) {
     Out("");
