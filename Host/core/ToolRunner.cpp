@@ -1,9 +1,13 @@
 #include "ToolRunner.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
+#include <variant>
 
 #include <Tl/Exception.h>
 
+#include "JobJson.h"
 #include "ParamStore.h"
 
 namespace TlPryx {
@@ -73,28 +77,96 @@ Tl::Params::Group& ToolRunner::Params() const {
   return *tool_->Params();
 }
 
-void ToolRunner::SetParam(const std::string& path, const Json& value) {
-  Tl::Params::Group& root = Params();
-  ParamStore store(root);
-  store.Find(path); // an unknown key is refused before the tool hears of a change
-  Tl::Params::Group* changed = nullptr;
-  Call("BeginUpdateParams", [&] { changed = &tool_->BeginUpdateParams("tlpryx"); });
-  try {
-    ParamStore(*changed).Apply(path, value);
-  } catch (...) {
-    // Close the update that the refused value opened; the tree refuses before it changes anything.
-    try {
-      tool_->EndUpdateParams();
-    } catch (...) {
-    }
-    throw;
-  }
-  Call("UpdateParams", [&] { tool_->EndUpdateParams(); });
-  ReadInterface();
+void ToolRunner::SetParam(const std::string& path, const Json& value) { SetParams({{path, value}}); }
+
+namespace {
+
+std::string ValuesText(const std::vector<std::pair<std::string, Json>>& values, const std::vector<size_t>& which) {
+  std::string text;
+  for (size_t i = 0; i < which.size() && i < 8; ++i)
+    text += (i ? ", " : "") + QuotedExcerpt(values[which[i]].first) + " = " + JsonExcerpt(values[which[i]].second);
+  if (which.size() > 8) text += ", ... (" + std::to_string(which.size()) + " in all)";
+  return text;
 }
 
+// The folders the tree holds, for a refusal that a folder's contents may explain.
+std::string FoldersText(Tl::Params::Group& root) {
+  class Folders : public Tl::Params::Visitor {
+  public:
+    std::string text;
+    void VisitValue(Tl::Params::ParamsBase& member, const std::string& path) override {
+      if (!member.FolderPath()) return;
+      const Tl::Params::Variant current = member.GetVariant();
+      if (const auto* value = std::get_if<std::string>(&current)) text += (text.empty() ? "" : ", ") + QuotedExcerpt(path) + " = " + QuotedExcerpt(*value, 160);
+    }
+  } folders;
+  root.Accept(folders);
+  return folders.text;
+}
+
+} // namespace
+
+// A step's values are what a user fills in on a tool's page before pressing OK: they go in together,
+// in one change (BeginUpdateParams ... EndUpdateParams), so that the tool's UpdateParams sees them all
+// at once and their order cannot matter. A value the tree refuses for now (a file not yet among the
+// choices of a folder given with it) waits for the change that makes its choice; values the tool has
+// moved meanwhile (an operation it carried out and set back) are given again with it, so that they
+// act on the whole set.
 void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& values) {
-  for (const auto& [path, value] : values) SetParam(path, value);
+  if (values.empty()) return;
+  Tl::Params::Group& root = Params();
+  {
+    const ParamStore store(root);
+    for (const auto& [path, value] : values) store.Find(path); // an unknown key before the tool hears of a change
+  }
+  std::vector<size_t> pending(values.size());
+  for (size_t i = 0; i < values.size(); ++i) pending[i] = i;
+  std::vector<size_t> held; // applied, and not waiting again
+  size_t lastWaiting = values.size() + 1;
+  while (!pending.empty()) {
+    Tl::Params::Group* changed = nullptr;
+    Call("BeginUpdateParams", [&] { changed = &tool_->BeginUpdateParams("tlpryx"); });
+    std::vector<size_t> applied, waiting;
+    std::string refusal; // the first value refused
+    {
+      const ParamStore store(*changed);
+      for (const size_t i : pending) {
+        try {
+          store.Apply(values[i].first, values[i].second);
+          applied.push_back(i);
+        } catch (const HostError& e) {
+          waiting.push_back(i);
+          if (refusal.empty()) refusal = e.what();
+        }
+      }
+    }
+    if (!waiting.empty() && (applied.empty() || waiting.size() >= lastWaiting)) {
+      // Nothing more will make its choice: close the change the refused values opened, and name them.
+      try {
+        tool_->EndUpdateParams();
+      } catch (...) {
+      }
+      ReadInterface();
+      const std::string folders = FoldersText(root);
+      throw HostError(refusal + (folders.empty() ? "" : "; the folders: " + folders));
+    }
+    try {
+      Call("UpdateParams", [&] { tool_->EndUpdateParams(); });
+    } catch (const ToolError& e) {
+      throw ToolError(std::string(e.what()) + "; the values given: " + ValuesText(values, applied), e.Status());
+    }
+    ReadInterface();
+    held.insert(held.end(), applied.begin(), applied.end());
+    lastWaiting = waiting.size();
+    if (waiting.empty()) break;
+    // What the tool moved goes again with what waited.
+    const ParamStore store(root);
+    std::vector<size_t> kept;
+    for (const size_t i : held) (store.Holds(values[i].first, values[i].second) ? kept : waiting).push_back(i);
+    held = std::move(kept);
+    std::sort(waiting.begin(), waiting.end());
+    pending = std::move(waiting);
+  }
 }
 
 void ToolRunner::Start() {

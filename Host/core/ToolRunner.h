@@ -64,7 +64,10 @@ public:
   ~ToolRunner() override; // stops a started tool
 
   void Init();
-  // One parameter change by key path: BeginUpdateParams, the value, EndUpdateParams.
+  // Values by key path, applied together: BeginUpdateParams, the values, EndUpdateParams, so that their
+  // order does not matter. A value refused for want of a choice that the change makes (a file of a
+  // folder given with it) goes in a further change, with the values the tool moved meanwhile. An
+  // unknown key is refused before any change; a refused value is named with its key.
   void SetParam(const std::string& path, const Json& value);
   void SetParams(const std::vector<std::pair<std::string, Json>>& values);
   void Start();
