@@ -245,6 +245,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
       throw HostError("an action was due after " + std::to_string(action.after) + " input sets, but the step ran " +
                       std::to_string(result.inputSets));
 
+  meter.Writing(result.inputSets);
   const WrittenOutputs written = background.Finish();
   result.fileCount = written.listed;
   result.skipped = written.skipped;

@@ -16,15 +16,28 @@ namespace {
 std::string startNotes; // Qt's own reasons, "; " between them
 std::string startLines; // the same as Qt would have shown them
 
-// The platform plug-in Qt tried: named in its message, else as the user chose it, else Qt's default.
-std::string PluginTried(const std::string& notes) {
-  const char* marker = "platform plugin \"";
-  if (const size_t at = notes.find(marker); at != std::string::npos) {
-    const size_t begin = at + std::strlen(marker), end = notes.find('"', begin);
-    if (end != std::string::npos) return notes.substr(begin, end - begin);
+// The platform plug-ins Qt tried, as its messages name them ("xcb", or "wayland", "xcb"), else as the
+// user chose one, else Qt's default.
+std::string PluginsTried(const std::string& notes) {
+  const std::string marker = "platform plugin \"";
+  std::string names;
+  int count = 0;
+  for (size_t at = notes.find(marker); at != std::string::npos; at = notes.find(marker, at + 1)) {
+    const size_t begin = at + marker.size(), end = notes.find('"', begin);
+    if (end == std::string::npos) break;
+    std::string name(1, '"'); // piece by piece: GCC 12 misreads "\"" + std::string&& (-Wrestrict)
+    name.append(notes, begin, end - begin).push_back('"');
+    if (names.find(name) != std::string::npos) continue;
+    names += (count++ ? ", " : "") + name;
   }
-  const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
-  return chosen.isEmpty() ? std::string("the default") : chosen.toStdString();
+  if (count == 0) {
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    if (chosen.isEmpty()) return "platform plug-in (Qt's default)";
+    std::string name = "platform plug-in \"";
+    name.append(chosen.toStdString()).push_back('"');
+    return name;
+  }
+  return (count == 1 ? "platform plug-in " : "platform plug-ins ") + names;
 }
 
 void StartMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -41,9 +54,9 @@ void StartMessages(QtMsgType type, const QMessageLogContext& context, const QStr
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   std::fprintf(stderr,
-               "TlAddOn cannot show its dialog: no display to show it on through Qt's platform plug-in \"%s\" "
-               "(DISPLAY %s, WAYLAND_DISPLAY %s); it needs a desktop. Qt says: %s\n",
-               PluginTried(reasons).c_str(), display && *display ? display : "not set",
+               "TlAddOn cannot show its dialog: no display to show it on through Qt's %s (DISPLAY %s, "
+               "WAYLAND_DISPLAY %s); it needs a desktop. Qt says: %s\n",
+               PluginsTried(reasons).c_str(), display && *display ? display : "not set",
                wayland && *wayland ? wayland : "not set", reasons.c_str());
   std::fflush(stderr);
   std::_Exit(1);
