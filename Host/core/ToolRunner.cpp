@@ -109,9 +109,10 @@ std::string FoldersText(Tl::Params::Group& root) {
 // A step's values are what a user fills in on a tool's page before pressing OK: they go in together,
 // in one change (BeginUpdateParams ... EndUpdateParams), so that the tool's UpdateParams sees them all
 // at once and their order cannot matter. A value the tree refuses for now (a file not yet among the
-// choices of a folder given with it) waits for the change that makes its choice; values the tool has
-// moved meanwhile (an operation it carried out and set back) are given again with it, so that they
-// act on the whole set.
+// choices of a folder given with it) waits for the change that makes its choice. As a user re-enters
+// what the page reset, values the tool moved meanwhile go in again, each once: those moved before
+// the waiting ones went in go with them (an operation carried out on an incomplete set), and those
+// moved by a later change than their own go in last (values the tool reset when a file was chosen).
 void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& values) {
   if (values.empty()) return;
   Tl::Params::Group& root = Params();
@@ -121,27 +122,31 @@ void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& valu
   }
   std::vector<size_t> pending(values.size());
   for (size_t i = 0; i < values.size(); ++i) pending[i] = i;
-  std::vector<size_t> held; // applied, and not waiting again
-  size_t lastWaiting = values.size() + 1;
-  while (!pending.empty()) {
+  std::vector<size_t> appliedIn(values.size(), 0); // the change that last applied each value
+  std::vector<bool> givenAgain(values.size(), false);
+  // One change with `which`; the refused ones are returned, and with `lenient` simply left out.
+  size_t change = 0;
+  const auto apply = [&](const std::vector<size_t>& which, bool lenient, std::string& refusal) {
+    ++change;
     Tl::Params::Group* changed = nullptr;
     Call("BeginUpdateParams", [&] { changed = &tool_->BeginUpdateParams("tlpryx"); });
     std::vector<size_t> applied, waiting;
-    std::string refusal; // the first value refused
     {
       const ParamStore store(*changed);
-      for (const size_t i : pending) {
+      for (const size_t i : which) {
         try {
           store.Apply(values[i].first, values[i].second);
           applied.push_back(i);
+          appliedIn[i] = change;
         } catch (const HostError& e) {
+          if (lenient) continue;
           waiting.push_back(i);
           if (refusal.empty()) refusal = e.what();
         }
       }
     }
-    if (!waiting.empty() && (applied.empty() || waiting.size() >= lastWaiting)) {
-      // Nothing more will make its choice: close the change the refused values opened, and name them.
+    if (!waiting.empty() && applied.empty()) {
+      // Nothing will make their choices: close the change they opened, and name them.
       try {
         tool_->EndUpdateParams();
       } catch (...) {
@@ -156,17 +161,36 @@ void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& valu
       throw ToolError(std::string(e.what()) + "; the values given: " + ValuesText(values, applied), e.Status());
     }
     ReadInterface();
-    held.insert(held.end(), applied.begin(), applied.end());
-    lastWaiting = waiting.size();
+    return waiting;
+  };
+  const auto moved = [&](size_t i) { return !ParamStore(root).Holds(values[i].first, values[i].second); };
+
+  size_t lastWaiting = values.size() + 1;
+  while (true) {
+    std::string refusal;
+    std::vector<size_t> waiting = apply(pending, false, refusal);
     if (waiting.empty()) break;
-    // What the tool moved goes again with what waited.
-    const ParamStore store(root);
-    std::vector<size_t> kept;
-    for (const size_t i : held) (store.Holds(values[i].first, values[i].second) ? kept : waiting).push_back(i);
-    held = std::move(kept);
+    if (waiting.size() >= lastWaiting) { // no choice came of the last change
+      const std::string folders = FoldersText(root);
+      throw HostError(refusal + (folders.empty() ? "" : "; the folders: " + folders));
+    }
+    lastWaiting = waiting.size();
+    for (size_t i = 0; i < values.size(); ++i)
+      if (appliedIn[i] != 0 && !givenAgain[i] && std::find(waiting.begin(), waiting.end(), i) == waiting.end() &&
+          moved(i)) {
+        givenAgain[i] = true;
+        waiting.push_back(i);
+      }
     std::sort(waiting.begin(), waiting.end());
     pending = std::move(waiting);
   }
+  if (change == 1) return;
+  std::vector<size_t> last;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (appliedIn[i] != 0 && appliedIn[i] < change && !givenAgain[i] && moved(i)) last.push_back(i);
+  if (last.empty()) return;
+  std::string ignored;
+  apply(last, true, ignored);
 }
 
 void ToolRunner::Start() {

@@ -13,6 +13,8 @@
 #include <host/HostTestSupport.h>
 #include <surfacefiles/SurfaceFiles.h>
 
+#include "SurfaceTiff.h"
+
 namespace fs = std::filesystem;
 
 TEST(SurfaceDataLoad_Job, InfoMatchesTheCommittedInventory) {
@@ -122,6 +124,31 @@ TEST(SurfaceDataLoad_Job, ValuesInAnyOrderAndFoldersFromTheJobsFolder) {
                                   std::string("(the choices: 'other.tif', 'plate.tif')"),
                                  "'LoadFileLocal/FolderPathLocal' = '" + (dir / "job" / "data").string() + "'"})
     EXPECT_NE(missing.err.find(part), std::string::npos) << part << "\n" << missing.err;
+}
+
+// Choosing a file fills the Custom Config values from its tags (defaults without them): values the
+// job gives for them are the user's, entered after the file, and go in again once it is chosen. A
+// float TIFF without tags is then loaded with the spacing the job gives.
+TEST(SurfaceDataLoad_Job, CustomValuesOutliveTheChoiceOfTheFile) {
+  TlPryxTest::TempDir dir;
+  SurfaceFiles::TiffSpec spec;
+  spec.bits = 32;
+  spec.sampleFormat = SAMPLEFORMAT_IEEEFP;
+  spec.samples = {0.5, 0.25, 0.125, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  SurfaceFiles::WriteTiff(dir / "floats.tif", spec);
+  TlPryxTest::WriteText(dir / "load.json", R"({"steps": [{"name": "load", "tool": "ZykAppSurfaceDataLoad",
+      "params": {"LoadFileLocal/CustomConfig": true, "LoadFileLocal/XScale": 0.05, "LoadFileLocal/YScale": 0.25,
+                 "LoadFileLocal/XOffset": 3, "LocalMode": true, "LoadFileLocal/FolderPathLocal": ".",
+                 "LoadFileLocal/FormatLocal": "tif", "LoadFileLocal/FileLocal": "floats.tif", "LoadFileLocal/AutoLoad": true},
+      "inputs": {"StreamInput": {"kind": "empty", "count": 1}}}]})");
+  const auto result = TlPryxTest::RunProgram(TlPryxTest::BinDir() / "tlpryx",
+                                             {"run", (dir / "load.json").string(), "--out", (dir / "out").string()},
+                                             {{"TLPRYX_WORKSPACE", (dir / "ws").string()}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const TlPryx::SurfaceImage loaded = TlPryx::ReadSurfaceTiff(dir / "out" / "load" / "Surface_0.tif");
+  EXPECT_EQ(loaded.scale[0], 0.05);
+  EXPECT_EQ(loaded.scale[1], 0.25);
+  EXPECT_EQ(loaded.offset[0], 3.0);
 }
 
 // x, y, z per pixel as float samples; a pixel with a NaN is no point and is left out of the PLY, the
