@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -81,38 +82,32 @@ void ToolRunner::SetParam(const std::string& path, const Json& value) { SetParam
 
 namespace {
 
-std::string ValuesText(const std::vector<std::pair<std::string, Json>>& values, const std::vector<size_t>& which) {
+// The folders among `values`, as the tree holds them, for a refusal that their contents may explain.
+std::string FoldersText(Tl::Params::Group& root, const std::vector<std::pair<std::string, Json>>& values) {
+  const ParamStore store(root);
   std::string text;
-  for (size_t i = 0; i < which.size() && i < 8; ++i)
-    text += (i ? ", " : "") + QuotedExcerpt(values[which[i]].first) + " = " + JsonExcerpt(values[which[i]].second);
-  if (which.size() > 8) text += ", ... (" + std::to_string(which.size()) + " in all)";
+  for (const auto& [path, value] : values) {
+    const Tl::Params::ParamsBase& member = store.Find(path);
+    if (!member.FolderPath()) continue;
+    const Tl::Params::Variant current = member.GetVariant();
+    if (const auto* folder = std::get_if<std::string>(&current))
+      text += (text.empty() ? "" : ", ") + QuotedExcerpt(path) + " = " + QuotedExcerpt(*folder, 160);
+  }
   return text;
-}
-
-// The folders the tree holds, for a refusal that a folder's contents may explain.
-std::string FoldersText(Tl::Params::Group& root) {
-  class Folders : public Tl::Params::Visitor {
-  public:
-    std::string text;
-    void VisitValue(Tl::Params::ParamsBase& member, const std::string& path) override {
-      if (!member.FolderPath()) return;
-      const Tl::Params::Variant current = member.GetVariant();
-      if (const auto* value = std::get_if<std::string>(&current)) text += (text.empty() ? "" : ", ") + QuotedExcerpt(path) + " = " + QuotedExcerpt(*value, 160);
-    }
-  } folders;
-  root.Accept(folders);
-  return folders.text;
 }
 
 } // namespace
 
-// A step's values are what a user fills in on a tool's page before pressing OK: they go in together,
-// in one change (BeginUpdateParams ... EndUpdateParams), so that the tool's UpdateParams sees them all
-// at once and their order cannot matter. A value the tree refuses for now (a file not yet among the
-// choices of a folder given with it) waits for the change that makes its choice. As a user re-enters
-// what the page reset, values the tool moved meanwhile go in again, each once: those moved before
-// the waiting ones went in go with them (an operation carried out on an incomplete set), and those
-// moved by a later change than their own go in last (values the tool reset when a file was chosen).
+// A step's values are what a user fills in on a tool's page before pressing OK: a set, whose order
+// must not matter. Each goes in as the host's page gives it, a change of its own (BeginUpdateParams,
+// the value, EndUpdateParams) in the job's order, and then:
+// - a value the tree refuses for now (a file not yet among the choices of a folder given later) goes
+//   in again once the others are in, until no more can;
+// - a change the tool fails (Local switched on before its folder is given) counts only when no later
+//   change mends it: what the tool said for it is shown then, and dropped otherwise;
+// - a value the tool moved in a later change than its own (Custom Config values it filled from the
+//   file chosen after them) goes in again, once; one it set back in its own change (an operation it
+//   carried out) stays as the tool left it.
 void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& values) {
   if (values.empty()) return;
   Tl::Params::Group& root = Params();
@@ -120,77 +115,70 @@ void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& valu
     const ParamStore store(root);
     for (const auto& [path, value] : values) store.Find(path); // an unknown key before the tool hears of a change
   }
-  std::vector<size_t> pending(values.size());
-  for (size_t i = 0; i < values.size(); ++i) pending[i] = i;
-  std::vector<size_t> appliedIn(values.size(), 0); // the change that last applied each value
-  std::vector<bool> givenAgain(values.size(), false);
-  // One change with `which`; the refused ones are returned, and with `lenient` simply left out.
-  size_t change = 0;
-  const auto apply = [&](const std::vector<size_t>& which, bool lenient, std::string& refusal) {
-    ++change;
+  struct Released {
+    LogCapture& logs;
+    ~Released() {
+      logs.Echo(logs.TakeHeld());
+      logs.HoldEcho(false);
+    }
+  } released{logs_};
+  logs_.HoldEcho(true);
+  std::string failedLines;          // what the tool said in the changes it failed, since the last that went well
+  std::optional<ToolError> failure; // the last change's failure, while no later one went well
+  std::string refusal;              // the first value the tree refused in a round
+  const auto change = [&](size_t i) {
     Tl::Params::Group* changed = nullptr;
     Call("BeginUpdateParams", [&] { changed = &tool_->BeginUpdateParams("tlpryx"); });
-    std::vector<size_t> applied, waiting;
-    {
-      const ParamStore store(*changed);
-      for (const size_t i : which) {
-        try {
-          store.Apply(values[i].first, values[i].second);
-          applied.push_back(i);
-          appliedIn[i] = change;
-        } catch (const HostError& e) {
-          if (lenient) continue;
-          waiting.push_back(i);
-          if (refusal.empty()) refusal = e.what();
-        }
-      }
-    }
-    if (!waiting.empty() && applied.empty()) {
-      // Nothing will make their choices: close the change they opened, and name them.
-      try {
-        tool_->EndUpdateParams();
-      } catch (...) {
-      }
-      ReadInterface();
-      const std::string folders = FoldersText(root);
-      throw HostError(refusal + (folders.empty() ? "" : "; the folders: " + folders));
+    bool taken = true;
+    try {
+      ParamStore(*changed).Apply(values[i].first, values[i].second);
+    } catch (const HostError& e) {
+      if (refusal.empty()) refusal = e.what();
+      taken = false;
     }
     try {
       Call("UpdateParams", [&] { tool_->EndUpdateParams(); });
+      failure.reset();
+      failedLines.clear();
+      logs_.Echo(logs_.TakeHeld());
     } catch (const ToolError& e) {
-      throw ToolError(std::string(e.what()) + "; the values given: " + ValuesText(values, applied), e.Status());
+      // Closing the change a refused value opened changes nothing: its failure was there before.
+      if (taken) {
+        failure.emplace(std::string(e.what()) + "; the value given: " + QuotedExcerpt(values[i].first) + " = " +
+                            JsonExcerpt(values[i].second),
+                        e.Status());
+      }
+      failedLines = logs_.TakeHeld(); // the last failure's reason; earlier ones said the same or were mended
     }
     ReadInterface();
-    return waiting;
+    return taken;
   };
-  const auto moved = [&](size_t i) { return !ParamStore(root).Holds(values[i].first, values[i].second); };
+  const auto holds = [&](size_t i) { return ParamStore(root).Holds(values[i].first, values[i].second); };
 
-  size_t lastWaiting = values.size() + 1;
-  while (true) {
-    std::string refusal;
-    std::vector<size_t> waiting = apply(pending, false, refusal);
-    if (waiting.empty()) break;
-    if (waiting.size() >= lastWaiting) { // no choice came of the last change
-      const std::string folders = FoldersText(root);
+  std::vector<bool> heldOwn(values.size(), false);
+  std::vector<size_t> pending(values.size());
+  for (size_t i = 0; i < values.size(); ++i) pending[i] = i;
+  while (!pending.empty()) {
+    std::vector<size_t> waiting;
+    refusal.clear();
+    for (const size_t i : pending) {
+      if (!change(i)) waiting.push_back(i);
+      else heldOwn[i] = holds(i);
+    }
+    if (waiting.size() == pending.size()) {
+      logs_.Echo(failedLines);
+      if (failure) throw *failure; // what the refusals follow from (a folder the tool cannot list)
+      const std::string folders = FoldersText(root, values);
       throw HostError(refusal + (folders.empty() ? "" : "; the folders: " + folders));
     }
-    lastWaiting = waiting.size();
-    for (size_t i = 0; i < values.size(); ++i)
-      if (appliedIn[i] != 0 && !givenAgain[i] && std::find(waiting.begin(), waiting.end(), i) == waiting.end() &&
-          moved(i)) {
-        givenAgain[i] = true;
-        waiting.push_back(i);
-      }
-    std::sort(waiting.begin(), waiting.end());
     pending = std::move(waiting);
   }
-  if (change == 1) return;
-  std::vector<size_t> last;
   for (size_t i = 0; i < values.size(); ++i)
-    if (appliedIn[i] != 0 && appliedIn[i] < change && !givenAgain[i] && moved(i)) last.push_back(i);
-  if (last.empty()) return;
-  std::string ignored;
-  apply(last, true, ignored);
+    if (heldOwn[i] && !holds(i)) change(i); // refused now: the tool's reason stands
+  if (failure) {
+    logs_.Echo(failedLines);
+    throw *failure;
+  }
 }
 
 void ToolRunner::Start() {

@@ -64,10 +64,11 @@ public:
   ~ToolRunner() override; // stops a started tool
 
   void Init();
-  // Values by key path, applied together: BeginUpdateParams, the values, EndUpdateParams, so that their
-  // order does not matter. A value refused for want of a choice that the change makes (a file of a
-  // folder given with it) goes in a further change, with the values the tool moved meanwhile. An
-  // unknown key is refused before any change; a refused value is named with its key.
+  // Values by key path, a set whose order does not matter: each a change of its own (BeginUpdateParams,
+  // the value, EndUpdateParams); a value refused for want of a choice that a later one makes goes in
+  // again after them, a failed change counts only when no later one mends it, and a value the tool
+  // moved in a later change goes in again, once. An unknown key is refused before any change; a
+  // refused value is named with its key, the choices and the folders given.
   void SetParam(const std::string& path, const Json& value);
   void SetParams(const std::vector<std::pair<std::string, Json>>& values);
   void Start();
