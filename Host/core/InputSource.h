@@ -2,6 +2,7 @@
 // table in InputSources.cpp; each kind lives in a file of its own.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ struct SourceContext {
   const std::vector<StepRecord>* earlierSteps = nullptr;
   zAlloc alloc = nullptr;
   std::string where; // "step 'a', input 'b'", for messages
+  // Where a source says what the user should know of its data (a line without its '\n', from the
+  // thread that reads); none: nowhere.
+  std::function<void(const std::string&)> notice;
 };
 
 using SourceMaker = std::unique_ptr<InputSource> (*)(const Json& spec, const SourceContext& context);

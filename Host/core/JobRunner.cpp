@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
 
 #include <Tl/Exception.h>
 #include <TlCommon/IActionTarget.h>
+#include <zApi/zPath.h>
 #include <zApi/zSystemPath.h>
 
 #include "AtomicFile.h"
@@ -44,12 +46,12 @@ struct StepSources {
 };
 
 StepSources MakeSources(const StepSpec& step, const ToolRunner& runner, const JobSpec& job,
-                        const std::vector<StepRecord>& earlier) {
+                        const std::vector<StepRecord>& earlier, const std::function<void(const std::string&)>& notice) {
   StepSources made;
   std::set<std::string> given;
   for (const InputSpec& input : step.inputs) {
     if (!runner.FindInput(input.inputId)) throw HostError("the tool has no input " + Quoted(input.inputId));
-    SourceContext context{job.dir, &earlier, nullptr, "input " + Quoted(input.inputId)};
+    SourceContext context{job.dir, &earlier, nullptr, "input " + Quoted(input.inputId), notice};
     made.ids.push_back(input.inputId);
     made.sources.push_back(MakeInputSource(input.kind, input.spec, context));
     given.insert(input.inputId);
@@ -144,11 +146,31 @@ void InvokeToolAction(ToolRunner& runner, const ActionSpec& spec) {
   }
 }
 
+// Values as the tool takes them: a relative folder (a member the tool's tree marks as one) from the
+// job's folder, as the job's input files are.
+std::vector<std::pair<std::string, Json>> FromJobFolder(const ToolRunner& runner,
+                                                        const std::vector<std::pair<std::string, Json>>& values,
+                                                        const fs::path& jobDir) {
+  std::vector<std::pair<std::string, Json>> taken = values;
+  const ParamStore store(runner.Params());
+  for (auto& [path, value] : taken) {
+    if (!value.is_string() || value.get_ref<const std::string&>().empty()) continue;
+    const auto& paths = store.Paths();
+    if (std::find(paths.begin(), paths.end(), path) == paths.end() || !store.Find(path).FolderPath()) continue;
+    const std::string& text = value.get_ref<const std::string&>();
+    if (zPath_IsAbsolute(text.c_str())) continue; // drive-letter paths included
+    fs::path folder = (jobDir / zApi::SystemPath(text)).lexically_normal();
+    if (folder.filename().empty() && folder.has_relative_path()) folder = folder.parent_path(); // "dir/." -> "dir"
+    value = zApi::PathText(folder);
+  }
+  return taken;
+}
+
 // The step's actions due once `done` input sets have run, in the job's order.
-void RunActions(const StepSpec& step, ToolRunner& runner, size_t done) {
+void RunActions(const StepSpec& step, const fs::path& jobDir, ToolRunner& runner, size_t done) {
   for (const ActionSpec& action : step.actions) {
     if (static_cast<uint64_t>(action.after) != done) continue;
-    if (action.action.empty()) runner.SetParams(action.params);
+    if (action.action.empty()) runner.SetParams(FromJobFolder(runner, action.params, jobDir));
     else InvokeToolAction(runner, action);
   }
 }
@@ -168,8 +190,9 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
 
   ToolRunner runner(library->CreateTool(info), RunnerOptions{step.name, options.progress ? &meter.LineStream() : nullptr});
   runner.Init();
-  runner.SetParams(step.params);
-  StepSources sources = MakeSources(step, runner, job, records);
+  runner.SetParams(FromJobFolder(runner, step.params, job.dir));
+  StepSources sources = MakeSources(step, runner, job, records,
+                                    [&meter, &step](const std::string& line) { meter.Line("tlpryx: " + step.name + ": " + line); });
 
   const fs::path stepFolder = folder.Staging() / zApi::SystemPath(step.name);
   fs::create_directory(stepFolder);
@@ -208,7 +231,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
       ++result.inputSets;
       writeSent();
       if (!step.actions.empty()) {
-        RunActions(step, runner, result.inputSets);
+        RunActions(step, job.dir, runner, result.inputSets);
         writeSent();
       }
       meter.Update(result.inputSets, [&] { return prefetch.ShareRead(); });
@@ -222,6 +245,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
       throw HostError("an action was due after " + std::to_string(action.after) + " input sets, but the step ran " +
                       std::to_string(result.inputSets));
 
+  meter.Writing(result.inputSets);
   const WrittenOutputs written = background.Finish();
   result.fileCount = written.listed;
   result.skipped = written.skipped;

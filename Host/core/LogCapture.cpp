@@ -54,13 +54,36 @@ zStatus LogCapture::Receive(const Tl::Logging::LogRecord& record) {
   try {
     records_.push_back(record);
     if (echo_) {
-      *echo_ << "[" << Tl::Logging::LevelName(record.level) << "] " << record.function << ": " << record.text << "\n";
-      if (!*echo_) return zERROR_IO;
+      std::string line = "[" + std::string(Tl::Logging::LevelName(record.level)) + "] " + record.function + ": " +
+                         record.text + "\n";
+      if (hold_) {
+        held_ += line;
+      } else {
+        *echo_ << line;
+        if (!*echo_) return zERROR_IO;
+      }
     }
   } catch (...) {
     return zERROR_MEMORY;
   }
   return zOK;
+}
+
+void LogCapture::HoldEcho(bool hold) {
+  std::lock_guard lock(mutex_);
+  hold_ = hold;
+}
+
+std::string LogCapture::TakeHeld() {
+  std::lock_guard lock(mutex_);
+  std::string taken;
+  taken.swap(held_);
+  return taken;
+}
+
+void LogCapture::Echo(const std::string& lines) {
+  std::lock_guard lock(mutex_);
+  if (echo_ && !lines.empty()) *echo_ << lines << std::flush;
 }
 
 } // namespace TlPryx

@@ -3,6 +3,7 @@
 #pragma once
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <Tl/Logging.h>
@@ -21,8 +22,15 @@ public:
   // Delivers one record to this capture (the shared sink calls it).
   zStatus Receive(const Tl::Logging::LogRecord& record);
 
+  // While held, echoed lines wait, to be shown or dropped: those of a step that a later one undid.
+  void HoldEcho(bool hold);
+  std::string TakeHeld();
+  void Echo(const std::string& lines);
+
 private:
   std::ostream* echo_;
+  bool hold_ = false;
+  std::string held_;
   mutable std::mutex mutex_;
   std::vector<Tl::Logging::LogRecord> records_;
 };

@@ -1,6 +1,7 @@
 #include "ParamStore.h"
 
 #include <limits>
+#include <optional>
 
 #include "HostError.h"
 #include "JobJson.h"
@@ -69,8 +70,41 @@ void ParamStore::Apply(std::string_view path, const Json& value) const {
   try {
     member.SetVariant(variant);
   } catch (const Tl::Exception& e) {
-    throw HostError(where + " = " + JsonExcerpt(value) + ": " + Excerpt(e.Text().empty() ? e.what() : e.Text(), 160));
+    std::string choices;
+    if (std::holds_alternative<std::string>(variant) && (member.GetKind() == Tl::Params::ParamsBase::Kind::Enum ||
+                                 member.GetKind() == Tl::Params::ParamsBase::Kind::String)) {
+      // A text refused by a member with choices: say which there are.
+      const auto options = member.Options();
+      for (size_t i = 0; i < options.size() && i < 8; ++i) choices += (i ? ", " : "") + QuotedExcerpt(options[i].text);
+      if (options.size() > 8) choices += ", ... (" + std::to_string(options.size()) + " in all)";
+      choices = options.empty() ? " (it has no choices now)" : " (the choices: " + choices + ")";
+    }
+    throw HostError(where + " = " + JsonExcerpt(value) + ": " + Excerpt(e.Text().empty() ? e.what() : e.Text(), 160) +
+                    choices);
   }
+}
+
+bool ParamStore::Holds(std::string_view path, const Json& value) const {
+  const Tl::Params::ParamsBase& member = Find(path);
+  Tl::Params::Variant wanted;
+  try {
+    wanted = ToVariant(value);
+  } catch (const HostError&) {
+    return false;
+  }
+  const Tl::Params::Variant current = member.GetVariant();
+  if (const auto* text = std::get_if<std::string>(&wanted); text && member.GetKind() == Tl::Params::ParamsBase::Kind::Enum) {
+    for (const auto& option : member.Options())
+      if (option.text == *text) return Tl::Params::detail::IntegerOf(current) == option.value;
+    return false;
+  }
+  const auto number = [](const Tl::Params::Variant& v) -> std::optional<double> {
+    if (const auto integer = Tl::Params::detail::IntegerOf(v)) return static_cast<double>(*integer);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return std::nullopt;
+  };
+  if (const auto a = number(wanted), b = number(current); a && b) return *a == *b;
+  return wanted == current;
 }
 
 } // namespace TlPryx

@@ -20,6 +20,8 @@ public:
   Tl::Params::ParamsBase& Find(std::string_view path) const;
   // Sets the member at `path` to `value` (bool, integer, number, text: a value or an option's text).
   void Apply(std::string_view path, const Json& value) const;
+  // Whether the member at `path` holds `value` as Apply would have set it.
+  bool Holds(std::string_view path, const Json& value) const;
 
   // Every leaf path in sort order.
   const std::vector<std::string>& Paths() const { return paths_; }

@@ -15,8 +15,12 @@ std::string Fixed(double value, int digits) {
   return text;
 }
 
+// Sets a second; below one a second (large surfaces), the time a set takes, which "0 sets/s" would hide.
 std::string Rate(size_t sets, double seconds) {
-  return seconds > 0 ? Fixed(static_cast<double>(sets) / seconds, 0) + " sets/s" : std::string("- sets/s");
+  if (seconds <= 0) return "- sets/s";
+  const double rate = static_cast<double>(sets) / seconds;
+  if (sets > 0 && rate < 1) return Fixed(seconds / static_cast<double>(sets), 2) + " s a set";
+  return Fixed(rate, 0) + " sets/s";
 }
 
 std::string Sets(size_t sets) { return std::to_string(sets) + (sets == 1 ? " input set" : " input sets"); }
@@ -66,6 +70,13 @@ void ProgressMeter::Update(size_t sets, const std::function<double()>& shareRead
     *out_ << text << "\n" << std::flush;
     nextShow_ = now + kLinesInterval;
   }
+}
+
+void ProgressMeter::Writing(size_t sets) {
+  if (!out_ || display_ != ProgressDisplay::InPlace) return;
+  std::lock_guard lock(mutex_);
+  *out_ << "\rtlpryx: " << step_ << ": " << Sets(sets) << " run, writing the outputs\x1b[K" << std::flush;
+  lineShown_ = true;
 }
 
 std::string ProgressMeter::FormatSummary(const StepSummary& s) {

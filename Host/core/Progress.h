@@ -40,6 +40,9 @@ public:
   // After each input set: `sets` done so far, `shareRead` of the input read (0..1, < 0 unknown, asked
   // only when a line is due).
   void Update(size_t sets, const std::function<double()>& shareRead);
+  // The input sets are done and the outputs still being written (a large surface takes seconds): said
+  // on the terminal line until the summary.
+  void Writing(size_t sets);
   void Summary(const StepSummary& summary);
   // A whole line, without its '\n'.
   void Line(const std::string& text);

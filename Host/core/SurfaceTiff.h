@@ -35,6 +35,7 @@ struct SurfaceLayout {
   bool intensity = false; // an intensity file of the same size is beside it
   std::array<double, 3> offset{0.0, 0.0, 0.0};
   std::array<double, 3> scale{1.0, 1.0, 1.0};
+  bool tagged = false; // the file gave both the scale and the offset; else the defaults above stand in
 };
 // Where the samples go: width * length heights, and as many intensities when there are.
 struct SurfaceBuffers {

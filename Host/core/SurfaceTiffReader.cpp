@@ -37,10 +37,22 @@ std::optional<double> ParseNullValue(TIFF* tif) {
 
 // One plane of samples, opened and checked against the bytes its file holds; its rows are read
 // later, straight into the buffer that keeps them.
+// What a TIFF holds, for a refusal: "32-bit floating-point samples".
+std::string SamplesText(uint16_t samplesPerPixel, uint16_t bits, uint16_t format) {
+  const char* kind = format == SAMPLEFORMAT_IEEEFP ? "floating-point"
+                     : format == SAMPLEFORMAT_INT  ? "signed"
+                     : format == SAMPLEFORMAT_UINT ? "unsigned"
+                                                   : "other";
+  std::string text = std::to_string(bits) + "-bit " + kind + " samples";
+  if (samplesPerPixel != 1) text += ", " + std::to_string(samplesPerPixel) + " a pixel";
+  return text;
+}
+
 template <class Sample>
 class Plane {
 public:
-  Plane(std::filesystem::path file, uint16_t format, const char* what) : file_(std::move(file)) {
+  // `hint`: what to do with a file of another kind, added to its refusal.
+  Plane(std::filesystem::path file, uint16_t format, const char* what, const char* hint = "") : file_(std::move(file)) {
     tif_.reset(Os::OpenTiff(file_, "r", diagnostics_.Options()));
     if (!tif_) throw HostError("cannot read " + Quoted(zApi::PathText(file_)) + ": " + diagnostics_.Reason("not a TIFF file"));
     uint16_t samplesPerPixel = 1, bitsPerSample = 0, sampleFormat = SAMPLEFORMAT_UINT;
@@ -49,8 +61,10 @@ public:
     TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
     TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
     TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    if (samplesPerPixel != 1 || bitsPerSample != sizeof(Sample) * 8 || sampleFormat != format || TIFFIsTiled(tif_.get()))
-      throw HostError(Quoted(zApi::PathText(file_)) + " is not " + what);
+    if (samplesPerPixel != 1 || bitsPerSample != sizeof(Sample) * 8 || sampleFormat != format)
+      throw HostError(Quoted(zApi::PathText(file_)) + " is not " + what + " (it holds " +
+                      SamplesText(samplesPerPixel, bitsPerSample, sampleFormat) + ")" + hint);
+    if (TIFFIsTiled(tif_.get())) throw HostError(Quoted(zApi::PathText(file_)) + " is not " + what + " (it is tiled)" + hint);
     if (width_ == 0 || length_ == 0 || uint64_t{width_} * length_ > kMaxPoints)
       throw HostError(Quoted(zApi::PathText(file_)) + " has an unusable size " + std::to_string(width_) + " x " +
                       std::to_string(length_));
@@ -90,7 +104,9 @@ private:
 
 void ReadSurfaceTiffInto(const std::filesystem::path& file,
                          const std::function<SurfaceBuffers(const SurfaceLayout&)>& make) {
-  Plane<int16_t> heights(file, SAMPLEFORMAT_INT, "a 16-bit signed surface TIFF");
+  Plane<int16_t> heights(file, SAMPLEFORMAT_INT, "a 16-bit signed surface TIFF",
+                         "; the surface data load tool (ZykAppSurfaceDataLoad) reads other TIFF, srf, sur and pcd "
+                         "files as a job's first step, its \"Surface\" output the input of the next");
   SurfaceLayout layout;
   layout.width = heights.Width();
   layout.length = heights.Length();
@@ -98,6 +114,7 @@ void ReadSurfaceTiffInto(const std::filesystem::path& file,
   const auto tiepoint = GetDoubleTag(heights.Tiff(), kTagModelTiepoint);
   if (scale && scale->size() >= 3) layout.scale = {(*scale)[0], (*scale)[1], (*scale)[2]};
   if (tiepoint && tiepoint->size() >= 6) layout.offset = {(*tiepoint)[3], (*tiepoint)[4], (*tiepoint)[5]};
+  layout.tagged = scale && scale->size() >= 3 && tiepoint && tiepoint->size() >= 6;
   const std::optional<double> nullValue = ParseNullValue(heights.Tiff());
 
   const std::filesystem::path intensityFile = IntensityPathFor(file);

@@ -62,6 +62,7 @@ void AddFlags(Json& entry, const Tl::Params::ParamsBase& member) {
   entry["visibility"] = Visibility(member);
   entry["sortOrder"] = member.SortOrder();
   if (member.ReadOnly()) entry["readOnly"] = true;
+  if (member.FolderPath()) entry["folder"] = true;
 }
 
 class Describer : public Tl::Params::ConstVisitor {
@@ -139,6 +140,7 @@ void FormatParam(std::ostream& out, const Json& p) {
   }
   out << "  order " << p["sortOrder"].get<int>();
   if (p.contains("readOnly")) out << "  read-only";
+  if (p.contains("folder")) out << "  folder (a relative one from the job's folder)";
   out << "\n";
   if (p.contains("description") && !p["description"].get<std::string>().empty())
     out << "      " << p["description"].get<std::string>() << "\n";

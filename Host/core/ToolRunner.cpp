@@ -1,9 +1,14 @@
 #include "ToolRunner.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
+#include <variant>
 
 #include <Tl/Exception.h>
 
+#include "JobJson.h"
 #include "ParamStore.h"
 
 namespace TlPryx {
@@ -73,28 +78,107 @@ Tl::Params::Group& ToolRunner::Params() const {
   return *tool_->Params();
 }
 
-void ToolRunner::SetParam(const std::string& path, const Json& value) {
-  Tl::Params::Group& root = Params();
-  ParamStore store(root);
-  store.Find(path); // an unknown key is refused before the tool hears of a change
-  Tl::Params::Group* changed = nullptr;
-  Call("BeginUpdateParams", [&] { changed = &tool_->BeginUpdateParams("tlpryx"); });
-  try {
-    ParamStore(*changed).Apply(path, value);
-  } catch (...) {
-    // Close the update that the refused value opened; the tree refuses before it changes anything.
-    try {
-      tool_->EndUpdateParams();
-    } catch (...) {
-    }
-    throw;
+void ToolRunner::SetParam(const std::string& path, const Json& value) { SetParams({{path, value}}); }
+
+namespace {
+
+// The folders among `values`, as the tree holds them, for a refusal that their contents may explain.
+std::string FoldersText(Tl::Params::Group& root, const std::vector<std::pair<std::string, Json>>& values) {
+  const ParamStore store(root);
+  std::string text;
+  for (const auto& [path, value] : values) {
+    const Tl::Params::ParamsBase& member = store.Find(path);
+    if (!member.FolderPath()) continue;
+    const Tl::Params::Variant current = member.GetVariant();
+    if (const auto* folder = std::get_if<std::string>(&current))
+      text += (text.empty() ? "" : ", ") + QuotedExcerpt(path) + " = " + QuotedExcerpt(*folder, 160);
   }
-  Call("UpdateParams", [&] { tool_->EndUpdateParams(); });
-  ReadInterface();
+  return text;
 }
 
+} // namespace
+
+// A step's values are what a user fills in on a tool's page before pressing OK: a set, whose order
+// must not matter. Each goes in as the host's page gives it, a change of its own (BeginUpdateParams,
+// the value, EndUpdateParams) in the job's order, and then:
+// - a value the tree refuses for now (a file not yet among the choices of a folder given later) goes
+//   in again once the others are in, until no more can;
+// - a change the tool fails (Local switched on before its folder is given) counts only when no later
+//   change mends it: what the tool said for it is shown then, and dropped otherwise;
+// - a value the tool moved in a later change than its own (Custom Config values it filled from the
+//   file chosen after them) goes in again, once; one it set back in its own change (an operation it
+//   carried out) stays as the tool left it.
 void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& values) {
-  for (const auto& [path, value] : values) SetParam(path, value);
+  if (values.empty()) return;
+  Tl::Params::Group& root = Params();
+  {
+    const ParamStore store(root);
+    for (const auto& [path, value] : values) store.Find(path); // an unknown key before the tool hears of a change
+  }
+  struct Released {
+    LogCapture& logs;
+    ~Released() {
+      logs.Echo(logs.TakeHeld());
+      logs.HoldEcho(false);
+    }
+  } released{logs_};
+  logs_.HoldEcho(true);
+  std::string failedLines;          // what the tool said in the changes it failed, since the last that went well
+  std::optional<ToolError> failure; // the last change's failure, while no later one went well
+  std::string refusal;              // the first value the tree refused in a round
+  const auto change = [&](size_t i) {
+    Tl::Params::Group* changed = nullptr;
+    Call("BeginUpdateParams", [&] { changed = &tool_->BeginUpdateParams("tlpryx"); });
+    bool taken = true;
+    try {
+      ParamStore(*changed).Apply(values[i].first, values[i].second);
+    } catch (const HostError& e) {
+      if (refusal.empty()) refusal = e.what();
+      taken = false;
+    }
+    try {
+      Call("UpdateParams", [&] { tool_->EndUpdateParams(); });
+      failure.reset();
+      failedLines.clear();
+      logs_.Echo(logs_.TakeHeld());
+    } catch (const ToolError& e) {
+      // Closing the change a refused value opened changes nothing: its failure was there before.
+      if (taken) {
+        failure.emplace(std::string(e.what()) + "; the value given: " + QuotedExcerpt(values[i].first) + " = " +
+                            JsonExcerpt(values[i].second),
+                        e.Status());
+      }
+      failedLines = logs_.TakeHeld(); // the last failure's reason; earlier ones said the same or were mended
+    }
+    ReadInterface();
+    return taken;
+  };
+  const auto holds = [&](size_t i) { return ParamStore(root).Holds(values[i].first, values[i].second); };
+
+  std::vector<bool> heldOwn(values.size(), false);
+  std::vector<size_t> pending(values.size());
+  for (size_t i = 0; i < values.size(); ++i) pending[i] = i;
+  while (!pending.empty()) {
+    std::vector<size_t> waiting;
+    refusal.clear();
+    for (const size_t i : pending) {
+      if (!change(i)) waiting.push_back(i);
+      else heldOwn[i] = holds(i);
+    }
+    if (waiting.size() == pending.size()) {
+      logs_.Echo(failedLines);
+      if (failure) throw *failure; // what the refusals follow from (a folder the tool cannot list)
+      const std::string folders = FoldersText(root, values);
+      throw HostError(refusal + (folders.empty() ? "" : "; the folders: " + folders));
+    }
+    pending = std::move(waiting);
+  }
+  for (size_t i = 0; i < values.size(); ++i)
+    if (heldOwn[i] && !holds(i)) change(i); // refused now: the tool's reason stands
+  if (failure) {
+    logs_.Echo(failedLines);
+    throw *failure;
+  }
 }
 
 void ToolRunner::Start() {

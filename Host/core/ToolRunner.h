@@ -64,7 +64,11 @@ public:
   ~ToolRunner() override; // stops a started tool
 
   void Init();
-  // One parameter change by key path: BeginUpdateParams, the value, EndUpdateParams.
+  // Values by key path, a set whose order does not matter: each a change of its own (BeginUpdateParams,
+  // the value, EndUpdateParams); a value refused for want of a choice that a later one makes goes in
+  // again after them, a failed change counts only when no later one mends it, and a value the tool
+  // moved in a later change goes in again, once. An unknown key is refused before any change; a
+  // refused value is named with its key, the choices and the folders given.
   void SetParam(const std::string& path, const Json& value);
   void SetParams(const std::vector<std::pair<std::string, Json>>& values);
   void Start();

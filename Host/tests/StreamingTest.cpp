@@ -277,6 +277,30 @@ TEST(TlPryx_Progress, TerminalLineIsRedrawnInPlaceAndClearedForWholeLines) {
                        "\r\x1b[K");
 }
 
+// One large set: the terminal line says the outputs are being written once the set has run, and the
+// rate is the time a set takes where fewer than one a second go.
+TEST(TlPryx_Progress, WritingIsShownAndSlowSetsAreTimed) {
+  std::ostringstream out;
+  FakeClock clock;
+  {
+    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get());
+    meter.StartStep("load");
+    clock.now = 2.5;
+    meter.Update(1, [] { return 1.0; });
+    meter.Writing(1);
+    meter.Summary({"load", 1, {{"surface", 1}}, 7.25, 2.5, 4.5, 0.0});
+  }
+  EXPECT_EQ(out.str(), "\rtlpryx: load: 1 input set, 2.50 s a set, 100% read\x1b[K"
+                       "\rtlpryx: load: 1 input set run, writing the outputs\x1b[K"
+                       "\r\x1b[Ktlpryx: load: 1 input set in 7.25 s, 7.25 s a set; outputs: 1 surface; tool 2.50 s, "
+                       "writing 4.50 s, waiting for input 0.00 s\n");
+  std::ostringstream lines;
+  ProgressMeter log(&lines, ProgressDisplay::Lines, clock.Get());
+  log.StartStep("load");
+  log.Writing(1); // a log gets the summary only
+  EXPECT_EQ(lines.str(), "");
+}
+
 TEST(TlPryx_Progress, QuietShowsOnlyWholeLines) {
   std::ostringstream out;
   FakeClock clock;

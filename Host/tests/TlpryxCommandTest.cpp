@@ -7,9 +7,12 @@
 #include <zApi/zWholeFile.h>
 
 #include <host/HostTestSupport.h>
+#include <surfacefiles/SurfaceFiles.h>
+#include <tiffio.h>
 #include "JobFile.h"
 #include "os/HostOs.h"
 #include "SurfaceTiff.h"
+#include "TiffSupport.h"
 
 namespace fs = std::filesystem;
 using namespace TlPryx;
@@ -65,7 +68,13 @@ TEST(TlPryx_Command, SampleChainJobRuns) {
   const ProcessResult run =
       RunProgram(Tlpryx(), {"run", TLPRYX_EXAMPLES_DIR "/chain.json", "--out", (dir / "chain").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "outputs written to " + (dir / "chain").string() + "\n");
+  EXPECT_THAT(run.out, StartsWith("outputs written to " + (dir / "chain").string() + "\n"));
+  // The answer below it: each step's strings and measurements, a line each with their first values.
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\n  generate/Sum\\.jsonl: [-0-9.e+]+ \\(set 0\\), [-0-9.e+]+ \\(set 1\\), "
+                                                    "[-0-9.e+]+ \\(set 2\\)\n")))
+      << run.out;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\n  offset/Text\\.jsonl: \"shifted[^\"]*\" \\(set 0\\), ")))
+      << run.out;
   // Not a terminal, and shorter than a progress line's interval: a summary per step, nothing per set.
   // std::regex: GoogleTest's own expressions on Windows have no bracket classes.
   EXPECT_TRUE(std::regex_search(run.err, std::regex("tlpryx: generate: 3 input sets in [0-9.]+ s, [0-9-]+ sets/s; outputs: "
@@ -80,7 +89,7 @@ TEST(TlPryx_Command, SampleChainJobRuns) {
       RunProgram(Tlpryx(), {"run", "--quiet", TLPRYX_EXAMPLES_DIR "/chain.json", "--out", (quiet / "chain").string()});
   ASSERT_EQ(silent.exitCode, 0) << silent.err;
   EXPECT_EQ(silent.err, "");
-  EXPECT_EQ(silent.out, "outputs written to " + (quiet / "chain").string() + "\n");
+  EXPECT_THAT(silent.out, StartsWith("outputs written to " + (quiet / "chain").string() + "\n"));
   EXPECT_EQ(ReadText(quiet / "chain" / "offset" / "Sum.jsonl"), ReadText(dir / "chain" / "offset" / "Sum.jsonl"));
   EXPECT_THAT(ListNames(dir / "chain"), ElementsAre("generate", "offset", "tlpryx-run.json"));
   const SurfaceImage generated = ReadSurfaceTiff(dir / "chain" / "generate" / "Surface_2.tif");
@@ -88,6 +97,49 @@ TEST(TlPryx_Command, SampleChainJobRuns) {
   ASSERT_EQ(generated.heights.size(), shifted.heights.size());
   for (size_t i = 0; i < generated.heights.size(); ++i) EXPECT_EQ(shifted.heights[i], generated.heights[i] + 100);
   EXPECT_TRUE(fs::is_regular_file(dir / "chain" / "offset" / "Surface_2.png"));
+}
+
+// A "surface" source takes 16-bit signed TIFFs. One without its GeoTIFF scale and tie-point tags is
+// read with 1 mm points and height steps, which the run says once for the input, naming the file;
+// a file of another kind is refused with where such files go.
+TEST(TlPryx_Command, SurfaceFilesWithoutScaleOrOfAnotherKindAreNamed) {
+  TempDir dir;
+  SurfaceFiles::TiffSpec untagged;
+  untagged.samples = std::vector<double>(untagged.width * untagged.length, 7.0);
+  SurfaceFiles::WriteTiff(dir / "untagged.tif", untagged);
+  SurfaceFiles::TiffSpec tagged = untagged;
+  tagged.tags = {{kTagModelPixelScale, TIFF_DOUBLE, {0.1, 0.1, 0.01}}, {kTagModelTiepoint, TIFF_DOUBLE, {0, 0, 0, 5, 7, 3}}};
+  SurfaceFiles::WriteTiff(dir / "tagged.tif", tagged);
+  SurfaceFiles::TiffSpec floats = untagged;
+  floats.bits = 32;
+  floats.sampleFormat = SAMPLEFORMAT_IEEEFP;
+  SurfaceFiles::WriteTiff(dir / "floats.tif", floats);
+  const auto job = [&](const std::string& name, const std::string& files) {
+    WriteText(dir / (name + ".json"), R"({"steps": [{"name": "shift", "tool": "ZykAppTestTool",
+        "params": {"mode": "Add Offset"}, "inputs": {"Input": {"kind": "surface", "files": [)" + files + "]}}}]}");
+    return RunProgram(Tlpryx(), {"run", (dir / (name + ".json")).string(), "--out", (dir / ("out-" + name)).string()});
+  };
+
+  const ProcessResult mixed = job("mixed", R"("untagged.tif", "tagged.tif", "untagged.tif")");
+  ASSERT_EQ(mixed.exitCode, 0) << mixed.err;
+  const std::string warning = "tlpryx: shift: input 'Input': warning: '" + (dir / "untagged.tif").string() +
+                              "' has no GeoTIFF scale and tie-point tags (ModelPixelScale, ModelTiepoint): its points "
+                              "are taken as 1 mm apart and its heights in steps of 1 mm from 0";
+  const size_t at = mixed.err.find(warning);
+  EXPECT_NE(at, std::string::npos) << mixed.err;
+  EXPECT_EQ(mixed.err.find(": warning: ", at + warning.size()), std::string::npos) << "said once: " << mixed.err;
+
+  const ProcessResult scaled = job("tagged", R"("tagged.tif")");
+  ASSERT_EQ(scaled.exitCode, 0) << scaled.err;
+  EXPECT_THAT(scaled.err, Not(HasSubstr("warning")));
+
+  const ProcessResult other = job("floats", R"("floats.tif")");
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_THAT(LastLine(other.err), HasSubstr("'" + (dir / "floats.tif").string() +
+                                             "' is not a 16-bit signed surface TIFF (it holds 32-bit floating-point "
+                                             "samples); the surface data load tool (ZykAppSurfaceDataLoad) reads other "
+                                             "TIFF, srf, sur and pcd files as a job's first step"));
+  EXPECT_FALSE(fs::exists(dir / "out-floats"));
 }
 
 TEST(TlPryx_Command, DefaultOutputFolderIsBesideTheJob) {
@@ -115,7 +167,7 @@ TEST(TlPryx_Command, NamesInAnyScript) {
   const ProcessResult run = RunProgram(Tlpryx(), {"run", zApi::PathText(job)});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const fs::path out = folder / "out" / "chain";
-  EXPECT_EQ(run.out, "outputs written to " + zApi::PathText(out) + "\n");
+  EXPECT_THAT(run.out, StartsWith("outputs written to " + zApi::PathText(out) + "\n"));
   EXPECT_THAT(ListNames(out / "gen"),
               ElementsAre("Render.json", "Sum.jsonl", "Surface_0.png", "Surface_0.srf", "Surface_0.tif", "Text.jsonl"));
 
@@ -141,7 +193,7 @@ TEST(TlPryx_Command, PathsOfThreeHundredCharacters) {
     SCOPED_TRACE(run);
     const ProcessResult made = RunProgram(Tlpryx(), {"run", "--quiet", chain, "--out", out});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_EQ(made.out, "outputs written to " + zApi::PathText(zApi::SystemPath(out).lexically_normal()) + "\n");
+    EXPECT_THAT(made.out, StartsWith("outputs written to " + zApi::PathText(zApi::SystemPath(out).lexically_normal()) + "\n"));
     EXPECT_TRUE(exists(out + "/offset/Surface_2.tif"));
   }
 

@@ -14,6 +14,7 @@
 #include "JobFile.h"
 #include "JobRunner.h"
 #include "PluginLoader.h"
+#include "ResultLines.h"
 #include "ToolDescription.h"
 #include "ToolRunner.h"
 #include "os/HostOs.h"
@@ -32,7 +33,8 @@ constexpr const char* kUsage =
     "         Runs a job; outputs go to DIR (default \"<job dir>/out/<job name>\"), one folder per step.\n"
     "         Progress goes to stderr (on a terminal one line updated in place, otherwise a line every\n"
     "         few seconds), with a summary per step; --quiet leaves out both. Tool log lines and\n"
-    "         errors always go to stderr; the output folder is printed on stdout.\n"
+    "         errors always go to stderr. On stdout: the output folder, then each file of strings or\n"
+    "         measurements in it (step/output.jsonl) with its first values.\n"
     "Exit code 0 on success, 1 on any failure (with a message on stderr), 2 when a run's outputs were\n"
     "written but the earlier ones they replaced could not all be removed (a message says where they are).\n";
 
@@ -103,6 +105,8 @@ int Run(const std::vector<std::string>& args) {
                                               : ProgressDisplay::Lines;
   const JobResult result = RunJob(job, options);
   std::cout << "outputs written to " << zApi::PathText(result.outDir) << "\n";
+  // The answer itself: strings and measurements, from their files in that folder.
+  for (const std::string& line : ResultLines(result)) std::cout << "  " << line << "\n";
   std::cout.flush();
   if (!result.leftover.empty()) {
     std::cerr << "tlpryx: the outputs are in " << Quoted(zApi::PathText(result.outDir))

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,31 @@ namespace fs = std::filesystem;
 
 class Probe : public Nd::Tools::SurfaceDataLoad {};
 
+// The folder of the surfaces and jobs, made at the first use and removed with what it holds when the
+// program ends.
+class ScratchFolder {
+public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "surface-peak-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for the surfaces");
+    path_ = pattern;
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
 // A side x side surface of zeros, deflated in strips of one row.
 fs::path ZeroSurface(uint32_t side) {
-  static const fs::path dir = [] {
-    char pattern[] = "/tmp/surface-peak-XXXXXX";
-    return fs::path(mkdtemp(pattern));
-  }();
+  static const ScratchFolder scratch;
+  const fs::path& dir = scratch.Path();
   const fs::path file = dir / ("zeros_" + std::to_string(side) + ".tif");
   if (fs::exists(file)) return file;
   TIFF* tif = TIFFOpen(file.c_str(), "w8");
@@ -99,7 +119,7 @@ void HostReader(benchmark::State& state) {
 
 void SurfaceSource(benchmark::State& state) {
   Peak(state, [](const std::string& file) {
-    TlPryx::SourceContext context{fs::path(file).parent_path(), nullptr, nullptr, "bench"};
+    TlPryx::SourceContext context{fs::path(file).parent_path(), nullptr, nullptr, "bench", {}};
     auto source = TlPryx::MakeInputSource(
         "surface", TlPryx::Json{{"kind", "surface"}, {"files", {fs::path(file).filename().string()}}}, context);
     std::vector<Tl::Object> messages;

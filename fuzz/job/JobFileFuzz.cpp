@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ApplyAll(step.params);
       for (const TlPryx::ActionSpec& action : step.actions) ApplyAll(action.params);
       for (const TlPryx::InputSpec& input : step.inputs) {
-        TlPryx::SourceContext context{folder, &earlier, nullptr, step.name + "/" + input.inputId};
+        TlPryx::SourceContext context{folder, &earlier, nullptr, step.name + "/" + input.inputId, {}};
         try {
           auto source = TlPryx::MakeInputSource(input.kind, input.spec, context);
           std::vector<Tl::Object> messages;

@@ -106,6 +106,11 @@ public:
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   bool ReadOnly() const { return readOnly_; }
 
+  // A text that names a folder: the host offers a folder picker for it, and takes a relative one from
+  // the folder of the saved settings that give it.
+  void SetFolderPath(bool folderPath) { folderPath_ = folderPath; }
+  bool FolderPath() const { return folderPath_; }
+
   // Change tracking: set when a value changes, cleared by ResetChanged.
   bool Changed() const { return changed_; }
   virtual void ResetChanged() { changed_ = false; }
@@ -139,6 +144,7 @@ private:
   bool descriptionEnabled_ = false;
   std::string description_;
   bool readOnly_ = false;
+  bool folderPath_ = false;
   bool changed_ = false;
 };
 

@@ -49,6 +49,7 @@ void DeclareLength(Tl::Params::Group& group, Tl::Params::Value<double>& member, 
 Local::LocalFileLoadTool(SurfaceDataLoad& owner) : tool(owner) {
   Declare(*this, folderPathLocal, "FolderPathLocal", "Folder Path");
   folderPathLocal.EnableUsed();
+  folderPathLocal.SetFolderPath(true);
   Declare(*this, fileStringLocal, "FileStringLocal", "File Name");
   fileStringLocal.SetReadOnly(true);
   fileStringLocal.EnableUsed();
@@ -76,6 +77,7 @@ Local::LocalFileLoadTool(SurfaceDataLoad& owner) : tool(owner) {
   DeclareLength(*this, zScale, "ZScale", "Z Scale");
   DeclareShown(*this, intensityEnabled, "IntensityEnabled", "Load Intensity");
   DeclareShown(*this, intensityFolderPath, "IntensityFolderPath", "Intensity Folder Path");
+  intensityFolderPath.SetFolderPath(true);
   DeclareShown(*this, intensityFile, "IntensityFile", "Intensity File");
 }
 

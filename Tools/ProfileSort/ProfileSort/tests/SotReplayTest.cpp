@@ -56,7 +56,7 @@ fs::path Record(const zApiTest::TempDriveRoot& drives, const std::vector<std::ve
 }
 
 std::unique_ptr<TlPryx::InputSource> Source(const fs::path& file) {
-  const TlPryx::SourceContext context{file.parent_path(), nullptr, nullptr, "input 'Input'"};
+  const TlPryx::SourceContext context{file.parent_path(), nullptr, nullptr, "input 'Input'", {}};
   return TlPryx::MakeInputSource("sot", TlPryx::Json{{"kind", "sot"}, {"file", file.filename().string()}}, context);
 }
 
@@ -156,7 +156,7 @@ TEST(ProfileSort_SotReplay, TruncatedOrMalformedFileIsAnErrorNamingTheByteOffset
 
 TEST(ProfileSort_SotReplay, SourceNeedsAnExistingFileAndNoOtherMembers) {
   zApiTest::TempDriveRoot drives;
-  const TlPryx::SourceContext context{drives.Root(), nullptr, nullptr, "input 'Input'"};
+  const TlPryx::SourceContext context{drives.Root(), nullptr, nullptr, "input 'Input'", {}};
   EXPECT_THROW(TlPryx::MakeInputSource("sot", TlPryx::Json{{"kind", "sot"}, {"file", "missing.sot"}}, context),
                TlPryx::HostError);
   EXPECT_THROW(TlPryx::MakeInputSource("sot", TlPryx::Json{{"kind", "sot"}}, context), TlPryx::HostError);

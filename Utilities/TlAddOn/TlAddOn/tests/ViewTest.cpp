@@ -322,6 +322,26 @@ TEST(TlAddOn_ViewThreads, TheInjectorRunsOnAWorkerAndItsResultReachesTheDialogTh
   std::filesystem::remove_all(folder);
 }
 
+// Without a display the manager says what is missing (a display, through the platform plug-in Qt
+// tried) and ends with a status, where Qt alone would abort with the advice to reinstall it. A plug-in
+// that does not exist fails as Qt's default one does where nothing is there to connect to.
+TEST(TlAddOn_ViewProgram, WithoutADisplayItSaysWhatIsMissing) {
+  const std::string folder = ZykFixtures::MakeTempFolder("tladdon-nodisplay");
+  const std::string program = ZykFixtures::ProgramFolder() + "/" + ZykFixtures::ProgramName("TlAddOn");
+  for (const std::string platform : {"xcb", "zyk-no-such-platform"}) {
+    SCOPED_TRACE(platform);
+    const ZykFixtures::RunResult run =
+        ZykFixtures::Run(program, {}, folder, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", platform}});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("TlAddOn cannot show its dialog: no display to show it on through Qt's platform plug-in \"" +
+                           platform + "\" (DISPLAY not set, WAYLAND_DISPLAY not set); it needs a desktop."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 } // namespace
 
 // The application lives for the whole run, on main's stack, so that it goes before Qt's own globals.

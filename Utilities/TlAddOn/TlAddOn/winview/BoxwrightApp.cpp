@@ -48,11 +48,22 @@ bool OnVisibleStation() {
          (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+// Whether this thread has a desktop whose window a dialog can go on. Without one (no display, or a
+// desktop the process may not use) the system refuses the dialog as an invalid window handle: the
+// handle it means is the desktop's, which the program never names.
+bool HasDesktop() {
+  const HWND desktop = GetDesktopWindow();
+  return GetThreadDesktop(GetCurrentThreadId()) != nullptr && desktop != nullptr && IsWindow(desktop);
+}
+
 // A dialog that cannot be shown is a failure the user must learn of: on the error stream and to a
 // debugger (where a program started without a window system can still be heard), then in a message
-// box where the station has a display to show it on.
+// box where the station has a display to show it on. What is missing goes beside the system's text.
 void ReportNoDialog(DWORD error) {
-  const std::wstring text = L"TlAddOn cannot show its dialog: " + SystemReason(error);
+  std::wstring text = L"TlAddOn cannot show its dialog: ";
+  if (error == ERROR_INVALID_WINDOW_HANDLE || !HasDesktop())
+    text += L"there is no desktop to show it on (it needs a user's desktop with a display); the system says: ";
+  text += SystemReason(error);
   std::cerr << zApi::win::Utf8(text) << std::endl;
   OutputDebugStringW((text + L"\n").c_str());
   if (OnVisibleStation()) MessageBoxW(nullptr, text.c_str(), L"TlAddOn", MB_OK | MB_ICONERROR);
