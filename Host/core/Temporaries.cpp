@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -24,26 +25,44 @@ constexpr size_t kUniqueChars = 6; // what Os::MakeUniqueFolder appends
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Removes a left-over folder file by file, saying how far it got every second (a killed run may have
-// left a six-figure count of files); what remains at the end goes with the folder in one call.
+// A folder that bears no lock (made a moment ago, or by a run of an earlier release) is said to be kept
+// only once it is older than this: a run of this release holds its folder a moment after making it.
+constexpr std::chrono::seconds kMoment{30};
+
+// Removes a left-over folder through descriptors (a link swapped in for a folder below it meanwhile is
+// removed, never followed), saying how far it got every second: a killed run may have left a
+// six-figure count of files. Only a folder of this user's: another's, named like a leftover, was put
+// there by somebody else, and is said and kept.
 void RemoveLeftover(const fs::path& path, std::ostream& report) {
   using Clock = std::chrono::steady_clock;
-  std::vector<fs::path> entries; // in listing order: a folder before what it holds
+  struct Progress {
+    const fs::path& path;
+    std::ostream& report;
+    Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+  } progress{path, report};
+  const auto say = [](void* context, unsigned long removed) {
+    auto& p = *static_cast<Progress*>(context);
+    if (Clock::now() < p.next) return;
+    p.report << "tlpryx: removed " << removed << " entries of " << Quoted(zApi::PathText(p.path)) << " so far\n"
+             << std::flush;
+    p.next += std::chrono::seconds(1);
+  };
+  if (zApi::RemoveOwnFolder(zApi::PathText(path), say, &progress) || errno == ENOENT) return;
+  const int reason = errno;
+  if (reason == EPERM)
+    report << "tlpryx: keeping " << Quoted(zApi::PathText(path))
+           << ": another user owns it, so no run of this user left it\n" << std::flush;
+  else if (reason != ENOTDIR) // replaced by a link or a file meanwhile: nobody's leftover
+    report << "tlpryx: could not remove all of " << Quoted(zApi::PathText(path)) << ": " << zApi::ErrorText(reason)
+           << "\n" << std::flush;
+}
+
+// How long ago `path` was last changed; nothing when that cannot be told.
+std::optional<std::chrono::seconds> Age(const fs::path& path) {
   std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error))
-    entries.push_back(it->path());
-  auto next = Clock::now() + std::chrono::seconds(1);
-  size_t removed = 0;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (fs::remove(*it, error)) ++removed;
-    if (Clock::now() >= next) {
-      report << "tlpryx: removed " << removed << " of " << entries.size() << " entries of " << Quoted(zApi::PathText(path))
-             << "\n" << std::flush;
-      next += std::chrono::seconds(1);
-    }
-  }
-  zApi::RemoveTree(zApi::PathText(path)); // what cannot be removed stays, as anything else would
+  const auto written = fs::last_write_time(path, error);
+  if (error) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - written);
 }
 
 } // namespace
@@ -114,15 +133,32 @@ void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
     const long pid = TemporaryOwner(zApi::PathText(path.filename())).value_or(0);
     zApi::HeldLock hold;
     const zApi::Leftover verdict = zApi::JudgeLeftover(text, pid, hold);
-    if (verdict == zApi::Leftover::KeptForItsProcess) {
-      report << "tlpryx: keeping " << Quoted(text) << ": its run " << pid
-             << " still runs on this host, and a run of an earlier release holds no lock\n"
-             << std::flush;
-      continue;
+    if (verdict == zApi::Leftover::Held || verdict == zApi::Leftover::Gone) continue; // its run goes on, or it went
+    std::string why;
+    if (verdict == zApi::Leftover::Dead && hold.Held()) {
+      // Its lock, which a run holds until it ends, however it ends, is held by nobody.
+      why = "left by run " + std::to_string(pid) + ", which ended without finishing (nobody holds its lock)";
+    } else {
+      // No lock in it: a run of an earlier release, or one of this release a moment after making it. A
+      // process id that names nothing here proves nothing: the run may be in a container or on another
+      // host. Such a folder is kept until it is old, as one whose process runs here is.
+      const std::optional<std::chrono::seconds> age = Age(path);
+      const bool old = age && *age >= zApi::kUnheldKept;
+      const std::string hours = std::to_string(zApi::kUnheldKept.count());
+      if (!old) {
+        if (age && *age < kMoment) continue;
+        report << "tlpryx: keeping " << Quoted(text) << ": no lock held, and "
+               << (verdict == zApi::Leftover::KeptForItsProcess
+                       ? "process " + std::to_string(pid) + " runs on this host"
+                       : "no process " + std::to_string(pid) + " here, which proves nothing of a run in a container "
+                                                                "or on another host")
+               << "; kept until it is " << hours << " hours old\n"
+               << std::flush;
+        continue;
+      }
+      why = "left by run " + std::to_string(pid) + ": no lock held, and unchanged for " + hours + " hours";
     }
-    if (verdict != zApi::Leftover::Dead) continue; // still held by its run, or gone meanwhile
-    report << "tlpryx: removing " << Quoted(text) << ", left by run " << pid << ", which ended without finishing\n"
-           << std::flush;
+    report << "tlpryx: removing " << Quoted(text) << ", " << why << "\n" << std::flush;
     RemoveLeftover(path, report);
   }
 }
