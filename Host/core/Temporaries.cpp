@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 namespace TlPryx {
 namespace {
 
-constexpr std::string_view kTemporaryKinds[] = {"partial", "old", "parent"};
+constexpr std::string_view kMaking = "making";
+constexpr std::string_view kTemporaryKinds[] = {"partial", "old", "parent", kMaking};
 constexpr size_t kUniqueChars = 6; // what Os::MakeUniqueFolder appends
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -67,31 +68,41 @@ std::optional<std::chrono::seconds> Age(const fs::path& path) {
 
 } // namespace
 
+// Made and held in one step, as others see it: the folder is made under the kind "making", held, and
+// then renamed (the hold follows it). A folder of the other kinds therefore bears a lock from the start,
+// and one without a lock is an earlier release's; a "making" folder without one was caught between its
+// making and its hold (or its run was killed there), and may be removed at once: its run, if it goes
+// on, finds it gone and makes another.
 TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::string_view kind) {
-  std::string file = ".";
-  file += zApi::PathText(name);
-  file += '.';
-  file += kind;
-  file += '-';
-  file += std::to_string(zApi::ProcessId());
-  file += '-';
+  const std::string stem = "." + zApi::PathText(name) + ".";
+  const std::string owner = "-" + std::to_string(zApi::ProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     TemporaryFolder made;
-    made.path = Os::MakeUniqueFolder(parent / zApi::SystemPath(file));
-    if (made.path.empty()) {
+    const fs::path making = Os::MakeUniqueFolder(parent / zApi::SystemPath(stem + std::string(kMaking) + owner));
+    if (making.empty()) {
       const int reason = errno;
       throw HostError("cannot make a folder in " + Quoted(zApi::PathText(parent)) + ": " + std::strerror(reason));
     }
-    if (made.hold.Hold(zApi::PathText(made.path)) == zOK) {
-      zApi::SetHidden(zApi::PathText(made.path), true); // where a leading dot hides nothing
-      return made;
+    const std::string unique = zApi::PathText(making.filename()).substr(stem.size() + kMaking.size() + owner.size());
+    made.path = parent / zApi::SystemPath(stem + std::string(kind) + owner + unique);
+    if (made.hold.Hold(zApi::PathText(making)) == zOK) {
+      if (Os::RenameNoReplace(making, made.path)) {
+        zApi::SetHidden(zApi::PathText(made.path), true); // where a leading dot hides nothing
+        return made;
+      }
+      const int reason = errno;
+      if (reason != EEXIST && reason != ENOENT) {
+        zApi::RemoveTree(zApi::PathText(making));
+        throw HostError("cannot make a folder in " + Quoted(zApi::PathText(parent)) + ": " + zApi::ErrorText(reason));
+      }
+      zApi::RemoveTree(zApi::PathText(making)); // the name was taken meanwhile: another is tried
+      continue;
     }
     // A clean-up of another run took it between the making and the hold: another name is tried.
     const int reason = made.hold.Error();
     if (reason != 0 && reason != ENOENT) {
-      std::error_code error;
-      fs::remove(made.path, error);
-      throw HostError("cannot hold the folder " + Quoted(zApi::PathText(made.path)) + ": " + std::strerror(reason));
+      zApi::RemoveTree(zApi::PathText(making));
+      throw HostError("cannot hold the folder " + Quoted(zApi::PathText(making)) + ": " + std::strerror(reason));
     }
   }
   throw HostError("cannot make a folder in " + Quoted(zApi::PathText(parent)) + ": each one made was taken at once");
@@ -135,9 +146,13 @@ void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
     const zApi::Leftover verdict = zApi::JudgeLeftover(text, pid, hold);
     if (verdict == zApi::Leftover::Held || verdict == zApi::Leftover::Gone) continue; // its run goes on, or it went
     std::string why;
+    const std::string making = "." + std::string(kMaking) + "-" + std::to_string(pid) + "-";
     if (verdict == zApi::Leftover::Dead && hold.Held()) {
       // Its lock, which a run holds until it ends, however it ends, is held by nobody.
       why = "left by run " + std::to_string(pid) + ", which ended without finishing (nobody holds its lock)";
+    } else if (!hold.Held() && zApi::PathText(path.filename()).find(making) != std::string::npos) {
+      // Not held yet: its run, if it goes on, makes another.
+      why = "which run " + std::to_string(pid) + " had made but not yet held";
     } else {
       // No lock in it: a run of an earlier release, or one of this release a moment after making it. A
       // process id that names nothing here proves nothing: the run may be in a container or on another
