@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>

@@ -213,6 +213,20 @@ TEST(TlPryx_OutputFolder, EarlierOutputsThatCannotBeRemovedAreKeptAndReported) {
   }
 }
 
+// A run killed after its outputs took their place, before its hold on them ended, leaves its lock file
+// in them: the next run replaces them all the same.
+TEST(TlPryx_OutputFolder, ALockFileLeftInPublishedOutputsIsNoForeignFile) {
+  TempDir dir;
+  EarlierOutputs(dir / "out");
+  MarkAsKilledRuns(dir / "out");
+  {
+    OutputFolder folder(dir / "out");
+    Publish(folder, "new");
+  }
+  EXPECT_THAT(ListNames(dir / "out"), ElementsAre("new.txt", kRunManifestName));
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("out"));
+}
+
 // A link named as the output folder is written through to the folder it points at, and stays a link.
 TEST(TlPryx_OutputFolder, ALinkIsWrittenThroughAndStaysALink) {
   TempDir dir;
