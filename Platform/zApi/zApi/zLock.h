@@ -56,8 +56,8 @@ public:
   // through that descriptor so that its writes pass a share's enforced lock. Windows: Hold(path).
   zStatus HoldOpened(std::intptr_t handle, const std::string& path) noexcept;
   // For a run that finds another run's temporary: holds it like Hold when nobody does, but marks no
-  // folder that bears no lock file (a folder of a release that took no locks, or one about to be
-  // published): zOK then too, with nothing held (Held() false). A folder's lock file that nobody holds
+  // folder that bears no lock file (a folder of a release that took no locks, or one a moment after
+  // its making): zOK then too, with nothing held (Held() false). A folder's lock file that nobody holds
   // is proof that its run is gone (HoldsMark()): a run holds it until it removes it.
   zStatus TakeOver(const std::string& path) noexcept;
   // Takes the lock file `path` (made when missing; it stays, as removing it would let two runs hold
