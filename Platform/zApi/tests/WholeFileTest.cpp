@@ -565,7 +565,10 @@ TEST_F(zApi_WholeFile, LocksAreHeldOnDescriptorsOpenForWriting) {
     ASSERT_EQ(lock.TryLockFile(lockFile, Folder()), zOK);
     EXPECT_EQ(OpenModes(file), std::vector<std::string>{"rw"});
     // Open read-only, unlocked, only so that its lock file is found wherever the folder is moved.
-    EXPECT_EQ(OpenModes(folder), std::vector<std::string>{"dir"});
+    // (Under emulation the system reports the host's flags, in which O_DIRECTORY is another bit.)
+    const std::vector<std::string> modes = OpenModes(folder);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_TRUE(modes[0] == "dir" || modes[0] == "r") << modes[0];
     const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(probe, 0);
     EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "a lock is held on the folder itself";
