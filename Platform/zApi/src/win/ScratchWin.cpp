@@ -129,13 +129,16 @@ bool RemoveTree(const std::string& path) noexcept { return !path.empty() && Remo
 
 namespace {
 
-// Opens `path` without following a reparse point, to be removed through the handle. Deletion is shared
-// with nobody: while the handle is open, nobody renames or replaces what it names, so that paths through
-// a folder held this way lead where they led when it was opened.
+// Opens `path` without following a reparse point, to be removed through the handle (and a folder listed
+// through it). Deletion is shared with nobody: while the handle is open, nobody renames or replaces
+// what it names, so that paths through a folder held this way lead where they led when it was opened.
 HANDLE OpenToRemove(const std::wstring& path) {
-  return CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  constexpr DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL;
+  constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+  const HANDLE h = CreateFileW(path.c_str(), access | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, flags, nullptr);
+  if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return h;
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 bool IsRealFolder(HANDLE h) {
@@ -167,23 +170,28 @@ struct Counter {
   }
 };
 
-// Empties `folder`, which this process holds open (OpenToRemove); depth-limited.
-void EmptyHeldFolder(const std::wstring& folder, int depth, Counter& counter) {
-  WIN32_FIND_DATAW entry{};
-  const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                       nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
-    const HANDLE h = OpenToRemove(path);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    if (IsRealFolder(h) && depth < 64) EmptyHeldFolder(path, depth + 1, counter);
-    if (RemoveThrough(h)) counter.Add();
-    CloseHandle(h);
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+// Empties `folder`, which this process holds open as `h` (OpenToRemove), listed through that handle;
+// depth-limited.
+void EmptyHeldFolder(HANDLE h, const std::wstring& folder, int depth, Counter& counter) {
+  alignas(8) unsigned char buffer[16384];
+  for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+       GetFileInformationByHandleEx(h, kind, buffer, sizeof buffer); kind = FileIdBothDirectoryInfo) {
+    for (size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        const std::wstring path = folder + L"\\" + name;
+        const HANDLE child = OpenToRemove(path);
+        if (child != INVALID_HANDLE_VALUE) {
+          if (IsRealFolder(child) && depth < 64) EmptyHeldFolder(child, path, depth + 1, counter);
+          if (RemoveThrough(child)) counter.Add();
+          CloseHandle(child);
+        }
+      }
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
 }
 
 // Whether the object `h` names is owned by this process's user, or by the owner it gives what it makes
@@ -231,7 +239,7 @@ bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned l
     else if (!OwnedByThisUser(h)) reason = EPERM;
     if (reason == 0) {
       Counter counter{progress, context, 0};
-      EmptyHeldFolder(wide, 0, counter);
+      EmptyHeldFolder(h, wide, 0, counter);
       if (RemoveThrough(h)) counter.Add();
       else reason = zapi::win::ErrnoOf(GetLastError());
     }
