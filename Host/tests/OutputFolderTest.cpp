@@ -363,7 +363,8 @@ TEST(TlPryx_OutputFolder, ALinkSwappedIntoALeftoverIsRemovedNotFollowed) {
     stop = true;
     swapper.join();
     int intact = 0;
-    for (int i = 0; i < kFiles; ++i) intact += fs::exists(canary / fileName(i)) && ReadText(canary / fileName(i)) == "canary";
+    for (int i = 0; i < kFiles; ++i)
+      intact += fs::exists(canary / fileName(i)) && ReadText(canary / fileName(i)) == "canary";
     ASSERT_EQ(intact, kFiles) << report.str();
     EXPECT_THAT(report.str(), HasSubstr("tlpryx: removing '" + leftover.string() + "'"));
     zApi::RemoveTree(leftover.string()); // what the swapper put back after the removal's last look
@@ -509,9 +510,11 @@ TEST(TlPryx_Command, AnEarlierReleasesRunKeepsItsFoldersWhileItRuns) {
   fs::create_directories(its / "gen");
   WriteText(its / "gen" / "Surface_0.tif", "being written");
   const auto run = [&] {
-    return RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out", (dir / "out").string()});
+    return RunProgram(BinDir() / "tlpryx",
+                      {"run", "--quiet", (dir / "j.json").string(), "--out", (dir / "out").string()});
   };
   // Made a moment ago: kept without a word, as a folder of this release's between its making and its hold.
+  fs::last_write_time(its, fs::file_time_type::clock::now());
   ProcessResult next = run();
   EXPECT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(next.err, "");
@@ -568,7 +571,8 @@ TEST(TlPryx_Command, ARunInAnotherPidNamespaceKeepsAPublishingRunsFolder) {
                                    "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
     fs::create_directories(shared);
     if (c.earlierOutputs) EarlierOutputs(shared / c.target);
-    const pid_t a = StartTlpryxWith({"run", "--quiet", (dir / "j.json").string(), "--out", (shared / c.target).string()},
+    const std::string job = (dir / "j.json").string();
+    const pid_t a = StartTlpryxWith({"run", "--quiet", job, "--out", (shared / c.target).string()},
                                     {"LD_PRELOAD=" + pause.string(), "TLPRYX_TEST_PUBLISH_PAUSE_MS=4000",
                                      "TLPRYX_TEST_PUBLISH_READY=" + ready.string()},
                                     errA);
@@ -577,7 +581,7 @@ TEST(TlPryx_Command, ARunInAnotherPidNamespaceKeepsAPublishingRunsFolder) {
     while (!fs::exists(ready) && ::waitpid(a, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(fs::exists(ready)) << "run A never came to publish: " << ReadText(errA);
-    const ProcessResult b = namespaced({"run", "--quiet", (dir / "j.json").string(), "--out", (shared / "outB").string()});
+    const ProcessResult b = namespaced({"run", "--quiet", job, "--out", (shared / "outB").string()});
     ASSERT_EQ(::waitpid(a, &status, 0), a);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run A: " << ReadText(errA);
     EXPECT_EQ(b.exitCode, 0) << b.err;
