@@ -151,7 +151,13 @@ void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
       // Its lock, which a run holds until it ends, however it ends, is held by nobody.
       why = "left by run " + std::to_string(pid) + ", which ended without finishing (nobody holds its lock)";
     } else if (!hold.Held() && zApi::PathText(path.filename()).find(making) != std::string::npos) {
-      // Not held yet: its run, if it goes on, makes another.
+      // Not held yet: its run, if it goes on, makes another. Said only when it is not a moment old,
+      // when its run has surely ended.
+      const std::optional<std::chrono::seconds> age = Age(path);
+      if (age && *age < kMoment) {
+        RemoveLeftover(path, report);
+        continue;
+      }
       why = "which run " + std::to_string(pid) + " had made but not yet held";
     } else {
       // No lock in it: a run of an earlier release, or one of this release a moment after making it. A

@@ -592,6 +592,36 @@ TEST(TlPryx_Command, ARunInAnotherPidNamespaceKeepsAPublishingRunsFolder) {
   }
 }
 
+// A run that looks at the parent folder just after another run of this release made its folder there,
+// before that run holds it, says nothing of it (it is no earlier release's), and the other run goes on.
+// The moment after the making is widened to seconds by a pause preloaded into the making run.
+TEST(TlPryx_Command, AFolderJustMadeIsNoEarlierReleasesAndItsRunGoesOn) {
+  const fs::path pause = BinDir() / "libTlPryxPublishPause.so";
+  ASSERT_TRUE(fs::exists(pause)) << pause;
+  TempDir dir;
+  const fs::path shared = dir / "shared", ready = dir / "ready", errA = dir / "a.err";
+  const std::string job = (dir / "j.json").string();
+  WriteText(job, R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                     "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+  fs::create_directories(shared);
+  const pid_t a = StartTlpryxWith({"run", "--quiet", job, "--out", (shared / "outA").string()},
+                                  {"LD_PRELOAD=" + pause.string(), "TLPRYX_TEST_MAKE_PAUSE_MS=4000",
+                                   "TLPRYX_TEST_PUBLISH_READY=" + ready.string()},
+                                  errA);
+  int status = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!fs::exists(ready) && ::waitpid(a, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(ready)) << "run A never made its folder: " << ReadText(errA);
+  const ProcessResult b = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", job, "--out", (shared / "outB").string()});
+  ASSERT_EQ(::waitpid(a, &status, 0), a);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run A: " << ReadText(errA);
+  EXPECT_EQ(b.exitCode, 0) << b.err;
+  EXPECT_EQ(b.err, "");
+  EXPECT_THAT(ListNames(shared), ElementsAre("outA", "outB"));
+  EXPECT_THAT(ListNames(shared / "outA"), ElementsAre("gen", kRunManifestName));
+}
+
 // Runs killed at random moments, with folders to make above the output folder and with earlier outputs
 // to replace; the next run leaves only its outputs.
 TEST(TlPryx_Command, KilledRunsLeaveNothingAfterTheNextRun) {

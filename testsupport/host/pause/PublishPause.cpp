@@ -1,7 +1,8 @@
-// Preloaded into tlpryx by the tests of runs side by side: widens the moment just before a run moves
-// its staging folder into place, so that another run looks at the parent folder then. With
-// TLPRYX_TEST_PUBLISH_PAUSE_MS set, the first rename of a folder whose name holds ".partial-" or
-// ".parent-" writes the file named by TLPRYX_TEST_PUBLISH_READY, waits that long, and goes on.
+// Preloaded into tlpryx by the tests of runs side by side: widens a moment, so that another run looks at
+// the parent folder then. With TLPRYX_TEST_PUBLISH_PAUSE_MS set, the first rename of a folder whose name
+// holds ".partial-" or ".parent-" (the move into place) waits that long; with TLPRYX_TEST_MAKE_PAUSE_MS,
+// the first staging folder made by mkdtemp is waited on that long after its making. Each writes the file named
+// by TLPRYX_TEST_PUBLISH_READY first.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,7 @@ namespace {
 
 std::atomic<bool> g_paused{false};
 
-void PauseBefore(const char* from) {
-  const char* ms = std::getenv("TLPRYX_TEST_PUBLISH_PAUSE_MS");
-  if (!ms || !from || (!std::strstr(from, ".partial-") && !std::strstr(from, ".parent-"))) return;
+void Pause(const char* ms) {
   if (g_paused.exchange(true)) return;
   if (const char* ready = std::getenv("TLPRYX_TEST_PUBLISH_READY")) {
     const int fd = ::open(ready, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -29,7 +28,21 @@ void PauseBefore(const char* from) {
   }
 }
 
+void PauseBefore(const char* from) {
+  const char* ms = std::getenv("TLPRYX_TEST_PUBLISH_PAUSE_MS");
+  if (ms && from && (std::strstr(from, ".partial-") || std::strstr(from, ".parent-"))) Pause(ms);
+}
+
 } // namespace
+
+extern "C" char* mkdtemp(char* pattern) {
+  using Call = char* (*)(char*);
+  static const Call next = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "mkdtemp"));
+  char* made = next(pattern);
+  const char* ms = std::getenv("TLPRYX_TEST_MAKE_PAUSE_MS");
+  if (ms && made && (std::strstr(made, ".partial-") || std::strstr(made, ".making-"))) Pause(ms);
+  return made;
+}
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
   using Call = int (*)(int, const char*, int, const char*, unsigned int);
