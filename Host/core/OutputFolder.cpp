@@ -47,6 +47,9 @@ std::string ReadManifest(const fs::path& folder, std::set<std::string>& files) {
   const auto steps = manifest.find("steps");
   if (steps == manifest.end() || !steps->is_array()) return notOurs;
   files.insert(kRunManifestName);
+  // A run ends its hold on the outputs once they are in place: one killed in that moment leaves the
+  // lock file behind.
+  files.insert(zApi::HeldLock::kFolderMark);
   for (const auto& step : *steps) {
     const auto list = step.is_object() ? step.find("files") : step.end();
     if (!step.is_object() || list == step.end() || !list->is_array()) return notOurs;
@@ -230,7 +233,7 @@ void OutputFolder::Commit() {
 // it, a level further down. The output folder itself, if it appeared, is replaced as any existing one
 // is, or not at all.
 void OutputFolder::CommitMadeFolders() {
-  hold_.Release(); // its lock file goes before the folders are published
+  // Held through the moves: the lock file in it goes once it is in its place (Published).
   fs::path from = made_, to = madeFinal_;
   for (size_t level = 1;; ++level) {
     if (Os::RenameNoReplace(from, to)) break;
@@ -252,20 +255,28 @@ void OutputFolder::CommitMadeFolders() {
     from /= next;
     to /= next;
   }
-  committed_ = true;
+  Published();
+  zApi::UnregisterScratch(scratchSlot_);
   SyncPath(to.parent_path());
   if (from != made_) zApi::RemoveTree(zApi::PathText(made_)); // what is left of it: the emptied folders
-  zApi::UnregisterScratch(scratchSlot_);
   hold_.Release();
 }
 
+// The outputs are in their place. The hold on the staging folder ends only now, so that no run
+// elsewhere (another PID namespace, another host) ever finds it unmarked while this run goes on: its
+// lock file goes from the published folder. A folder made above it stays held until what is left of
+// it has gone.
+void OutputFolder::Published() {
+  committed_ = true;
+  if (made_.empty()) hold_.Release();
+}
+
 void OutputFolder::CommitReplacing() {
-  hold_.Release(); // its lock file goes before the outputs are published
   std::error_code error;
   if (!fs::exists(target_, error)) {
     if (!Os::Rename(staging_, target_))
       throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(errno));
-    committed_ = true;
+    Published();
     zApi::UnregisterScratch(scratchSlot_);
     SyncPath(target_.parent_path());
     return;
@@ -273,41 +284,49 @@ void OutputFolder::CommitReplacing() {
   if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
     throw HostError("will not replace " + Quoted(zApi::PathText(named_)) + ": " + refusal);
   // One atomic exchange: at every moment a complete folder is under the target name. The old one
-  // ends up under the staging name, which is removed (also when a signal comes first).
+  // ends up under the staging name, which is removed (also when a signal comes first). It is held from
+  // before the exchange until it is gone, so that no hidden folder of this run is ever unmarked (the
+  // hold follows it); where another run is publishing it still, that run's hold does.
+  zApi::HeldLock earlier;
+  earlier.Hold(zApi::PathText(target_));
   if (Os::ExchangeFolders(staging_, target_)) {
-    committed_ = true;
+    Published();
     const bool removed = zApi::RemoveTree(zApi::PathText(staging_));
     zApi::UnregisterScratch(scratchSlot_);
     SyncPath(target_.parent_path());
-    if (!removed) leftover_ = staging_;
+    if (!removed) {
+      leftover_ = staging_;
+      earlier.Abandon(); // for the next run to remove
+    }
     return;
   }
   if (errno != EINVAL && errno != ENOSYS)
     throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(errno));
-  // No exchange on this file system: the old folder is moved aside and kept until the new one is in
-  // place.
+  // No exchange on this file system: the old folder is moved aside, held, and kept until the new one
+  // is in place.
   TemporaryFolder aside = MakeTemporaryFolder(target_.parent_path(), target_.filename(), "old");
   const fs::path old = aside.path;
-  aside.hold.Release(); // Windows keeps a held folder in the way of the move into its place
+  aside.hold.Release(); // a held folder is in the way of the move into its place (its lock file, Windows's sharing)
   if (!Os::Rename(target_, old)) {
     const int reason = errno;
     fs::remove(old, error);
     throw HostError("cannot move the old " + Quoted(zApi::PathText(target_)) + " aside: " + zApi::ErrorText(reason));
   }
-  aside.hold.Hold(zApi::PathText(old)); // now the old outputs, held until they go
   zApi::SetHidden(zApi::PathText(old), true);
   if (!Os::Rename(staging_, target_)) {
     const int reason = errno;
-    aside.hold.Release();
     Os::Rename(old, target_);
     throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(reason));
   }
-  committed_ = true;
+  Published();
   zApi::UnregisterScratch(scratchSlot_);
   SyncPath(target_.parent_path());
   // The new outputs are published either way; a file of the old ones held open by another program
   // (Windows removes no open file) keeps what is left of them aside, and the caller says so.
-  if (!zApi::RemoveTree(zApi::PathText(old))) leftover_ = old;
+  if (!zApi::RemoveTree(zApi::PathText(old))) {
+    leftover_ = old;
+    earlier.Abandon(); // for the next run to remove
+  }
 }
 
 } // namespace TlPryx

@@ -5,8 +5,9 @@
 // folder are made under a hidden name too and take their places at Commit, so that without Commit
 // nothing is left behind, nor after SIGINT, SIGTERM or SIGHUP; a folder above that another run (or the
 // run's own tool) made meanwhile is used as it is, and only the output folder itself, if it appeared,
-// is judged as an existing output folder. The run holds its hidden folders while it uses them, and
-// those of runs that were killed are removed by the next run in the same folder.
+// is judged as an existing output folder. The run holds its hidden folders until they are published
+// (the hold follows a folder through its move into place), and those of runs that were killed are
+// removed by the next run in the same folder.
 // An existing output folder is replaced only when it is empty or holds exactly what its run manifest
 // lists, all of it inside the folder and removable. A link named as the output folder is written
 // through: the folder it points at is replaced, the link stays.
@@ -43,6 +44,7 @@ public:
 private:
   void CommitMadeFolders();
   void CommitReplacing();
+  void Published();
 
   std::filesystem::path named_;
   std::filesystem::path target_; // where the outputs go: `named_`, or the folder a link there points at

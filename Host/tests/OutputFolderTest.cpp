@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,8 @@
 #include <random>
 #include <set>
 #include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,6 +34,7 @@ using namespace TlPryx;
 using namespace TlPryxTest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -99,6 +103,9 @@ pid_t GonePid() {
   return child;
 }
 
+// Marks `folder` as a run of this release does, and leaves the mark unheld, as a killed run does.
+void MarkAsKilledRuns(const fs::path& folder) { WriteText(folder / zApi::HeldLock::kFolderMark, ""); }
+
 // Starts tlpryx with `args`, its output streams discarded.
 pid_t StartTlpryx(const std::vector<std::string>& args) {
   std::vector<std::string> strings{(BinDir() / "tlpryx").string()};
@@ -112,6 +119,29 @@ pid_t StartTlpryx(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start tlpryx");
+  return pid;
+}
+
+// Starts tlpryx with `args` and the variables `env` added, its error stream into the file `err`.
+pid_t StartTlpryxWith(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& err) {
+  std::vector<std::string> strings{(BinDir() / "tlpryx").string()};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables(env);
+  for (char** v = environ; *v; ++v) variables.push_back(*v);
+  std::vector<char*> envp;
+  for (std::string& s : variables) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start tlpryx");
   return pid;
@@ -183,6 +213,20 @@ TEST(TlPryx_OutputFolder, EarlierOutputsThatCannotBeRemovedAreKeptAndReported) {
   }
 }
 
+// A run killed after its outputs took their place, before its hold on them ended, leaves its lock file
+// in them: the next run replaces them all the same.
+TEST(TlPryx_OutputFolder, ALockFileLeftInPublishedOutputsIsNoForeignFile) {
+  TempDir dir;
+  EarlierOutputs(dir / "out");
+  MarkAsKilledRuns(dir / "out");
+  {
+    OutputFolder folder(dir / "out");
+    Publish(folder, "new");
+  }
+  EXPECT_THAT(ListNames(dir / "out"), ElementsAre("new.txt", kRunManifestName));
+  EXPECT_THAT(ListNames(dir.Path()), ElementsAre("out"));
+}
+
 // A link named as the output folder is written through to the folder it points at, and stays a link.
 TEST(TlPryx_OutputFolder, ALinkIsWrittenThroughAndStaysALink) {
   TempDir dir;
@@ -214,19 +258,23 @@ TEST(TlPryx_OutputFolder, ALinkToNoFolderIsRefusedAndKept) {
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("dangling", "file.txt", "to-file"));
 }
 
-// The hidden folders of runs whose process is gone are removed; everything else stays.
+// The hidden folders of runs that are gone are removed; everything else stays. A folder that bears no
+// lock is kept until it is a day old, whatever its process id: one that names nothing here may be a
+// run's in a container or on another host.
 TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
   TempDir dir;
   const std::string gone = std::to_string(GonePid());
   const std::string alive = std::to_string(::getppid());
-  // What no run holds goes when its process is gone; a day-old one whatever process its name names:
-  // that id may be another's now.
-  const std::string removed[] = {".out.partial-" + gone + "-aB3xYz", ".x-y.old-" + gone + "-000000",
-                                 ".a.parent-" + gone + "-Qq1Qq1", ".out.partial-" + alive + "-Aged01"};
+  // What bears a lock that no run holds goes, whatever process id its name carries; a day-old one
+  // without a lock too: that id may be another's now.
+  const std::string removed[] = {".out.partial-" + gone + "-aB3xYz", ".x-y.old-" + alive + "-000000",
+                                 ".a.parent-" + gone + "-Qq1Qq1", ".out.partial-" + alive + "-Aged01",
+                                 ".out.partial-" + gone + "-Aged02"};
   const std::string held[] = {".out.partial-" + alive + "-Held01", // its run still goes on
                               ".out.partial-" + gone + "-Held02"}; // in another PID namespace
   const std::string kept[] = {held[0], held[1],
                               ".out.partial-" + alive + "-aB3xYz", // an earlier release's, which held none
+                              ".out.partial-" + gone + "-bB3xYz",  // no lock: a container's, or a host's
                               ".out.partial-" + gone + "-aB3xY",    // not a name tlpryx makes
                               ".out.unfinished-" + gone + "-aB3xYz", // nor this
                               "out.partial-" + gone + "-aB3xYz",    // nor this
@@ -236,16 +284,19 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
     fs::create_directories(dir / name / "sub");
     WriteText(dir / name / "sub" / "f.tif", "x");
   }
+  for (size_t i = 0; i < 3; ++i) MarkAsKilledRuns(dir / removed[i]);
   for (const std::string& name : kept) {
     fs::create_directories(dir / name);
     WriteText(dir / name / "f.tif", "x");
   }
-  fs::last_write_time(dir / removed[3], fs::file_time_type::clock::now() - std::chrono::hours(25));
+  for (size_t i = 3; i < std::size(removed); ++i)
+    fs::last_write_time(dir / removed[i], fs::file_time_type::clock::now() - std::chrono::hours(25));
   std::vector<zApi::HeldLock> holds(std::size(held));
   for (size_t i = 0; i < std::size(held); ++i) ASSERT_EQ(holds[i].Hold((dir / held[i]).string()), zOK);
   WriteText(dir / (".file.partial-" + gone + "-abcdef"), "a file, not a folder of ours");
   fs::create_directories(dir / "target");
   WriteText(dir / "target" / "f.tif", "behind a link");
+  MarkAsKilledRuns(dir / "target");
   fs::create_directory_symlink("target", dir / (".l.partial-" + gone + "-abcdef"));
 
   { OutputFolder folder(dir / "out"); }
@@ -257,6 +308,67 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListNames(dir.Path()), expected);
   EXPECT_EQ(ReadText(dir / "target" / "f.tif"), "behind a link");
+}
+
+// A folder named as a leftover but owned by another user was put there by somebody else: no run of this
+// user left it, and it stays, said.
+TEST(TlPryx_OutputFolder, AnotherUsersFolderNamedAsALeftoverStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user's can be made here by root only";
+  TempDir dir;
+  const fs::path theirs = dir / (".out.partial-" + std::to_string(GonePid()) + "-aB3xYz");
+  fs::create_directories(theirs / "sub");
+  WriteText(theirs / "sub" / "f.tif", "theirs");
+  MarkAsKilledRuns(theirs);
+  for (const fs::path& path : {theirs, theirs / "sub", theirs / "sub" / "f.tif", theirs / zApi::HeldLock::kFolderMark})
+    ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+  std::ostringstream report;
+  RemoveDeadTemporaries(dir.Path(), report);
+  EXPECT_EQ(ReadText(theirs / "sub" / "f.tif"), "theirs");
+  EXPECT_THAT(report.str(), HasSubstr("tlpryx: keeping '" + theirs.string() + "': another user owns it"));
+}
+
+// Somebody who may write the parent folder swaps a folder inside a leftover for a link to a folder of
+// another's while the leftover is removed, again and again: what the link points at is never touched.
+TEST(TlPryx_OutputFolder, ALinkSwappedIntoALeftoverIsRemovedNotFollowed) {
+  TempDir dir;
+  const fs::path shared = dir / "shared", canary = dir / "canary";
+  fs::create_directories(shared);
+  constexpr int kFiles = 200;
+  const auto fileName = [](int i) { return "Surface_" + std::to_string(i) + ".tif"; };
+  fs::create_directories(canary);
+  for (int i = 0; i < kFiles; ++i) WriteText(canary / fileName(i), "canary");
+  const std::string gone = std::to_string(GonePid());
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const fs::path leftover = shared / (".out.partial-" + gone + "-Swap" + std::to_string(10 + trial));
+    const fs::path sub = leftover / "gen", away = leftover / "away";
+    fs::create_directories(sub);
+    for (int i = 0; i < kFiles; ++i) WriteText(sub / fileName(i), "left");
+    MarkAsKilledRuns(leftover);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      while (!stop.load()) {
+        struct stat st {};
+        if (::lstat(sub.c_str(), &st) != 0) {
+          (void)!::rename(away.c_str(), sub.c_str()); // the folder back in its place, to be swapped again
+        } else if (S_ISDIR(st.st_mode)) {
+          if (::rename(sub.c_str(), away.c_str()) == 0) (void)!::symlink(canary.c_str(), sub.c_str());
+        } else if (::unlink(sub.c_str()) == 0) {
+          (void)!::rename(away.c_str(), sub.c_str());
+        }
+      }
+    });
+    std::ostringstream report;
+    RemoveDeadTemporaries(shared, report);
+    stop = true;
+    swapper.join();
+    int intact = 0;
+    for (int i = 0; i < kFiles; ++i)
+      intact += fs::exists(canary / fileName(i)) && ReadText(canary / fileName(i)) == "canary";
+    ASSERT_EQ(intact, kFiles) << report.str();
+    EXPECT_THAT(report.str(), HasSubstr("tlpryx: removing '" + leftover.string() + "'"));
+    zApi::RemoveTree(leftover.string()); // what the swapper put back after the removal's last look
+  }
 }
 
 // A run killed while it held its folder: the next clean removes the folder, whatever process id its
@@ -362,19 +474,21 @@ TEST(TlPryx_Command, RemovingLeftoversIsSaid) {
   const fs::path leftover = dir / (".out.partial-" + gone + "-aB3xYz");
   fs::create_directories(leftover / "gen");
   for (int i = 0; i < 5; ++i) WriteText(leftover / "gen" / ("Surface_" + std::to_string(i) + ".tif"), "x");
+  MarkAsKilledRuns(leftover);
   const ProcessResult run = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out",
                                                              (dir / "out").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  // One line: the folder (as the system spells its path) and why.
+  // One line: the folder (as the system spells its path) and what the judgement rests on.
   EXPECT_EQ(run.err.rfind("tlpryx: removing '", 0), 0u) << run.err;
   EXPECT_THAT(run.err, HasSubstr(leftover.filename().string() + "', left by run " + gone +
-                                 ", which ended without finishing\n"));
+                                 ", which ended without finishing (nobody holds its lock)\n"));
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("j.json", "out"));
 }
 
 // A run of today beside a run of an earlier release, which holds no lock on its folders: the earlier
-// run's folder stays while its process runs, and the run says why it keeps it.
+// run's folder stays while its process runs, and after it, until it is a day old (a process id that
+// names nothing here proves nothing of a run in a container); the run says why it keeps it.
 TEST(TlPryx_Command, AnEarlierReleasesRunKeepsItsFoldersWhileItRuns) {
   TempDir dir;
   WriteText(dir / "j.json", R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
@@ -391,25 +505,121 @@ TEST(TlPryx_Command, AnEarlierReleasesRunKeepsItsFoldersWhileItRuns) {
     _exit(0);
   }
   ::close(done[0]);
-  const fs::path its = dir / (".out.partial-" + std::to_string(earlier) + "-aB3xYz");
+  const std::string pid = std::to_string(earlier);
+  const fs::path its = dir / (".out.partial-" + pid + "-aB3xYz");
   fs::create_directories(its / "gen");
   WriteText(its / "gen" / "Surface_0.tif", "being written");
-  const ProcessResult run = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out",
-                                                             (dir / "out").string()});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto run = [&] {
+    return RunProgram(BinDir() / "tlpryx",
+                      {"run", "--quiet", (dir / "j.json").string(), "--out", (dir / "out").string()});
+  };
+  // Made a moment ago: kept without a word, as a folder of this release's between its making and its hold.
+  fs::last_write_time(its, fs::file_time_type::clock::now());
+  ProcessResult next = run();
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.err, "");
+  fs::last_write_time(its, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  next = run();
+  EXPECT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(ReadText(its / "gen" / "Surface_0.tif"), "being written");
-  EXPECT_THAT(run.err, HasSubstr("tlpryx: keeping '"));
-  EXPECT_THAT(run.err, HasSubstr(its.filename().string() + "': its run " + std::to_string(earlier) +
-                                 " still runs on this host, and a run of an earlier release holds no lock\n"));
+  EXPECT_EQ(next.err, "tlpryx: keeping '" + its.string() + "': no lock held, and process " + pid +
+                          " runs on this host; kept until it is 24 hours old\n");
   ::close(done[1]);
   ASSERT_EQ(::waitpid(earlier, nullptr, 0), earlier);
-  // Its run has ended without finishing: the next run removes what it left.
-  const ProcessResult next = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", (dir / "j.json").string(), "--out",
-                                                              (dir / "out").string()});
+  next = run();
   EXPECT_EQ(next.exitCode, 0) << next.err;
-  EXPECT_THAT(next.err, HasSubstr("tlpryx: removing '"));
+  EXPECT_EQ(next.err, "tlpryx: keeping '" + its.string() + "': no lock held, and no process " + pid +
+                          " here, which proves nothing of a run in a container or on another host; kept until it "
+                          "is 24 hours old\n");
+  EXPECT_EQ(ReadText(its / "gen" / "Surface_0.tif"), "being written");
+  // A day later, nothing shows that it may still be written: the next run removes it.
+  fs::last_write_time(its, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  next = run();
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.err, "tlpryx: removing '" + its.string() + "', left by run " + pid +
+                          ": no lock held, and unchanged for 24 hours\n");
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("j.json", "out"));
   EXPECT_THAT(ListNames(dir / "out"), ElementsAre("gen", kRunManifestName));
+}
+
+// A run in another PID namespace (a container's) writes beside a run that is publishing its outputs in
+// the same parent folder. The publishing run's process id names nothing in the other namespace; its
+// staging folder stays marked until it is in place, so the other run keeps it. The moment before the
+// move into place is widened to seconds by a pause preloaded into the publishing run.
+TEST(TlPryx_Command, ARunInAnotherPidNamespaceKeepsAPublishingRunsFolder) {
+  const fs::path unshare = "/usr/bin/unshare", pause = BinDir() / "libTlPryxPublishPause.so";
+  const std::vector<std::string> inNamespace{unshare.string(), "--user", "--map-root-user", "--pid", "--fork"};
+  const auto namespaced = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), (BinDir() / "tlpryx").string());
+    args.insert(args.begin(), inNamespace.begin() + 1, inNamespace.end());
+    return RunProgram(unshare, args);
+  };
+  if (!fs::exists(unshare)) GTEST_SKIP() << "no unshare program here to make a PID namespace with";
+  if (const ProcessResult probe = namespaced({"--help"}); probe.exitCode != 0)
+    GTEST_SKIP() << "this machine makes no user and PID namespace for tlpryx (under emulation, or not allowed): "
+                 << probe.err;
+  ASSERT_TRUE(fs::exists(pause)) << pause;
+  struct Case {
+    std::string name, target;
+    bool earlierOutputs;
+  } cases[] = {{"replacing earlier outputs", "outA", true}, {"making the folder above", "new/outA", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path shared = dir / "shared", ready = dir / "ready", errA = dir / "a.err";
+    WriteText(dir / "j.json", R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                                   "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+    fs::create_directories(shared);
+    if (c.earlierOutputs) EarlierOutputs(shared / c.target);
+    const std::string job = (dir / "j.json").string();
+    const pid_t a = StartTlpryxWith({"run", "--quiet", job, "--out", (shared / c.target).string()},
+                                    {"LD_PRELOAD=" + pause.string(), "TLPRYX_TEST_PUBLISH_PAUSE_MS=4000",
+                                     "TLPRYX_TEST_PUBLISH_READY=" + ready.string()},
+                                    errA);
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!fs::exists(ready) && ::waitpid(a, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(ready)) << "run A never came to publish: " << ReadText(errA);
+    const ProcessResult b = namespaced({"run", "--quiet", job, "--out", (shared / "outB").string()});
+    ASSERT_EQ(::waitpid(a, &status, 0), a);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run A: " << ReadText(errA);
+    EXPECT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_THAT(b.err, Not(HasSubstr("removing"))) << b.err;
+    EXPECT_THAT(ListNames(shared / c.target), ElementsAre("gen", kRunManifestName));
+    EXPECT_THAT(ListNames(shared / "outB"), ElementsAre("gen", kRunManifestName));
+    EXPECT_THAT(ListNames(shared), ElementsAre(c.earlierOutputs ? "outA" : "new", "outB"));
+  }
+}
+
+// A run that looks at the parent folder just after another run of this release made its folder there,
+// before that run holds it, says nothing of it (it is no earlier release's), and the other run goes on.
+// The moment after the making is widened to seconds by a pause preloaded into the making run.
+TEST(TlPryx_Command, AFolderJustMadeIsNoEarlierReleasesAndItsRunGoesOn) {
+  const fs::path pause = BinDir() / "libTlPryxPublishPause.so";
+  ASSERT_TRUE(fs::exists(pause)) << pause;
+  TempDir dir;
+  const fs::path shared = dir / "shared", ready = dir / "ready", errA = dir / "a.err";
+  const std::string job = (dir / "j.json").string();
+  WriteText(job, R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                     "inputs": {"Input": {"kind": "empty", "count": 1}}}]})");
+  fs::create_directories(shared);
+  const pid_t a = StartTlpryxWith({"run", "--quiet", job, "--out", (shared / "outA").string()},
+                                  {"LD_PRELOAD=" + pause.string(), "TLPRYX_TEST_MAKE_PAUSE_MS=4000",
+                                   "TLPRYX_TEST_PUBLISH_READY=" + ready.string()},
+                                  errA);
+  int status = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!fs::exists(ready) && ::waitpid(a, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(ready)) << "run A never made its folder: " << ReadText(errA);
+  const ProcessResult b = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", job, "--out", (shared / "outB").string()});
+  ASSERT_EQ(::waitpid(a, &status, 0), a);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run A: " << ReadText(errA);
+  EXPECT_EQ(b.exitCode, 0) << b.err;
+  EXPECT_EQ(b.err, "");
+  EXPECT_THAT(ListNames(shared), ElementsAre("outA", "outB"));
+  EXPECT_THAT(ListNames(shared / "outA"), ElementsAre("gen", kRunManifestName));
 }
 
 // Runs killed at random moments, with folders to make above the output folder and with earlier outputs

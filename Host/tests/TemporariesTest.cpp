@@ -1,10 +1,13 @@
 // The hidden folders a run makes are named, on every system, for the process that made them, and held
 // by it: a later run removes only those no run holds any more, whatever process id their names carry.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <vector>
+#include <zApi/zLock.h>
 #include <zApi/zWholeFile.h>
 
 #include <host/HostTestSupport.h>
@@ -38,4 +41,20 @@ TEST(TlPryx_Temporaries, MadeFoldersNameThisProcessAndOutliveAClean) {
   RemoveDeadTemporaries(dir.Path(), std::cerr);
   EXPECT_TRUE(fs::is_directory(made.front().path));
   for (size_t i = 1; i < made.size(); ++i) EXPECT_TRUE(fs::is_directory(made[i].path)) << made[i].path;
+}
+
+// What a killed run left is removed by the next clean of its folder, as this user's own, and said with
+// what the judgement rests on. (The lock file nobody holds is what a killed run leaves where folders
+// bear one; Windows holds a folder by a handle, which goes with the process.)
+TEST(TlPryx_Temporaries, AKilledRunsFolderIsRemovedAndSaid) {
+  TempDir dir;
+  const fs::path left = dir / ".out.partial-999999999-aB3xYz";
+  fs::create_directories(left / "gen" / "deeper");
+  WriteText(left / "gen" / "deeper" / "Surface_0.tif", "x");
+  WriteText(left / "gen" / "Surface_1.tif", "x");
+  WriteText(left / zApi::HeldLock::kFolderMark, "");
+  std::ostringstream report;
+  RemoveDeadTemporaries(dir.Path(), report);
+  EXPECT_TRUE(ListNames(dir.Path()).empty()) << report.str();
+  EXPECT_THAT(report.str(), ::testing::HasSubstr("', left by run 999999999, which ended without finishing"));
 }

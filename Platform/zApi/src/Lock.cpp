@@ -20,10 +20,11 @@ bool TryExclusive(int fd) noexcept {
   }
 }
 
-bool SameFile(int fd, const std::string& path) noexcept {
+// Whether `fd` is open on what `path` (in the folder `at`) names now.
+bool SameFile(int fd, int at, const char* path) noexcept {
   struct stat opened {}, named {};
-  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-         opened.st_ino == named.st_ino;
+  return ::fstat(fd, &opened) == 0 && ::fstatat(at, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // The first line of a lock file, printable characters only, at most 200 of them.
@@ -48,22 +49,36 @@ std::string LockOwnerText() {
 
 void HeldLock::Release() noexcept {
   if (handle_ == kNone) return;
-  // The mark goes before the lock: a run that looks meanwhile finds an unmarked folder, whose process
-  // still runs.
-  if (!marker_.empty()) ::unlink(marker_.c_str());
-  marker_.clear();
+  // The mark goes before the lock: a run that looks meanwhile finds the folder unmarked. Through the
+  // folder's descriptor, wherever the folder was moved to meanwhile.
+  if (folder_ != kNone) {
+    ::unlinkat(static_cast<int>(folder_), kFolderMark, 0);
+    ::close(static_cast<int>(std::exchange(folder_, kNone)));
+  }
   ::close(static_cast<int>(std::exchange(handle_, kNone)));
+}
+
+void HeldLock::Abandon() noexcept {
+  if (folder_ != kNone) {
+    // A removal that got part of the way may have taken the lock file: made again, left unheld.
+    const int folder = static_cast<int>(std::exchange(folder_, kNone));
+    const int mark = ::openat(folder, kFolderMark, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (mark >= 0) ::close(mark);
+    ::close(folder);
+  }
+  Release();
 }
 
 namespace {
 
-// Opens a file to hold it: for writing where this process may (a share's lock wants that), else
-// read-only. O_NONBLOCK: a FIFO put in place of a temporary must not stop the run that looks at it.
-int OpenToHold(const std::string& path, int create, mode_t mode) noexcept {
+// Opens a file (`path`, in the folder `at`) to hold it: for writing where this process may (a share's
+// lock wants that), else read-only. O_NONBLOCK: a FIFO put in place of a temporary must not stop the
+// run that looks at it.
+int OpenToHold(int at, const char* path, int create, mode_t mode) noexcept {
   const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | create;
-  int fd = ::open(path.c_str(), O_RDWR | flags, mode);
+  int fd = ::openat(at, path, O_RDWR | flags, mode);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY || errno == EISDIR))
-    fd = ::open(path.c_str(), O_RDONLY | (flags & ~O_CREAT));
+    fd = ::openat(at, path, O_RDONLY | (flags & ~O_CREAT));
   return fd;
 }
 
@@ -72,25 +87,24 @@ bool IsFolder(const std::string& path) noexcept {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The lock file that marks a held folder; empty when there is no memory for the name.
-std::string MarkOf(const std::string& folder) noexcept {
-  try {
-    return folder + "/" + HeldLock::kFolderMark;
-  } catch (...) {
-    return {};
-  }
+// The folder `path` opened to be held, never through a link; -1 with errno when it cannot be.
+int OpenFolder(const std::string& path) noexcept {
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
+
+// Whether the open folder `dir` is still what `path` names (it was not replaced meanwhile).
+bool StillNamed(int dir, const std::string& path) noexcept { return SameFile(dir, AT_FDCWD, path.c_str()); }
 
 } // namespace
 
-zStatus HeldLock::Take(int fd, const std::string& named) noexcept {
+zStatus HeldLock::Take(int fd, int at, const char* named) noexcept {
   if (!TryExclusive(fd)) {
     error_ = errno;
     ::close(fd);
     return error_ == EWOULDBLOCK ? zERROR_UNAVAILABLE : zERROR_IO;
   }
   // Whoever held it before may have removed it and let go: what is held must be what the name names.
-  if (!SameFile(fd, named)) {
+  if (!SameFile(fd, at, named)) {
     ::close(fd);
     return zERROR_UNAVAILABLE;
   }
@@ -106,29 +120,40 @@ zStatus HeldLock::HoldOpened(std::intptr_t handle, const std::string& path) noex
     error_ = errno;
     return zERROR_IO;
   }
-  return Take(fd, path);
+  return Take(fd, AT_FDCWD, path.c_str());
 }
 
 zStatus HeldLock::Hold(const std::string& path) noexcept {
   Restart();
-  const bool folder = IsFolder(path);
-  std::string mark = folder ? MarkOf(path) : std::string();
-  const std::string& lockPath = folder ? mark : path;
-  if (lockPath.empty()) {
-    error_ = ENOMEM;
-    return zERROR_MEMORY;
+  if (!IsFolder(path)) {
+    const int fd = OpenToHold(AT_FDCWD, path.c_str(), 0, 0600);
+    if (fd < 0) {
+      error_ = errno;
+      return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
+    }
+    return Take(fd, AT_FDCWD, path.c_str());
   }
-  const int fd = OpenToHold(lockPath, folder ? O_CREAT : 0, 0600);
-  if (fd < 0) {
-    error_ = errno;
+  // The lock file is made in the folder as opened, which the hold keeps open.
+  const int dir = OpenFolder(path);
+  if (dir < 0) {
+    error_ = errno == ENOTDIR || errno == ELOOP ? ENOENT : errno; // replaced by something else: gone
     return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
   }
-  if (const zStatus taken = Take(fd, lockPath); taken != zOK) return taken;
-  if (folder && !IsFolder(path)) { // replaced meanwhile
+  const int fd = OpenToHold(dir, kFolderMark, O_CREAT, 0600);
+  if (fd < 0) {
+    error_ = errno;
+    ::close(dir);
+    return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
+  }
+  if (const zStatus taken = Take(fd, dir, kFolderMark); taken != zOK) {
+    ::close(dir);
+    return taken;
+  }
+  folder_ = dir;
+  if (!StillNamed(dir, path)) { // replaced meanwhile
     Release();
     return zERROR_UNAVAILABLE;
   }
-  if (folder) marker_ = std::move(mark);
   return zOK;
 }
 
@@ -142,19 +167,25 @@ zStatus HeldLock::TakeOver(const std::string& path) noexcept {
     return zOK;
   }
   Restart();
-  std::string lockPath = MarkOf(path);
-  if (lockPath.empty()) {
-    error_ = ENOMEM;
-    return zERROR_MEMORY;
+  const int dir = OpenFolder(path);
+  if (dir < 0) {
+    error_ = errno == ENOTDIR || errno == ELOOP ? ENOENT : errno; // replaced by something else: gone
+    return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
   }
-  const int fd = OpenToHold(lockPath, 0, 0);
+  const int fd = OpenToHold(dir, kFolderMark, 0, 0);
   if (fd < 0) {
-    if (errno == ENOENT) return IsFolder(path) ? zOK : zERROR_NOT_FOUND; // unmarked, or gone
-    error_ = errno;
+    const int reason = errno;
+    const bool still = StillNamed(dir, path);
+    ::close(dir);
+    if (reason == ENOENT) return still ? zOK : zERROR_NOT_FOUND; // unmarked, or gone
+    error_ = reason;
     return zERROR_IO;
   }
-  if (const zStatus taken = Take(fd, lockPath); taken != zOK) return taken;
-  marker_ = std::move(lockPath);
+  if (const zStatus taken = Take(fd, dir, kFolderMark); taken != zOK) {
+    ::close(dir);
+    return taken;
+  }
+  folder_ = dir;
   return zOK;
 }
 
@@ -175,7 +206,7 @@ zStatus HeldLock::LockFileImpl(const std::string& path, const std::string& guard
   bool made = false;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
   if (fd >= 0) made = true;
-  else if (errno == EEXIST) fd = OpenToHold(path, 0, 0);
+  else if (errno == EEXIST) fd = OpenToHold(AT_FDCWD, path.c_str(), 0, 0);
   if (fd < 0) {
     error_ = errno;
     return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;

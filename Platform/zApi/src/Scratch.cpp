@@ -32,8 +32,18 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_previous[3];
 std::once_flag g_installed;
 
+// Counts what a removal takes away, for a caller that says how far it got; none in a signal handler.
+struct Tally {
+  void (*progress)(void* context, unsigned long removed);
+  void* context;
+  unsigned long removed;
+  void Add() noexcept {
+    if (progress) progress(context, ++removed);
+  }
+};
+
 // Removes every entry below the open folder `dir`; depth-limited, links are removed, never followed.
-void EmptyFolderAt(int dir, int depth) noexcept {
+void EmptyFolderAt(int dir, int depth, Tally* tally) noexcept {
   alignas(8) char buffer[2048];
   ::fchmod(dir, S_IRWXU); // an unpacked read-only folder must still be emptied
   for (;;) {
@@ -49,14 +59,18 @@ void EmptyFolderAt(int dir, int depth) noexcept {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         if (::unlinkat(dir, name, 0) == 0) {
           removed = true;
+          if (tally) tally->Add();
           continue;
         }
         if (depth >= 64) continue;
         const int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) continue;
-        EmptyFolderAt(sub, depth + 1);
+        EmptyFolderAt(sub, depth + 1, tally);
         ::close(sub);
-        if (::unlinkat(dir, name, AT_REMOVEDIR) == 0) removed = true;
+        if (::unlinkat(dir, name, AT_REMOVEDIR) == 0) {
+          removed = true;
+          if (tally) tally->Add();
+        }
       }
     }
     if (!removed) return; // a pass that removed nothing: what is left cannot be removed
@@ -67,7 +81,7 @@ bool RemoveTreeAt(const char* path) noexcept {
   if (::unlink(path) == 0 || errno == ENOENT) return true;
   const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0) return errno == ENOENT;
-  EmptyFolderAt(dir, 0);
+  EmptyFolderAt(dir, 0, nullptr);
   ::close(dir);
   return ::rmdir(path) == 0 || errno == ENOENT;
 }
@@ -146,6 +160,34 @@ void UnregisterScratch(int slot) noexcept {
 }
 
 bool RemoveTree(const std::string& path) noexcept { return !path.empty() && RemoveTreeAt(path.c_str()); }
+
+bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned long), void* context) noexcept {
+  // The folder as opened is judged and emptied: one put in its place meanwhile, or a link, is not.
+  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) {
+    if (errno == ELOOP) errno = ENOTDIR;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(dir, &st) != 0 || st.st_uid != ::geteuid()) {
+    if (st.st_mode != 0) errno = EPERM;
+    ::close(dir);
+    return false;
+  }
+  Tally tally{progress, context, 0};
+  EmptyFolderAt(dir, 0, &tally);
+  // Removed by name only if the name still stands for the folder emptied.
+  struct stat named {};
+  const bool same = ::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+  ::close(dir);
+  if (!same) {
+    errno = ENOENT;
+    return false;
+  }
+  if (::rmdir(path.c_str()) != 0) return errno == ENOENT;
+  tally.Add();
+  return true;
+}
 
 zStatus SyncParentFolder(const std::string& path) noexcept {
   const size_t slash = path.find_last_of('/');

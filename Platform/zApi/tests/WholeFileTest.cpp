@@ -488,6 +488,50 @@ TEST_F(zApi_WholeFile, AFolderIsHeldByALockFileInsideIt) {
   EXPECT_TRUE(judge.Held());
 }
 
+// A held folder moved into its place (published) stays held on the way, and its lock file goes from
+// where it is when the hold ends. One abandoned keeps a lock file nobody holds: its run is gone.
+TEST_F(zApi_WholeFile, AHoldFollowsItsFolderWhenItIsMoved) {
+  const std::string staging = Folder() + "/.out.partial-1-abcdef", out = Folder() + "/out";
+  fs::create_directory(staging);
+  zApi::HeldLock owner, other;
+  ASSERT_EQ(owner.Hold(staging), zOK) << owner.Error();
+  ASSERT_EQ(::rename(staging.c_str(), out.c_str()), 0);
+  EXPECT_EQ(other.TakeOver(out), zERROR_UNAVAILABLE) << "unheld once moved";
+  owner.Release();
+  EXPECT_EQ(Entries(out), std::vector<std::string>{}) << "the lock file stays in the published folder";
+  ASSERT_EQ(owner.Hold(out), zOK);
+  fs::remove(out + "/" + zApi::HeldLock::kFolderMark); // as a removal that got part of the way does
+  owner.Abandon();
+  zApi::HeldLock judge;
+  EXPECT_EQ(zApi::JudgeLeftover(out, ::getpid(), judge), zApi::Leftover::Dead);
+}
+
+// RemoveOwnFolder counts what it removes, the folder last, and removes no folder another user owns.
+TEST_F(zApi_WholeFile, AnOwnFolderIsRemovedAndCounted) {
+  const std::string folder = Folder() + "/left";
+  fs::create_directories(folder + "/a/b");
+  std::ofstream(folder + "/a/b/f") << "x";
+  std::ofstream(folder + "/g") << "x";
+  fs::create_directory_symlink(Folder(), folder + "/link");
+  std::vector<unsigned long> counts;
+  const auto count = [](void* context, unsigned long removed) {
+    static_cast<std::vector<unsigned long>*>(context)->push_back(removed);
+  };
+  ASSERT_TRUE(zApi::RemoveOwnFolder(folder, count, &counts));
+  EXPECT_EQ(counts, (std::vector<unsigned long>{1, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(fs::exists(folder));
+  fs::create_directory_symlink(Folder(), folder);
+  EXPECT_FALSE(zApi::RemoveOwnFolder(folder));
+  EXPECT_EQ(errno, ENOTDIR) << "a link is nobody's leftover folder";
+  fs::remove(folder);
+  if (::geteuid() != 0) return; // another user's folder can be made by root only
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(zApi::RemoveOwnFolder(folder));
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
 // The access modes of this process's descriptors open on `path`; "dir" for a folder's.
 std::vector<std::string> OpenModes(const std::string& path) {
   std::vector<std::string> modes;
@@ -520,7 +564,15 @@ TEST_F(zApi_WholeFile, LocksAreHeldOnDescriptorsOpenForWriting) {
     ASSERT_EQ(inside.Hold(folder), zOK);
     ASSERT_EQ(lock.TryLockFile(lockFile, Folder()), zOK);
     EXPECT_EQ(OpenModes(file), std::vector<std::string>{"rw"});
-    EXPECT_EQ(OpenModes(folder), std::vector<std::string>{}) << "a folder is held open";
+    // Open read-only, unlocked, only so that its lock file is found wherever the folder is moved.
+    // (Under emulation the system reports the host's flags, in which O_DIRECTORY is another bit.)
+    const std::vector<std::string> modes = OpenModes(folder);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_TRUE(modes[0] == "dir" || modes[0] == "r") << modes[0];
+    const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(probe, 0);
+    EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "a lock is held on the folder itself";
+    ::close(probe);
     EXPECT_EQ(OpenModes(folder + "/" + zApi::HeldLock::kFolderMark), std::vector<std::string>{"rw"});
     EXPECT_EQ(OpenModes(lockFile), std::vector<std::string>{"rw"});
   }

@@ -28,15 +28,15 @@ class zAPI HeldLock {
 public:
   HeldLock() = default;
   HeldLock(HeldLock&& other) noexcept
-      : handle_(std::exchange(other.handle_, kNone)), error_(other.error_), holder_(std::move(other.holder_)),
-        marker_(std::move(other.marker_)) {}
+      : handle_(std::exchange(other.handle_, kNone)), folder_(std::exchange(other.folder_, kNone)),
+        error_(other.error_), holder_(std::move(other.holder_)) {}
   HeldLock& operator=(HeldLock&& other) noexcept {
     if (this != &other) {
       Release();
       handle_ = std::exchange(other.handle_, kNone);
+      folder_ = std::exchange(other.folder_, kNone);
       error_ = other.error_;
       holder_ = std::move(other.holder_);
-      marker_ = std::move(other.marker_);
     }
     return *this;
   }
@@ -49,14 +49,15 @@ public:
   // longer names what was opened (it was removed or replaced meanwhile); another status with errno in
   // Error() when it cannot be opened. A file or folder held this way can still be written, renamed
   // and removed by its holder. A folder is marked by a lock file inside it (kFolderMark), which goes
-  // when the hold ends: release a folder before it is published.
+  // when the hold ends. The hold follows the folder when it is renamed: a folder is published held,
+  // and released once it is in its place, so that it is never unmarked while its run goes on.
   zStatus Hold(const std::string& path) noexcept;
   // Hold for a file this process has just made and opened for writing (`handle`, a descriptor), locked
   // through that descriptor so that its writes pass a share's enforced lock. Windows: Hold(path).
   zStatus HoldOpened(std::intptr_t handle, const std::string& path) noexcept;
   // For a run that finds another run's temporary: holds it like Hold when nobody does, but marks no
-  // folder that bears no lock file (a folder of a release that took no locks, or one about to be
-  // published): zOK then too, with nothing held (Held() false). A folder's lock file that nobody holds
+  // folder that bears no lock file (a folder of a release that took no locks, or one a moment after
+  // its making): zOK then too, with nothing held (Held() false). A folder's lock file that nobody holds
   // is proof that its run is gone (HoldsMark()): a run holds it until it removes it.
   zStatus TakeOver(const std::string& path) noexcept;
   // Takes the lock file `path` (made when missing; it stays, as removing it would let two runs hold
@@ -69,10 +70,13 @@ public:
   // The same, waiting for as long as another run holds it.
   zStatus LockFile(const std::string& path, const std::string& guarded = {}) noexcept;
   void Release() noexcept;
+  // Ends the hold of a folder that its run leaves behind unfinished (what could not be removed): its
+  // lock file stays, held by nobody, which shows the next run at once that the folder's run has ended.
+  void Abandon() noexcept;
 
   bool Held() const noexcept { return handle_ != kNone; }
   // Whether the hold is by a folder's lock file.
-  bool HoldsMark() const noexcept { return !marker_.empty(); }
+  bool HoldsMark() const noexcept { return folder_ != kNone; }
   // Who holds the lock file, as its holder described itself ("process 12 on host"); "" when unknown.
   const std::string& Holder() const noexcept { return holder_; }
   int Error() const noexcept { return error_; }
@@ -86,12 +90,12 @@ private:
     holder_.clear();
   }
   zStatus LockFileImpl(const std::string& path, const std::string& guarded, bool wait) noexcept;
-  zStatus Take(int fd, const std::string& named) noexcept; // POSIX: locks `fd`, open on `named`
+  zStatus Take(int fd, int at, const char* named) noexcept; // POSIX: locks `fd`, open on `named` in `at`
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone; // a descriptor, or a Windows handle
+  std::intptr_t folder_ = kNone; // POSIX: the held folder, whose lock file goes on Release wherever it is
   int error_ = 0;
   std::string holder_;
-  std::string marker_; // the lock file of a held folder, removed on Release
 };
 
 // How this process describes itself in a lock file: "process <id> on <host name>".

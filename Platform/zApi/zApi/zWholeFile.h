@@ -96,6 +96,13 @@ zAPI int RegisterScratch(const std::string& path, bool folder) noexcept;
 zAPI void UnregisterScratch(int slot) noexcept;
 // Removes a folder and everything below it without following links; answers whether it is gone.
 zAPI bool RemoveTree(const std::string& path) noexcept;
+// RemoveTree for a folder found where others may write (another run's leftover): removed only when it
+// is a folder, not a link, that this process's user owns; false with errno ENOTDIR or EPERM when it is
+// not, with errno of the system otherwise. Emptied through the folder as opened, so that a link swapped
+// in for a folder below meanwhile is removed, never followed. `progress`, when given, is called with
+// `context` and the count of entries removed so far, after each one.
+zAPI bool RemoveOwnFolder(const std::string& path, void (*progress)(void* context, unsigned long removed) = nullptr,
+                          void* context = nullptr) noexcept;
 // The system's reason for an errno value of these calls, for messages. On Windows EBUSY stands for a
 // file that another program holds open, which is what it then says.
 zAPI std::string ErrorText(int error);

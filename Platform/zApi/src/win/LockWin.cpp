@@ -32,6 +32,9 @@ void HeldLock::Release() noexcept {
   if (handle_ != kNone) CloseHandle(AsHandle(std::exchange(handle_, kNone)));
 }
 
+// No folder bears a lock file here: what nobody holds is judged dead already.
+void HeldLock::Abandon() noexcept { Release(); }
+
 namespace {
 
 // The wide path, empty (with ENOENT in `error`) when the text names nothing.

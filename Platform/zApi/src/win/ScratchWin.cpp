@@ -9,7 +9,9 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 #include <windows.h>
+#include <aclapi.h>
 
 #include "WinText.h"
 
@@ -124,6 +126,131 @@ void UnregisterScratch(int slot) noexcept {
 }
 
 bool RemoveTree(const std::string& path) noexcept { return !path.empty() && RemoveTreeAt(path.c_str()); }
+
+namespace {
+
+// Opens `path` without following a reparse point, to be removed through the handle (and a folder listed
+// through it). Deletion is shared with nobody: while the handle is open, nobody renames or replaces
+// what it names, so that paths through a folder held this way lead where they led when it was opened.
+HANDLE OpenToRemove(const std::wstring& path) {
+  constexpr DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL;
+  constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+  const HANDLE h = CreateFileW(path.c_str(), access | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, flags, nullptr);
+  if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return h;
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+bool IsRealFolder(HANDLE h) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  return GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info) &&
+         (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Removes what the handle names (a link or junction itself, never what it points at); read-only
+// entries lose that attribute first.
+bool RemoveThrough(HANDLE h) {
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO gone{TRUE};
+  return SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != 0;
+}
+
+struct Counter {
+  void (*progress)(void*, unsigned long);
+  void* context;
+  unsigned long removed;
+  void Add() {
+    if (progress) progress(context, ++removed);
+  }
+};
+
+// Empties `folder`, which this process holds open as `h` (OpenToRemove), listed through that handle;
+// depth-limited.
+void EmptyHeldFolder(HANDLE h, const std::wstring& folder, int depth, Counter& counter) {
+  alignas(8) unsigned char buffer[16384];
+  for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+       GetFileInformationByHandleEx(h, kind, buffer, sizeof buffer); kind = FileIdBothDirectoryInfo) {
+    for (size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        const std::wstring path = folder + L"\\" + name;
+        const HANDLE child = OpenToRemove(path);
+        if (child != INVALID_HANDLE_VALUE) {
+          if (IsRealFolder(child) && depth < 64) EmptyHeldFolder(child, path, depth + 1, counter);
+          if (RemoveThrough(child)) counter.Add();
+          CloseHandle(child);
+        }
+      }
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+}
+
+// Whether the object `h` names is owned by this process's user, or by the owner it gives what it makes
+// (an administrator's: the Administrators group).
+bool OwnedByThisUser(HANDLE h) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool ours = false;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+      DWORD size = 0;
+      GetTokenInformation(token, kind, nullptr, 0, &size);
+      std::vector<unsigned char> buffer(size);
+      if (size == 0 || !GetTokenInformation(token, kind, buffer.data(), size, &size)) continue;
+      const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                         : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+      if (EqualSid(sid, owner)) ours = true;
+    }
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return ours;
+}
+
+} // namespace
+
+bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned long), void* context) noexcept {
+  try {
+    const std::wstring wide = Literal(zapi::win::WidePath(path));
+    if (wide.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    const HANDLE h = OpenToRemove(wide);
+    if (h == INVALID_HANDLE_VALUE) {
+      errno = zapi::win::ErrnoOf(GetLastError());
+      return false;
+    }
+    int reason = 0;
+    if (!IsRealFolder(h)) reason = ENOTDIR;
+    else if (!OwnedByThisUser(h)) reason = EPERM;
+    if (reason == 0) {
+      Counter counter{progress, context, 0};
+      EmptyHeldFolder(h, wide, 0, counter);
+      if (RemoveThrough(h)) counter.Add();
+      else reason = zapi::win::ErrnoOf(GetLastError());
+    }
+    CloseHandle(h);
+    errno = reason;
+    return reason == 0;
+  } catch (...) {
+    errno = ENOMEM;
+    return false;
+  }
+}
 
 // Folders cannot be flushed on Windows; MOVEFILE_WRITE_THROUGH made each move durable already.
 zStatus SyncParentFolder(const std::string&) noexcept { return zOK; }
