@@ -20,8 +20,9 @@ struct HeightGreyMap {
   bool filtered = false;    // the noise was smoothed (a 3 x 3 median)
   int64_t spikes = 0;       // isolated points beyond the range, made null
   bool empty = true;        // no height that is not null
-  // Extremes and Levels: the share of the points that are not null standing beyond five deviations of
-  // the noise from the plane, on the side that has more of them (the marks' share, spikes left out).
+  // The share of the points that are not null standing beyond five deviations of the noise from the
+  // plane, on the side that has more of them: the marks' share (Extremes and Levels leave spikes out;
+  // Percentiles counts the sampled points about the plane's middle level).
   double beyondShare = 0;
 };
 

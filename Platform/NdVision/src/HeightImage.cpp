@@ -251,12 +251,13 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
   std::vector<uint8_t> use(samples.size(), 1);
   std::vector<double> residuals(samples.size()), work;
   std::array<double, 3> plane{0, 0, 0};
+  double level = 0; // the residuals' median in the last round
   for (int round = 0; round < kPercentileFitRounds; ++round) {
     plane = FitPlane(samples, use);
     for (size_t i = 0; i < samples.size(); ++i)
       residuals[i] = samples[i].h - (plane[0] + plane[1] * samples[i].x + plane[2] * samples[i].y);
     work = residuals;
-    const double median = Kth(work, work.size() / 2);
+    const double median = level = Kth(work, work.size() / 2);
     for (double& v : work) v = std::fabs(v - median);
     const double sigma = std::max(1.4826 * Kth(work, work.size() / 2), 0.5);
     bool changed = false;
@@ -333,7 +334,16 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
     for (int c = 0; c + 1 < cols; c += step)
       if (!m[c] && !m[c + 1]) work.push_back(std::abs(static_cast<int>(out[c + 1]) - static_cast<int>(out[c])));
   }
-  if (!work.empty() && 1.4826 * Kth(work, work.size() / 2) / std::sqrt(2.0) >= kNoisyGrey) {
+  const double greyNoise = work.empty() ? 0.0 : 1.4826 * Kth(work, work.size() / 2) / std::sqrt(2.0);
+  // The marks' share as Extremes tells it, here over the sampled points about the plane's middle level.
+  const double edge = kMarkSigmas * std::max(greyNoise / gain, 0.5);
+  size_t beyondHigh = 0, beyondLow = 0;
+  for (double v : residuals) {
+    beyondHigh += v - level > edge ? 1 : 0;
+    beyondLow += level - v > edge ? 1 : 0;
+  }
+  map.beyondShare = static_cast<double>(std::max(beyondHigh, beyondLow)) / static_cast<double>(residuals.size());
+  if (greyNoise >= kNoisyGrey) {
     Median3x3(grey, nullMask, greyStride, rows, cols, rowBand);
     map.filtered = true;
   }

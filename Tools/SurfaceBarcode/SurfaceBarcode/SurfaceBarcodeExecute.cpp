@@ -120,27 +120,36 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   // long tail beside it does not. The one that suits the code's share looks first; the other looks
   // again, with every search, only when the first read nothing.
   Nd::Vision::MatTemplatedz16s heights;
-  Nd::Vision::HeightGreyMap map;
+  PreparedImages* looks[2] = {&work_, nullptr};
+  bool extremesDue = false; // work_ still waits for the Extremes conversion
   if (params.DataType == Heightmap) {
     heights = Nd::Vision::MatTemplatedz16s(surface, region);
-    map = work_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Extremes);
+    // Percentiles is the cheaper conversion, and it tells the marks' share.
+    const Nd::Vision::HeightGreyMap map = second_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Percentiles);
+    second_.decode.Inpaint();
+    extremesDue = true;
+    if (map.empty) looks[0] = &second_; // nothing to convert again
+    else if (map.beyondShare >= kPercentilesFirstShare) looks[0] = &second_, looks[1] = &work_;
+    else looks[1] = &second_;
   } else {
     work_.decode.Load(surface, region);
+    work_.decode.Inpaint();
   }
-  work_.decode.Inpaint();
-  if (keptImage) *keptImage = work_.decode;
+  const auto convert = [&](PreparedImages* look) {
+    if (look != &work_ || !extremesDue) return;
+    work_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Extremes);
+    work_.decode.Inpaint();
+    extremesDue = false;
+  };
+  // Learning works on the image the first look reads.
+  convert(looks[0]);
+  if (keptImage) *keptImage = looks[0]->decode;
   keptScale = scale;
-  const bool secondLook = params.DataType == Heightmap && !map.empty;
-  PreparedImages* looks[2] = {&work_, secondLook ? &second_ : nullptr};
-  if (secondLook && map.beyondShare >= kPercentilesFirstShare) std::swap(looks[0], looks[1]);
   PreparedImages* shown = nullptr; // the images the diagnostic outputs show: the look that read, else the first
   std::string ranOut;
   for (PreparedImages* look : looks) {
     if (look == nullptr) continue;
-    if (look == &second_) {
-      second_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Percentiles);
-      second_.decode.Inpaint();
-    }
+    convert(look);
     const cv::Size size = look->decode.GetSize();
     if (size.width < 1 || size.height < 1) break;
     searched = true;
