@@ -69,7 +69,8 @@ constexpr int kI25MinLength = 6;
 // code once more for every line that completes it so: a half misread on one line (across the grain of
 // the plate, through the digits under the bars, where a guard pattern is seen twice) becomes a number
 // with a valid check digit that many lines "read". A one-dimensional code is taken only when this many
-// scan lines read it whole, each on its own; QR codes carry their own error correction.
+// scan lines read it whole, each on its own, or one does and the image through the other filter reads
+// it too; QR codes carry their own error correction.
 constexpr int kAgreeingLines = 2;
 
 bool NeedsAgreement(zbar_symbol_type_t type) {
@@ -130,8 +131,8 @@ int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const 
 
 namespace {
 
-// Whether enough scan lines across the symbol's bars read its text each on its own (Agreement above).
-bool LinesAgree(const MatTemplatedz8u& image, int32_t symbology, const zbar_symbol_t* symbol, const std::string& text) {
+// How many scan lines across the symbol's bars read its text each on its own, up to kAgreeingLines.
+int AgreeingLines(const MatTemplatedz8u& image, int32_t symbology, const zbar_symbol_t* symbol, const std::string& text) {
   const cv::Mat m = image.GetMat();
   const zbar_orientation_t orient = zbar_symbol_get_orientation(symbol);
   // Up or down: the bars stand across the rows; left or right: across the columns.
@@ -139,7 +140,31 @@ bool LinesAgree(const MatTemplatedz8u& image, int32_t symbology, const zbar_symb
   const bool columns = orient != ZBAR_ORIENT_UP && orient != ZBAR_ORIENT_DOWN;
   int agreeing = rows ? LinesReading(m, symbology, true, text, kAgreeingLines) : 0;
   if (columns && agreeing < kAgreeingLines) agreeing += LinesReading(m, symbology, false, text, kAgreeingLines - agreeing);
-  return agreeing >= kAgreeingLines;
+  return agreeing;
+}
+
+// The text of the first symbol zbar reads in `image` (empty when none).
+std::string FirstRead(const MatTemplatedz8u& image, int32_t symbology) {
+  const cv::Mat m = image.GetMat();
+  Handles::ZbarScanner scanner(zbar_image_scanner_create());
+  Handles::ZbarImage zimage(zbar_image_create());
+  if (m.empty() || !scanner || !zimage) return {};
+  ConfigureSymbologies(static_cast<zbar_symbol_type_t>(symbology), [&](zbar_symbol_type_t s, zbar_config_t c, int v) {
+    zbar_image_scanner_set_config(scanner.get(), s, c, v);
+  });
+  zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
+  zbar_image_set_size(zimage.get(), static_cast<unsigned>(m.cols), static_cast<unsigned>(m.rows));
+  zbar_image_set_data(zimage.get(), m.data, static_cast<unsigned long>(m.cols) * static_cast<unsigned long>(m.rows), nullptr);
+  zbar_scan_image(scanner.get(), zimage.get());
+  const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage.get());
+  return symbol ? std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol)) : std::string();
+}
+
+MatTemplatedz8u Smoothed(const MatTemplatedz8u& image) {
+  MatTemplatedz8u smoothed(image);
+  cv::Size k3(3, 3);
+  smoothed.Blur(k3);
+  return smoothed;
 }
 
 bool Acceptable(const DmtxMessage* message) {
@@ -302,7 +327,7 @@ void FitRegionToCorners(DmtxRegion& region, const zPoint2d64f& p0, const zPoint2
 CodeSearch::~CodeSearch() = default;
 
 int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* origin, std::string& text,
-                         zArrayList locations, int32_t* symbolType) {
+                         zArrayList locations, int32_t* symbolType, const MatTemplatedz8u* unsmoothed) {
   const cv::Size size = image.GetSize();
   if (size.width <= 0 || size.height <= 0) return 0;
   Handles::ZbarScanner scanner(zbar_image_scanner_create());
@@ -324,7 +349,15 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
   const size_t length = zbar_symbol_get_data_length(symbol);
   if (!CheckDecodedText(data, length)) return 0;
   std::string decoded(data, length);
-  if (NeedsAgreement(static_cast<zbar_symbol_type_t>(type)) && !LinesAgree(image, symbology, symbol, decoded)) return 0;
+  if (NeedsAgreement(static_cast<zbar_symbol_type_t>(type))) {
+    // Two scan lines, each on its own; or one, and the same image through the other filter (the 3 x 3
+    // median, or none for the smoothed image) reading the same first.
+    const int lines = AgreeingLines(image, symbology, symbol, decoded);
+    if (lines == 0) return 0;
+    if (lines < kAgreeingLines &&
+        FirstRead(unsmoothed ? *unsmoothed : Smoothed(image), symbology) != decoded)
+      return 0;
+  }
   Tl::Logging::Tl_Log(__LINE__, __FILE__, kDecodeLevel, origin, "%s (%s): %s", Decoded(),
                       zbar_get_symbol_name(static_cast<zbar_symbol_type_t>(type)), decoded.c_str());
   ExtractZBarLocation(symbol, &type, image, locations, allocator_);
@@ -340,11 +373,9 @@ int CodeSearch::Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& 
 
 int CodeSearch::Search1dSmoothed(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
                                  int32_t& symbolType) {
-  MatTemplatedz8u smoothed(image);
-  cv::Size k3(3, 3);
-  smoothed.Blur(k3);
+  MatTemplatedz8u smoothed = Smoothed(image);
   return ScanZbar(smoothed, ZbarSymbology(codeType), "Nd::Tools::SurfaceBarcode::Search1dSmoothed", text, locations,
-                  &symbolType);
+                  &symbolType, &image);
 }
 
 int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations) {
