@@ -351,12 +351,13 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
   std::string decoded(data, length);
   if (NeedsAgreement(static_cast<zbar_symbol_type_t>(type))) {
     // Two scan lines, each on its own; or one, and the same image through the other filter (the 3 x 3
-    // median, or none for the smoothed image) reading the same first.
+    // median, or none for the smoothed image) reading no other number first.
     const int lines = AgreeingLines(image, symbology, symbol, decoded);
     if (lines == 0) return 0;
-    if (lines < kAgreeingLines &&
-        FirstRead(unsmoothed ? *unsmoothed : Smoothed(image), symbology) != decoded)
-      return 0;
+    if (lines < kAgreeingLines) {
+      const std::string other = FirstRead(unsmoothed ? *unsmoothed : Smoothed(image), symbology);
+      if (!other.empty() && other != decoded) return 0;
+    }
   }
   Tl::Logging::Tl_Log(__LINE__, __FILE__, kDecodeLevel, origin, "%s (%s): %s", Decoded(),
                       zbar_get_symbol_name(static_cast<zbar_symbol_type_t>(type)), decoded.c_str());
