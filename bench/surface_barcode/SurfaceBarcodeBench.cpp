@@ -386,7 +386,26 @@ BENCHMARK(BM_DecodeRates)->Apply(RateCases)->ArgNames({"type", "variant", "n"});
 // 2 % nulls; the plate a little larger than the code, so that the label's edges may leave it. The
 // tool runs with its defaults (CodeType Any) but for ReversePolarity on raised codes and the
 // DataMatrix search's time limit.
-Tl::Object MakeLabelSample(int kind, int variant, uint32_t seed, std::string& text) {
+// Label kinds beside the plain ones, with what codes on parts often show: many modules of long data, a
+// code printed light on a dark label (the label's dark beyond its quiet zone, ReversePolarity on), and
+// one-dimensional codes of fine bars (1.3 to 2 points).
+enum LabelStyle { kPlainLabel, kDenseLabel, kLightOnDarkLabel, kFineBarsLabel };
+const char* const kLabelStyleNames[] = {"plain", "many modules, long data", "light on dark", "fine bars"};
+
+// The grid of a code printed light on dark: its modules inverted inside a dark field that reaches
+// `margin` modules beyond it.
+CodeImages::ModuleGrid LightOnDark(const CodeImages::ModuleGrid& code, int margin) {
+  CodeImages::ModuleGrid g;
+  g.rows = code.rows + 2 * margin;
+  g.cols = code.cols + 2 * margin;
+  g.dark.assign(static_cast<size_t>(g.rows) * g.cols, 1);
+  for (int r = 0; r < code.rows; ++r)
+    for (int c = 0; c < code.cols; ++c)
+      g.dark[static_cast<size_t>(r + margin) * g.cols + c + margin] = code.Dark(r, c) ? 0 : 1;
+  return g;
+}
+
+Tl::Object MakeLabelSample(int kind, int variant, uint32_t seed, std::string& text, int style = kPlainLabel) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   text = RandomText(rng, kind);
@@ -399,13 +418,23 @@ Tl::Object MakeLabelSample(int kind, int variant, uint32_t seed, std::string& te
   switch (kind) {
   case kRateQR:
     text += RandomText(rng, kRateQR);
+    if (style == kDenseLabel) // a URL's length: versions 6 to 9
+      for (int more = 3 + static_cast<int>(rng() % 3); more > 0; --more) text += RandomText(rng, kRateQR);
     l.grid = EncodeQR(text);
-    l.module = kPitch * (3 + 4 * u(rng));
+    l.module = kPitch * (style == kDenseLabel ? 3 + 2 * u(rng) : 3 + 4 * u(rng));
     l.angleDeg = 360 * u(rng);
     label.gap = 3 + 2 * u(rng);
     break;
   case kRateDatamatrix: {
     text += RandomText(rng, kRateQR);
+    if (style == kDenseLabel) { // 100 to 200 characters: symbols of 40 x 40 to 52 x 52 and more
+      while (text.size() < 100 + rng() % 100) text += RandomText(rng, kRateQR);
+      l.grid = EncodeDataMatrix(text);
+      l.module = kPitch * (3 + 2 * u(rng));
+      l.angleDeg = 360 * u(rng);
+      label.gap = 1.5 + 2.5 * u(rng);
+      break;
+    }
     // Half of them in the smallest symbol that holds the text, the rest in one of up to 52 x 52.
     const int size = u(rng) < 0.5 ? -2 : 5 + static_cast<int>(rng() % 10);
     try {
@@ -420,7 +449,7 @@ Tl::Object MakeLabelSample(int kind, int variant, uint32_t seed, std::string& te
   }
   default:
     l.grid = EncodeLinear(kind == kRateCode128 ? LinearCode::Code128 : LinearCode::Ean13, text);
-    l.module = kPitch * (2 + 2 * u(rng));
+    l.module = kPitch * (style == kFineBarsLabel ? 1.3 + 0.7 * u(rng) : 2 + 2 * u(rng));
     l.barHeight = l.grid.cols * l.module * (0.2 + 0.15 * u(rng));
     // Turned less than its bars' height allows a straight scan line to cross them all.
     l.angleDeg = (u(rng) - 0.5) * 16 + (u(rng) < 0.25 ? 90 : 0);
@@ -430,6 +459,11 @@ Tl::Object MakeLabelSample(int kind, int variant, uint32_t seed, std::string& te
   }
   label.rule = 0.5 + u(rng);
   label.arrow = u(rng) < 0.5;
+  if (style == kLightOnDarkLabel && l.grid.rows > 1) {
+    const int margin = 3 + static_cast<int>(rng() % 3);
+    l.grid = LightOnDark(l.grid, margin);
+    label.gap += 1; // beside the dark field
+  }
   // The plate: the code's turned extent with a margin of its own for what stands beside it.
   const double codeW = l.grid.cols * l.module, codeH = l.grid.rows == 1 ? l.barHeight : l.grid.rows * l.module;
   const double a = l.angleDeg * 3.141592653589793 / 180;
@@ -483,6 +517,39 @@ void BM_LabelRates(benchmark::State& state) {
   state.counters["tool_ms"] = 1000 * seconds / count;
 }
 BENCHMARK(BM_LabelRates)->Apply(RateCases)->ArgNames({"type", "variant", "n"});
+
+// The label kinds of LabelStyle, engraved, each with the code types it concerns: labels read right by
+// the tool with its defaults (ReversePolarity on for light on dark), and wrong reads.
+void BM_LabelKindRates(benchmark::State& state) {
+  const int style = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
+  const int count = static_cast<int>(state.range(2));
+  Tool tool(Params{{"ReversePolarity", style == kLightOnDarkLabel}, {"TimeOut", 2000}});
+  double read = 0, wrong = 0, seconds = 0;
+  for (auto _ : state) {
+    read = wrong = seconds = 0;
+    for (int i = 0; i < count; ++i) {
+      std::string text;
+      const Tl::Object surface =
+          MakeLabelSample(kind, kEngraved, RateSeed(kind, kEngraved, 900 + 100 * style + i), text, style);
+      const auto t0 = std::chrono::steady_clock::now();
+      const std::string got = tool.Decode(surface);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      read += got == text;
+      wrong += !got.empty() && got != text;
+    }
+  }
+  state.SetLabel(std::string(kCodeKindNames[kind]) + ", " + kLabelStyleNames[style]);
+  state.counters["codes"] = count;
+  state.counters["tool"] = read;
+  state.counters["tool_wrong"] = wrong;
+  state.counters["tool_ms"] = 1000 * seconds / count;
+}
+BENCHMARK(BM_LabelKindRates)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int style : {kDenseLabel, kLightOnDarkLabel})
+    for (int kind : {kRateQR, kRateDatamatrix}) b->Args({style, kind, 40});
+  for (int kind : {kRateCode128, kRateEan13}) b->Args({kFineBarsLabel, kind, 40});
+  b->Unit(benchmark::kSecond)->Iterations(1);
+})->ArgNames({"style", "type", "n"});
 
 // Per ThresholdMode: codes read on the flat copies and on their tilted copies, and results that two
 // spike points change, over QR and DataMatrix codes (CodeType Any, the rest defaults).

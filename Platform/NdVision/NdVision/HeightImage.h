@@ -20,6 +20,10 @@ struct HeightGreyMap {
   bool filtered = false;    // the noise was smoothed (a 3 x 3 median)
   int64_t spikes = 0;       // isolated points beyond the range, made null
   bool empty = true;        // no height that is not null
+  // The share of the points that are not null standing beyond five deviations of the noise from the
+  // plane, on the side that has more of them: the marks' share (Extremes and Levels leave spikes out;
+  // Percentiles counts the sampled points about the plane's middle level).
+  double beyondShare = 0;
 };
 
 // Heights (`rows` x `cols`, row i at heights + i * heightStride items) into `grey` and `nullMask`
@@ -47,9 +51,18 @@ struct HeightGreyMap {
 // A null height gives grey 0 and mask 1, every other pixel mask 0. When the noise is 10 grey levels or
 // more, a 3 x 3 median over the pixels that are not null smooths it. Sizes that are not positive
 // convert nothing.
+// Percentiles, the decoders' second look: a least-squares plane refitted without the points far from
+// it, grey 0 and 255 at the 0.5th and 99.5th percentiles of the heights above it, a point further than
+// the range outside it that at most two of its neighbours share a null point, and the 3 x 3 median when
+// the grey image's own neighbour noise is 10 levels or more. Where the marks take more than a few
+// percent of the points, the outermost half percent is the long tail of what stands beyond the code
+// (the plate's edge, a shadow, a scratch, print beside it), which the extremes would stretch the range
+// to; the plane through every point near it follows a wavy plate as the background alone may not.
+// Marks under half a percent are clipped by it: those are Extremes' to read.
 enum class HeightGreyRange {
-  Extremes, // the marks keep their profile and the background its noise (decoders of codes)
-  Levels,   // solid marks on a plain background (text for a global threshold)
+  Extremes,    // the marks keep their profile and the background its noise (decoders of codes)
+  Levels,      // solid marks on a plain background (text for a global threshold)
+  Percentiles, // the code's share of the points sets the range (the decoders' second look)
 };
 
 // `check`, when given, is called before each band of a few dozen rows of every pass over the image,

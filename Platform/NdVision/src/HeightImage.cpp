@@ -34,6 +34,9 @@ constexpr double kMarkQuantile = 0.5;
 constexpr double kNoisyGrey = 10.0;
 // Residuals are counted in raw height units over this span either side of the plane.
 constexpr int kHistogramHalf = 1 << 17;
+// Percentiles: refits of the plane, and the shares of the points below grey 0 and 255.
+constexpr int kPercentileFitRounds = 6;
+constexpr double kLowShare = 0.005, kHighShare = 0.995;
 
 struct Sample {
   float x, y; // column and row, centred on the image
@@ -221,6 +224,132 @@ Neighbourhood Around(const Grid& g, int r, int c, const Above& above) {
   return out;
 }
 
+// Percentiles: the least-squares plane refitted without the points far from it, the grey range between
+// the 0.5th and 99.5th percentiles of the heights above it, isolated points far beyond that range made
+// null, and the median when the grey image's neighbours differ by the noise the median pays for.
+HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t greyStride, const BandCheck& rowBand) {
+  HeightGreyMap map;
+  const int rows = g.rows, cols = g.cols, step = g.step;
+  const double cx = (cols - 1) / 2.0, cy = (rows - 1) / 2.0;
+  std::vector<Sample> samples;
+  samples.reserve(static_cast<size_t>((rows + step - 1) / step) * static_cast<size_t>((cols + step - 1) / step));
+  for (int r = 0; r < rows; ++r) {
+    rowBand(r);
+    z8u* m = nullMask + r * greyStride;
+    for (int c = 0; c < cols; ++c) m[c] = g.Valid(r, c) ? 0 : 1;
+    if (r % step != 0) continue;
+    for (int c = 0; c < cols; c += step)
+      if (g.Valid(r, c))
+        samples.push_back({static_cast<float>(c - cx), static_cast<float>(r - cy), static_cast<double>(g.At(r, c))});
+  }
+  if (samples.empty()) {
+    for (int r = 0; r < rows; ++r) std::fill_n(grey + r * greyStride, cols, z8u{0});
+    return map;
+  }
+  map.empty = false;
+
+  std::vector<uint8_t> use(samples.size(), 1);
+  std::vector<double> residuals(samples.size()), work;
+  std::array<double, 3> plane{0, 0, 0};
+  double level = 0; // the residuals' median in the last round
+  for (int round = 0; round < kPercentileFitRounds; ++round) {
+    plane = FitPlane(samples, use);
+    for (size_t i = 0; i < samples.size(); ++i)
+      residuals[i] = samples[i].h - (plane[0] + plane[1] * samples[i].x + plane[2] * samples[i].y);
+    work = residuals;
+    const double median = level = Kth(work, work.size() / 2);
+    for (double& v : work) v = std::fabs(v - median);
+    const double sigma = std::max(1.4826 * Kth(work, work.size() / 2), 0.5);
+    bool changed = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const uint8_t in = std::fabs(residuals[i] - median) <= kBackgroundSigmas * sigma ? 1 : 0;
+      changed |= in != use[i];
+      use[i] = in;
+      kept += in;
+    }
+    if (kept < 3) { // nothing near a plane: the fit over every point
+      std::fill(use.begin(), use.end(), uint8_t{1});
+      plane = FitPlane(samples, use);
+      break;
+    }
+    if (!changed) break;
+  }
+  for (size_t i = 0; i < samples.size(); ++i)
+    residuals[i] = samples[i].h - (plane[0] + plane[1] * samples[i].x + plane[2] * samples[i].y);
+  const size_t last = residuals.size() - 1;
+  double low = Kth(residuals, static_cast<size_t>(std::floor(kLowShare * static_cast<double>(last))));
+  double high = Kth(residuals, static_cast<size_t>(std::ceil(kHighShare * static_cast<double>(last))));
+  if (!(high > low)) { // almost every height on the plane: the few others decide
+    low = *std::min_element(residuals.begin(), residuals.end());
+    high = *std::max_element(residuals.begin(), residuals.end());
+  }
+  if (high - low < 1.0) high = low + 1.0;
+
+  map.plane[0] = plane[0] - plane[1] * cx - plane[2] * cy;
+  map.plane[1] = plane[1];
+  map.plane[2] = plane[2];
+  map.low = low;
+  map.high = high;
+  const double gain = 255.0 / (high - low), range = high - low;
+  const auto above = [&](int r, int c) {
+    return g.At(r, c) - (map.plane[0] + map.plane[1] * c + map.plane[2] * r);
+  };
+  // A point far outside the range that at most two of its neighbours (and fewer than half) share
+  // within twice the range: a spike of one or two points, where a mark's corner has three.
+  const auto isolated = [&](int r, int c, double value) {
+    int neighbours = 0, sharing = 0;
+    ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
+      if (!g.Valid(rr, cc)) return;
+      ++neighbours;
+      sharing += std::fabs(above(rr, cc) - value) <= 2 * range ? 1 : 0;
+    });
+    return neighbours > 0 && sharing <= 2 && 2 * sharing < neighbours;
+  };
+  for (int r = 0; r < rows; ++r) {
+    rowBand(r);
+    z8u* out = grey + r * greyStride;
+    z8u* m = nullMask + r * greyStride;
+    for (int c = 0; c < cols; ++c) {
+      if (m[c]) {
+        out[c] = 0;
+        continue;
+      }
+      const double a = above(r, c);
+      if ((a < low - range || a > high + range) && isolated(r, c, a)) {
+        out[c] = 0;
+        m[c] = 1;
+        ++map.spikes;
+        continue;
+      }
+      const double v = (a - low) * gain;
+      out[c] = static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
+    }
+  }
+  // The noise as the grey image shows it: neighbours across the sampled rows.
+  work.clear();
+  for (int r = 0; r < rows; r += step) {
+    const z8u* out = grey + r * greyStride;
+    const z8u* m = nullMask + r * greyStride;
+    for (int c = 0; c + 1 < cols; c += step)
+      if (!m[c] && !m[c + 1]) work.push_back(std::abs(static_cast<int>(out[c + 1]) - static_cast<int>(out[c])));
+  }
+  const double greyNoise = work.empty() ? 0.0 : 1.4826 * Kth(work, work.size() / 2) / std::sqrt(2.0);
+  // The marks' share as Extremes tells it, here over the sampled points about the plane's middle level.
+  const double edge = kMarkSigmas * std::max(greyNoise / gain, 0.5);
+  size_t beyondHigh = 0, beyondLow = 0;
+  for (double v : residuals) {
+    beyondHigh += v - level > edge ? 1 : 0;
+    beyondLow += level - v > edge ? 1 : 0;
+  }
+  map.beyondShare = static_cast<double>(std::max(beyondHigh, beyondLow)) / static_cast<double>(residuals.size());
+  if (greyNoise >= kNoisyGrey) {
+    Median3x3(grey, nullMask, greyStride, rows, cols, rowBand);
+    map.filtered = true;
+  }
+  return map;
+}
+
 } // namespace
 
 HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int rows, int cols, z8u* grey,
@@ -233,6 +362,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   int step = 1;
   while (pixels / (static_cast<int64_t>(step) * step) > kMaxSamples) ++step;
   const Grid g{heights, heightStride, rows, cols, step};
+  if (range == HeightGreyRange::Percentiles) return PercentileGrey(g, grey, nullMask, greyStride, rowBand);
   const double cx = (cols - 1) / 2.0, cy = (rows - 1) / 2.0;
 
   for (int r = 0; r < rows; ++r) {
@@ -365,6 +495,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   // most of its neighbours beyond too): not a share of the points, so that a small mark on a large part
   // keeps its contrast.
   const int64_t fewest = std::clamp<int64_t>(valid / 1000, 1, 8);
+  map.beyondShare = valid > 0 ? static_cast<double>(std::max(beyondHigh, beyondLow)) / static_cast<double>(valid) : 0.0;
   // The despiked extremes: the grey range of Extremes, and of Levels on a side without marks.
   double low = rankFromLow(fewest - 1), high = rankFromHigh(fewest - 1);
   // With Levels, points beyond the marks' level by twice the noise band: no mark stands there, but a

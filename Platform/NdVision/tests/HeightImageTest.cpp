@@ -339,6 +339,38 @@ namespace {
 
 // The caller's check is asked before every band of rows of each pass, changes nothing, and stops the
 // conversion where it throws: a deadline reaches into the longest part of a large image's preparation.
+// Percentiles: a slot deeper than the marks beside them, a long tail of the heights that its own
+// neighbours share (no spike), takes the extremes' range, so the marks fill a few grey levels there;
+// the percentiles leave it out while it stays under half a percent of the points, and the marks'
+// share is what both tell.
+TEST(NdVision_HeightImage, PercentilesLeaveALongTailOutOfTheRange) {
+  constexpr int kSide = 240;
+  Heights p = Plate(kSide, kSide, 0.3, -0.2, 4.0);
+  for (int r = 10; r < 10 + 80; ++r) // 2 x 80 points: 0.28 % of them, 20 times the marks' depth
+    for (int c = 5; c < 7; ++c) p.At(r, c) = static_cast<z16s>(p.At(r, c) - 8000);
+  const auto convert = [&](Nd::Vision::HeightGreyRange range) {
+    Grey g;
+    g.grey.assign(p.h.size(), 77);
+    g.mask.assign(p.h.size(), 77);
+    g.map = HeightsToGrey(p.h.data(), kSide, kSide, kSide, g.grey.data(), g.mask.data(), kSide, range);
+    return g;
+  };
+  // The marks' grey step: a mark's middle against the plate beside it.
+  const auto step = [&](const Grey& g) { return g.At(4, kSide / 3 + 4, kSide) - g.At(4, kSide / 3 + 12, kSide); };
+  const Grey extremes = convert(Nd::Vision::HeightGreyRange::Extremes);
+  const Grey percentiles = convert(Nd::Vision::HeightGreyRange::Percentiles);
+  EXPECT_GT(std::abs(step(extremes)), 0);
+  EXPECT_LT(std::abs(step(extremes)), 25);
+  EXPECT_GT(std::abs(step(percentiles)), 200);
+  EXPECT_LT(percentiles.map.low, -300);
+  EXPECT_GT(percentiles.map.low, -500);
+  EXPECT_EQ(percentiles.map.spikes, 0); // the slot is no spike: its points show as black
+  EXPECT_EQ(percentiles.At(50, 5, kSide), 0);
+  // A sixth of the points are marks (a checker over a third of the plate), by either count.
+  EXPECT_NEAR(extremes.map.beyondShare, 1.0 / 6, 0.02);
+  EXPECT_NEAR(percentiles.map.beyondShare, 1.0 / 6, 0.02);
+}
+
 TEST(NdVision_HeightImage, TheCheckIsAskedEveryBandOfRowsAndStopsTheConversion) {
   constexpr int rows = 200, cols = 40;
   std::mt19937 random(7);

@@ -65,20 +65,106 @@ std::string MessageText(const DmtxMessage& message) {
 // add-ons are off, and Interleaved 2 of 5 needs the six digits its own rules ask for by default.
 constexpr int kI25MinLength = 6;
 
-void ExcludeInventedSymbols(zbar_image_scanner_t* scanner) {
-  for (zbar_symbol_type_t addOn : {ZBAR_EAN2, ZBAR_EAN5, ZBAR_COMPOSITE})
-    zbar_image_scanner_set_config(scanner, addOn, ZBAR_CFG_ENABLE, 0);
-  zbar_image_scanner_set_config(scanner, ZBAR_I25, ZBAR_CFG_MIN_LEN, kI25MinLength);
+// zbar joins the halves of an EAN or UPC code read on different scan lines of an image, and counts a
+// code once more for every line that completes it so: a half misread on one line (across the grain of
+// the plate, through the digits under the bars, where a guard pattern is seen twice) becomes a number
+// with a valid check digit that many lines "read". A one-dimensional code is taken only when this many
+// scan lines read it whole, each on its own, or one does and the image through the other filter reads
+// it too; QR codes carry their own error correction.
+constexpr int kAgreeingLines = 2;
+
+bool NeedsAgreement(zbar_symbol_type_t type) {
+  return type != ZBAR_QRCODE && type != ZBAR_SQCODE && type != ZBAR_PDF417;
 }
 
-// A one-dimensional read that only one scan line saw, when no symbology was asked for, is more
-// likely noise than a code: a real code crosses several lines.
-constexpr int kMinLinearQuality = 2;
+// The symbologies of a search: `s` alone, or every one (ZBAR_NONE) but the invented ones.
+template <class SetConfig>
+void ConfigureSymbologies(zbar_symbol_type_t s, const SetConfig& set) {
+  set(ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+  set(s, ZBAR_CFG_ENABLE, 1);
+  set(s, ZBAR_CFG_MIN_LEN, 4);
+  if (s != ZBAR_NONE) return;
+  for (zbar_symbol_type_t addOn : {ZBAR_EAN2, ZBAR_EAN5, ZBAR_COMPOSITE}) set(addOn, ZBAR_CFG_ENABLE, 0);
+  set(ZBAR_I25, ZBAR_CFG_MIN_LEN, kI25MinLength);
+}
 
-bool TrustedRead(const zbar_symbol_t* symbol) {
-  const zbar_symbol_type_t type = zbar_symbol_get_type(symbol);
-  if (type == ZBAR_QRCODE || type == ZBAR_SQCODE || type == ZBAR_PDF417) return true;
-  return zbar_symbol_get_quality(symbol) >= kMinLinearQuality;
+} // namespace
+
+int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const std::string& text, int enough) {
+  if (image.empty() || enough <= 0) return 0;
+  Handles::ZbarDecoder decoder(zbar_decoder_create());
+  if (!decoder) return 0;
+  ConfigureSymbologies(static_cast<zbar_symbol_type_t>(symbology), [&](zbar_symbol_type_t s, zbar_config_t c, int v) {
+    zbar_decoder_set_config(decoder.get(), s, c, v);
+  });
+  Handles::ZbarLineScanner scanner(zbar_scanner_create(decoder.get()));
+  if (!scanner) return 0;
+  const auto reads = [&](zbar_symbol_type_t result) {
+    if (result <= ZBAR_PARTIAL) return false;
+    const char* data = zbar_decoder_get_data(decoder.get());
+    return data != nullptr && text.size() == zbar_decoder_get_data_length(decoder.get()) &&
+           std::memcmp(data, text.data(), text.size()) == 0;
+  };
+  const int lines = alongRows ? image.rows : image.cols, length = alongRows ? image.cols : image.rows;
+  int agreeing = 0;
+  // One pass along a line, from its start or from its end, with a clean decoder: nothing it half read
+  // on another line or pass joins in.
+  const auto passReads = [&](int line, bool backwards) {
+    zbar_decoder_reset(decoder.get());
+    zbar_scanner_reset(scanner.get());
+    zbar_scanner_new_scan(scanner.get());
+    for (int step = 0; step < length; ++step) {
+      const int at = backwards ? length - 1 - step : step;
+      const uint8_t pixel = alongRows ? image.at<uint8_t>(line, at) : image.at<uint8_t>(at, line);
+      if (reads(zbar_scan_y(scanner.get(), pixel))) return true;
+    }
+    // The quiet zone past the line's end, as the image scanner ends a line.
+    for (int flush = 0; flush < 2; ++flush)
+      if (reads(zbar_scanner_flush(scanner.get()))) return true;
+    return reads(zbar_scanner_new_scan(scanner.get()));
+  };
+  // Both ways, as the image scanner turns at each line's end: edges are found a little differently.
+  for (int line = 0; line < lines && agreeing < enough; ++line)
+    agreeing += passReads(line, false) || passReads(line, true) ? 1 : 0;
+  return agreeing;
+}
+
+namespace {
+
+// How many scan lines across the symbol's bars read its text each on its own, up to kAgreeingLines.
+int AgreeingLines(const MatTemplatedz8u& image, int32_t symbology, const zbar_symbol_t* symbol, const std::string& text) {
+  const cv::Mat m = image.GetMat();
+  const zbar_orientation_t orient = zbar_symbol_get_orientation(symbol);
+  // Up or down: the bars stand across the rows; left or right: across the columns.
+  const bool rows = orient != ZBAR_ORIENT_LEFT && orient != ZBAR_ORIENT_RIGHT;
+  const bool columns = orient != ZBAR_ORIENT_UP && orient != ZBAR_ORIENT_DOWN;
+  int agreeing = rows ? LinesReading(m, symbology, true, text, kAgreeingLines) : 0;
+  if (columns && agreeing < kAgreeingLines) agreeing += LinesReading(m, symbology, false, text, kAgreeingLines - agreeing);
+  return agreeing;
+}
+
+// The text of the first symbol zbar reads in `image` (empty when none).
+std::string FirstRead(const MatTemplatedz8u& image, int32_t symbology) {
+  const cv::Mat m = image.GetMat();
+  Handles::ZbarScanner scanner(zbar_image_scanner_create());
+  Handles::ZbarImage zimage(zbar_image_create());
+  if (m.empty() || !scanner || !zimage) return {};
+  ConfigureSymbologies(static_cast<zbar_symbol_type_t>(symbology), [&](zbar_symbol_type_t s, zbar_config_t c, int v) {
+    zbar_image_scanner_set_config(scanner.get(), s, c, v);
+  });
+  zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
+  zbar_image_set_size(zimage.get(), static_cast<unsigned>(m.cols), static_cast<unsigned>(m.rows));
+  zbar_image_set_data(zimage.get(), m.data, static_cast<unsigned long>(m.cols) * static_cast<unsigned long>(m.rows), nullptr);
+  zbar_scan_image(scanner.get(), zimage.get());
+  const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage.get());
+  return symbol ? std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol)) : std::string();
+}
+
+MatTemplatedz8u Smoothed(const MatTemplatedz8u& image) {
+  MatTemplatedz8u smoothed(image);
+  cv::Size k3(3, 3);
+  smoothed.Blur(k3);
+  return smoothed;
 }
 
 bool Acceptable(const DmtxMessage* message) {
@@ -241,16 +327,14 @@ void FitRegionToCorners(DmtxRegion& region, const zPoint2d64f& p0, const zPoint2
 CodeSearch::~CodeSearch() = default;
 
 int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* origin, std::string& text,
-                         zArrayList locations, int32_t* symbolType) {
+                         zArrayList locations, int32_t* symbolType, const MatTemplatedz8u* unsmoothed) {
   const cv::Size size = image.GetSize();
   if (size.width <= 0 || size.height <= 0) return 0;
   Handles::ZbarScanner scanner(zbar_image_scanner_create());
   if (!scanner) return 0;
-  zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-  const auto s = static_cast<zbar_symbol_type_t>(symbology);
-  zbar_image_scanner_set_config(scanner.get(), s, ZBAR_CFG_ENABLE, 1);
-  zbar_image_scanner_set_config(scanner.get(), s, ZBAR_CFG_MIN_LEN, 4);
-  if (s == ZBAR_NONE) ExcludeInventedSymbols(scanner.get());
+  ConfigureSymbologies(static_cast<zbar_symbol_type_t>(symbology), [&](zbar_symbol_type_t s, zbar_config_t c, int v) {
+    zbar_image_scanner_set_config(scanner.get(), s, c, v);
+  });
   Handles::ZbarImage zimage(zbar_image_create());
   if (!zimage) return 0;
   zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
@@ -261,11 +345,20 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
   const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage.get());
   if (symbol == nullptr) return 0;
   const int32_t type = zbar_symbol_get_type(symbol);
-  if (s == ZBAR_NONE && !TrustedRead(symbol)) return 0;
   const char* data = zbar_symbol_get_data(symbol);
   const size_t length = zbar_symbol_get_data_length(symbol);
   if (!CheckDecodedText(data, length)) return 0;
   std::string decoded(data, length);
+  if (NeedsAgreement(static_cast<zbar_symbol_type_t>(type))) {
+    // Two scan lines, each on its own; or one, and the same image through the other filter (the 3 x 3
+    // median, or none for the smoothed image) reading no other number first.
+    const int lines = AgreeingLines(image, symbology, symbol, decoded);
+    if (lines == 0) return 0;
+    if (lines < kAgreeingLines) {
+      const std::string other = FirstRead(unsmoothed ? *unsmoothed : Smoothed(image), symbology);
+      if (!other.empty() && other != decoded) return 0;
+    }
+  }
   Tl::Logging::Tl_Log(__LINE__, __FILE__, kDecodeLevel, origin, "%s (%s): %s", Decoded(),
                       zbar_get_symbol_name(static_cast<zbar_symbol_type_t>(type)), decoded.c_str());
   ExtractZBarLocation(symbol, &type, image, locations, allocator_);
@@ -281,11 +374,9 @@ int CodeSearch::Search1d(MatTemplatedz8u& image, int32_t codeType, std::string& 
 
 int CodeSearch::Search1dSmoothed(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
                                  int32_t& symbolType) {
-  MatTemplatedz8u smoothed(image);
-  cv::Size k3(3, 3);
-  smoothed.Blur(k3);
+  MatTemplatedz8u smoothed = Smoothed(image);
   return ScanZbar(smoothed, ZbarSymbology(codeType), "Nd::Tools::SurfaceBarcode::Search1dSmoothed", text, locations,
-                  &symbolType);
+                  &symbolType, &image);
 }
 
 int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations) {

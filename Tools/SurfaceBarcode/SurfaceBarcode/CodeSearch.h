@@ -23,6 +23,12 @@ int CheckDecodedText(const char* text, size_t length);
 // zbar's symbology for a code type (0, every symbology, for types without their own).
 int32_t ZbarSymbology(int32_t codeType);
 
+// How many scan lines of `image` (its rows, or its columns) read `text` whole, each line with a
+// decoder of its own (zbar's `symbology` as the searches configure it, 0 for every one); counts up to
+// `enough`. A one-dimensional read counts only when two lines agree so, or one does and the image
+// through the other filter (a 3 x 3 median, or none) reads the same first.
+int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const std::string& text, int enough);
+
 // The moment `timeoutMs` (at least 1) after `start`. The decoder's own addition overflows its
 // microseconds on 32-bit longs beyond some 35 minutes, so long limits go in steps.
 DmtxTime DeadlineAfter(DmtxTime start, int32_t timeoutMs);
@@ -88,8 +94,9 @@ protected:
 
 private:
   int ScanDmtx(MatTemplatedz8u& image, DmtxDecode* decoder, DmtxTime* until, std::string& text, zArrayList locations);
+  // `unsmoothed`: the image `image` is the 3 x 3 median of, when it is one.
   int ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* origin, std::string& text, zArrayList locations,
-               int32_t* symbolType);
+               int32_t* symbolType, const MatTemplatedz8u* unsmoothed = nullptr);
 };
 
 } // namespace Nd::Tools

@@ -12,6 +12,12 @@ struct ZbarScannerDelete {
 struct ZbarImageDelete {
   void operator()(zbar_image_t* p) const { zbar_image_destroy(p); }
 };
+struct ZbarDecoderDelete {
+  void operator()(zbar_decoder_t* p) const { zbar_decoder_destroy(p); }
+};
+struct ZbarLineScannerDelete {
+  void operator()(zbar_scanner_t* p) const { zbar_scanner_destroy(p); }
+};
 struct DmtxImageDelete {
   void operator()(DmtxImage* p) const { dmtxImageDestroy(&p); }
 };
@@ -27,6 +33,8 @@ struct DmtxMessageDelete {
 
 using ZbarScanner = std::unique_ptr<zbar_image_scanner_t, ZbarScannerDelete>;
 using ZbarImage = std::unique_ptr<zbar_image_t, ZbarImageDelete>;
+using ZbarDecoder = std::unique_ptr<zbar_decoder_t, ZbarDecoderDelete>;
+using ZbarLineScanner = std::unique_ptr<zbar_scanner_t, ZbarLineScannerDelete>;
 using DmtxImagePtr = std::unique_ptr<DmtxImage, DmtxImageDelete>;
 using DmtxDecodePtr = std::unique_ptr<DmtxDecode, DmtxDecodeDelete>;
 using DmtxRegionPtr = std::unique_ptr<DmtxRegion, DmtxRegionDelete>;

@@ -117,25 +117,29 @@ const z16s* MatTemplatedz16s::Row(int row) const {
 }
 
 MatTemplatedz8u& MatTemplatedz8u::operator=(const MatTemplatedz16s& source) {
+  AssignHeights(source, HeightGreyRange::Extremes);
+  return *this;
+}
+
+HeightGreyMap MatTemplatedz8u::AssignHeights(const MatTemplatedz16s& source, HeightGreyRange range) {
   const zPoint3d64f offset = source.Offset(), scale = source.Scale();
   if (source.Empty()) {
     Clear();
     offset_ = {offset.x, offset.y, offset.z};
     scale_ = scale;
-    return *this;
+    return {};
   }
   const int rows = source.Rows(), cols = source.Cols();
   Reshape(rows, cols);
   const ptrdiff_t stride = rows > 1 ? source.Row(1) - source.Row(0) : cols;
   const HeightGreyMap map = HeightsToGrey(source.Row(0), stride, rows, cols, static_cast<z8u*>(zArray2_Data(pixels_.Get())),
-                                          static_cast<z8u*>(zArray2_Data(mask_.Get())), cols,
-                                          Nd::Vision::HeightGreyRange::Extremes);
+                                          static_cast<z8u*>(zArray2_Data(mask_.Get())), cols, range);
   // Grey levels are heights above the base plane; z is placed where that plane crosses the image's
   // centre, so grey times scale.z plus offset.z is a height there.
   const double centre = map.plane[0] + map.plane[1] * (cols - 1) / 2.0 + map.plane[2] * (rows - 1) / 2.0;
   offset_ = {offset.x, offset.y, map.empty ? offset.z : offset.z + (centre + map.low) * scale.z};
   scale_ = {scale.x, scale.y, map.empty ? scale.z / 255.0 : scale.z * (map.high - map.low) / 255.0};
-  return *this;
+  return map;
 }
 
 void Inpaint(const cv::Mat& src, const cv::Mat& mask, cv::Mat& dst, double /*radius*/, int /*method*/) {

@@ -2,6 +2,7 @@
 // to world units, and the 16-bit height matrix they are made from. The pixel array and the mask are
 // platform arrays owned by the matrix; OpenCV works on headers over them.
 #pragma once
+#include <NdVision/HeightImage.h>
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <Tl/Object.h>
@@ -97,6 +98,8 @@ public:
   // Heights to grey: the lowest height of the image 0, the highest 255; null heights 0 and masked.
   // Arrays of the same shape are overwritten in place (as by the copy assignment).
   MatTemplatedz8u& operator=(const MatTemplatedz16s& heights);
+  // The same through the conversion `range` names; answers what the conversion did.
+  HeightGreyMap AssignHeights(const MatTemplatedz16s& heights, HeightGreyRange range);
   // As the constructor from a surface region, into this matrix's arrays where their shape fits.
   void Load(TvSurfaceMsg surface, const Region3d<double>& cornerRegion);
 };

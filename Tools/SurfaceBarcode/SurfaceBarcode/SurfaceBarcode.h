@@ -60,6 +60,8 @@ private:
   // Working images and the diagnostic height array, rewritten whole by every input set and kept for
   // the next one so that a stream of same-sized regions allocates no image memory.
   Barcode::PreparedImages work_;
+  // The second look's images: the heights again through the other conversion (Heightmap only).
+  Barcode::PreparedImages second_;
   Tl::Object diagnosticHeights_;
 };
 

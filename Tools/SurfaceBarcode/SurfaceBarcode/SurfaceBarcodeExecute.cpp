@@ -19,6 +19,9 @@ namespace {
 
 constexpr const char* kExecute = "Nd::Tools::SurfaceBarcode::Execute";
 constexpr double kNull = z64F_NULL;
+// The share of the points beyond the noise from which a code fills its region enough for Percentiles
+// to look first: ten times the half percent that range clips on each side.
+constexpr double kPercentilesFirstShare = 0.05;
 
 Tl::Object NewGraphic(zAlloc alloc) {
   Tl::Object g;
@@ -105,41 +108,73 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
 
   SearchFlags flags;
   SelectSearches(params.CodeType, flags);
-  PreparedImages& images = work_;
   Tl::Object locations;
   TL_CHECK(zArrayList_Construct(locations.Out(), zObject_ItemType(), 1, allocator), kExecute);
 
   int found = 0;
   std::string text;
   learnedFound = 0;
-  bool searched = false, prepared = false;
-  try {
-    if (params.DataType == Heightmap)
-      images.decode = Nd::Vision::MatTemplatedz16s(surface, region);
-    else images.decode.Load(surface, region);
-    images.decode.Inpaint();
-    if (keptImage) *keptImage = images.decode;
-    keptScale = scale;
-    const cv::Size size = images.decode.GetSize();
-    if (size.width >= 1 && size.height >= 1) {
-      searched = true;
-      PrepareImages(scale, params.Settings(), images.decode, images.location, images.dotDecode, images.dotSecond,
-                    flags.Dot());
-      prepared = true;
-      int32_t symbolType = 0;
-      if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, images, text, locations.Get(), symbolType) !=
-          SearchKind::None)
-        ++found;
-    }
-  } catch (const TimeUp& e) {
-    // Nothing read, and the log says where the time went.
-    Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserInfo, kExecute, "No code read: %s", e.what());
+  bool searched = false;
+  // Heights reach the decoders through two conversions (HeightImage.h): Extremes, which keeps a code of
+  // any share of the points, and Percentiles, whose range a code that fills the region sets and the
+  // long tail beside it does not. The one that suits the code's share looks first; the other looks
+  // again, with every search, only when the first read nothing.
+  Nd::Vision::MatTemplatedz16s heights;
+  PreparedImages* looks[2] = {&work_, nullptr};
+  bool extremesDue = false; // work_ still waits for the Extremes conversion
+  if (params.DataType == Heightmap) {
+    heights = Nd::Vision::MatTemplatedz16s(surface, region);
+    // Percentiles is the cheaper conversion, and it tells the marks' share.
+    const Nd::Vision::HeightGreyMap map = second_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Percentiles);
+    second_.decode.Inpaint();
+    extremesDue = true;
+    if (map.empty) looks[0] = &second_; // nothing to convert again
+    else if (map.beyondShare >= kPercentilesFirstShare) looks[0] = &second_, looks[1] = &work_;
+    else looks[1] = &second_;
+  } else {
+    work_.decode.Load(surface, region);
+    work_.decode.Inpaint();
   }
+  const auto convert = [&](PreparedImages* look) {
+    if (look != &work_ || !extremesDue) return;
+    work_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Extremes);
+    work_.decode.Inpaint();
+    extremesDue = false;
+  };
+  // Learning works on the image the first look reads.
+  convert(looks[0]);
+  if (keptImage) *keptImage = looks[0]->decode;
+  keptScale = scale;
+  PreparedImages* shown = nullptr; // the images the diagnostic outputs show: the look that read, else the first
+  std::string ranOut;
+  for (PreparedImages* look : looks) {
+    if (look == nullptr) continue;
+    convert(look);
+    const cv::Size size = look->decode.GetSize();
+    if (size.width < 1 || size.height < 1) break;
+    searched = true;
+    PrepareImages(scale, params.Settings(), look->decode, look->location, look->dotDecode, look->dotSecond, flags.Dot());
+    if (shown == nullptr) shown = look;
+    int32_t symbolType = 0;
+    try {
+      if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, *look, text, locations.Get(), symbolType) !=
+          SearchKind::None) {
+        ++found;
+        shown = look;
+        break;
+      }
+    } catch (const TimeUp& e) {
+      if (ranOut.empty()) ranOut = e.what();
+    }
+  }
+  // Nothing read, and the log says where the time went.
+  if (found == 0 && !ranOut.empty())
+    Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserInfo, kExecute, "No code read: %s", ranOut.c_str());
   if (searched) params.Mode = Normal;
-  if (prepared) {
-    SendDiagnostic("DiagnosticSurface", images.location);
-    SendDiagnostic("DecodeImage", images.decode);
-    SendDiagnostic("DotpeenImage", images.dotDecode);
+  if (shown != nullptr) {
+    SendDiagnostic("DiagnosticSurface", shown->location);
+    SendDiagnostic("DecodeImage", shown->decode);
+    SendDiagnostic("DotpeenImage", shown->dotDecode);
   } else {
     SendNoImageSurfaces(offset, scale);
   }

@@ -121,6 +121,40 @@ TEST(SurfaceBarcode_Search1d, EverySymbologyReadsNoShortInterleavedCodes) {
   }
 }
 
+// zbar keeps the half of an EAN-13 code that one scan line read and joins it to the other half read on
+// later lines. Above: only the right half of one number (the left half worn away); below: the whole
+// bars of another number with the same left half, whose right half is smeared past reading. Every lower
+// line then "reads" the upper right half behind its own left half: a number neither line saw, with a
+// valid check digit. Each scan line read alone agrees with no such number.
+TEST(SurfaceBarcode_Search1d, HalvesReadOnDifferentLinesMakeNoNumber) {
+  constexpr int kCols = 300, kRows = 300;
+  CodeLayout upper{EncodeLinear(LinearCode::Ean13, "400053901771"), 25.0, 26.0, 0.25};
+  upper.barHeight = 10;
+  CodeLayout lower{EncodeLinear(LinearCode::Ean13, "400053901710"), 25.0, 40.0, 0.25};
+  lower.barHeight = 12;
+  const Nd::Vision::MatTemplatedz8u top = Render(upper, kCols, kRows), bottom = Render(lower, kCols, kRows);
+  const int middle = static_cast<int>((25.0 - kOffset.x) / kPitch); // the centre guard's column
+  std::vector<uint8_t> px(static_cast<size_t>(kRows) * kCols, 235);
+  const cv::Mat t = top.GetMat(), b = bottom.GetMat();
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      uint8_t& v = px[static_cast<size_t>(r) * kCols + c];
+      if (r < 130 && c > middle - 8) v = t.at<uint8_t>(r, c);
+      if (r >= 130) v = c > middle + 8 ? uint8_t{128} : b.at<uint8_t>(r, c);
+    }
+  const Nd::Vision::MatTemplatedz8u image(kRows, kCols, px.data(), kOffset, {kPitch, kPitch, 1});
+  for (int32_t codeType : {kEan13, kAny}) {
+    SCOPED_TRACE(codeType);
+    const Result r = Run1d(image, codeType);
+    EXPECT_EQ(r.found, 0);
+    EXPECT_EQ(r.text, "untouched");
+  }
+  // The same lower code whole reads on its own lines.
+  EXPECT_EQ(Run1d(bottom, kEan13).text, "4000539017100");
+  EXPECT_EQ(Nd::Tools::LinesReading(bottom.GetMat(), 13, true, "4000539017100", 2), 2);
+  EXPECT_EQ(Nd::Tools::LinesReading(bottom.GetMat(), 13, false, "4000539017100", 2), 0);
+}
+
 TEST(SurfaceBarcode_Search1d, RefusalsLeaveEverythingUntouched) {
   struct Case {
     const char* name;

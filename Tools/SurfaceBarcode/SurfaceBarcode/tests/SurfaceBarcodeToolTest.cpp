@@ -389,6 +389,57 @@ TEST(SurfaceBarcode_Tool, TwoSpikePointsChangeNoResult) {
   }
 }
 
+// A code that fills its plate, with a slot cut deeper beside it: the slot's points are a long tail
+// of the heights (not spikes, as their neighbours share them) that a range from the lowest height
+// squeezes the code's modules into a few grey levels by. A range from the heights' percentiles leaves
+// the tail out and the code its contrast; the other conversion still reads small codes on large
+// plates (SmallCodesOnLargePlatesRead).
+Tl::Object CodeBesideASlot(const CodeLayout& code, double slotDepth, bool raised) {
+  SurfaceSpec s;
+  s.cols = s.rows = 400;
+  s.scale = {0.05, 0.05, 0.0005};
+  s.engraved = !raised;
+  s.depth = 0.1;
+  s.noise = 0.005;
+  s.blur = 0.6;
+  s.baseHeight = 5.0;
+  Tl::Object surface = CodeImages::MakeCodeSurface(code, s);
+  // Two points wide, a third of the plate long, along the plate's edge.
+  zArray2 h = TvSurfaceMsg_PointsArray(surface.Get(), 0);
+  for (zSize r = 5; r < 5 + 130; ++r)
+    for (zSize c = 4; c < 6; ++c) *static_cast<z16s*>(zArray2_Item(h, r, c)) -= static_cast<z16s>(slotDepth / 0.0005);
+  return surface;
+}
+
+TEST(SurfaceBarcode_Tool, CodesBesideADeeperSlotKeepTheirContrast) {
+  const struct {
+    const char* name;
+    CodeLayout code;
+    const char* type;
+    bool raised;
+    const char* text;
+  } cases[] = {
+      {"QR, engraved", At(CodeImages::EncodeQR("BESIDE-A-SLOT"), 0.5, 15), "QR Code", false, "BESIDE-A-SLOT"},
+      {"QR, raised", At(CodeImages::EncodeQR("BESIDE-A-SLOT"), 0.5, 15), "QR Code", true, "BESIDE-A-SLOT"},
+      {"DataMatrix, engraved", At(CodeImages::EncodeDataMatrix("BESIDE-A-SLOT"), 0.7, 15), "Datamatrix", false,
+       "BESIDE-A-SLOT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeLayout code = c.code;
+    code.centreX = code.centreY = 10.5;
+    HarnessedBarcode t;
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", c.type}, {"TimeOut", 0},
+                         {"ReversePolarity", c.raised}});
+    // Without the slot the code reads; with it too.
+    t.Run(CodeBesideASlot(code, 0, c.raised));
+    ASSERT_EQ(t.LastText("Code"), c.text);
+    t.Run(CodeBesideASlot(code, 12.0, c.raised));
+    EXPECT_EQ(t.LastText("Code"), c.text);
+    EXPECT_NEAR(t.LastValue("X"), 10.5, 0.5);
+  }
+}
+
 // Surfaces on which zbar, with every symbology on, read a code that is not there: four digits of
 // Interleaved 2 of 5 in a DataMatrix code, and in the noise of a blank plate.
 // A QR code of 4-point modules centred at (`at`, `at`) of a plate `side` points wide (0.05 mm pitch,
