@@ -56,6 +56,16 @@ std::vector<CodecSurface> CodecSurfaces();
 void EachCodecSurface(const std::filesystem::path& file,
                       const std::function<void(const TiffCodec&, const CodecSurface&)>& check);
 
+// Surfaces of more samples than the readers decode before they take an image's memory (16 MiB): rows
+// wider than a decoder's first try (64 KiB), and narrow rows in strips that the 16 MiB end inside a row
+// of. Each is written to `file` with every codec of HeightMapCodecs() and each predictor the codec takes
+// (none and horizontal differencing; for floating-point samples the floating-point one too), then
+// check(shape, codec, predictor name, spec) is called; a shape comes first without codec or predictor.
+// `bits` is 16 (signed samples) or 32 (floating point).
+void EachLargeSurface(const std::filesystem::path& file, uint16_t bits,
+                      const std::function<void(const std::string& shape, const TiffCodec& codec,
+                                               const std::string& predictor, const TiffSpec& spec)>& check);
+
 // GeoTIFF pixel scale and tie point tags (as doubles) for a placement.
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz);
 
