@@ -86,12 +86,14 @@ void EachLargeSurface(const std::filesystem::path& file, uint16_t bits,
   std::vector<Predictor> predictors{{"no predictor", 1}, {"horizontal differencing", 2}};
   if (bits == 32) predictors.push_back({"floating-point predictor", 3});
   for (const Shape& shape : shapes) {
+    if (bits == 32 && shape.rowsPerStrip == 1000) continue; // the 16-bit surfaces try narrow rows
     TiffSpec spec;
     spec.width = shape.width;
     spec.length = shape.length;
     spec.bits = bits;
     spec.sampleFormat = bits == 16 ? 2 : 3;
     spec.rowsPerStrip = shape.rowsPerStrip;
+    spec.fastest = true;
     spec.samples.resize(size_t{shape.width} * shape.length);
     // Changing along rows and down columns, so that every predictor has differences to undo.
     for (uint32_t y = 0; y < shape.length; ++y)
@@ -141,6 +143,9 @@ void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec) {
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_COMPRESSION, spec.compression);
   if (spec.predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, spec.predictor);
+  if (spec.fastest && spec.compression == COMPRESSION_ZSTD) TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 1);
+  if (spec.fastest && spec.compression == COMPRESSION_LZMA) TIFFSetField(t, TIFFTAG_LZMAPRESET, 0);
+  if (spec.fastest && spec.compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
   if (spec.description) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, spec.description->c_str());
   for (const TiffTag& tag : spec.tags) {
     bool ok;
