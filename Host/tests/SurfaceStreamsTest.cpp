@@ -46,15 +46,17 @@ TEST(TlPryx_SurfaceTiff, ReadsEveryCodecOnFlatNoisyAndNullSurfaces) {
 // predictor, reads back as written. A predictor undoes its differences by whole rows only.
 TEST(TlPryx_SurfaceTiff, ReadsEveryCodecAndPredictorPastTheFirstBudget) {
   TempDir dir;
-  SurfaceFiles::EachLargeSurface(dir / "large.tif", 16, [&](const std::string& shape, const SurfaceFiles::TiffCodec& codec,
-                                                            const std::string& predictor, const SurfaceFiles::TiffSpec& spec) {
+  const auto check = [&](const std::string& shape, const SurfaceFiles::TiffCodec& codec, const std::string& predictor,
+                         const SurfaceFiles::TiffSpec& spec) {
     SCOPED_TRACE(shape + ", " + codec.name + ", " + predictor);
+    const std::vector<int16_t> written(spec.samples.begin(), spec.samples.end());
     try {
-      EXPECT_TRUE(ReadSurfaceTiff(dir / "large.tif").heights == std::vector<int16_t>(spec.samples.begin(), spec.samples.end()));
+      EXPECT_TRUE(ReadSurfaceTiff(dir / "large.tif").heights == written);
     } catch (const HostError& e) {
       ADD_FAILURE() << e.what();
     }
-  });
+  };
+  SurfaceFiles::EachLargeSurface(dir / "large.tif", 16, check);
 }
 
 // The files are streamed as they are encoded, through a buffer far smaller than a large surface's

@@ -524,8 +524,8 @@ TEST(NdZykHelper_Tiff, LoadsEveryCodecAndPredictorPastTheFirstBudget) {
   const std::string file = zApi::PathText(dir / "large.tif");
   for (const uint16_t bits : {uint16_t{16}, uint16_t{32}}) {
     Loaded plain;
-    SurfaceFiles::EachLargeSurface(dir / "large.tif", bits, [&](const std::string& shape, const SurfaceFiles::TiffCodec& codec,
-                                                                const std::string& predictor, const TiffSpec& spec) {
+    const auto check = [&](const std::string& shape, const SurfaceFiles::TiffCodec& codec,
+                           const std::string& predictor, const TiffSpec& spec) {
       SCOPED_TRACE(std::to_string(bits) + "-bit, " + shape + ", " + codec.name + ", " + predictor);
       const bool first = codec.compression == COMPRESSION_NONE;
       Loaded loaded;
@@ -540,7 +540,8 @@ TEST(NdZykHelper_Tiff, LoadsEveryCodecAndPredictorPastTheFirstBudget) {
         EXPECT_EQ(s.offset.z, plain.offset.z);
         EXPECT_EQ(s.scale.z, plain.scale.z);
       }
-    });
+    };
+    SurfaceFiles::EachLargeSurface(dir / "large.tif", bits, check);
   }
 }
 

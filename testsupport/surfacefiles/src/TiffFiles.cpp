@@ -78,7 +78,8 @@ void EachLargeSurface(const std::filesystem::path& file, uint16_t bits,
     uint32_t width, length, rowsPerStrip;
   };
   // 17.6 MB each; the 16 MiB end inside strip 26 of the first (row 1.7 of it), strip 8 of the second.
-  const Shape shapes[] = {{"wide rows", perRow, 220, 8}, {"narrow rows", perRow / 40, 8800, 1000}};
+  std::vector<Shape> shapes{{"wide rows", perRow, 220, 8}};
+  if (bits == 16) shapes.push_back({"narrow rows", perRow / 40, 8800, 1000});
   struct Predictor {
     const char* name;
     uint16_t value;
@@ -86,7 +87,6 @@ void EachLargeSurface(const std::filesystem::path& file, uint16_t bits,
   std::vector<Predictor> predictors{{"no predictor", 1}, {"horizontal differencing", 2}};
   if (bits == 32) predictors.push_back({"floating-point predictor", 3});
   for (const Shape& shape : shapes) {
-    if (bits == 32 && shape.rowsPerStrip == 1000) continue; // the 16-bit surfaces try narrow rows
     TiffSpec spec;
     spec.width = shape.width;
     spec.length = shape.length;
@@ -98,7 +98,8 @@ void EachLargeSurface(const std::filesystem::path& file, uint16_t bits,
     // Changing along rows and down columns, so that every predictor has differences to undo.
     for (uint32_t y = 0; y < shape.length; ++y)
       for (uint32_t x = 0; x < shape.width; ++x)
-        spec.samples[size_t{y} * shape.width + x] = ((uint64_t{x} * 7 + uint64_t{y} * 13) % 4001) * (bits == 16 ? 1 : 0.25) - 1000;
+        spec.samples[size_t{y} * shape.width + x] =
+            static_cast<double>((uint64_t{x} * 7 + uint64_t{y} * 13) % 4001) * (bits == 16 ? 1 : 0.25) - 1000;
     for (const TiffCodec& codec : HeightMapCodecs()) {
       if (TIFFIsCODECConfigured(static_cast<uint16_t>(codec.compression)) != 1)
         throw std::runtime_error(std::string("this build of libtiff cannot write ") + codec.name);

@@ -59,7 +59,7 @@ void EachCodecSurface(const std::filesystem::path& file,
 
 // Surfaces of more samples than the readers decode before they take an image's memory (16 MiB): rows
 // wider than a decoder's first try (64 KiB), and narrow rows in strips that the 16 MiB end inside a row
-// of (16-bit samples only). Each is written to `file` with every codec of HeightMapCodecs() and each
+// of (16-bit samples only: the floating-point ones add nothing there). Each is written to `file` with every codec of HeightMapCodecs() and each
 // predictor the codec takes (none and horizontal differencing; for floating-point samples the
 // floating-point one too), then check(shape, codec, predictor name, spec) is called; a shape comes
 // first without codec or predictor. `bits` is 16 (signed samples) or 32 (floating point).

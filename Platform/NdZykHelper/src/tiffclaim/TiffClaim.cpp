@@ -33,13 +33,14 @@ std::optional<std::string> DecodeStart(TIFF* tif, const Layout& layout, uint64_t
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
   const uint64_t rowBytes =
       static_cast<uint64_t>(std::max<tmsize_t>(layout.tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif), 1));
-  // Whole rows of the piece where a predictor undoes its differences (it decodes nothing less, and fails
-  // on part of a row) or where a row is small (some codecs decode nothing less); elsewhere bytes, so
-  // that the first try on a wide row stays small.
-  // Asked only where the codec knows the tag: to others it is an unknown field, read as a count and values.
+  // The predictor is asked only where the codec knows the tag: to the others it is an unknown field,
+  // read as a count and values.
   uint16_t predictor = PREDICTOR_NONE;
   if (const TIFFField* field = TIFFFindField(tif, TIFFTAG_PREDICTOR, TIFF_ANY); field && !TIFFFieldPassCount(field))
     TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor);
+  // Whole rows of the piece where a predictor undoes its differences (it decodes nothing less, and
+  // fails on part of a row) or where a row is small (some codecs decode nothing less); elsewhere bytes,
+  // so that the first try on a wide row stays small.
   const uint64_t grain = predictor != PREDICTOR_NONE || (!layout.tiled && rowBytes <= kFirstTry) ? rowBytes : 1;
   const auto wholeGrains = [grain](uint64_t bytes) { return (bytes + grain - 1) / grain * grain; };
   const uint64_t budget = std::min(kProbeBytes, imageBytes);

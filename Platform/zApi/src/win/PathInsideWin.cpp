@@ -24,8 +24,9 @@ struct Handle {
 
 // The path as the file system keeps it, without the "\\?\" that the system puts before it.
 bool FinalPath(const std::wstring& path, std::wstring& final) {
-  const Handle file{CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  const Handle file{CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) return false;
   std::wstring text(MAX_PATH, L'\0');
   for (;;) {
