@@ -165,7 +165,8 @@ std::string PathAlteration(std::string_view path) {
     const std::string_view name = path.substr(start, end - start);
     start = end + 1;
     if (name.empty() || name == "." || name == "..") continue;
-    const std::string quoted = "'" + std::string(name) + "'";
+    std::string quoted(1, '\'');
+    quoted.append(name).push_back('\'');
     if (name.find(':') != std::string_view::npos)
       return quoted + " holds a ':', which this system reads as a data stream of a file";
     if (name.back() == '.') return quoted + " ends in a dot, which this system drops from names";
