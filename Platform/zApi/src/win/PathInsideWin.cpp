@@ -102,6 +102,8 @@ zStatus PathInside(const std::string& base, const std::string& relative, std::st
       if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return zERROR_PARAMETER;
       current.resize(folder);
       current += found.cFileName; // as the file system keeps it: its letter case, the long name of a short one
+      // Nothing lies below a file: the steps after it name what does not exist.
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) existing = false;
     }
     if (!StrictlyInside(realBase, current)) return zERROR_PARAMETER;
     real = win::Utf8(current);
