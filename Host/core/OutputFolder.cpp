@@ -132,13 +132,16 @@ void SyncFolders(const fs::path& folder, FileSyncer& syncer) {
   }
 }
 
-// `target`, unless a name in it is a device's (Windows's "NUL", "COM1"): the outputs would go to the
-// device, or nowhere, and the job is refused before it runs.
+// `target`, unless a name in it is a device's (Windows's "NUL", "COM1"), or one the system would change
+// ("out." is "out" on Windows): the outputs would go to the device, or nowhere, or replace another
+// folder, and the job is refused before it runs.
 fs::path NotADevice(fs::path target) {
   const std::string text = zApi::PathText(target);
   if (const std::string device = zApi::DeviceComponent(text); !device.empty())
     throw HostError("will not write to " + Quoted(text) + ": " + Quoted(device) +
                     " is the name of a device on this system, not of a folder");
+  if (const std::string alteration = zApi::PathAlteration(text); !alteration.empty())
+    throw HostError("will not write to " + Quoted(text) + ": " + alteration);
   return target;
 }
 

@@ -33,14 +33,17 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// The handler ends before libpng jumps: a longjmp out of a catch block leaves the exception caught
+// for ever (and std::current_exception() answering it).
 void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
   auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
   try {
     output->sink->Append({data, size});
+    return;
   } catch (...) {
     output->failure = std::current_exception();
-    png_error(png, "cannot write");
   }
+  png_error(png, "cannot write");
 }
 
 void NoFlush(png_structp) {}

@@ -41,6 +41,24 @@ TEST(TlPryx_SurfaceTiff, ReadsEveryCodecOnFlatNoisyAndNullSurfaces) {
       });
 }
 
+// Surfaces past the 16 MiB of samples decoded before their memory is taken, in rows wider than the
+// decoder's first try and in rows whose strip the 16 MiB end inside: each codec, with and without the
+// predictor, reads back as written. A predictor undoes its differences by whole rows only.
+TEST(TlPryx_SurfaceTiff, ReadsEveryCodecAndPredictorPastTheFirstBudget) {
+  TempDir dir;
+  const auto check = [&](const std::string& shape, const SurfaceFiles::TiffCodec& codec, const std::string& predictor,
+                         const SurfaceFiles::TiffSpec& spec) {
+    SCOPED_TRACE(shape + ", " + codec.name + ", " + predictor);
+    const std::vector<int16_t> written(spec.samples.begin(), spec.samples.end());
+    try {
+      EXPECT_TRUE(ReadSurfaceTiff(dir / "large.tif").heights == written);
+    } catch (const HostError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  };
+  SurfaceFiles::EachLargeSurface(dir / "large.tif", 16, check);
+}
+
 // The files are streamed as they are encoded, through a buffer far smaller than a large surface's
 // files: they hold the bytes the encoders give whole, the TIFF's header filled in after its strips
 // left the buffer, in a staged folder as in a published one.

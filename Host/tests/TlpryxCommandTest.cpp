@@ -292,6 +292,30 @@ TEST(TlPryx_Command, DeviceNamesAsOutputAreRefusedBeforeTheJobRuns) {
   }
 }
 
+// Windows drops trailing dots and spaces from a name and reads a ':' as a data stream: "Ergebnis."
+// would replace the outputs in "Ergebnis". Such an output folder is refused before the job runs.
+TEST(TlPryx_Command, OutputNamesTheSystemWouldChangeAreRefusedBeforeTheJobRuns) {
+  if (fs::path::preferred_separator != '\\') GTEST_SKIP() << "these names stand as written on this system";
+  struct Case {
+    std::string out, name, reason;
+  };
+  TempDir dir;
+  const std::string absolute = zApi::PathText(dir.Path()) + "\\Ergebnis.";
+  const Case cases[] = {{absolute, "'Ergebnis.'", "ends in a dot"},
+                        {"out ", "'out '", "ends in a space"},
+                        {"Erg.\\out", "'Erg.'", "ends in a dot"},
+                        {"out:x", "'out:x'", "holds a ':'"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const ProcessResult run = RunProgram(Tlpryx(), {"run", TLPRYX_EXAMPLES_DIR "/chain.json", "--out", c.out}, {}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(LastLine(run.err), StartsWith("tlpryx: will not write to '" + c.out + "': " + c.name + " " + c.reason));
+    EXPECT_THAT(run.err, Not(HasSubstr("input sets in"))); // no step ran
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ListNames(dir.Path()).empty());
+  }
+}
+
 TEST(TlPryx_Command, CommandLineMistakes) {
   struct Case {
     std::vector<std::string> args;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <exception>
 
 #include <png.h>
 #include <tiffio.h>
 #include <surfacefiles/SurfaceFiles.h>
 
 #include "AtomicFile.h"
+#include "ByteSink.h"
 #include "HostError.h"
 #include <host/HostTestSupport.h>
 #include "OutputWriter.h"
@@ -318,6 +320,19 @@ TEST(TlPryx_SurfaceTiff, RefusesSurfacesWhoseDataDoesNotMatchTheirSize) {
   EXPECT_THROW(EncodePreviewPng(wrong), HostError);
   SurfaceImage noIntensity = SampleSurface(3, 3, false);
   EXPECT_THROW(EncodeIntensityTiff(noIntensity), HostError);
+}
+
+// A sink that fails while libpng writes: its own error is thrown, and none is left being handled after
+// it (libpng's jump out of the write callback once skipped the end of the handler).
+TEST(TlPryx_PreviewPng, ASinkFailureIsThrownAndLeavesNoExceptionBeingHandled) {
+  struct FailingSink final : ByteSink {
+    void WriteAt(uint64_t, std::span<const uint8_t>) override { throw HostError("the disk is full"); }
+    uint64_t Size() const override { return 0; }
+  };
+  const SurfaceImage surface = SampleSurface(40, 30, false);
+  FailingSink sink;
+  EXPECT_EQ(HostErrorText([&] { WritePreviewPng(surface.View(), sink); }), "the disk is full");
+  EXPECT_FALSE(std::current_exception());
 }
 
 TEST(TlPryx_PreviewPng, ScalesHeightsToGreyAndShowsNullsBlack) {

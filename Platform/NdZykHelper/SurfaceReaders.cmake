@@ -32,5 +32,6 @@ zyk_platform_library(NdZykHelperPersistence src/persistence/PersistenceTool.cpp 
 target_link_libraries(NdZykHelperPersistence PUBLIC TlCommon TlApi zApi)
 
 zyk_test(NdZykHelperReadersTest SOURCES tests/SurfaceReadersTest.cpp
-         LIBS NdZykHelperReaders SurfaceFileFixtures zApi ProgramRunSupport)
+         LIBS NdZykHelperReaders SurfaceFileFixtures zApi ProgramRunSupport
+         LONG NdZykHelper_Tiff.LoadsEveryCodecAndPredictorPastTheFirstBudget)
 target_compile_definitions(NdZykHelperReadersTest PRIVATE HOSTILE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/hostile")

@@ -516,6 +516,35 @@ TEST(NdZykHelper_Tiff, LoadsEveryCodecOnFlatNoisyAndNullSurfaces) {
       });
 }
 
+// Images past the 16 MiB of samples decoded before their memory is taken, in rows wider than the
+// decoder's first try and in rows whose strip the 16 MiB end inside: each codec, with and without each
+// predictor, loads as the plain file does. A predictor undoes its differences by whole rows only.
+TEST(NdZykHelper_Tiff, LoadsEveryCodecAndPredictorPastTheFirstBudget) {
+  TempFolder dir;
+  const std::string file = zApi::PathText(dir / "large.tif");
+  for (const uint16_t bits : {uint16_t{16}, uint16_t{32}}) {
+    Loaded plain;
+    const auto check = [&](const std::string& shape, const SurfaceFiles::TiffCodec& codec,
+                           const std::string& predictor, const TiffSpec& spec) {
+      SCOPED_TRACE(std::to_string(bits) + "-bit, " + shape + ", " + codec.name + ", " + predictor);
+      const bool first = codec.compression == COMPRESSION_NONE;
+      Loaded loaded;
+      Loaded& s = first ? plain : loaded;
+      const zStatus status = bits == 16 ? LoadTif16bits(file, s, nullptr)
+                                        : LoadTif32bits(file, true, {0, 0, 0}, {1, 1, 1}, s, nullptr, z64F_NULL);
+      ASSERT_EQ(status, zOK) << LastDecodeError();
+      if (bits == 16) {
+        EXPECT_TRUE(s.Heights() == std::vector<int16_t>(spec.samples.begin(), spec.samples.end()));
+      } else if (!first) {
+        EXPECT_TRUE(s.Heights() == plain.Heights());
+        EXPECT_EQ(s.offset.z, plain.offset.z);
+        EXPECT_EQ(s.scale.z, plain.scale.z);
+      }
+    };
+    SurfaceFiles::EachLargeSurface(dir / "large.tif", bits, check);
+  }
+}
+
 // ---- intensity images ----
 
 // Plain and deflated strips are read by the reader itself; tiles go through libtiff. Every strip

@@ -83,6 +83,8 @@ std::string NarrowSystemPath(std::string_view utf8) { return std::string(utf8); 
 
 std::string DeviceComponent(std::string_view) { return {}; }
 
+std::string PathAlteration(std::string_view) { return {}; }
+
 bool SetHidden(std::string_view, bool) { return true; }
 
 } // namespace zApi

@@ -201,4 +201,34 @@ TEST(zApi_DeviceNames, ADevicesNameInAPathIsFoundWhereTheSystemHasIt) {
   for (const auto& c : cases) EXPECT_EQ(zApi::DeviceComponent(c.path), windows ? c.device : "") << c.path;
 }
 
+// Windows drops a name's trailing dots and spaces and reads a ':' past the drive as a data stream: such
+// a path names another file than the one written. Elsewhere every name stands as written.
+TEST(zApi_DeviceNames, NamesTheSystemWouldChangeAreFoundWhereTheSystemHasThem) {
+  const bool windows = std::filesystem::path::preferred_separator == '\\';
+  const struct {
+    const char* path;
+    const char* altered; // the name said, null when the path stands as written
+  } cases[] = {{"C:\\B5\\Ergebnis.", "'Ergebnis.' ends in a dot"},
+               {"out ", "'out ' ends in a space"},
+               {"Erg./a", "'Erg.' ends in a dot"},
+               {"C:/Erg \\a", "'Erg ' ends in a space"},
+               {"out...", "'out...' ends in a dot"},
+               {"out:x", "'out:x' holds a ':'"},
+               {"C:\\Erg\\out::$DATA", "'out::$DATA' holds a ':'"},
+               {"\\\\?\\C:\\Erg\\a.", "'a.' ends in a dot"},
+               {"C:\\Erg\\out", nullptr},
+               {"C:Erg", nullptr},
+               {"d:/Erg/./x/../Ergebnis.v2", nullptr},
+               {"\\\\server\\share\\out", nullptr},
+               {"\\\\?\\C:\\Erg", nullptr},
+               {"..\\out\\", nullptr},
+               {"", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string said = zApi::PathAlteration(c.path);
+    if (windows && c.altered) EXPECT_EQ(said.rfind(c.altered, 0), 0u) << said;
+    else EXPECT_EQ(said, "");
+  }
+}
+
 } // namespace

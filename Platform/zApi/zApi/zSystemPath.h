@@ -51,6 +51,12 @@ zAPI std::string NarrowSystemPath(std::string_view utf8);
 // when there is none: a reserved name on Windows; none on POSIX systems, whose devices are files.
 zAPI std::string DeviceComponent(std::string_view path);
 
+// Why this system would take `path` for another path than the one written, "" when it takes it as
+// written: on Windows a name ending in a dot or a space (the system drops them, so that "out." opens
+// "out") or holding a ':' past the drive (a data stream of a file); none on POSIX systems, which keep
+// every name as it stands.
+zAPI std::string PathAlteration(std::string_view path);
+
 // Hides or shows a file or folder that the programs keep for their own bookkeeping (a lock file, a
 // staging folder): on Windows its hidden attribute, as a leading dot hides nothing there; elsewhere the
 // leading dot of its name does, and this changes nothing. False when the attribute could not be set.

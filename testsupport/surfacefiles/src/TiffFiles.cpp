@@ -68,6 +68,54 @@ void EachCodecSurface(const std::filesystem::path& file,
   }
 }
 
+void EachLargeSurface(const std::filesystem::path& file, uint16_t bits,
+                      const std::function<void(const std::string& shape, const TiffCodec& codec,
+                                               const std::string& predictor, const TiffSpec& spec)>& check) {
+  if (bits != 16 && bits != 32) throw std::runtime_error("large surfaces have 16- or 32-bit samples");
+  const uint32_t perRow = 80000 / (bits / 8); // 80,000 bytes a row, wider than the first try
+  struct Shape {
+    const char* name;
+    uint32_t width, length, rowsPerStrip;
+  };
+  // 17.6 MB each; the 16 MiB end inside strip 26 of the first (row 1.7 of it), strip 8 of the second.
+  std::vector<Shape> shapes{{"wide rows", perRow, 220, 8}};
+  if (bits == 16) shapes.push_back({"narrow rows", perRow / 40, 8800, 1000});
+  struct Predictor {
+    const char* name;
+    uint16_t value;
+  };
+  std::vector<Predictor> predictors{{"no predictor", 1}, {"horizontal differencing", 2}};
+  if (bits == 32) predictors.push_back({"floating-point predictor", 3});
+  for (const Shape& shape : shapes) {
+    TiffSpec spec;
+    spec.width = shape.width;
+    spec.length = shape.length;
+    spec.bits = bits;
+    spec.sampleFormat = bits == 16 ? 2 : 3;
+    spec.rowsPerStrip = shape.rowsPerStrip;
+    spec.fastest = true;
+    spec.samples.resize(size_t{shape.width} * shape.length);
+    // Changing along rows and down columns, so that every predictor has differences to undo.
+    for (uint32_t y = 0; y < shape.length; ++y)
+      for (uint32_t x = 0; x < shape.width; ++x)
+        spec.samples[size_t{y} * shape.width + x] =
+            static_cast<double>((uint64_t{x} * 7 + uint64_t{y} * 13) % 4001) * (bits == 16 ? 1 : 0.25) - 1000;
+    for (const TiffCodec& codec : HeightMapCodecs()) {
+      if (TIFFIsCODECConfigured(static_cast<uint16_t>(codec.compression)) != 1)
+        throw std::runtime_error(std::string("this build of libtiff cannot write ") + codec.name);
+      // Only the LZ codecs take a predictor.
+      const bool predicts = codec.compression != COMPRESSION_NONE && codec.compression != COMPRESSION_PACKBITS;
+      for (const Predictor& predictor : predictors) {
+        if (predictor.value != 1 && !predicts) continue;
+        spec.compression = codec.compression;
+        spec.predictor = predictor.value;
+        WriteTiff(file, spec);
+        check(shape.name, codec, predictor.name, spec);
+      }
+    }
+  }
+}
+
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz) {
   return {{33550, TIFF_DOUBLE, {sx, sy, sz}}, {33922, TIFF_DOUBLE, {0, 0, 0, ox, oy, oz}}};
 }
@@ -96,6 +144,9 @@ void WriteTiff(const std::filesystem::path& file, const TiffSpec& spec) {
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_COMPRESSION, spec.compression);
   if (spec.predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, spec.predictor);
+  if (spec.fastest && spec.compression == COMPRESSION_ZSTD) TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 1);
+  if (spec.fastest && spec.compression == COMPRESSION_LZMA) TIFFSetField(t, TIFFTAG_LZMAPRESET, 0);
+  if (spec.fastest && spec.compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
   if (spec.description) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, spec.description->c_str());
   for (const TiffTag& tag : spec.tags) {
     bool ok;

@@ -25,6 +25,7 @@ struct TiffSpec {
   bool writeSamplesPerPixel = true;
   int compression = 1; // COMPRESSION_*
   uint16_t predictor = 1; // PREDICTOR_*, written only when not 1
+  bool fastest = false;    // the codec at its fastest level, for large fixtures
   bool bigEndian = false;
   uint32_t tile = 0;   // tile side (multiple of 16); 0 for strips
   uint32_t rowsPerStrip = 1;
@@ -55,6 +56,16 @@ std::vector<CodecSurface> CodecSurfaces();
 // after each; throws std::runtime_error when this libtiff lacks one of the codecs.
 void EachCodecSurface(const std::filesystem::path& file,
                       const std::function<void(const TiffCodec&, const CodecSurface&)>& check);
+
+// Surfaces of more samples than the readers decode before they take an image's memory (16 MiB): rows
+// wider than a decoder's first try (64 KiB), and narrow rows in strips that the 16 MiB end inside a row
+// of (16-bit samples only: the floating-point ones add nothing there). Each is written to `file` with every codec of HeightMapCodecs() and each
+// predictor the codec takes (none and horizontal differencing; for floating-point samples the
+// floating-point one too), then check(shape, codec, predictor name, spec) is called; a shape comes
+// first without codec or predictor. `bits` is 16 (signed samples) or 32 (floating point).
+void EachLargeSurface(const std::filesystem::path& file, uint16_t bits,
+                      const std::function<void(const std::string& shape, const TiffCodec& codec,
+                                               const std::string& predictor, const TiffSpec& spec)>& check);
 
 // GeoTIFF pixel scale and tie point tags (as doubles) for a placement.
 std::vector<TiffTag> GeoTags(double sx, double sy, double sz, double ox, double oy, double oz);

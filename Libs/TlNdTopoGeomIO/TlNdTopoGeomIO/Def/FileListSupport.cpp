@@ -1,12 +1,32 @@
 #include "FileListSupport.h"
+#include <string>
 #include <vector>
 #include <Tl/Exception.h>
 #include <zApi/zArray.h>
 #include <zApi/zFile.h>
+#include <zApi/zPath.h>
 #include <zApi/zString.h>
 #include "TgIoSupport.h"
 
 namespace TgIo {
+
+namespace {
+
+// Why a slot's folder could not be set up, naming it as this machine has it: off Windows a drive
+// path ("C:/TlTools/...") lies in a folder of the user's (~/.zapi-drives), which may be what failed.
+std::string FolderProblem(const char* folder) {
+  std::string text = "the folder '" + std::string(folder) + "' cannot be made or read";
+  for (std::vector<char> native(1024); native.size() <= (size_t{1} << 20); native.resize(native.size() * 2)) {
+    const zStatus status = zPath_ToNative(folder, native.data(), static_cast<zSize>(native.size()));
+    if (status == zERROR_BUFFER_SIZE) continue;
+    if (status == zOK && std::string(native.data()) != folder)
+      text = "the folder '" + std::string(native.data()) + "' (" + folder + ") cannot be made or read";
+    break;
+  }
+  return text;
+}
+
+} // namespace
 
 void FillFileChoice(Tl::Params::Enum<unsigned int>& choice, zArrayList names) {
   choice = 0;
@@ -28,7 +48,8 @@ ZYKElementInputFiles* ReadFileList(ZykElement* element, int slot, Tl::Params::Pa
   const char* folder = ZYKElementInputFiles_Directory(files);
   std::vector<char> text(zStrLength(format) + zStrLength(folder) + 1, '\0');
   if (zStrPrintf(text.data(), text.size(), format, folder) == zOK) operation.SetDescription(text.data());
-  TL_CHECK(ZYKElementInputFiles_Setup(files), origin);
+  if (const zStatus status = ZYKElementInputFiles_Setup(files); status != zOK)
+    TL_THROW_TEXT(status, origin, FolderProblem(folder));
   TakeFileNames(files, choice);
   return files;
 }

@@ -31,9 +31,18 @@ std::optional<std::string> DecodeStart(TIFF* tif, const Layout& layout, uint64_t
   const char* kind = layout.tiled ? "tile" : "strip";
   uint32_t length = 0;
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
-  const uint64_t rowBytes = static_cast<uint64_t>(std::max<tmsize_t>(TIFFScanlineSize64(tif), 1));
-  // Whole rows where a row is small: some codecs decode nothing less.
-  const uint64_t grain = layout.tiled || rowBytes > kFirstTry ? 1 : rowBytes;
+  const uint64_t rowBytes =
+      static_cast<uint64_t>(std::max<tmsize_t>(layout.tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif), 1));
+  // The predictor is asked only where the codec knows the tag: to the others it is an unknown field,
+  // read as a count and values.
+  uint16_t predictor = PREDICTOR_NONE;
+  if (const TIFFField* field = TIFFFindField(tif, TIFFTAG_PREDICTOR, TIFF_ANY); field && !TIFFFieldPassCount(field))
+    TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor);
+  // Whole rows of the piece where a predictor undoes its differences (it decodes nothing less, and
+  // fails on part of a row) or where a row is small (some codecs decode nothing less); elsewhere bytes,
+  // so that the first try on a wide row stays small.
+  const uint64_t grain = predictor != PREDICTOR_NONE || (!layout.tiled && rowBytes <= kFirstTry) ? rowBytes : 1;
+  const auto wholeGrains = [grain](uint64_t bytes) { return (bytes + grain - 1) / grain * grain; };
   const uint64_t budget = std::min(kProbeBytes, imageBytes);
   std::vector<uint8_t> buffer;
   uint64_t decoded = 0;
@@ -47,8 +56,9 @@ std::optional<std::string> DecodeStart(TIFF* tif, const Layout& layout, uint64_t
       pieceBytes = static_cast<uint64_t>(
           TIFFVStripSize64(tif, static_cast<uint32_t>(std::min<uint64_t>(layout.rowsPerStrip, length - first))));
     }
-    const uint64_t want = std::min(pieceBytes, budget - decoded);
-    for (uint64_t attempt = std::min(want, (kFirstTry + grain - 1) / grain * grain);;) {
+    // The budget's end rounded up to a whole row: a piece is whole rows, so this stays within it.
+    const uint64_t want = std::min(pieceBytes, wholeGrains(budget - decoded));
+    for (uint64_t attempt = std::min(want, wholeGrains(kFirstTry));;) {
       buffer.resize(static_cast<size_t>(attempt));
       const tmsize_t size = static_cast<tmsize_t>(attempt);
       const tmsize_t got = layout.tiled ? TIFFReadEncodedTile(tif, index, buffer.data(), size)

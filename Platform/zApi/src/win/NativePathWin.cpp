@@ -151,6 +151,30 @@ std::string DeviceComponent(std::string_view path) {
   return {};
 }
 
+std::string PathAlteration(std::string_view path) {
+  // A "\\?\" or "\\.\" before the path and its drive ("C:") are not names.
+  std::size_t start = 0;
+  if (path.size() >= 4 && zapi::IsSeparator(path[0]) && zapi::IsSeparator(path[1]) &&
+      (path[2] == '?' || path[2] == '.') && zapi::IsSeparator(path[3]))
+    start = 4;
+  if (path.size() >= start + 2 && path[start + 1] == ':' &&
+      ((path[start] >= 'A' && path[start] <= 'Z') || (path[start] >= 'a' && path[start] <= 'z')))
+    start += 2;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    const std::string_view name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == "." || name == "..") continue;
+    std::string quoted(1, '\'');
+    quoted.append(name).push_back('\'');
+    if (name.find(':') != std::string_view::npos)
+      return quoted + " holds a ':', which this system reads as a data stream of a file";
+    if (name.back() == '.') return quoted + " ends in a dot, which this system drops from names";
+    if (name.back() == ' ') return quoted + " ends in a space, which this system drops from names";
+  }
+  return {};
+}
+
 bool SetHidden(std::string_view utf8, bool hidden) {
   const std::wstring wide = zapi::win::WidePath(utf8);
   if (wide.empty()) return false;

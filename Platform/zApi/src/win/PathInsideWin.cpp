@@ -1,10 +1,14 @@
-// Windows: the final path of every step that exists (GetFinalPathNameByHandleW on a handle opened with
-// FILE_FLAG_BACKUP_SEMANTICS, so that folders open too), reparse points refused on the way. The C
-// library's and std::filesystem's answers about links do not see Windows's links and junctions.
+// Windows: the final path of the base (GetFinalPathNameByHandleW on a handle opened with
+// FILE_FLAG_BACKUP_SEMANTICS, so that folders open too), then each step that exists as its folder
+// lists it (its attributes and the name the file system keeps, in one FindFirstFileExW), reparse
+// points refused on the way: a step that is none leads where its folder's listing says. The C
+// library's and std::filesystem's answers about links do not see Windows's links and junctions. Every
+// call takes the long form ("\\?\"), as a plain path of 260 characters or more is "not found".
 #include <zApi/zPathInside.h>
 
 #include <string_view>
 #include <windows.h>
+#include <zApi/zSystemPath.h>
 
 #include "../NativePath.h"
 #include "WinText.h"
@@ -20,10 +24,18 @@ struct Handle {
   }
 };
 
+struct Search {
+  HANDLE h;
+  ~Search() {
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
+};
+
 // The path as the file system keeps it, without the "\\?\" that the system puts before it.
 bool FinalPath(const std::wstring& path, std::wstring& final) {
-  const Handle file{CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  const Handle file{CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) return false;
   std::wstring text(MAX_PATH, L'\0');
   for (;;) {
@@ -68,24 +80,30 @@ zStatus PathInside(const std::string& base, const std::string& relative, std::st
       start = end + 1;
       if (step.empty() || step == ".") continue;
       // The system drops trailing dots and spaces, and reads ':' as a stream: the name would not be kept.
-      if (step == ".." || step.back() == '.' || step.back() == ' ' || step.find(':') != std::string_view::npos)
+      // The listing would take "*?<>\"" for wildcards.
+      if (step == ".." || step.back() == '.' || step.back() == ' ' ||
+          step.find_first_of(":*?<>\"") != std::string_view::npos)
         return zERROR_PARAMETER;
       const std::wstring name = win::Wide(step);
       if (name.empty()) return zERROR_PARAMETER;
       if (current.empty() || current.back() != L'\\') current += L'\\';
+      const std::size_t folder = current.size();
       current += name;
       if (!existing) continue;
-      const DWORD attributes = GetFileAttributesW(current.c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES) {
+      WIN32_FIND_DATAW found{};
+      const Search search{FindFirstFileExW(LongPath(current).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, 0)};
+      if (search.h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return zERROR_PARAMETER;
         existing = false;
         continue;
       }
-      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return zERROR_PARAMETER;
-      std::wstring final;
-      if (!FinalPath(current, final) || !StrictlyInside(realBase, final)) return zERROR_PARAMETER;
-      current = std::move(final);
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return zERROR_PARAMETER;
+      current.resize(folder);
+      current += found.cFileName; // as the file system keeps it: its letter case, the long name of a short one
+      // Nothing lies below a file: the steps after it name what does not exist.
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) existing = false;
     }
     if (!StrictlyInside(realBase, current)) return zERROR_PARAMETER;
     real = win::Utf8(current);

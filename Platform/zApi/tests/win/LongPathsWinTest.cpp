@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <zApi/zPath.h>
+#include <zApi/zPathInside.h>
 #include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 #include <zApi/zWinText.h>
@@ -68,6 +69,39 @@ TEST(zApi_LongPaths, ProgramsAreStartedByAPathWithin260Characters) {
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << zApi::win::Utf8(within);
   }
   EXPECT_EQ(zApi::win::WithinMaxPath(deep + "\\missing.exe"), L""); // nothing to have a short name
+  EXPECT_TRUE(zApi::RemoveTree(root));
+}
+
+// A step past 260 characters is judged as a short one: what exists there is found, under the name the
+// file system keeps (its letter case), and new names below it are placed there. (The base stays short:
+// Wine answers no final path, which the base is resolved to, past 260 characters.)
+TEST(zApi_LongPaths, PathInsideJudgesStepsPast260Characters) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::string root = zApi::win::Utf8(temp) + "zapi-inside-" + std::to_string(GetCurrentProcessId());
+  std::string relative = "Messreihe-0123456789-Pr\xC3\xBC" "fung";
+  while (root.size() + relative.size() < 300) relative += "\\Messreihe-0123456789-Pr\xC3\xBC" "fung";
+  ASSERT_EQ(zDirectory_Create((root + "\\" + relative).c_str()), zOK);
+  std::string real;
+  ASSERT_EQ(zApi::PathInside(root, "new", real), zOK);
+  const std::string realRoot = real.substr(0, real.size() - 3);
+
+  std::string upper = relative; // as a user might type it; the file system keeps it as made
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const struct {
+    const char* name;
+    std::string relative, real;
+  } cases[] = {
+      {"a deep folder", upper, realRoot + relative},
+      {"new names below it", upper + "\\neu\\a.dll", realRoot + relative + "\\neu\\a.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    real.clear();
+    EXPECT_EQ(zApi::PathInside(root, c.relative, real), zOK);
+    EXPECT_EQ(real, c.real);
+  }
+  EXPECT_EQ(zApi::PathInside(root, upper + "\\..\\x", real), zERROR_PARAMETER);
   EXPECT_TRUE(zApi::RemoveTree(root));
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <tl/TlTestSupport.h>
+#include <zApiTest/ScopedVariable.h>
 #include <zApiTest/TempDriveRoot.h>
 #include <TlNdTopoGeomIO/Def/ExternalFileList.h>
 #include "DefTestSupport.h"
@@ -186,4 +187,27 @@ TEST_F(TgIo_ExternalFileList, GetReadsTheScalingValues) {
   other.GetParamAttrs(element());
   EXPECT_EQ(other.imageZoom.Get(), 1.0) << "without the slot nothing is read";
   EXPECT_FALSE(other.UpdateParamAttrs(element()));
+}
+
+// A folder the list cannot make says which, as this machine has it: a file in its way; off Windows also
+// a home folder that cannot be written, where the drives lie without ZAPI_DRIVE_ROOT.
+TEST_F(TgIo_ExternalFileList, AFolderThatCannotBeMadeIsNamed) {
+  fs::create_directories(root.Native("C:/TlTools"));
+  std::ofstream(root.Native("C:/TlTools/TopoGeom")) << "in the way";
+  auto error = Tl::Testing::CatchTlException([&] { list.GetParamAttrs(element()); });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->Status(), zERROR_IO);
+  EXPECT_EQ(error->Origin(), "TgIoExternalFileList::FileNameList::GetParamAttrs");
+  EXPECT_NE(error->Text().find("'" + root.Native(kFolder) + "'"), std::string::npos) << error->what();
+  EXPECT_NE(error->Text().find("cannot be made or read"), std::string::npos) << error->what();
+  fs::remove(root.Native("C:/TlTools/TopoGeom"));
+  if (fs::path::preferred_separator == '/') {
+    const std::string home = root.Root() + "/home";
+    std::ofstream(home) << "not a folder";
+    const zApiTest::ScopedVariable drives("ZAPI_DRIVE_ROOT", nullptr), user("HOME", home);
+    error = Tl::Testing::CatchTlException([&] { list.GetParamAttrs(element()); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->Text(), "the folder '" + home + "/.zapi-drives/C/TlTools/TopoGeom/External' (" + kFolder +
+                                 ") cannot be made or read");
+  }
 }
