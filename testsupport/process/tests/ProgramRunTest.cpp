@@ -15,9 +15,12 @@ using ::testing::Not;
 
 namespace {
 
+// The probe's run, its lines ended by "\n" (a Windows console program's text output ends them "\r\n").
 ZykTest::ProgramRun Probe(const char* role, const std::string& filter) {
-  return ZykTest::RunProgram(ZYK_RUN_REPORT_PROBE, {"--gtest_filter=" + filter},
-                             {{"ZYK_PROBE_ROLE", role}, {"ZYK_PROBE_PROGRAM", ZYK_RUN_REPORT_PROBE}});
+  ZykTest::ProgramRun run = ZykTest::RunProgram(ZYK_RUN_REPORT_PROBE, {"--gtest_filter=" + filter},
+                                                {{"ZYK_PROBE_ROLE", role}, {"ZYK_PROBE_PROGRAM", ZYK_RUN_REPORT_PROBE}});
+  for (std::string* text : {&run.out, &run.err}) std::erase(*text, '\r');
+  return run;
 }
 
 TEST(ZykTest_ProgramRun, AFailedTestShowsWhatItsProgramsSaid) {
