@@ -53,8 +53,12 @@ TEST(ZykTest_ProgramRun, ARefusedStartSaysTheSystemsError) {
   const fs::path folder = ZykTest::MakeTempFolder("zykrun");
   const fs::path absent = folder / "absent";
   try {
-    ZykTest::RunProgram(absent, {});
-    ADD_FAILURE() << "a missing program was started";
+    const ZykTest::ProgramRun run = ZykTest::RunProgram(absent, {});
+#ifdef ZYK_REFUSED_START_AS_STATUS_127
+    EXPECT_EQ(run.exitCode, 127) << "the emulator's child could not run the program";
+#else
+    ADD_FAILURE() << "a missing program was started, exit status " << run.exitCode;
+#endif
   } catch (const ZykTest::StartRefused& refused) {
     EXPECT_EQ(refused.code, 2u);
     EXPECT_TRUE(std::regex_match(refused.what(), std::regex("cannot start .*absent: [^ ].* \\((errno|error) 2\\)")))
