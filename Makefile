@@ -11,6 +11,9 @@ ARM32_CTEST_ARGS ?= -LE long
 WIN64_BUILD ?= build-win64
 WIN64_CTEST_ARGS ?= -LE long
 WINE_DIR ?= /usr/lib/wine
+# WERROR=ON makes every compiler warning an error in each tree (CI sets it: warnings stay at none on
+# every target); off by default, so that a newer compiler's new warning does not stop a local build.
+WERROR ?= OFF
 
 .PHONY: setup build test demo asan fuzz clean setup-arm32 build-arm32 test-arm32 setup-win64 build-win64 \
         test-win64
@@ -19,7 +22,7 @@ setup:
 	bash scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -34,7 +37,7 @@ demo: build
 asan: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-	  -DZYK_SANITIZE=ON -DZYK_BENCH=OFF -DZYK_FUZZ=ON
+	  -DZYK_SANITIZE=ON -DZYK_BENCH=OFF -DZYK_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Every fuzz target for FUZZ_TIME seconds from its seeds (scripts/fuzz).
@@ -46,7 +49,7 @@ setup-arm32:
 
 build-arm32: setup-arm32
 	cmake -S . -B $(ARM32_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armhf.cmake -DZYK_BENCH=OFF
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armhf.cmake -DZYK_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build $(ARM32_BUILD) -j $(JOBS)
 
 test-arm32: build-arm32
@@ -60,7 +63,7 @@ build-win64 test-win64: export WINEPREFIX = $(CURDIR)/$(WIN64_BUILD)/wine
 build-win64 test-win64: export WINEDEBUG = -all
 build-win64: setup-win64
 	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-win64.cmake -DZYK_BENCH=OFF
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-win64.cmake -DZYK_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build $(WIN64_BUILD) -j $(JOBS)
 	cmake --install $(WIN64_BUILD)
 

@@ -2,6 +2,7 @@
 #include <process/ProgramRun.h>
 
 #include "Capture.h"
+#include "RunReport.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 extern char** environ;
@@ -18,10 +21,13 @@ namespace fs = std::filesystem;
 namespace ZykTest {
 namespace {
 
+std::string SystemError(int error) { return std::string(std::strerror(error)) + " (errno " + std::to_string(error) + ")"; }
+
 class SpawnActions {
 public:
   SpawnActions() {
-    if (posix_spawn_file_actions_init(&actions_) != 0) throw std::runtime_error("cannot set up a program run");
+    if (const int error = posix_spawn_file_actions_init(&actions_))
+      throw std::runtime_error("cannot set up a program run: " + SystemError(error));
   }
   ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
   SpawnActions(const SpawnActions&) = delete;
@@ -36,13 +42,15 @@ private:
 
 fs::path MakeTempFolder(const std::string& tag) {
   std::string pattern = (fs::temp_directory_path() / (tag + kScripts + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder: " + SystemError(errno));
   return fs::canonical(pattern);
 }
 
 ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env, const fs::path& workingFolder) {
   const Capture capture;
+  const auto started = std::chrono::steady_clock::now();
+  RunRecord record{program, args, env, workingFolder, {}, {}, {}};
 
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
@@ -65,13 +73,20 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
   posix_spawn_file_actions_addopen(actions.Get(), 2, capture.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(actions.Get(), workingFolder.c_str());
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), envp.data()) != 0)
-    throw std::runtime_error("cannot start " + program.string());
+  if (const int refused = posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), envp.data())) {
+    record.refused = SystemError(refused);
+    record.took = std::chrono::steady_clock::now() - started;
+    RecordRun(record);
+    throw StartRefused("cannot start " + Utf8(program) + ": " + record.refused, static_cast<unsigned long>(refused));
+  }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("cannot wait for " + program.string());
+    if (errno != EINTR) throw std::runtime_error("cannot wait for " + Utf8(program) + ": " + SystemError(errno));
   }
-  return capture.Result(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  record.run = capture.Result(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  record.took = std::chrono::steady_clock::now() - started;
+  RecordRun(record);
+  return record.run;
 }
 
 } // namespace ZykTest

@@ -3,6 +3,7 @@
 #include <process/ProgramRun.h>
 
 #include "Capture.h"
+#include "RunReport.h"
 
 #include <windows.h>
 #include <zApi/zSystemPath.h>
@@ -37,7 +38,8 @@ private:
 HANDLE OutputFile(const fs::path& file) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + file.string());
+  if (h == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot create " + Utf8(file) + ": " + zApi::win::ErrorText(GetLastError()));
   return h;
 }
 
@@ -91,7 +93,7 @@ public:
     static int count = 0;
     const std::wstring name = L"ZykTestUnseen-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count);
     station_ = CreateWindowStationW(name.c_str(), 0, WINSTA_ALL_ACCESS, nullptr);
-    if (!station_) throw std::runtime_error("cannot make a window station");
+    if (!station_) throw std::runtime_error("cannot make a window station: " + zApi::win::ErrorText(GetLastError()));
     // A desktop is made in the calling process's station.
     const HWINSTA own = GetProcessWindowStation();
     if (SetProcessWindowStation(station_)) {
@@ -123,6 +125,8 @@ private:
 ProgramRun Run(const fs::path& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                const fs::path& workingFolder, wchar_t* desktop, DWORD boundMs) {
   const Capture capture;
+  const auto started = std::chrono::steady_clock::now();
+  RunRecord record{program, args, env, workingFolder, {}, {}, {}};
 
   std::wstring environment = EnvironmentBlock(env);
   std::wstring line;
@@ -144,22 +148,30 @@ ProgramRun Run(const fs::path& program, const std::vector<std::string>& args, co
     // No application name: the system adds ".exe" to a program named without it.
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                         environment.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup,
-                        &process))
-      throw std::runtime_error("cannot start " + program.string());
+                        &process)) {
+      const DWORD refused = GetLastError();
+      record.refused = zApi::win::ErrorText(refused);
+      record.took = std::chrono::steady_clock::now() - started;
+      RecordRun(record);
+      throw StartRefused("cannot start " + Utf8(program) + ": " + record.refused, refused);
+    }
   }
   const Handle thread(process.hThread), child(process.hProcess);
   const DWORD waited = WaitForSingleObject(child.Get(), boundMs);
   if (waited == WAIT_TIMEOUT) {
     TerminateProcess(child.Get(), 1);
     WaitForSingleObject(child.Get(), INFINITE);
-    ProgramRun run = capture.Result(-1);
-    run.timedOut = true;
-    return run;
+    record.run = capture.Result(-1);
+    record.run.timedOut = true;
+  } else {
+    DWORD code = 0;
+    if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(child.Get(), &code))
+      throw std::runtime_error("cannot wait for " + Utf8(program) + ": " + zApi::win::ErrorText(GetLastError()));
+    record.run = capture.Result(static_cast<int>(code));
   }
-  DWORD code = 0;
-  if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(child.Get(), &code))
-    throw std::runtime_error("cannot wait for " + program.string());
-  return capture.Result(static_cast<int>(code));
+  record.took = std::chrono::steady_clock::now() - started;
+  RecordRun(record);
+  return record.run;
 }
 
 } // namespace

@@ -177,7 +177,7 @@ std::string BinaryPly(bool little) {
 // looks whole. Such a face once stopped the process in the importer's triangulation; it is refused.
 TEST_F(ZykTopo_MeshLoader, FacesTheImporterReadsWithoutCornersAreRefused) {
   ASSERT_EQ(ZykElement_LoadMeshFile(e.get(), Put("good.stl", BinaryStl(Box(1, 1, 1))).c_str()), zOK);
-  for (const std::string& face : {"3 0 2 1", "3 1 2 3"}) {
+  for (const char* face : {"3 0 2 1", "3 1 2 3"}) {
     std::string ply = AsciiPly();
     ply.replace(ply.find(face), 1, "+3");
     EXPECT_EQ(ZykElement_LoadMeshFile(e.get(), Put("plus.ply", ply).c_str()), zERROR_FORMAT) << face;

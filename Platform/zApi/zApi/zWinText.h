@@ -24,6 +24,9 @@ constexpr std::size_t kLongPathFrom = 248;
 zAPI std::wstring WithinMaxPath(std::string_view utf8);
 // The errno value for a Windows error code, for callers that answer errno.
 zAPI int ErrnoOf(unsigned long windowsError) noexcept;
+// The system's own words for a Windows error code, with the code: "<text> (error <code>)"; the code
+// alone where the system has no text for it. For messages that must tell one refusal from another.
+zAPI std::string ErrorText(unsigned long windowsError);
 // Appends `arg` to `line` (a space first unless `line` is empty), quoted as CommandLineToArgvW and
 // the C runtime read it back: backslashes doubled where a quote follows them.
 zAPI void AppendArgument(std::wstring& line, const std::wstring& arg);

@@ -111,6 +111,9 @@ ProcessResult NotStarted(const std::string& why) {
   return result;
 }
 
+// The system's words and number, so that a refusal of the system is told from a program that failed.
+std::string SystemError(int error) { return std::string(std::strerror(error)) + " (errno " + std::to_string(error) + ")"; }
+
 } // namespace
 
 ProcessResult SpawnRunner::Run(const std::vector<std::string>& argv, const std::string& workingFolder,
@@ -119,7 +122,7 @@ ProcessResult SpawnRunner::Run(const std::vector<std::string>& argv, const std::
   FileActions actions;
   if (!actions.Ok()) return NotStarted("cannot prepare the start");
   Pipe out, err;
-  if (!out.Open() || !err.Open()) return NotStarted(std::string("cannot make a pipe: ") + std::strerror(errno));
+  if (!out.Open() || !err.Open()) return NotStarted("cannot make a pipe: " + SystemError(errno));
   if (!workingFolder.empty() && ::posix_spawn_file_actions_addchdir_np(actions.Get(), workingFolder.c_str()) != 0)
     return NotStarted("cannot prepare the start");
   // The program's streams are the manager's to read; it gets no input.
@@ -134,7 +137,7 @@ ProcessResult SpawnRunner::Run(const std::vector<std::string>& argv, const std::
 
   pid_t pid = 0;
   if (const int failed = ::posix_spawn(&pid, argv[0].c_str(), actions.Get(), nullptr, args.data(), environ))
-    return NotStarted(std::strerror(failed));
+    return NotStarted(SystemError(failed));
   ProcessResult result;
   result.started = true;
   out.write.Close();

@@ -1,6 +1,7 @@
 #include "ProcessRunner.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,29 +30,45 @@ private:
   bool ok_ = false;
 };
 
+std::string SystemError(int error) { return std::string(std::strerror(error)) + " (errno " + std::to_string(error) + ")"; }
+
 } // namespace
 
-int RunProcess(const std::string& program, const std::vector<std::string>& args) {
+int RunProcess(const std::string& program, const std::vector<std::string>& args, std::string& failure) {
+  failure.clear();
   FileActions actions;
-  if (!actions.Ok() || ::posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0)
+  if (!actions.Ok() || ::posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0) {
+    failure = "cannot prepare its start";
     return -1;
+  }
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
   // Never looked up: a bare name would run whatever program of that name comes first on PATH.
-  if (program.find('/') == std::string::npos) return -1;
+  if (program.find('/') == std::string::npos) {
+    failure = "it is named without its folder";
+    return -1;
+  }
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ) != 0) return -1;
+  if (const int refused = ::posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ)) {
+    failure = SystemError(refused);
+    errno = refused;
+    return -1;
+  }
   int wstatus = 0;
   pid_t waited = 0;
   do {
     waited = ::waitpid(pid, &wstatus, 0);
   } while (waited < 0 && errno == EINTR);
-  if (waited < 0) return -1;
+  if (waited < 0) {
+    failure = "cannot wait for it: " + SystemError(errno);
+    return -1;
+  }
   if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+  failure = "it ended in an unknown way";
   return -1;
 }
 

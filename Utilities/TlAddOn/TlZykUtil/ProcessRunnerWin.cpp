@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <windows.h>
 #include <zApi/zWinText.h>
 
@@ -22,27 +23,41 @@ struct Handle {
 
 } // namespace
 
-int RunProcess(const std::string& program, const std::vector<std::string>& args) {
+int RunProcess(const std::string& program, const std::vector<std::string>& args, std::string& failure) {
+  failure.clear();
   try {
     // Never looked up: Windows would search the current folder first and run a program planted there.
-    if (program.find_first_of("/\\") == std::string::npos) return -1;
-    if (zApi::win::Wide(program).empty()) return -1;
+    if (program.find_first_of("/\\") == std::string::npos) {
+      failure = "it is named without its folder";
+      return -1;
+    }
+    if (zApi::win::Wide(program).empty()) {
+      failure = "its name is not UTF-8";
+      return -1;
+    }
     // The system starts no program by a path of 260 characters or more.
     const std::wstring file = zApi::win::WithinMaxPath(program);
     if (file.empty()) {
+      failure = "its path is too long";
       errno = ENAMETOOLONG;
       return -1;
     }
     std::wstring line;
     for (const std::string& arg : args) {
       const std::wstring wide = zApi::win::Wide(arg);
-      if (wide.empty() && !arg.empty()) return -1;
+      if (wide.empty() && !arg.empty()) {
+        failure = "an argument is not UTF-8";
+        return -1;
+      }
       zApi::win::AppendArgument(line, wide);
     }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle null;
     null.h = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    if (null.h == INVALID_HANDLE_VALUE) return -1;
+    if (null.h == INVALID_HANDLE_VALUE) {
+      failure = "cannot open NUL for its output: " + zApi::win::ErrorText(GetLastError());
+      return -1;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -62,19 +77,31 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
     }
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &process))
+                        nullptr, &startup, &process)) {
+      const DWORD refused = GetLastError();
+      failure = zApi::win::ErrorText(refused);
+      errno = zApi::win::ErrnoOf(refused);
       return -1;
+    }
     Handle thread, child;
     thread.h = process.hThread;
     child.h = process.hProcess;
     // Without a job (a system that refuses nesting one) the child still runs, as it would elsewhere.
     if (job.h) AssignProcessToJobObject(job.h, child.h);
     ResumeThread(thread.h);
-    if (WaitForSingleObject(child.h, INFINITE) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
-    if (!GetExitCodeProcess(child.h, &code)) return -1;
-    return code > INT_MAX ? -1 : static_cast<int>(code);
+    if (WaitForSingleObject(child.h, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(child.h, &code)) {
+      failure = "cannot wait for it: " + zApi::win::ErrorText(GetLastError());
+      return -1;
+    }
+    if (code <= INT_MAX) return static_cast<int>(code);
+    // An exception code, such as the loader's when a library the program needs cannot be loaded.
+    char status[16];
+    std::snprintf(status, sizeof status, "0x%08lX", static_cast<unsigned long>(code));
+    failure = std::string("it ended with the status ") + status;
+    return -1;
   } catch (...) {
+    failure = "out of memory";
     return -1;
   }
 }

@@ -1,6 +1,5 @@
 // Unpacking a ".tar" tool package with the archive program into a private folder.
 #include <Tl/Exception.h>
-#include <cerrno>
 #include <zApi/zFile.h>
 
 #include "Bounded.h"
@@ -30,10 +29,12 @@ std::string TlZykUtil_Untar_ZykApp(const std::string& packagePath, ScratchFolder
   const std::string stem = Bounded::StripExtension(packagePath, 512, origin);
   const std::string folder = scratch.NewFolder(Bounded::FileName(stem, 512, origin));
   const std::string program = ArchiveProgram(origin);
-  errno = 0;
-  const int status = RunProcess(program, {"tar", "--force-local", "-C", folder, "-xvf", packagePath});
-  if (status == -1 && errno == ENAMETOOLONG)
-    TL_THROW_TEXT(zERROR_IO, origin, "Cannot start the unpacker " + Shown(program) + ": its path is too long");
+  std::string failure;
+  const int status = RunProcess(program, {"tar", "--force-local", "-C", folder, "-xvf", packagePath}, failure);
+  // Not a package it could not unpack: the system's reason, so that a refused start is not taken for
+  // a broken package or unpacker.
+  if (status == -1 && !failure.empty())
+    TL_THROW_TEXT(zERROR_IO, origin, "Cannot run the unpacker " + Shown(program) + ": " + failure);
   if (status != 0) {
     Err("TlZykUtil: Failed to untar: " + Shown(packagePath));
     Err("TlZykUtil: Result: " + std::to_string(status));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,18 @@ struct ProgramRun {
   bool timedOut = false; // ended by the caller's bound (exitCode -1)
 };
 
+// A start the system refused: what() holds the program and the system's words and number, `code` the
+// number (errno, or the Windows error code).
+class StartRefused : public std::runtime_error {
+public:
+  StartRefused(const std::string& what, unsigned long error) : std::runtime_error(what), code(error) {}
+  const unsigned long code;
+};
+
 // `args` without the program itself; `env` replaces or adds variables of this process's environment;
-// an empty `workingFolder` keeps this process's. Throws std::runtime_error when the program cannot be
-// started or waited for.
+// an empty `workingFolder` keeps this process's. Throws StartRefused when the system refuses to start
+// the program, std::runtime_error when it cannot be waited for. A test that fails after a run shows
+// what the program said (RunReport.h).
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env = {},
                       const std::filesystem::path& workingFolder = {});

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <windows.h>
 
 namespace zApi::win {
@@ -54,6 +55,19 @@ int ErrnoOf(unsigned long windowsError) noexcept {
   default:
     return EIO;
   }
+}
+
+std::string ErrorText(unsigned long windowsError) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, windowsError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = length > 0 && text ? Utf8(std::wstring_view(text, length)) : std::string();
+  if (text) LocalFree(text);
+  // The system ends its texts with a full stop and a line end.
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+    words.pop_back();
+  const std::string code = "error " + std::to_string(windowsError);
+  return words.empty() ? code : words + " (" + code + ")";
 }
 
 void AppendArgument(std::wstring& line, const std::wstring& arg) {

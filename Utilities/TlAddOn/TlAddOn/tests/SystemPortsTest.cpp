@@ -2,6 +2,7 @@
 #include <ZykFixtures.h>
 #include <filesystem>
 #include <future>
+#include <regex>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zApi/zSystemPath.h>
@@ -114,7 +115,8 @@ TEST_F(TlAddOn_System, RunnerCollectsBothStreamsAndWhyAStartFailed) {
 
   const ProcessResult absent = runner.Run({folder_ + "/absent"}, folder_, false);
   EXPECT_FALSE(absent.started);
-  EXPECT_EQ(absent.startError, "No such file or directory");
+  // The system's words and number (ENOENT and ERROR_FILE_NOT_FOUND are both 2).
+  EXPECT_TRUE(std::regex_match(absent.startError, std::regex(R"([^ ].* \((errno|error) 2\))"))) << absent.startError;
 }
 
 TEST_F(TlAddOn_System, RunnerWaitsForAProgramHoweverLongItRuns) {

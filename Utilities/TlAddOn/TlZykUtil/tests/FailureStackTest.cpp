@@ -1,5 +1,6 @@
 // The failure stacks of the configuration mode: each level writes its line, the run its summary.
 #include <filesystem>
+#include <regex>
 #include <zApi/zSystemPath.h>
 
 #include "InjectorFixture.h"
@@ -127,13 +128,15 @@ TEST_F(TlZykUtil_FailureStacks, AFailingUnpackerStopsTheRun) {
            "TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
           "TlZykUtil_Untar_ZykApp"});
 
-  // An unpacker that cannot start at all.
+  // An unpacker the system will not start: its words and number (EACCES here, ERROR_BAD_EXE_FORMAT on
+  // Windows), not a failed unpacking.
   ZykFixtures::MakeUnstartable(tar);
-  Expect(RunConfig(Config("X", {fw}, {measure})),
-         {"unpacker does not start",
-          {"TlZykUtil: Failed to untar: " + Shown(measure), "TlZykUtil: Result: -1",
-           "TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
-          "TlZykUtil_Untar_ZykApp"});
+  const auto r = RunConfig(Config("X", {fw}, {measure}));
+  Expect(r, {"unpacker does not start",
+             {"TlZykUtil: Failed to load zyk manifest file from zyk package(s).", kRunLine},
+             "Cannot run the unpacker " + Shown(app_ + "/" + ZykFixtures::ProgramName("tar")) + ": "});
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(Cannot run the unpacker .*: [^ ].* \((errno 13|error 193)\))")))
+      << r.err;
   EXPECT_FALSE(fs::exists(zApi::SystemPath(root_ + "/fw/X-14.2.3.dat")));
 }
 
