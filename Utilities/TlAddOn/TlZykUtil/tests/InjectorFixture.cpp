@@ -1,6 +1,7 @@
 #include "InjectorFixture.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -84,12 +85,30 @@ void TlZykUtil_Program::SetUp() {
 // cannot tell apart.
 void TlZykUtil_Program::TearDown() { zApi::RemoveTree(root_); }
 
+namespace {
+
+// Wine, under load, now and then refuses the first start of a program just copied with
+// ERROR_INTERNAL_ERROR; Windows has no such refusal. The injector stops before it changes anything.
+bool UnpackerStartRefusedByTheEmulator(const ZykFixtures::RunResult& r) {
+  return r.exitCode != 0 && r.err.find("Cannot run the unpacker ") != std::string::npos &&
+         r.err.find("(error 1359)") != std::string::npos;
+}
+
+} // namespace
+
 ZykFixtures::RunResult TlZykUtil_Program::Inject(const std::vector<std::string>& args) {
-  // The temporary folder as each system names it (Windows: TMP, then TEMP).
-  ZykFixtures::RunResult r = ZykFixtures::Run(app_ + "/" + ZykFixtures::ProgramName("TlZykUtil"), args, work_,
-                                              {{"TMPDIR", tmp_}, {"TMP", tmp_}, {"TEMP", tmp_}});
-  r.out = ZykFixtures::ConsoleLines(std::move(r.out));
-  r.err = ZykFixtures::ConsoleLines(std::move(r.err));
+  ZykFixtures::RunResult r;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    // The temporary folder as each system names it (Windows: TMP, then TEMP).
+    r = ZykFixtures::Run(app_ + "/" + ZykFixtures::ProgramName("TlZykUtil"), args, work_,
+                         {{"TMPDIR", tmp_}, {"TMP", tmp_}, {"TEMP", tmp_}});
+    r.out = ZykFixtures::ConsoleLines(std::move(r.out));
+    r.err = ZykFixtures::ConsoleLines(std::move(r.err));
+    if (attempt == 2 || !UnpackerStartRefusedByTheEmulator(r)) break;
+    std::cout << "[ retried  ] the injector, once: the system refused to start its unpacker with error 1359 "
+                 "(ERROR_INTERNAL_ERROR), which Wine gives under load; it said:\n"
+              << r.err << std::flush;
+  }
   return r;
 }
 
