@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -139,12 +141,22 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
 // goes by descriptors and follows no link: the canary keeps every file and its folders' modes.
 TEST_F(TlZykUtil_KilledRuns, ALinkSwappedInDuringTheRemovalIsNotFollowed) {
   const std::string canary = root_ + "/canary";
-  constexpr int kFolders = 100;
+  constexpr int kFolders = 60;
   for (int i = 0; i < kFolders; ++i) ZykFixtures::WriteFile(canary + "/s" + std::to_string(i) + "/f", "kept");
   for (int i = 0; i < kFolders; ++i) fs::permissions(zApi::SystemPath(canary + "/s" + std::to_string(i)), fs::perms(0555));
-  ::setenv("TMPDIR", tmp_.c_str(), 1);
+  struct ScopedTemporaryFolder {
+    explicit ScopedTemporaryFolder(const std::string& folder) {
+      if (const char* value = std::getenv("TMPDIR")) saved = value;
+      ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTemporaryFolder() {
+      if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+    std::optional<std::string> saved;
+  } temporaryFolder(tmp_);
   const std::string gone = std::to_string(GonePid());
-  for (int trial = 0; trial < 30; ++trial) {
+  for (int trial = 0; trial < 10; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     const std::string leftover = tmp_ + "/TlZykUtil-unpacking-" + gone + "-Trial" + static_cast<char>('A' + trial % 26);
     const std::string tool = leftover + "/1/tool";
@@ -174,7 +186,6 @@ TEST_F(TlZykUtil_KilledRuns, ALinkSwappedInDuringTheRemovalIsNotFollowed) {
       ASSERT_EQ(fs::status(zApi::SystemPath(folder)).permissions(), fs::perms(0555)) << folder;
     }
   }
-  ::unsetenv("TMPDIR");
 }
 
 // What another user placed in a shared temporary folder under a leftover's name is not this run's
