@@ -8,8 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 #include <windows.h>
+#include <winternl.h>
+#include <aclapi.h>
 
 #include "WinText.h"
 
@@ -28,27 +33,105 @@ struct Slot {
 Slot g_slots[kSlots];
 std::once_flag g_installed;
 
-// Removes everything below `folder`, one pass over what is there, whatever it is; depth-limited. Links
-// and junctions are removed, never followed.
-void EmptyFolder(const std::wstring& folder, int depth) {
-  WIN32_FIND_DATAW entry{};
-  const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-      SetFileAttributesW(path.c_str(), entry.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && depth < 64) EmptyFolder(path, depth + 1);
-      RemoveDirectoryW(path.c_str());
-    } else {
-      DeleteFileW(path.c_str());
+struct HandleCloser {
+  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// What removal asks of an entry: its attributes (read, and the read-only one cleared), its deletion,
+// and a folder's listing.
+constexpr ACCESS_MASK kRemoval = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens the entry `name` of the open folder `parent` by that handle (the system's openat), as it is:
+// a link or junction itself, never what it leads to. Null when it cannot be opened.
+Handle OpenEntry(HANDLE parent, const std::wstring& name) {
+  UNICODE_STRING text{};
+  text.Buffer = const_cast<PWSTR>(name.c_str());
+  text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &text, 0, parent, nullptr);
+  constexpr ULONG options = FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT;
+  for (const ACCESS_MASK access : {kRemoval | FILE_LIST_DIRECTORY, kRemoval}) {
+    IO_STATUS_BLOCK status{};
+    HANDLE handle = nullptr;
+    if (NtCreateFile(&handle, access, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN, options, nullptr, 0) >= 0)
+      return Handle(handle);
+  }
+  return Handle(nullptr);
+}
+
+struct EntryInfo {
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  unsigned long long id = 0;
+};
+
+EntryInfo InfoOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return {};
+  return {info.dwFileAttributes, (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+void ClearReadOnly(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO basic{}; // times of 0 stay as they are
+  basic.FileAttributes = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+}
+
+// Gone once its last handle closes.
+bool MarkDeleted(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+struct Listed {
+  std::wstring name;
+  DWORD attributes;
+  unsigned long long id;
+};
+
+// The entries of the open folder `folder`, read through its handle.
+std::vector<Listed> ListEntries(HANDLE folder) {
+  std::vector<Listed> entries;
+  std::vector<unsigned long long> buffer(8192); // 64 KiB, aligned as the records need
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof buffer[0]))) {
+    kind = FileIdBothDirectoryInfo;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + at);
+      std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..")
+        entries.push_back({std::move(name), entry->FileAttributes, static_cast<unsigned long long>(entry->FileId.QuadPart)});
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
     }
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  }
+  return entries;
+}
+
+// Removes every entry below the open folder `folder`, each through a handle opened by the folder's
+// handle, until a pass removes nothing; depth-limited. A link or junction is removed, never followed,
+// also one swapped in after the listing: an entry that is no longer what was listed is left to the
+// next pass.
+void EmptyFolder(HANDLE folder, int depth) {
+  for (;;) {
+    bool removed = false;
+    for (const Listed& listed : ListEntries(folder)) {
+      const Handle entry = OpenEntry(folder, listed.name);
+      if (!entry) continue;
+      const EntryInfo info = InfoOf(entry.get());
+      if (info.attributes == INVALID_FILE_ATTRIBUTES) continue;
+      if (info.id != listed.id && listed.id != 0) continue;
+      if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(entry.get(), info.attributes);
+      const bool link = ((info.attributes | listed.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !link && depth < 64) EmptyFolder(entry.get(), depth + 1);
+      if (MarkDeleted(entry.get())) removed = true;
+    }
+    if (!removed) return;
+  }
 }
 
 // The path in the form the system takes literally ("\\?\C:\..."): a name that ends in a dot or a
@@ -66,14 +149,18 @@ bool RemoveTreeAt(const char* path) noexcept {
   try {
     const std::wstring wide = Literal(zapi::win::WidePath(path));
     if (wide.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
-                                                      GetLastError() == ERROR_PATH_NOT_FOUND;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-      SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(wide.c_str()) != 0;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) EmptyFolder(wide, 0);
-    return RemoveDirectoryW(wide.c_str()) != 0;
+    constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE opened = CreateFileW(wide.c_str(), kRemoval | FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+      opened = CreateFileW(wide.c_str(), kRemoval, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    const Handle top(opened);
+    const EntryInfo info = InfoOf(top.get());
+    if (info.attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(top.get(), info.attributes);
+    if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      EmptyFolder(top.get(), 0);
+    return MarkDeleted(top.get());
   } catch (...) {
     return false;
   }
@@ -124,6 +211,99 @@ void UnregisterScratch(int slot) noexcept {
 }
 
 bool RemoveTree(const std::string& path) noexcept { return !path.empty() && RemoveTreeAt(path.c_str()); }
+
+namespace {
+
+// The SID in a token's information of class `kind` (TokenUser, TokenOwner); empty when unknown.
+std::vector<unsigned char> TokenSid(TOKEN_INFORMATION_CLASS kind) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  const Handle owned(token);
+  DWORD size = 0;
+  GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<unsigned char> data(size);
+  if (size == 0 || !GetTokenInformation(token, kind, data.data(), size, &size)) return {};
+  // TOKEN_USER and TOKEN_OWNER both begin with the SID's address.
+  const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(data.data())->User.Sid
+                                     : reinterpret_cast<TOKEN_OWNER*>(data.data())->Owner;
+  if (!sid || !IsValidSid(sid)) return {};
+  const auto* bytes = static_cast<const unsigned char*>(sid);
+  return std::vector<unsigned char>(bytes, bytes + GetLengthSid(sid));
+}
+
+} // namespace
+
+bool OwnedByThisUser(const std::string& path) noexcept {
+  try {
+    const std::wstring wide = Literal(zapi::win::WidePath(path));
+    if (wide.empty()) return false;
+    const HANDLE opened = CreateFileW(wide.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    const Handle file(opened);
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+      return false;
+    bool mine = false;
+    // What this user makes is owned by the user, or, run as an administrator, by the token's owner.
+    for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+      std::vector<unsigned char> sid = TokenSid(kind);
+      if (!sid.empty() && owner && EqualSid(owner, sid.data())) mine = true;
+    }
+    LocalFree(descriptor);
+    return mine;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string TemporaryFolder(std::string& why) {
+  // The system's own choice (GetTempPathW) stops at 260 characters: the same variables, read whole.
+  const auto variable = [](const wchar_t* name) {
+    std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+    const DWORD length = value.empty() ? 0 : GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    value.resize(length < value.size() ? length : 0);
+    return value;
+  };
+  std::wstring folder;
+  std::string named;
+  for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+    folder = variable(name);
+    if (!folder.empty()) {
+      named = zapi::win::Utf8(name) + "=" + zapi::win::Utf8(folder);
+      break;
+    }
+  }
+  if (folder.empty()) {
+    folder.resize(MAX_PATH + 1);
+    folder.resize(GetWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size())));
+    named = "the Windows folder";
+  }
+  const DWORD full = folder.empty() ? 0 : GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+  std::wstring absolute(full, L'\0');
+  if (full == 0 || GetFullPathNameW(folder.c_str(), full, absolute.data(), nullptr) >= full) {
+    why = "the folder for temporary files (" + named + ") cannot be used: " + ErrorText(zapi::win::ErrnoOf(GetLastError()));
+    return {};
+  }
+  absolute.resize(full - 1);
+  std::string text = zapi::win::Utf8(absolute);
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  while (text.size() > 3 && text.back() == '/') text.pop_back();
+  const std::wstring checked = zapi::win::WidePath(text);
+  const DWORD attributes = checked.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(checked.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    why = "the folder for temporary files (" + named + ") cannot be used: " + ErrorText(zapi::win::ErrnoOf(GetLastError()));
+    return {};
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = "the folder for temporary files (" + named + ") is not a folder";
+    return {};
+  }
+  return text;
+}
 
 // Folders cannot be flushed on Windows; MOVEFILE_WRITE_THROUGH made each move durable already.
 zStatus SyncParentFolder(const std::string&) noexcept { return zOK; }
