@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 #include <zApi/zSystemPath.h>
+#include <process/PosixProcess.h>
 
 #include "Settings.h"
 #include "TarReader.h"
@@ -91,6 +92,19 @@ TEST_F(TlAddOn_OddFiles, SettingsBehindALinkToADeviceOrAFifoMakeNoLockBesideIt) 
     }
   }
   EXPECT_TRUE(fs::is_fifo(zApi::SystemPath(fifo)));
+}
+
+// A temporary of an earlier release named for the settings file, whose process is gone, but placed by
+// another user in a folder both may write: not this manager's to remove.
+TEST_F(TlAddOn_OddFiles, AnotherUsersTemporaryBesideTheSettingsIsKept) {
+  if (!ZykTest::MaySwitchUsers()) GTEST_SKIP() << "needs a second user";
+  const std::string path = folder_ + "/Default.ini";
+  ZykFixtures::WriteFile(path, "[Main]\nTar_Path=/p/\n");
+  const std::string theirs = folder_ + "/.Default.ini.partial-" + std::to_string(ZykTest::GonePid()) + "-1";
+  ZykFixtures::WriteFile(theirs, "theirs");
+  ASSERT_EQ(::lchown(theirs.c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(TlAddOn::Settings(path).Write("FirmwarePath", "/f/"));
+  EXPECT_EQ(ZykFixtures::ReadFile(theirs), "theirs");
 }
 
 } // namespace
