@@ -5,17 +5,15 @@
 #include <charconv>
 #include <cstring>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 #include <zApi/zFolderList.h>
+#include <zApi/zPath.h>
 #include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 #include "ArchiveExtended.h"
 #include "Output.h"
-
-namespace fs = std::filesystem;
 
 namespace TlZykUtil {
 
@@ -98,9 +96,11 @@ std::string ScratchFolder::NewFolder(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     TL_THROW_TEXT(zERROR_PARAMETER, kOrigin, "Invalid package folder name: " + name);
   const std::string folder = path_ + "/" + std::to_string(++next_) + "/" + name;
-  std::error_code ec;
-  if (!fs::create_directories(zApi::SystemPath(folder), ec) || ec)
-    TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create folder " + Shown(folder));
+  // The platform's call reaches every length the system does (std::filesystem's stops near 260 on Windows).
+  errno = 0;
+  if (zDirectory_Create(folder.c_str()) != zOK)
+    TL_THROW_TEXT(zERROR_IO, kOrigin,
+                  "Could not create folder " + Shown(folder) + (errno ? ": " + zApi::ErrorText(errno) : std::string()));
   return folder;
 }
 

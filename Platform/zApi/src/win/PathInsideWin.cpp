@@ -5,6 +5,7 @@
 
 #include <string_view>
 #include <windows.h>
+#include <zApi/zSystemPath.h>
 
 #include "../NativePath.h"
 #include "WinText.h"
@@ -22,7 +23,8 @@ struct Handle {
 
 // The path as the file system keeps it, without the "\\?\" that the system puts before it.
 bool FinalPath(const std::wstring& path, std::wstring& final) {
-  const Handle file{CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  // The long form: a path of 260 characters or more is as real as a shorter one.
+  const Handle file{CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) return false;
   std::wstring text(MAX_PATH, L'\0');
@@ -75,7 +77,7 @@ zStatus PathInside(const std::string& base, const std::string& relative, std::st
       if (current.empty() || current.back() != L'\\') current += L'\\';
       current += name;
       if (!existing) continue;
-      const DWORD attributes = GetFileAttributesW(current.c_str());
+      const DWORD attributes = GetFileAttributesW(LongPath(current).c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return zERROR_PARAMETER;
