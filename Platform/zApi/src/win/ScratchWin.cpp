@@ -125,8 +125,10 @@ void EmptyFolder(HANDLE folder, int depth) {
       const EntryInfo info = InfoOf(entry.get());
       if (info.attributes == INVALID_FILE_ATTRIBUTES) continue;
       if (info.id != listed.id && listed.id != 0) continue;
+      // Listed as a link but opened as what it leads to: a system that followed it anyway (Wine).
+      if ((listed.attributes & ~info.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) continue;
       if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(entry.get(), info.attributes);
-      const bool link = ((info.attributes | listed.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      const bool link = (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !link && depth < 64) EmptyFolder(entry.get(), depth + 1);
       if (MarkDeleted(entry.get())) removed = true;
     }
@@ -157,6 +159,8 @@ bool RemoveTreeAt(const char* path) noexcept {
     const Handle top(opened);
     const EntryInfo info = InfoOf(top.get());
     if (info.attributes == INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD named = GetFileAttributesW(wide.c_str());
+    if (named != INVALID_FILE_ATTRIBUTES && ((named & ~info.attributes) & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(top.get(), info.attributes);
     if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       EmptyFolder(top.get(), 0);
