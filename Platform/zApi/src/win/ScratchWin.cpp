@@ -36,7 +36,7 @@ std::once_flag g_installed;
 struct HandleCloser {
   void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
 };
-using Handle = std::unique_ptr<void, HandleCloser>;
+using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 // What removal asks of an entry: its attributes (read, and the read-only one cleared), its deletion,
 // and a folder's listing.
@@ -45,7 +45,7 @@ constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // Opens the entry `name` of the open folder `parent` by that handle (the system's openat), as it is:
 // a link or junction itself, never what it leads to. Null when it cannot be opened.
-Handle OpenEntry(HANDLE parent, const std::wstring& name) {
+OwnedHandle OpenEntry(HANDLE parent, const std::wstring& name) {
   UNICODE_STRING text{};
   text.Buffer = const_cast<PWSTR>(name.c_str());
   text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -56,9 +56,9 @@ Handle OpenEntry(HANDLE parent, const std::wstring& name) {
     IO_STATUS_BLOCK status{};
     HANDLE handle = nullptr;
     if (NtCreateFile(&handle, access, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN, options, nullptr, 0) >= 0)
-      return Handle(handle);
+      return OwnedHandle(handle);
   }
-  return Handle(nullptr);
+  return OwnedHandle(nullptr);
 }
 
 struct EntryInfo {
@@ -120,7 +120,7 @@ void EmptyFolder(HANDLE folder, int depth) {
   for (;;) {
     bool removed = false;
     for (const Listed& listed : ListEntries(folder)) {
-      const Handle entry = OpenEntry(folder, listed.name);
+      const OwnedHandle entry = OpenEntry(folder, listed.name);
       if (!entry) continue;
       const EntryInfo info = InfoOf(entry.get());
       if (info.attributes == INVALID_FILE_ATTRIBUTES) continue;
@@ -156,7 +156,7 @@ bool RemoveTreeAt(const char* path) noexcept {
     if (opened == INVALID_HANDLE_VALUE)
       opened = CreateFileW(wide.c_str(), kRemoval, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-    const Handle top(opened);
+    const OwnedHandle top(opened);
     const EntryInfo info = InfoOf(top.get());
     if (info.attributes == INVALID_FILE_ATTRIBUTES) return false;
     const DWORD named = GetFileAttributesW(wide.c_str());
@@ -222,7 +222,7 @@ namespace {
 std::vector<unsigned char> TokenSid(TOKEN_INFORMATION_CLASS kind) {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-  const Handle owned(token);
+  const OwnedHandle owned(token);
   DWORD size = 0;
   GetTokenInformation(token, kind, nullptr, 0, &size);
   std::vector<unsigned char> data(size);
@@ -244,7 +244,7 @@ bool OwnedByThisUser(const std::string& path) noexcept {
     const HANDLE opened = CreateFileW(wide.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return false;
-    const Handle file(opened);
+    const OwnedHandle file(opened);
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,

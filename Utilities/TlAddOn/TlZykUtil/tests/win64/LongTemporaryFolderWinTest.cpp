@@ -9,7 +9,7 @@
 #include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
-#include "InjectorFixture.h"
+#include "../InjectorFixture.h"
 
 using namespace InjectorTests;
 using ::testing::HasSubstr;
@@ -50,22 +50,29 @@ protected:
 
 TEST_F(TlZykUtil_LongTemporaryFolder, PackagesAreUnpackedAndFoundThere) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
-  std::string member = "lib";
-  while (member.size() < 370) member += "/Verzeichnis-" + std::to_string(member.size());
-  member += "/" + std::string(400 - member.size() - 12, 'x') + "/libLong.so";
-  ASSERT_EQ(member.size(), 400u);
-  const std::string package = Package(
-      "long", Manifest("*", "Long", {{"linux_arm7", {{"ZykApp", member, "/user/libLong.so", ""}}}}),
-      {{member, "long member"}});
-  ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw}, {package}));
-  for (const size_t length : {250u, 320u}) {
-    SCOPED_TRACE(length);
-    const std::string temporary = LongFolder(length);
+  // A member of 400 characters, in the test's own temporary folder: the unpacked path passes 500
+  // characters, near the 512 a Source path may have with its package folder.
+  std::string deep = "lib";
+  while (deep.size() < 370) deep += "/Verzeichnis-" + std::to_string(deep.size());
+  deep += "/" + std::string(400 - deep.size() - 12, 'x') + "/libLong.so";
+  ASSERT_EQ(deep.size(), 400u);
+  const struct {
+    size_t temporary; // 0: the fixture's own
+    std::string member;
+  } cases[] = {{250, "lib/libLong.so"}, {320, "lib/libLong.so"}, {0, deep}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.temporary) + ", a member of " + std::to_string(c.member.size()));
+    const std::string package = Package(
+        "long", Manifest("*", "Long", {{"linux_arm7", {{"ZykApp", c.member, "/user/libLong.so", ""}}}}),
+        {{c.member, "long member"}});
+    ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw}, {package}));
+    const std::string temporary = c.temporary ? LongFolder(c.temporary) : tmp_;
     const auto r = RunWithTemporaryFolder(temporary);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(root_ + "/fw/Out-14.2.3.dat"), "data/12345-libLong.so"),
               "long member");
     EXPECT_THAT(Names(temporary), ::testing::IsEmpty()); // the unpacking folder went
+    zApi::RemoveTree(root_ + "/fw/Out-14.2.3.dat");
   }
 }
 
