@@ -63,6 +63,7 @@ until (-e $stop) {
     select(undef, undef, undef, 0.0002);
     unlink 'tool';
     rename 'real', 'tool';
+    select(undef, undef, undef, 0.0002);
   } else {
     select(undef, undef, undef, 0.00005);
   }
