@@ -129,7 +129,11 @@ void EmptyFolder(HANDLE folder, int depth) {
       if ((listed.attributes & ~info.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) continue;
       if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(entry.get(), info.attributes);
       const bool link = (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-      if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !link && depth < 64) EmptyFolder(entry.get(), depth + 1);
+      if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
+        if (depth < 64) EmptyFolder(entry.get(), depth + 1);
+        // What is left stays, and its folder with it (Wine marks a full folder and keeps it).
+        if (!ListEntries(entry.get()).empty()) continue;
+      }
       if (MarkDeleted(entry.get())) removed = true;
     }
     if (!removed) return;
@@ -162,8 +166,10 @@ bool RemoveTreeAt(const char* path) noexcept {
     const DWORD named = GetFileAttributesW(wide.c_str());
     if (named != INVALID_FILE_ATTRIBUTES && ((named & ~info.attributes) & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(top.get(), info.attributes);
-    if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       EmptyFolder(top.get(), 0);
+      if (!ListEntries(top.get()).empty()) return false;
+    }
     return MarkDeleted(top.get());
   } catch (...) {
     return false;
