@@ -117,7 +117,8 @@ std::vector<Listed> ListEntries(HANDLE folder) {
 // also one swapped in after the listing: an entry that is no longer what was listed is left to the
 // next pass.
 void EmptyFolder(HANDLE folder, int depth) {
-  for (;;) {
+  // Bounded: entries that another program keeps making (a swapper) must not keep the removal going.
+  for (int pass = 0; pass < 16; ++pass) {
     bool removed = false;
     for (const Listed& listed : ListEntries(folder)) {
       const OwnedHandle entry = OpenEntry(folder, listed.name);
