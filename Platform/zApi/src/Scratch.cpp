@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -63,7 +65,10 @@ void EmptyFolderAt(int dir, int depth, Tally* tally) noexcept {
           continue;
         }
         if (depth >= 64) continue;
-        const int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // A folder unpacked without any permission; never a link's target (AT_SYMLINK_NOFOLLOW).
+        if (sub < 0 && errno == EACCES && ::fchmodat(dir, name, S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0)
+          sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) continue;
         EmptyFolderAt(sub, depth + 1, tally);
         ::close(sub);
@@ -187,6 +192,33 @@ bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned l
   if (::rmdir(path.c_str()) != 0) return errno == ENOENT;
   tally.Add();
   return true;
+std::string TemporaryFolder(std::string& why) {
+  std::string folder = "/tmp";
+  std::string named = folder;
+  for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) {
+      folder = value;
+      named = std::string(variable) + "=" + value;
+      break;
+    }
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    why = "the folder for temporary files (" + named + ") cannot be used: " + std::strerror(errno);
+    return {};
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    why = "the folder for temporary files (" + named + ") is not a folder";
+    return {};
+  }
+  return folder;
+}
+
+bool OwnedByThisUser(const std::string& path) noexcept {
+  struct stat info {};
+  return !path.empty() && ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
 zStatus SyncParentFolder(const std::string& path) noexcept {

@@ -90,11 +90,19 @@ private:
   int error_ = 0;
 };
 
+// The user's folder for temporary files, UTF-8 with '/' between names and no separator at its end,
+// however long: on POSIX systems TMPDIR (then TMP, TEMP, TEMPDIR), else "/tmp"; on Windows TMP, then
+// TEMP, then USERPROFILE, else the Windows folder, as the system chooses it. Empty when that folder is
+// not there, with the reason in `why`: never another folder the user did not choose.
+zAPI std::string TemporaryFolder(std::string& why);
+
 // Registers `path` (a file, or with `folder` a folder and its content) for removal on SIGINT, SIGTERM
 // and SIGHUP; answers a slot for Unregister, -1 when the table is full or the path too long.
 zAPI int RegisterScratch(const std::string& path, bool folder) noexcept;
 zAPI void UnregisterScratch(int slot) noexcept;
 // Removes a folder and everything below it without following links; answers whether it is gone.
+// Walks by descriptors (Windows: handles that do not follow reparse points), so that a folder swapped
+// for a link while it is removed is removed as a link, never followed.
 zAPI bool RemoveTree(const std::string& path) noexcept;
 // RemoveTree for a folder found where others may write (another run's leftover): removed only when it
 // is a folder, not a link, that this process's user owns; false with errno ENOTDIR or EPERM when it is
@@ -103,6 +111,8 @@ zAPI bool RemoveTree(const std::string& path) noexcept;
 // `context` and the count of entries removed so far, after each one.
 zAPI bool RemoveOwnFolder(const std::string& path, void (*progress)(void* context, unsigned long removed) = nullptr,
                           void* context = nullptr) noexcept;
+// Whether `path` itself (not what a link there leads to) belongs to the user this process runs as.
+zAPI bool OwnedByThisUser(const std::string& path) noexcept;
 // The system's reason for an errno value of these calls, for messages. On Windows EBUSY stands for a
 // file that another program holds open, which is what it then says.
 zAPI std::string ErrorText(int error);

@@ -57,7 +57,10 @@ bool LockBeside(const std::string& path, zApi::HeldLock& lock) {
     fs::path real = fs::weakly_canonical(zApi::SystemPath(path), error);
     if (error) real = zApi::SystemPath(path);
     const fs::path lockFile = real.parent_path() / zApi::SystemPath("." + zApi::PathText(real.filename()) + ".lock");
-    const fs::path guarded = fs::exists(real, error) ? real : real.parent_path();
+    // Settings are kept in a regular file only: no lock file is made beside a device or a FIFO.
+    const fs::file_status status = fs::status(real, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return false;
+    const fs::path guarded = fs::exists(status) ? real : real.parent_path();
     return lock.LockFile(zApi::PathText(lockFile), zApi::PathText(guarded)) == zOK;
   } catch (...) {
     return false;

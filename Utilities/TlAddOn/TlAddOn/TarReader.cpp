@@ -109,6 +109,14 @@ void TarReader::Open(const std::string& path) {
   next_ = 0;
   file_.close();
   file_.clear();
+  refusal_.clear();
+  // A FIFO would keep the open waiting for a writer, and the dialog with it; a device is no package.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(zApi::SystemPath(path), error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    Refuse("not a regular file");
+    return;
+  }
   OpenForReading(file_, path);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 #include <zApi/zLock.h>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWholeFile.h>
 
 #include "WholeFile.h"
 
@@ -41,6 +42,8 @@ void RemoveEarlierTemporaries(const fs::path& target) {
       found.emplace_back(it->path(), pid);
   for (const auto& [path, pid] : found) {
     if (!fs::is_regular_file(fs::symlink_status(path, error))) continue;
+    // In a folder others may write, what another user placed there under such a name is theirs.
+    if (!zApi::OwnedByThisUser(zApi::PathText(path))) continue;
     zApi::HeldLock lock;
     if (zApi::JudgeLeftover(zApi::PathText(path), pid, lock) == zApi::Leftover::Dead) fs::remove(path, error);
   }

@@ -7,6 +7,7 @@
 #include "Controllers.h"
 #include "HostFolder.h"
 #include "HostVersion.h"
+#include "Output.h"
 #include "ScriptXml.h"
 
 namespace TlZykUtil {
@@ -74,7 +75,7 @@ Tl::Object TlZykUtils_GetUnifiedManifest(const std::string& folderPath) {
   Tl::Object doc;
   const zStatus status = zXml_Load(doc.Out(), path.c_str(), nullptr);
   if (status == zOK) return doc;
-  if (status != zERROR_NOT_FOUND) TL_THROW(status, origin);
+  if (status != zERROR_NOT_FOUND) TL_THROW_TEXT(status, origin, Shown(path) + ": " + zXml_LastError());
   return NewManifest(TlZykUtils_GetHostVersion(folderPath), "win", origin);
 }
 

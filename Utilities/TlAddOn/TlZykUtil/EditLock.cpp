@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "ArchiveExtended.h"
 #include "Output.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,10 @@ std::string EditLockPath(const std::string& target) {
 }
 
 EditLock::EditLock(const std::vector<EditTarget>& targets, std::chrono::milliseconds wait) {
+  // A device or a FIFO is nothing to edit: refused as what it is before any lock file is made beside
+  // it (in /dev, or in a folder this user may not write, where the lock would fail for another reason).
+  for (const EditTarget& target : targets)
+    if (IsSpecialFile(target.path)) TL_THROW_TEXT(zERROR_TYPE, kOrigin, Shown(target.path) + ": not a regular file");
   std::vector<Planned> plan;
   for (const EditTarget& target : targets) {
     const fs::path real = Guarded(target.path);

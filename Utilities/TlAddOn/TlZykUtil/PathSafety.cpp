@@ -1,11 +1,7 @@
 #include "PathSafety.h"
 
-#include <filesystem>
-#include <system_error>
+#include <zApi/zFile.h>
 #include <zApi/zPathInside.h>
-#include <zApi/zSystemPath.h>
-
-namespace fs = std::filesystem;
 
 namespace TlZykUtil {
 
@@ -32,8 +28,8 @@ bool IsPlainRelative(std::string_view path) {
 
 std::optional<std::string> ResolveFileInside(const std::string& base, const std::string& relative) {
   const auto real = ResolveTargetInside(base, relative);
-  std::error_code ec;
-  if (!real || !fs::is_regular_file(zApi::SystemPath(*real), ec)) return std::nullopt;
+  // The platform's test reaches every length (std::filesystem's stops near 260 characters on Windows).
+  if (!real || !zFile_Exists(real->c_str())) return std::nullopt;
   return real;
 }
 

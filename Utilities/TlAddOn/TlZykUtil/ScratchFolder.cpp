@@ -5,33 +5,21 @@
 #include <charconv>
 #include <cstring>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 #include <vector>
+#include <zApi/zFolderList.h>
+#include <zApi/zPath.h>
 #include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
 
 #include "ArchiveExtended.h"
 #include "Output.h"
 
-namespace fs = std::filesystem;
-
 namespace TlZykUtil {
 
 namespace {
 
 constexpr const char* kOrigin = "TlZykUtil_Untar_ZykApp";
-
-// Unpacked trees may hold read-only folders; they are opened up so that the tree can go.
-void MakeRemovable(const fs::path& root) {
-  std::error_code ec;
-  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
-  }
-}
 
 constexpr std::string_view kPrefix = "TlZykUtil-unpacking-";
 
@@ -49,41 +37,43 @@ long FolderOwner(std::string_view name) {
 // What runs killed before they could clean up left: the folders no run holds, unless their process
 // still runs here (an earlier release held none). Not by the process id alone: in another PID
 // namespace, or on another machine, that names somebody else.
-void RemoveStaleFolders(const fs::path& base) {
-  std::error_code ec;
-  std::vector<fs::path> named;
-  for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (FolderOwner(zApi::PathText(it->path().filename())) == 0) continue;
-    std::error_code statusError;
-    if (fs::is_directory(it->symlink_status(statusError))) named.push_back(it->path());
-  }
-  for (const fs::path& folder : named) {
-    const std::string text = zApi::PathText(folder);
-    const long pid = FolderOwner(zApi::PathText(folder.filename()));
+void RemoveStaleFolders(const std::string& base) {
+  std::vector<zApi::FolderEntry> entries;
+  if (zApi::ListFolder(base, entries) != zOK) return;
+  std::vector<std::string> named;
+  for (const zApi::FolderEntry& entry : entries)
+    if (entry.kind == zApi::FolderEntry::Kind::Folder && FolderOwner(entry.name) != 0) named.push_back(entry.name);
+  for (const std::string& name : named) {
+    const std::string text = base + "/" + name;
+    const long pid = FolderOwner(name);
     zApi::HeldLock hold;
     const zApi::Leftover verdict = zApi::JudgeLeftover(text, pid, hold);
     if (verdict == zApi::Leftover::KeptForItsProcess) SayLeftover(text, pid, false);
     if (verdict != zApi::Leftover::Dead) continue; // its run goes on, or it went meanwhile
+    // The temporary folder may be shared: what another user placed there under such a name is theirs.
+    if (!zApi::OwnedByThisUser(text)) {
+      Out("TlZykUtil: keeping '" + Shown(text) + "': it is not this user's");
+      continue;
+    }
     SayLeftover(text, pid, true);
-    MakeRemovable(folder);
-    zApi::RemoveTree(zApi::PathText(folder));
+    // By descriptors: a subfolder swapped for a link meanwhile is removed as a link, never followed.
+    zApi::RemoveTree(text);
   }
 }
 
 } // namespace
 
 ScratchFolder::ScratchFolder() {
-  std::error_code ec;
-  fs::path base = fs::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  if (!base.has_filename() && base.has_relative_path()) base = base.parent_path(); // Windows ends it with '\'
+  // Only the folder the user chose for temporary files: no other is known to be theirs alone.
+  std::string why;
+  const std::string base = zApi::TemporaryFolder(why);
+  if (base.empty()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking: " + why);
   RemoveStaleFolders(base);
-  // UTF-8 with '/', as the platform layer takes names (string() would give Windows's code page).
-  const std::u8string name = base.generic_u8string();
   for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    zApi::ScratchFolder made(std::string(name.begin(), name.end()),
-                             std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
-    if (!made.Created()) TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking");
+    zApi::ScratchFolder made(base, std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-");
+    if (!made.Created())
+      TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create a folder for unpacking in " + Shown(base) + ": " +
+                                            zApi::ErrorText(made.Error()));
     // Held before anything goes in; one that another run's clean-up took meanwhile is given up.
     if (hold_.Hold(made.Path()) == zOK) path_ = made.Release();
     else if (hold_.Error() != 0 && hold_.Error() != ENOENT)
@@ -95,9 +85,8 @@ ScratchFolder::ScratchFolder() {
 }
 
 ScratchFolder::~ScratchFolder() {
-  // The platform's removal ends whatever it meets: on Windows std::filesystem's went round for ever over
-  // a file whose name the system alters ("name.").
-  MakeRemovable(zApi::SystemPath(path_));
+  // The platform's removal ends whatever it meets (read-only folders; on Windows a file whose name the
+  // system alters, "name.", over which std::filesystem's went round for ever) and follows no link.
   zApi::RemoveTree(path_);
   zApi::UnregisterScratch(slot_);
   hold_.Release();
@@ -107,9 +96,11 @@ std::string ScratchFolder::NewFolder(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     TL_THROW_TEXT(zERROR_PARAMETER, kOrigin, "Invalid package folder name: " + name);
   const std::string folder = path_ + "/" + std::to_string(++next_) + "/" + name;
-  std::error_code ec;
-  if (!fs::create_directories(zApi::SystemPath(folder), ec) || ec)
-    TL_THROW_TEXT(zERROR_IO, kOrigin, "Could not create folder " + Shown(folder));
+  // The platform's call reaches every length the system does (std::filesystem's stops near 260 on Windows).
+  errno = 0;
+  if (zDirectory_Create(folder.c_str()) != zOK)
+    TL_THROW_TEXT(zERROR_IO, kOrigin,
+                  "Could not create folder " + Shown(folder) + (errno ? ": " + zApi::ErrorText(errno) : std::string()));
   return folder;
 }
 

@@ -2,6 +2,7 @@
 #include <Tl/Exception.h>
 #include <zApi/zFile.h>
 
+#include "ArchiveExtended.h"
 #include "Bounded.h"
 #include "Output.h"
 #include "ProcessRunner.h"
@@ -26,6 +27,8 @@ std::string ArchiveProgram(const char* origin) {
 std::string TlZykUtil_Untar_ZykApp(const std::string& packagePath, ScratchFolder& scratch) {
   constexpr const char* origin = "TlZykUtil_Untar_ZykApp";
   if (packagePath.find(".tar") == std::string::npos) return {};
+  // A FIFO would keep the unpacker waiting for a writer for ever, and this run with it.
+  if (IsSpecialFile(packagePath)) TL_THROW_TEXT(zERROR_TYPE, origin, Shown(packagePath) + ": not a regular file");
   const std::string stem = Bounded::StripExtension(packagePath, 512, origin);
   const std::string folder = scratch.NewFolder(Bounded::FileName(stem, 512, origin));
   const std::string program = ArchiveProgram(origin);
@@ -38,7 +41,11 @@ std::string TlZykUtil_Untar_ZykApp(const std::string& packagePath, ScratchFolder
   if (status != 0) {
     Err("TlZykUtil: Failed to untar: " + Shown(packagePath));
     Err("TlZykUtil: Result: " + std::to_string(status));
-    TL_THROW(zFAIL, origin);
+    // The unpacker's own line above gives its reason (a full disk, a damaged package).
+    TL_THROW_TEXT(zERROR_IO, origin,
+                  "cannot unpack " + Shown(packagePath) + " into " + Shown(folder) +
+                      (status == -1 ? std::string(": the unpacker could not be started")
+                                    : ": the unpacker failed with exit status " + std::to_string(status)));
   }
   const std::string manifest = TlZykUtil_FindFilepath(folder, "zyk_manifest.xml");
   if (manifest.empty())

@@ -14,6 +14,38 @@
 
 namespace TlZykUtil {
 
+namespace {
+
+// "<prefix>-<name>" beside the stock package.
+std::string OutputPath(const std::string& targetPath, const std::string& outputPrefix, const char* origin) {
+  const std::string folder = Bounded::Directory(targetPath, 512, origin);
+  const std::string fileName = Bounded::FileName(targetPath, 512, origin);
+  const std::string outName = Bounded::Printf(512, origin, "%s-%s", outputPrefix.c_str(), fileName.c_str());
+  return Bounded::Combine(folder, outName, 512, origin);
+}
+
+// A package, a stock package or an output that is a device or a FIFO is refused before anything is
+// unpacked, locked or written: the unpacker would wait for ever for a FIFO's writer.
+void RefuseSpecialFiles(const ZykUtilConfig& config, const char* origin) {
+  std::vector<std::string> paths = config.packagesToLoad;
+  for (const std::string& target : config.stockPackages) {
+    paths.push_back(target);
+    if (zDirectory_Exists(target.c_str())) {
+      paths.push_back(HostManifestPath(target));
+      continue;
+    }
+    try {
+      paths.push_back(OutputPath(target, config.outputPrefix, "TlZykUtil_ModifyZykPkgs"));
+    } catch (const Tl::Exception&) {
+      // an output name too long is refused when its stock package comes
+    }
+  }
+  for (const std::string& path : paths)
+    if (IsSpecialFile(path)) TL_THROW_TEXT(zERROR_TYPE, origin, Shown(path) + ": not a regular file");
+}
+
+} // namespace
+
 int TlZykUtil_Run(const std::string& platform, const std::string& configPath) {
   constexpr const char* origin = "TlZykUtil_Run";
   const std::string failure =
@@ -28,6 +60,7 @@ int TlZykUtil_Run(const std::string& platform, const std::string& configPath) {
     ZykUtilConfig config;
     TlZykUtil_SetConfigPlatform(config, platform);
     TlZykUtil_Load_Config(doc.Get(), config);
+    RefuseSpecialFiles(config, origin);
     TlZykUtil_Load_ZykPkg_Manifest(config);
     TlZykUtil_ProcessStockPackages(config);
   });
@@ -49,10 +82,7 @@ void TlZykUtil_ModifyZykPkgs(const std::vector<ZykPkgInfo>& packages, const std:
   try {
     Out("");
     Out("TlZykUtil: Processing Archive: " + Shown(targetPath));
-    const std::string folder = Bounded::Directory(targetPath, 512, origin);
-    const std::string fileName = Bounded::FileName(targetPath, 512, origin);
-    const std::string outName = Bounded::Printf(512, origin, "%s-%s", outputPrefix.c_str(), fileName.c_str());
-    const std::string outPath = Bounded::Combine(folder, outName, 512, origin);
+    const std::string outPath = OutputPath(targetPath, outputPrefix, origin);
     // The read and the save under the locks of what is read and what is written: a second run on
     // either waits for this one. A host folder is both.
     const bool hostFolder = zDirectory_Exists(targetPath.c_str());

@@ -7,6 +7,7 @@
 #include <zApi/zPathInside.h>
 
 #include <string_view>
+#include <vector>
 #include <windows.h>
 #include <zApi/zSystemPath.h>
 
@@ -31,17 +32,33 @@ struct Search {
   }
 };
 
+// Where the system cannot give the final path of 260 characters or more (Wine stops at MAX_PATH): the
+// name the volume keeps, after the drive of a drive path.
+bool FinalPathOnDrive(HANDLE file, const std::wstring& path, std::wstring& final) {
+  std::wstring_view given = path;
+  if (given.substr(0, 4) == L"\\\\?\\") given.remove_prefix(4);
+  if (given.size() < 3 || given[1] != L':' || (given[2] != L'\\' && given[2] != L'/')) return false;
+  std::vector<unsigned long long> buffer(8192); // 64 KiB, aligned for the record
+  if (!GetFileInformationByHandleEx(file, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof buffer[0])))
+    return false;
+  const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+  const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+  if (name.empty() || name[0] != L'\\') return false;
+  final = std::wstring(given.substr(0, 2)) + std::wstring(name);
+  return true;
+}
+
 // The path as the file system keeps it, without the "\\?\" that the system puts before it.
 bool FinalPath(const std::wstring& path, std::wstring& final) {
-  const Handle file{CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  // The long form: a path of 260 characters or more is as real as a shorter one.
+  const Handle file{CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) return false;
   std::wstring text(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = GetFinalPathNameByHandleW(file.h, text.data(), static_cast<DWORD>(text.size()),
                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (size == 0) return false;
+    if (size == 0) return FinalPathOnDrive(file.h, path, final);
     if (size < text.size()) {
       text.resize(size);
       break;

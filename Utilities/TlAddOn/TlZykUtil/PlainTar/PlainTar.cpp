@@ -27,6 +27,17 @@ std::string Reason(archive* a, const char* fallback) {
   return text && *text ? text : fallback;
 }
 
+// The writer's text ("Write failed") leaves out the system's reason, such as a full disk.
+std::string WriteReason(archive* out, const char* fallback) {
+  std::string reason = Reason(out, fallback);
+  const int error = archive_errno(out);
+  if (error > 0) {
+    const std::string why = std::strerror(error);
+    if (reason.find(why) == std::string::npos) reason += ": " + why;
+  }
+  return reason;
+}
+
 const char* KindName(mode_t type) {
   switch (type) {
   case AE_IFLNK: return "a symbolic link";
@@ -51,7 +62,7 @@ std::string CopyData(archive* in, archive* out, std::uint64_t announced) {
         length > announced - static_cast<std::uint64_t>(offset))
       return "member data longer than its header says";
     if (archive_write_data_block(out, block, length, offset) != ARCHIVE_OK)
-      return Reason(out, "cannot write member data");
+      return WriteReason(out, "cannot write member data");
   }
 }
 
@@ -202,12 +213,12 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
     else
       archive_entry_set_pathname(e, name->c_str());
     if (listing) *listing << *name << '\n';
-    if (archive_write_header(out.get(), e) < ARCHIVE_WARN) return refuse(Reason(out.get(), "cannot be written"));
+    if (archive_write_header(out.get(), e) < ARCHIVE_WARN) return refuse(WriteReason(out.get(), "cannot be written"));
     if (type == AE_IFREG && bytes > 0)
       if (std::string failed = CopyData(in.get(), out.get(), bytes); !failed.empty()) return refuse(failed);
-    if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) return refuse(Reason(out.get(), "cannot be written"));
+    if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) return refuse(WriteReason(out.get(), "cannot be written"));
   }
-  if (archive_write_close(out.get()) < ARCHIVE_WARN) return Reason(out.get(), "cannot finish writing");
+  if (archive_write_close(out.get()) < ARCHIVE_WARN) return WriteReason(out.get(), "cannot finish writing");
   return {};
 }
 

@@ -30,7 +30,13 @@ int EnterFolder(const std::string& path) {
     errno = ENOENT;
     return -1;
   }
-  return ::_wchdir(wide.c_str());
+  if (::_wchdir(wide.c_str()) == 0) return 0;
+  const int error = errno;
+  // The current folder stops at 260 characters where the system keeps to MAX_PATH: its short name.
+  const std::wstring within = zApi::win::WithinMaxPath(path);
+  if (!within.empty() && within != wide && ::_wchdir(within.c_str()) == 0) return 0;
+  errno = error;
+  return -1;
 }
 
 void PrepareOutput() {

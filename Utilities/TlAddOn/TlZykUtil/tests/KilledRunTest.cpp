@@ -1,11 +1,14 @@
 // Runs killed at any moment (SIGKILL: no handler runs) leave temporaries carrying their process id;
 // the next run removes those no run holds any more in the folders it works in, and nothing else.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -16,6 +19,7 @@
 #include <process/PosixProcess.h>
 
 #include "InjectorFixture.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using namespace InjectorTests;
@@ -130,6 +134,77 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   }
   EXPECT_EQ(ZykFixtures::EntryData(ZykFixtures::ReadFirmware(root_ + "/fw/Out-14.2.3.dat"), "data/12345-a.so"), big);
   EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/plugins/w.dll"), big);
+}
+
+// A leftover's folder in a temporary folder others may write: while it is removed, a swapper keeps
+// replacing its subfolder with a link to a canary folder (another user's results, say). The removal
+// goes by descriptors and follows no link: the canary keeps every file and its folders' modes.
+TEST_F(TlZykUtil_KilledRuns, ALinkSwappedInDuringTheRemovalIsNotFollowed) {
+  const std::string canary = root_ + "/canary";
+  constexpr int kFolders = 60;
+  for (int i = 0; i < kFolders; ++i) ZykFixtures::WriteFile(canary + "/s" + std::to_string(i) + "/f", "kept");
+  for (int i = 0; i < kFolders; ++i) fs::permissions(zApi::SystemPath(canary + "/s" + std::to_string(i)), fs::perms(0555));
+  struct ScopedTemporaryFolder {
+    explicit ScopedTemporaryFolder(const std::string& folder) {
+      if (const char* value = std::getenv("TMPDIR")) saved = value;
+      ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTemporaryFolder() {
+      if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+    std::optional<std::string> saved;
+  } temporaryFolder(tmp_);
+  const std::string gone = std::to_string(GonePid());
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const std::string leftover = tmp_ + "/TlZykUtil-unpacking-" + gone + "-Trial" + static_cast<char>('A' + trial % 26);
+    const std::string tool = leftover + "/1/tool";
+    for (int i = 0; i < kFolders; ++i) ZykFixtures::WriteFile(tool + "/s" + std::to_string(i) + "/f", "left");
+    for (int i = 0; i < kFolders; ++i) fs::permissions(zApi::SystemPath(tool + "/s" + std::to_string(i)), fs::perms(0555));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      for (int n = 0; !stop.load(); ++n) {
+        const std::string moved = tool + ".moved-" + std::to_string(n);
+        if (::rename(tool.c_str(), moved.c_str()) == 0) {
+          if (::symlink(canary.c_str(), tool.c_str()) != 0) {
+          }
+        } else {
+          std::this_thread::yield();
+        }
+      }
+    });
+    std::streambuf* const shown = std::cout.rdbuf(nullptr); // the removal's progress lines
+    { const TlZykUtil::ScratchFolder scratch; }
+    std::cout.rdbuf(shown);
+    stop = true;
+    swapper.join();
+    zApi::RemoveTree(leftover); // links the swapper made after the removal's last pass
+    for (int i = 0; i < kFolders; ++i) {
+      const std::string folder = canary + "/s" + std::to_string(i);
+      ASSERT_EQ(ZykFixtures::ReadFile(folder + "/f"), "kept") << folder;
+      ASSERT_EQ(fs::status(zApi::SystemPath(folder)).permissions(), fs::perms(0555)) << folder;
+    }
+  }
+}
+
+// What another user placed in a shared temporary folder under a leftover's name is not this run's
+// to remove, whatever its process id says; the run says why it keeps it.
+TEST_F(TlZykUtil_KilledRuns, AnotherUsersFolderIsKept) {
+  if (!ZykTest::MaySwitchUsers()) GTEST_SKIP() << "needs a second user";
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string package = Package("tool", Manifest("*", "Tool", {{"linux_arm7", {{"ZykApp", "a.so", "/user/a.so", ""}}}}),
+                                      {{"a.so", "a"}});
+  const std::string leftover = tmp_ + "/TlZykUtil-unpacking-" + std::to_string(GonePid()) + "-Other1";
+  ZykFixtures::WriteFile(leftover + "/1/tool/a.so", "theirs");
+  for (const auto& entry : fs::recursive_directory_iterator(zApi::SystemPath(leftover)))
+    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::lchown(leftover.c_str(), 65534, 65534), 0);
+  const auto r = RunConfig(Config("Out", {fw}, {package}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ZykFixtures::ReadFile(leftover + "/1/tool/a.so"), "theirs");
+  EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: keeping '" + Shown(leftover) + "': it is not this user's\n"));
+  EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("removing '" + Shown(leftover))));
 }
 
 } // namespace

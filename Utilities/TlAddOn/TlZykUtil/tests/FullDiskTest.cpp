@@ -1,0 +1,59 @@
+// The unpacker stopped by a full disk: the failure names the system's reason and the folder it was
+// unpacking into, and carries a status of its own. A file size limit (RLIMIT_FSIZE, inherited by the
+// programs the run starts) fails the writes as a full disk does.
+#include <csignal>
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include "InjectorFixture.h"
+
+using namespace InjectorTests;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Writes beyond `bytes` fail (EFBIG) for this process and the ones it starts, until the object goes.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a signal that ends the program
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  bool Ok() const { return ok_; }
+
+private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+  bool ok_ = false;
+};
+
+using TlZykUtil_FullDisk = TlZykUtil_Program;
+
+TEST_F(TlZykUtil_FullDisk, TheUnpackersFailureSaysWhyAndWhere) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const std::string package =
+      Package("big", Manifest("*", "Big", {{"linux_arm7", {{"ZykApp", "lib/libBig.so", "/user/libBig.so", ""}}}}),
+              {{"lib/libBig.so", std::string(1 << 20, 'b')}});
+  ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw}, {package}));
+  ZykFixtures::RunResult r;
+  {
+    const FileSizeLimit limit(64 * 1024);
+    ASSERT_TRUE(limit.Ok());
+    r = Inject({"--config", "update_config.xml", "--platform", "all"});
+  }
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, HasSubstr("lib/libBig.so: Write failed: File too large"));
+  EXPECT_THAT(r.err, HasSubstr("cannot unpack " + Shown(package) + " into " + Shown(tmp_ + "/TlZykUtil-unpacking-")));
+  EXPECT_THAT(r.err, HasSubstr("/1/big: the unpacker failed with exit status 2"));
+  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("status 0 ")));
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+} // namespace
