@@ -192,6 +192,8 @@ bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned l
   if (::rmdir(path.c_str()) != 0) return errno == ENOENT;
   tally.Add();
   return true;
+}
+
 std::string TemporaryFolder(std::string& why) {
   std::string folder = "/tmp";
   std::string named = folder;
