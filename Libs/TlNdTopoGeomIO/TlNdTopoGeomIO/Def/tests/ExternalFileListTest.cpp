@@ -189,9 +189,11 @@ TEST_F(TgIo_ExternalFileList, GetReadsTheScalingValues) {
   EXPECT_FALSE(other.UpdateParamAttrs(element()));
 }
 
-// A folder the list cannot make says which, as this machine has it: a file in its way; off Windows also
-// a home folder that cannot be written, where the drives lie without ZAPI_DRIVE_ROOT.
+// A folder the list cannot make says which, as this machine has it: a file in its way, or a home folder
+// that cannot be written, where the drives lie without ZAPI_DRIVE_ROOT.
 TEST_F(TgIo_ExternalFileList, AFolderThatCannotBeMadeIsNamed) {
+  // On Windows the drive paths are the machine's own, shared by every test running beside this one.
+  if (fs::path::preferred_separator != '/') GTEST_SKIP() << "a file in C:/TlTools would stand in other tests' way";
   fs::create_directories(root.Native("C:/TlTools"));
   std::ofstream(root.Native("C:/TlTools/TopoGeom")) << "in the way";
   auto error = Tl::Testing::CatchTlException([&] { list.GetParamAttrs(element()); });
@@ -201,13 +203,11 @@ TEST_F(TgIo_ExternalFileList, AFolderThatCannotBeMadeIsNamed) {
   EXPECT_NE(error->Text().find("'" + root.Native(kFolder) + "'"), std::string::npos) << error->what();
   EXPECT_NE(error->Text().find("cannot be made or read"), std::string::npos) << error->what();
   fs::remove(root.Native("C:/TlTools/TopoGeom"));
-  if (fs::path::preferred_separator == '/') {
-    const std::string home = root.Root() + "/home";
-    std::ofstream(home) << "not a folder";
-    const zApiTest::ScopedVariable drives("ZAPI_DRIVE_ROOT", nullptr), user("HOME", home);
-    error = Tl::Testing::CatchTlException([&] { list.GetParamAttrs(element()); });
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->Text(), "the folder '" + home + "/.zapi-drives/C/TlTools/TopoGeom/External' (" + kFolder +
-                                 ") cannot be made or read");
-  }
+  const std::string home = root.Root() + "/home";
+  std::ofstream(home) << "not a folder";
+  const zApiTest::ScopedVariable drives("ZAPI_DRIVE_ROOT", nullptr), user("HOME", home);
+  error = Tl::Testing::CatchTlException([&] { list.GetParamAttrs(element()); });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->Text(), "the folder '" + home + "/.zapi-drives/C/TlTools/TopoGeom/External' (" + kFolder +
+                               ") cannot be made or read");
 }
