@@ -49,6 +49,9 @@ public:
       };
       for (const auto& [relative, why] : own)
         if (const auto key = Key(relative)) holders_.emplace(*key, why);
+      // The package list is the only record of who installed what, and a hostile one may claim the
+      // host's own files: the libraries the host program loads from its folder are judged by the program.
+      for (const std::string& module : HostProgramModules(target.path)) holders_.emplace(module, "the host program loads it");
     }
     zXml unified = target.manifest.Get();
     for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kRemoveOrigin)); item;
