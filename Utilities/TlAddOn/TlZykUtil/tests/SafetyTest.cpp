@@ -397,8 +397,11 @@ TEST_F(TlZykUtil_Safety, RemovalDeletesOnlyWhatThePackageInstalled) {
            "<File type=\"Resource\"><Source>x</Source><Destination>" +
            oldDestination + "</Destination></File></ZykApp></ZykAppPackage>";
   };
+  const auto contents = [](const std::string& path) {
+    return ZykFixtures::Exists(path) ? ZykFixtures::ReadFile(path) : std::string("<deleted>");
+  };
   const auto hostIntact = [&] {
-    for (const auto& [name, bytes] : hostFiles) EXPECT_EQ(ZykFixtures::ReadFile(bin + name), bytes) << name;
+    for (const auto& [name, bytes] : hostFiles) EXPECT_EQ(contents(bin + name), bytes) << name;
   };
   enum Expect { Refused, NotThere, Removed };
   struct Case {
@@ -433,8 +436,8 @@ TEST_F(TlZykUtil_Safety, RemovalDeletesOnlyWhatThePackageInstalled) {
     if (c.expect == Refused) {
       EXPECT_EQ(r.exitCode, 1) << r.out;
       EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-      EXPECT_EQ(ZykFixtures::ReadFile(bin + "old.dll"), "installed by Old");
-      EXPECT_EQ(ZykFixtures::ReadFile(folder + "/zykPackages.xml"), before);
+      EXPECT_EQ(contents(bin + "old.dll"), "installed by Old");
+      EXPECT_EQ(contents(folder + "/zykPackages.xml"), before);
     } else {
       EXPECT_EQ(r.exitCode, 0) << r.err;
       // Names another file, which is not there; or the package's own plug-in, which goes.
