@@ -68,6 +68,21 @@ std::vector<std::string> HostProgramModules(const std::string& folder) {
   return modules;
 }
 
+std::map<std::string, std::string> HostOwnFiles(const std::string& folder) {
+  std::map<std::string, std::string> own;
+  const std::pair<std::string, const char*> fixed[] = {
+      {std::string(kProgramFolder) + "/TlPryx.exe", "it is the host program"},
+      {"zykPackages.xml", "it is the host folder's package list"},
+      {".zykPackages.xml.lock", "it is the lock file of the host folder's package list"},
+  };
+  for (const auto& [relative, why] : fixed)
+    if (const auto real = ResolveTargetInside(folder, relative)) own.emplace(*real, why);
+  // The package list is the only record of who installed what, and a hostile one may claim the host's
+  // own libraries: those are judged by the program.
+  for (const std::string& module : HostProgramModules(folder)) own.emplace(module, "the host program loads it");
+  return own;
+}
+
 bool TlZykUtil_IsHostFolder(const std::string& path) {
   std::error_code error;
   const auto st = std::filesystem::status(zApi::SystemPath(path), error);

@@ -1,5 +1,6 @@
 // Host installation folders: a folder that holds the host program.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ std::string HostManifestPath(const std::string& folder);
 // PE file, or one too large to read, loads nothing further.
 std::vector<std::string> HostProgramModules(const std::string& folder);
 inline constexpr size_t kMaxHostModules = 256;
+// The host folder's own files, which no package may replace or delete whatever the package list says,
+// by real path (ResolveTargetInside): the host program, the libraries it loads (HostProgramModules), the
+// package list and its lock file; each with why it is the host's ("it is the host program").
+std::map<std::string, std::string> HostOwnFiles(const std::string& folder);
 // True for a folder holding the host program; throws -999 "Path not found: " when nothing is there.
 bool TlZykUtil_IsHostFolder(const std::string& path);
 // A Destination of the host folder `folder` (backslashes read as separators), refused with `origin`

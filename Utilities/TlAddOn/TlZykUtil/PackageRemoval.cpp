@@ -40,19 +40,8 @@ bool Removable(const std::string& type) {
 class Holders {
 public:
   explicit Holders(const ArchiveExtended& target) : target_(target) {
-    if (target.IsHostFolder()) {
-      // Whatever a package list says, these are no package's.
-      const std::pair<std::string, const char*> own[] = {
-          {"bin/win64/TlPryx.exe", "it is the host program"},
-          {"zykPackages.xml", "it is the host folder's package list"},
-          {".zykPackages.xml.lock", "it is the lock file of the host folder's package list"},
-      };
-      for (const auto& [relative, why] : own)
-        if (const auto key = Key(relative)) holders_.emplace(*key, why);
-      // The package list is the only record of who installed what, and a hostile one may claim the
-      // host's own files: the libraries the host program loads from its folder are judged by the program.
-      for (const std::string& module : HostProgramModules(target.path)) holders_.emplace(module, "the host program loads it");
-    }
+    // Whatever a package list says, these are no package's.
+    if (target.IsHostFolder()) holders_ = HostOwnFiles(target.path);
     zXml unified = target.manifest.Get();
     for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kRemoveOrigin)); item;
          item = zXml_NextSibling(unified, item)) {

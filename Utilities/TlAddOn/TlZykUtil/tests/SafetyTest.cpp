@@ -277,9 +277,9 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
       {"firmware file", fw_, one("P", "linux_arm7", "lib.so", "/boot/kernel"),
        "Package P may not replace /boot/kernel: no package installed it"},
       {"host program", host_, one("P", "win", "lib.so", "bin/win64/TlPryx.exe"),
-       "Package P may not replace bin/win64/TlPryx.exe: no package installed it"},
+       "Package P may not replace bin/win64/TlPryx.exe: it is the host program"},
       {"host program, other spelling", host_, one("P", "win", "lib.so", "bin\\.\\win64\\TlPryx.exe"),
-       "may not replace bin/./win64/TlPryx.exe: no package installed it"},
+       "may not replace bin/./win64/TlPryx.exe: it is the host program"},
       {"host package list", host_, one("P", "win", "lib.so", "zykPackages.xml"), "may not replace zykPackages.xml"},
       {"archive file of another package", installed, one("P", "linux_arm7", "b.so", "/user/a.so"),
        "Package P may not replace /user/a.so: it is installed by package First"},
@@ -312,6 +312,52 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
   EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/plugins/shared.dll"), "new");
 }
 
+// A package list that claims the host's own files for a package hands them to nobody: the host program,
+// the libraries it loads and the package list are refused to that package too, while the files the
+// list rightly gives it are its to replace.
+TEST_F(TlZykUtil_Safety, AHostileListHandsNoPackageTheHostsFiles) {
+  const std::string bin = host_ + "/bin/win64/";
+  const std::map<std::string, std::string> hostFiles = {
+      {"TlPryx.exe", ZykFixtures::PeBytes({"KERNEL32.dll", "libstdc++-6.dll"})},
+      {"libstdc++-6.dll", ZykFixtures::PeBytes({"libgcc_s_seh-1.dll"}, true)},
+      {"libgcc_s_seh-1.dll", ZykFixtures::PeBytes({}, true)},
+  };
+  for (const auto& [name, bytes] : hostFiles) ZykFixtures::WriteFile(bin + name, bytes);
+  ZykFixtures::WriteFile(bin + "ZykAppGreedy.dll", "installed by Greedy");
+  std::string claims;
+  for (const char* destination : {"bin\\win64\\TlPryx.exe", "bin\\win64\\libstdc++-6.dll",
+                                  "bin\\win64\\libgcc_s_seh-1.dll", "zykPackages.xml", "bin\\win64\\ZykAppGreedy.dll"})
+    claims += "<File type=\"ZykApp\"><Source>x.dll</Source><Destination>" + std::string(destination) + "</Destination></File>";
+  const std::string list = "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                           "<ZykApp name=\"Greedy\">" + claims + "</ZykApp></ZykAppPackage>";
+  struct Case {
+    std::string destination, text; // no text: the file is the package's
+  } cases[] = {
+      {"bin/win64/TlPryx.exe", "Package Greedy may not replace bin/win64/TlPryx.exe: it is the host program"},
+      {"bin/win64/libstdc++-6.dll", "Package Greedy may not replace bin/win64/libstdc++-6.dll: the host program loads it"},
+      {"bin/win64/libgcc_s_seh-1.dll", "may not replace bin/win64/libgcc_s_seh-1.dll: the host program loads it"},
+      {"zykPackages.xml", "may not replace zykPackages.xml: it is the host folder's package list"},
+      {"bin/win64/ZykAppGreedy.dll", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    ZykFixtures::WriteFile(host_ + "/zykPackages.xml", list);
+    const std::string manifest = Manifest("*", "Greedy", {{"win", {{"ZykApp", "x.dll", c.destination, ""}}}});
+    const auto r = RunConfig(Config("Out", {host_}, {Package("greedy", manifest, {{"x.dll", "the package's bytes"}})}));
+    if (c.text.empty()) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(ZykFixtures::ReadFile(bin + "ZykAppGreedy.dll"), "the package's bytes");
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+      EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/zykPackages.xml"), list);
+    }
+    for (const auto& [name, bytes] : hostFiles)
+      EXPECT_EQ(ZykFixtures::Exists(bin + name) ? ZykFixtures::ReadFile(bin + name) : "<deleted>", bytes) << name;
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
 // Every spelling of an installed file is that file: letter case where the file system ignores it (and
 // a folder whose name is outside ASCII, which once hid the file from the check), the short name where
 // the system gives one; a name the system would alter, or a data stream, is refused outright.
@@ -334,9 +380,9 @@ TEST_F(TlZykUtil_Safety, EveryAliasOfAnInstalledFileIsThatFile) {
     bool caseAlias; // refused only where names ignore letter case
     std::string text;
   } cases[] = {
-      {"bin/win64/TlPryx.exe", false, "may not replace bin/win64/TlPryx.exe: no package installed it"},
-      {"bin/win64/tlpryx.exe", true, "may not replace bin/win64/tlpryx.exe: no package installed it"},
-      {"BIN\\WIN64\\TLPRYX.EXE", true, "may not replace BIN/WIN64/TLPRYX.EXE: no package installed it"},
+      {"bin/win64/TlPryx.exe", false, "may not replace bin/win64/TlPryx.exe: it is the host program"},
+      {"bin/win64/tlpryx.exe", true, "may not replace bin/win64/tlpryx.exe: it is the host program"},
+      {"BIN\\WIN64\\TLPRYX.EXE", true, "may not replace BIN/WIN64/TLPRYX.EXE: it is the host program"},
       {"bin/win64/zykappprofilesort.dll", true, "it is installed by package First"},
       {"bin/win64/tlpryx.exe.", false, "a name ending in a dot or a space"},
       {"bin/win64/tlpryx.exe ", false, "a name ending in a dot or a space"},
