@@ -1,6 +1,6 @@
 // The injector on a firmware-sized container: a configuration run on a 256 MB container with 2,000
 // entries and a script of 2,000 File elements, adding 10 packages of five 1 MB files, then removing
-// them again. Each run is the real program in its own process, timed and measured for peak resident
+// them again; one package of many small files added and removed. Each run is the real program in its own process, timed and measured for peak resident
 // memory (as a ratio to the container's size). A second group shows that adding an entry does not
 // depend on what else the container holds.
 #include <Tl/Object.h>
@@ -252,35 +252,64 @@ void BM_AddOneEntry(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
+// A small container and one package of `files` small files, with the configurations that add the
+// package to it and remove it again, made once; answers their tag.
+std::string ManyFiles(size_t files) {
+  Setup& s = TheSetup();
+  const std::string tag = std::to_string(files);
+  const std::string firmware = s.root + "/many-" + tag + ".dat";
+  if (fs::exists(firmware)) return tag;
+  ZykFixtures::WriteFirmware(firmware,
+                             "<Script><Version value=\"14.2.3\"/><File name=\"/boot/kernel\" source=\"data/kernel\">"
+                             "<Or><Eq property=\"Controller\" value=\"Vaskel\"/></Or></File></Script>",
+                             {{"data/kernel", "kernel"}});
+  std::string manifest = "<ZykAppPackage><BeVersion>*</BeVersion><ZykApp name=\"Many\"><Platform name=\"linux_arm7\">";
+  std::vector<ZykFixtures::TarMember> members;
+  for (size_t f = 0; f < files; ++f) {
+    const std::string file = "lib/f" + std::to_string(f) + ".so";
+    manifest += "<File type=\"ZykApp\"><Source>" + file + "</Source><Destination/></File>";
+    members.push_back({file, Filler(64, f)});
+  }
+  members.insert(members.begin(), {"zyk_manifest.xml", manifest + "</Platform></ZykApp></ZykAppPackage>"});
+  const std::string tar = s.root + "/many-" + tag + ".tar";
+  ZykFixtures::WriteTar(tar, members);
+  ZykFixtures::WriteFile(s.app + "/many-" + tag + ".xml",
+                         "<UpdatePackageConfig><OutputPrefix>Many</OutputPrefix><StockPackages><StockPackage>" +
+                             firmware + "</StockPackage></StockPackages><ZykPkgsToLoad><ZykPkg>" + tar +
+                             "</ZykPkg></ZykPkgsToLoad></UpdatePackageConfig>");
+  ZykFixtures::WriteFile(s.app + "/many-remove-" + tag + ".xml",
+                         "<UpdatePackageConfig><OutputPrefix>Unmany</OutputPrefix><StockPackages><StockPackage>" +
+                             s.root + "/Many-many-" + tag + ".dat</StockPackage></StockPackages><ZykPkgsToRemove>"
+                             "<ZykPkg>Many</ZykPkg></ZykPkgsToRemove></UpdatePackageConfig>");
+  return tag;
+}
+
 // One package of state.range(0) small files added to a small container: the time grows with the
 // number of files, not with its square (each file once checked against what the target holds).
 void BM_ManyFileEntries(benchmark::State& state) {
   try {
     Setup& s = TheSetup();
     const size_t files = static_cast<size_t>(state.range(0));
-    const std::string tag = std::to_string(files);
-    const std::string firmware = s.root + "/many-" + tag + ".dat";
-    ZykFixtures::WriteFirmware(firmware,
-                               "<Script><Version value=\"14.2.3\"/><File name=\"/boot/kernel\" source=\"data/kernel\">"
-                               "<Or><Eq property=\"Controller\" value=\"Vaskel\"/></Or></File></Script>",
-                               {{"data/kernel", "kernel"}});
-    std::string manifest = "<ZykAppPackage><BeVersion>*</BeVersion><ZykApp name=\"Many\"><Platform name=\"linux_arm7\">";
-    std::vector<ZykFixtures::TarMember> members;
-    for (size_t f = 0; f < files; ++f) {
-      const std::string file = "lib/f" + std::to_string(f) + ".so";
-      manifest += "<File type=\"ZykApp\"><Source>" + file + "</Source><Destination/></File>";
-      members.push_back({file, Filler(64, f)});
-    }
-    members.insert(members.begin(), {"zyk_manifest.xml", manifest + "</Platform></ZykApp></ZykAppPackage>"});
-    const std::string tar = s.root + "/many-" + tag + ".tar";
-    ZykFixtures::WriteTar(tar, members);
-    ZykFixtures::WriteFile(s.app + "/many-" + tag + ".xml",
-                           "<UpdatePackageConfig><OutputPrefix>Many</OutputPrefix><StockPackages><StockPackage>" +
-                               firmware + "</StockPackage></StockPackages><ZykPkgsToLoad><ZykPkg>" + tar +
-                               "</ZykPkg></ZykPkgsToLoad></UpdatePackageConfig>");
-    for (auto _ : state) Report(state, RunInjector("many-" + tag + ".xml"), fs::file_size(firmware));
+    const std::string tag = ManyFiles(files);
+    for (auto _ : state) Report(state, RunInjector("many-" + tag + ".xml"), fs::file_size(s.root + "/many-" + tag + ".dat"));
     if (ZykFixtures::ReadFirmware(s.root + "/Many-many-" + tag + ".dat").size() != files + 3)
       state.SkipWithError("wrong number of entries");
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+// That package removed again: its script read and written once, not once a file.
+void BM_ManyFileEntriesRemoved(benchmark::State& state) {
+  try {
+    Setup& s = TheSetup();
+    const std::string tag = ManyFiles(static_cast<size_t>(state.range(0)));
+    const std::string added = s.root + "/Many-many-" + tag + ".dat";
+    if (!fs::exists(added)) RunInjector("many-" + tag + ".xml");
+    for (auto _ : state) Report(state, RunInjector("many-remove-" + tag + ".xml"), fs::file_size(added));
+    // The kernel, the script and the package list stay.
+    if (ZykFixtures::ReadFirmware(s.root + "/Unmany-Many-many-" + tag + ".dat").size() != 3)
+      state.SkipWithError("package not removed");
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
@@ -320,6 +349,7 @@ void BM_RepeatedFileEntries(benchmark::State& state) {
 
 BENCHMARK(BM_RepeatedFileEntries)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyFileEntries)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyFileEntriesRemoved)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConfigRunAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConfigRunRemove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddOneEntry)->Arg(1)->Arg(2000)->Unit(benchmark::kMicrosecond);

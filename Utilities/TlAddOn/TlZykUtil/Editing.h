@@ -47,9 +47,11 @@ zStatus TlZykUtil_DeletePreviousFiles(zXml script, zArchive archive, const std::
 zStatus TlZykUtils_CopyZykAppEntry(const ZykPkgInfo& package, zXml unified, const std::vector<zXmlItem>& injected);
 zStatus TlZykUtils_RemoveZykAppEntry(zXml unified, const std::string& name);
 
-void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml unified, zXmlItem zykApp,
+// Removal from an archive edits its script document `script`, which the caller loaded and stores (null
+// for a host folder): a package of many files parses and writes the script once, not once a file.
+void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml script, zXml unified, zXmlItem zykApp,
                                  const std::string& platform, const std::string& packageName);
-void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& destination);
+void TlZykUtil_RemoveFile(const ArchiveExtended& target, zXml script, const std::string& destination);
 
 // Removes the first File entry named `fileName` from the archive's script; its source, or nothing when
 // no entry has that name. `stillUsed` tells whether another File entry names the same source.
@@ -58,5 +60,7 @@ struct RemovedScriptFile {
   bool stillUsed = false;
 };
 std::optional<RemovedScriptFile> TlZykUtils_ScriptXmlRemoveAndGetSource(zArchive archive, const std::string& fileName);
+// The same on the script document, which the caller stores.
+std::optional<RemovedScriptFile> RemoveScriptFile(zXml script, const std::string& fileName);
 
 } // namespace TlZykUtil

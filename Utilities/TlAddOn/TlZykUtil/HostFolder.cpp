@@ -1,17 +1,87 @@
 #include "HostFolder.h"
 
 #include <Tl/Exception.h>
+#include <Tl/Object.h>
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <zApi/zArray.h>
+#include <zApi/zFile.h>
 #include <zApi/zFileName.h>
+#include <zApi/zFolderList.h>
 #include <zApi/zSystemPath.h>
 
 #include "Output.h"
 #include "PathSafety.h"
+#include "ProgramImports.h"
 
 namespace TlZykUtil {
 
+namespace {
+
+constexpr const char* kProgramFolder = "bin/win64";
+// Larger than any program or library a host ships; a larger file is not read.
+constexpr z64u kMaxModuleBytes = z64u{512} << 20;
+
+std::vector<std::string> ImportsOf(const std::string& path) {
+  z64u size = 0;
+  if (zFile_Size(path.c_str(), &size) != zOK || size > kMaxModuleBytes) return {};
+  Tl::Object bytes;
+  if (zFile_Load(path.c_str(), bytes.Out(), nullptr) != zOK) return {};
+  const auto* data = static_cast<const uint8_t*>(zArray1_Data(bytes.Get()));
+  return ReadImportedNames({data, data ? zArray1_Count(bytes.Get()) : 0});
+}
+
+} // namespace
+
 std::string HostProgramPath(const std::string& folder) { return folder + "/bin/win64/TlPryx.exe"; }
 std::string HostManifestPath(const std::string& folder) { return folder + "/zykPackages.xml"; }
+
+std::vector<std::string> HostProgramModules(const std::string& folder) {
+  std::vector<std::string> modules;
+  if (const auto program = ResolveFileInside(folder, std::string(kProgramFolder) + "/TlPryx.exe"))
+    modules.push_back(*program);
+  if (modules.empty()) return modules;
+  // Windows finds an imported name in any letter case; so does Wine over a file system that tells case
+  // apart, where the name as written may name no file.
+  std::multimap<std::string, std::string> byFolded;
+  std::vector<zApi::FolderEntry> entries;
+  if (zApi::ListFolder(folder + "/" + kProgramFolder, entries) == zOK)
+    for (const zApi::FolderEntry& entry : entries)
+      if (entry.kind != zApi::FolderEntry::Kind::Folder) byFolded.emplace(zApi::FoldedName(entry.name), entry.name);
+  const auto add = [&](const std::string& name) {
+    const auto real = ResolveFileInside(folder, std::string(kProgramFolder) + "/" + name);
+    if (real && std::find(modules.begin(), modules.end(), *real) == modules.end() && modules.size() < kMaxHostModules)
+      modules.push_back(*real);
+  };
+  std::set<std::string> looked; // folded names already looked for
+  for (size_t next = 0; next < modules.size(); ++next)
+    for (const std::string& name : ImportsOf(modules[next])) {
+      // The system looks for a plain name in the program's folder; a name with a path is not found there.
+      if (name.find_first_of("/\\") != std::string::npos) continue;
+      const std::string folded = zApi::FoldedName(name);
+      if (!looked.insert(folded).second) continue;
+      add(name);
+      for (auto [it, end] = byFolded.equal_range(folded); it != end; ++it) add(it->second);
+    }
+  return modules;
+}
+
+std::map<std::string, std::string> HostOwnFiles(const std::string& folder) {
+  std::map<std::string, std::string> own;
+  const std::pair<std::string, const char*> fixed[] = {
+      {std::string(kProgramFolder) + "/TlPryx.exe", "it is the host program"},
+      {"zykPackages.xml", "it is the host folder's package list"},
+      {".zykPackages.xml.lock", "it is the lock file of the host folder's package list"},
+  };
+  for (const auto& [relative, why] : fixed)
+    if (const auto real = ResolveTargetInside(folder, relative)) own.emplace(*real, why);
+  // The package list is the only record of who installed what, and a hostile one may claim the host's
+  // own libraries: those are judged by the program.
+  for (const std::string& module : HostProgramModules(folder)) own.emplace(module, "the host program loads it");
+  return own;
+}
 
 bool TlZykUtil_IsHostFolder(const std::string& path) {
   std::error_code error;

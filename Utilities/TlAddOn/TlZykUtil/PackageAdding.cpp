@@ -32,6 +32,7 @@ namespace TlZykUtil {
 namespace {
 
 constexpr const char* kAddOrigin = "TlZykUtils_AddPackages";
+using HostFiles = std::map<std::string, std::string>;
 
 // The one rule for which file records a target takes, used both for injecting and for recording:
 // an archive takes its own platform exactly, a host folder every platform named "win...".
@@ -210,8 +211,8 @@ bool IsNormalAbsolute(const std::string& path) {
 
 // The Destination of a file going into a host folder, relative to it, once the file may go there;
 // `placed` gathers the files this package places during this run.
-std::string CheckedHostFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file,
-                            std::set<std::string>& placed) {
+std::string CheckedHostFile(const ArchiveExtended& target, const HostFiles& hostFiles, const ZykPkgInfo& package,
+                            const ZykPkgFile& file, std::set<std::string>& placed) {
   const std::string fileName = Bounded::FileName(file.sourcePath, 512, kAddOrigin);
   const std::string destination = CheckedHostDestination(
       target.path, file.destination.empty() ? TlZykUtils_GetDefaultDestination(file.platform, fileName) : file.destination,
@@ -219,6 +220,9 @@ std::string CheckedHostFile(const ArchiveExtended& target, const ZykPkgInfo& pac
   // The file it names as the system finds it, whatever the spelling: letter case and short names on
   // Windows give the same path.
   const auto real = ResolveTargetInside(target.path, destination);
+  // The host's own files are no package's, whatever the package list says.
+  if (const auto own = real ? hostFiles.find(*real) : hostFiles.end(); own != hostFiles.end())
+    TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, "Package " + package.name + " may not replace " + destination + ": " + own->second);
   std::error_code ec;
   if (real && fs::exists(fs::symlink_status(zApi::SystemPath(*real), ec))) {
     const auto same = [&](const std::string& recorded) {
@@ -233,12 +237,12 @@ std::string CheckedHostFile(const ArchiveExtended& target, const ZykPkgInfo& pac
 
 // Puts one file record into the target; true when the file went in. `placed` gathers the files this
 // package put in during this run.
-bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const ZykPkgFile& file,
-             std::set<std::string>& placed, zXml script) {
+bool AddFile(const ArchiveExtended& target, const HostFiles& hostFiles, const ZykPkgInfo& package,
+             const ZykPkgFile& file, std::set<std::string>& placed, zXml script) {
   const std::string fileName = Bounded::FileName(file.sourcePath, 512, kAddOrigin);
   const std::string entryName = Bounded::Printf(512, kAddOrigin, "data/12345-%s", fileName.c_str());
   if (target.IsHostFolder()) {
-    const std::string destination = CheckedHostFile(target, package, file, placed);
+    const std::string destination = CheckedHostFile(target, hostFiles, package, file, placed);
     if (zStrCompareLower(file.type.c_str(), "Resource") == 0) {
       const std::string full = Bounded::Combine(target.path, destination, 256, kAddOrigin);
       const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
@@ -286,6 +290,7 @@ bool AddFile(const ArchiveExtended& target, const ZykPkgInfo& package, const Zyk
 bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<ZykPkgInfo>& packages) {
   bool changed = false;
   zXml unified = target.manifest.Get();
+  const HostFiles hostFiles = target.IsHostFolder() && !packages.empty() ? HostOwnFiles(target.path) : HostFiles();
   // An archive's script is read once and written back once the files are in.
   Tl::Object script;
   bool scriptChanged = false;
@@ -323,7 +328,7 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
       // Windows takes two Destinations that differ only in letter case for one file, Linux for two.
       std::map<std::string, std::string> spellings;
       for (const ZykPkgFile* file : once) {
-        const std::string destination = CheckedHostFile(target, package, *file, placing);
+        const std::string destination = CheckedHostFile(target, hostFiles, package, *file, placing);
         const auto [met, added] = spellings.emplace(zApi::FoldedName(destination), destination);
         if (!added && met->second != destination)
           TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin,
@@ -336,7 +341,7 @@ bool TlZykUtils_AddPackages(const ArchiveExtended& target, const std::vector<Zyk
     for (const ZykPkgFile* each : once) {
       const ZykPkgFile& file = *each;
       // A folder copy skipped for a missing folder still counts as a change, but is not recorded.
-      if (AddFile(target, package, file, placed, script.Get())) {
+      if (AddFile(target, hostFiles, package, file, placed, script.Get())) {
         injected.push_back(file.element);
         scriptChanged = scriptChanged || !target.IsHostFolder();
       }

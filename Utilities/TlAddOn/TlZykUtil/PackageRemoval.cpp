@@ -40,16 +40,8 @@ bool Removable(const std::string& type) {
 class Holders {
 public:
   explicit Holders(const ArchiveExtended& target) : target_(target) {
-    if (target.IsHostFolder()) {
-      // Whatever a package list says, these are no package's.
-      const std::pair<std::string, const char*> own[] = {
-          {"bin/win64/TlPryx.exe", "it is the host program"},
-          {"zykPackages.xml", "it is the host folder's package list"},
-          {".zykPackages.xml.lock", "it is the lock file of the host folder's package list"},
-      };
-      for (const auto& [relative, why] : own)
-        if (const auto key = Key(relative)) holders_.emplace(*key, why);
-    }
+    // Whatever a package list says, these are no package's.
+    if (target.IsHostFolder()) holders_ = HostOwnFiles(target.path);
     zXml unified = target.manifest.Get();
     for (zXmlItem item = zXml_FirstChild(unified, Bounded::Root(unified, kRemoveOrigin)); item;
          item = zXml_NextSibling(unified, item)) {
@@ -180,21 +172,23 @@ bool TlZykUtils_RemovePackages(const ArchiveExtended& target, const std::vector<
       TL_THROW_TEXT(zERROR_UNAVAILABLE, origin,
                     Bounded::Printf(128, origin, "Package %s not found in archive", name.c_str()));
   }
+  // An archive's script is read once, for judging and removing, and written back once.
+  const Tl::Object script = target.IsHostFolder() ? Tl::Object() : LoadScript(target.archive.Get(), origin);
   {
     const Holders holders(target);
-    const Tl::Object script = target.IsHostFolder() ? Tl::Object() : LoadScript(target.archive.Get(), origin);
     for (const auto& [app, name] : marked) CheckRemovable(target, holders, script.Get(), app, name);
   }
   for (const auto& [app, name] : marked) {
     Out("");
     Out("\tTlZykUtil: Remove Package: " + name);
-    TlZykUtil_RemoveZykAppFiles(target, unified, app, target.platform, name);
+    TlZykUtil_RemoveZykAppFiles(target, script.Get(), unified, app, target.platform, name);
   }
+  if (!target.IsHostFolder()) StoreScript(target.archive.Get(), script.Get(), origin);
   for (const auto& marking : marked) TL_CHECK(zXml_DeleteItem(unified, marking.first), origin);
   return true;
 }
 
-void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml unified, zXmlItem zykApp,
+void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml script, zXml unified, zXmlItem zykApp,
                                  const std::string& platform, const std::string& /*packageName*/) {
   constexpr const char* origin = "TlZykUtil_RemoveZykAppFiles";
   for (zXmlItem file = zXml_FirstChild(unified, zykApp); file; file = zXml_NextSibling(unified, file)) {
@@ -221,15 +215,15 @@ void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml unified, zX
       const std::string source = Bounded::Text(unified, Bounded::Child(unified, file, "Source", origin), 512, origin);
       destination = TlZykUtils_GetDefaultDestination(platform, Bounded::FileName(source, 512, origin));
     }
-    TlZykUtil_RemoveFile(target, destination);
+    TlZykUtil_RemoveFile(target, script, destination);
   }
 }
 
-void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& destination) {
+void TlZykUtil_RemoveFile(const ArchiveExtended& target, zXml script, const std::string& destination) {
   constexpr const char* origin = "TlZykUtil_RemoveFile";
   try {
     if (!target.IsHostFolder()) {
-      const auto removed = TlZykUtils_ScriptXmlRemoveAndGetSource(target.archive.Get(), destination);
+      const auto removed = RemoveScriptFile(script, destination);
       if (!removed) {
         Out("Skipping File: " + destination + " - Not Found");
         return;
@@ -255,20 +249,26 @@ void TlZykUtil_RemoveFile(const ArchiveExtended& target, const std::string& dest
   }
 }
 
+std::optional<RemovedScriptFile> RemoveScriptFile(zXml script, const std::string& fileName) {
+  constexpr const char* origin = "TlZykUtils_ScriptXmlRemoveAndGetSource";
+  std::optional<RemovedScriptFile> removed;
+  for (zXmlItem item = zXml_FirstChild(script, Bounded::Root(script, origin)); item;
+       item = zXml_NextSibling(script, item)) {
+    if (std::string_view(zXml_ItemName(script, item)) != "File") continue;
+    if (Bounded::Attribute(script, item, "name", 256, origin) != fileName) continue;
+    removed = RemovedScriptFile{Bounded::Attribute(script, item, "source", 256, origin), false};
+    TL_CHECK(zXml_DeleteItem(script, item), origin);
+    break;
+  }
+  if (removed) removed->stillUsed = ScriptUsesSource(script, removed->source, origin);
+  return removed;
+}
+
 std::optional<RemovedScriptFile> TlZykUtils_ScriptXmlRemoveAndGetSource(zArchive archive, const std::string& fileName) {
   constexpr const char* origin = "TlZykUtils_ScriptXmlRemoveAndGetSource";
   Tl::Object script = LoadScript(archive, origin);
-  zXml doc = script.Get();
-  std::optional<RemovedScriptFile> removed;
-  for (zXmlItem item = zXml_FirstChild(doc, Bounded::Root(doc, origin)); item; item = zXml_NextSibling(doc, item)) {
-    if (std::string_view(zXml_ItemName(doc, item)) != "File") continue;
-    if (Bounded::Attribute(doc, item, "name", 256, origin) != fileName) continue;
-    removed = RemovedScriptFile{Bounded::Attribute(doc, item, "source", 256, origin), false};
-    TL_CHECK(zXml_DeleteItem(doc, item), origin);
-    break;
-  }
-  if (removed) removed->stillUsed = ScriptUsesSource(doc, removed->source, origin);
-  StoreScript(archive, doc, origin);
+  const auto removed = RemoveScriptFile(script.Get(), fileName);
+  StoreScript(archive, script.Get(), origin);
   return removed;
 }
 

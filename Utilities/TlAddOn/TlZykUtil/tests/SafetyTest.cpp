@@ -1,6 +1,7 @@
 // Malicious packages and package lists: each is refused and nothing is written outside its folder.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include <PathSafety.h>
 #include <zApi/zSystemPath.h>
@@ -276,9 +277,9 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
       {"firmware file", fw_, one("P", "linux_arm7", "lib.so", "/boot/kernel"),
        "Package P may not replace /boot/kernel: no package installed it"},
       {"host program", host_, one("P", "win", "lib.so", "bin/win64/TlPryx.exe"),
-       "Package P may not replace bin/win64/TlPryx.exe: no package installed it"},
+       "Package P may not replace bin/win64/TlPryx.exe: it is the host program"},
       {"host program, other spelling", host_, one("P", "win", "lib.so", "bin\\.\\win64\\TlPryx.exe"),
-       "may not replace bin/./win64/TlPryx.exe: no package installed it"},
+       "may not replace bin/./win64/TlPryx.exe: it is the host program"},
       {"host package list", host_, one("P", "win", "lib.so", "zykPackages.xml"), "may not replace zykPackages.xml"},
       {"archive file of another package", installed, one("P", "linux_arm7", "b.so", "/user/a.so"),
        "Package P may not replace /user/a.so: it is installed by package First"},
@@ -311,6 +312,52 @@ TEST_F(TlZykUtil_Safety, APackageReplacesOnlyFilesOfItsOwn) {
   EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/bin/win64/plugins/shared.dll"), "new");
 }
 
+// A package list that claims the host's own files for a package hands them to nobody: the host program,
+// the libraries it loads and the package list are refused to that package too, while the files the
+// list rightly gives it are its to replace.
+TEST_F(TlZykUtil_Safety, AHostileListHandsNoPackageTheHostsFiles) {
+  const std::string bin = host_ + "/bin/win64/";
+  const std::map<std::string, std::string> hostFiles = {
+      {"TlPryx.exe", ZykFixtures::PeBytes({"KERNEL32.dll", "libstdc++-6.dll"})},
+      {"libstdc++-6.dll", ZykFixtures::PeBytes({"libgcc_s_seh-1.dll"}, true)},
+      {"libgcc_s_seh-1.dll", ZykFixtures::PeBytes({}, true)},
+  };
+  for (const auto& [name, bytes] : hostFiles) ZykFixtures::WriteFile(bin + name, bytes);
+  ZykFixtures::WriteFile(bin + "ZykAppGreedy.dll", "installed by Greedy");
+  std::string claims;
+  for (const char* destination : {"bin\\win64\\TlPryx.exe", "bin\\win64\\libstdc++-6.dll",
+                                  "bin\\win64\\libgcc_s_seh-1.dll", "zykPackages.xml", "bin\\win64\\ZykAppGreedy.dll"})
+    claims += "<File type=\"ZykApp\"><Source>x.dll</Source><Destination>" + std::string(destination) + "</Destination></File>";
+  const std::string list = "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                           "<ZykApp name=\"Greedy\">" + claims + "</ZykApp></ZykAppPackage>";
+  struct Case {
+    std::string destination, text; // no text: the file is the package's
+  } cases[] = {
+      {"bin/win64/TlPryx.exe", "Package Greedy may not replace bin/win64/TlPryx.exe: it is the host program"},
+      {"bin/win64/libstdc++-6.dll", "Package Greedy may not replace bin/win64/libstdc++-6.dll: the host program loads it"},
+      {"bin/win64/libgcc_s_seh-1.dll", "may not replace bin/win64/libgcc_s_seh-1.dll: the host program loads it"},
+      {"zykPackages.xml", "may not replace zykPackages.xml: it is the host folder's package list"},
+      {"bin/win64/ZykAppGreedy.dll", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    ZykFixtures::WriteFile(host_ + "/zykPackages.xml", list);
+    const std::string manifest = Manifest("*", "Greedy", {{"win", {{"ZykApp", "x.dll", c.destination, ""}}}});
+    const auto r = RunConfig(Config("Out", {host_}, {Package("greedy", manifest, {{"x.dll", "the package's bytes"}})}));
+    if (c.text.empty()) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(ZykFixtures::ReadFile(bin + "ZykAppGreedy.dll"), "the package's bytes");
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+      EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/zykPackages.xml"), list);
+    }
+    for (const auto& [name, bytes] : hostFiles)
+      EXPECT_EQ(ZykFixtures::Exists(bin + name) ? ZykFixtures::ReadFile(bin + name) : "<deleted>", bytes) << name;
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
 // Every spelling of an installed file is that file: letter case where the file system ignores it (and
 // a folder whose name is outside ASCII, which once hid the file from the check), the short name where
 // the system gives one; a name the system would alter, or a data stream, is refused outright.
@@ -333,9 +380,9 @@ TEST_F(TlZykUtil_Safety, EveryAliasOfAnInstalledFileIsThatFile) {
     bool caseAlias; // refused only where names ignore letter case
     std::string text;
   } cases[] = {
-      {"bin/win64/TlPryx.exe", false, "may not replace bin/win64/TlPryx.exe: no package installed it"},
-      {"bin/win64/tlpryx.exe", true, "may not replace bin/win64/tlpryx.exe: no package installed it"},
-      {"BIN\\WIN64\\TLPRYX.EXE", true, "may not replace BIN/WIN64/TLPRYX.EXE: no package installed it"},
+      {"bin/win64/TlPryx.exe", false, "may not replace bin/win64/TlPryx.exe: it is the host program"},
+      {"bin/win64/tlpryx.exe", true, "may not replace bin/win64/tlpryx.exe: it is the host program"},
+      {"BIN\\WIN64\\TLPRYX.EXE", true, "may not replace BIN/WIN64/TLPRYX.EXE: it is the host program"},
       {"bin/win64/zykappprofilesort.dll", true, "it is installed by package First"},
       {"bin/win64/tlpryx.exe.", false, "a name ending in a dot or a space"},
       {"bin/win64/tlpryx.exe ", false, "a name ending in a dot or a space"},
@@ -366,16 +413,27 @@ TEST_F(TlZykUtil_Safety, EveryAliasOfAnInstalledFileIsThatFile) {
 }
 
 // Removing a package takes only what adding would let it replace, whatever its package list entry
-// names: never the host program or the package list, never another package's file, in any spelling the
-// system resolves to them (letter case where names ignore it, the short name where there is one); in an
-// archive never an entry that holds the firmware's own bytes. Every file is judged before the first goes.
+// names: never the host program, the libraries it loads from its folder or the package list, never
+// another package's file, in any spelling the system resolves to them (letter case where names ignore it,
+// the short name where there is one); in an archive never an entry that holds the firmware's own bytes.
+// Every file is judged before the first goes.
 TEST_F(TlZykUtil_Safety, RemovalDeletesOnlyWhatThePackageInstalled) {
   const std::string folder = root_ + "/Host Kopie \u00dc \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a";
-  ZykFixtures::WriteHostProgram(folder + "/bin/win64/TlPryx.exe");
-  ZykFixtures::WriteFile(folder + "/bin/win64/ZykAppProfileSort.dll", "installed by First");
-  const std::string program = ZykFixtures::ReadFile(folder + "/bin/win64/TlPryx.exe");
+  const std::string bin = folder + "/bin/win64/";
+  // The host program loads libstdc++-6.dll, which loads libgcc_s_seh-1.dll, and libzApi.dll by a name
+  // in other letter case; a package's plug-in loads libstdc++-6.dll too, and nothing loads the plug-in.
+  const std::map<std::string, std::string> hostFiles = {
+      {"TlPryx.exe", ZykFixtures::PeBytes({"KERNEL32.dll", "libstdc++-6.dll", "LIBZAPI.DLL"})},
+      {"libstdc++-6.dll", ZykFixtures::PeBytes({"libgcc_s_seh-1.dll", "KERNEL32.dll"}, true)},
+      {"libgcc_s_seh-1.dll", ZykFixtures::PeBytes({"KERNEL32.dll"}, true)},
+      {"libzApi.dll", ZykFixtures::PeBytes({"libstdc++-6.dll"}, true)},
+      {"ZykAppProfileSort.dll", "installed by First"},
+  };
+  for (const auto& [name, bytes] : hostFiles) ZykFixtures::WriteFile(bin + name, bytes);
+  const std::string plugIn = ZykFixtures::PeBytes({"libstdc++-6.dll", "libzApi.dll"}, true);
   const bool caseless = ZykFixtures::Exists(folder + "/BIN/WIN64/TLPRYX.EXE");
-  const std::string shortName = ZykFixtures::ShortName(folder + "/bin/win64/ZykAppProfileSort.dll");
+  const std::string shortName = ZykFixtures::ShortName(bin + "ZykAppProfileSort.dll");
+  const std::string shortLibrary = ZykFixtures::ShortName(bin + "libstdc++-6.dll");
   const auto list = [](const std::string& oldDestination) {
     return "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
            "<ZykApp name=\"First\"><File type=\"ZykApp\"><Source>ZykAppProfileSort.dll</Source>"
@@ -385,40 +443,88 @@ TEST_F(TlZykUtil_Safety, RemovalDeletesOnlyWhatThePackageInstalled) {
            "<File type=\"Resource\"><Source>x</Source><Destination>" +
            oldDestination + "</Destination></File></ZykApp></ZykAppPackage>";
   };
+  const auto contents = [](const std::string& path) {
+    return ZykFixtures::Exists(path) ? ZykFixtures::ReadFile(path) : std::string("<deleted>");
+  };
+  const auto hostIntact = [&] {
+    for (const auto& [name, bytes] : hostFiles) EXPECT_EQ(contents(bin + name), bytes) << name;
+  };
+  enum Expect { Refused, NotThere, Removed };
   struct Case {
     std::string destination;
-    bool caseAlias; // another file where names tell letter case apart
+    Expect expect; // Refused; NotThere where names tell letter case apart
     std::string text;
   } cases[] = {
-      {"bin/win64/TlPryx.exe", false, "Package Old may not delete bin/win64/TlPryx.exe: it is the host program"},
-      {"BIN\\WIN64\\TLPRYX.EXE", true, "may not delete BIN/WIN64/TLPRYX.EXE: it is the host program"},
-      {"bin/./win64/tlpryx.exe", true, "it is the host program"},
-      {"zykPackages.xml", false, "may not delete zykPackages.xml: it is the host folder's package list"},
-      {"bin/win64/ZykAppProfileSort.dll", false, "it is installed by package First"},
-      {"bin/win64/zykappprofilesort.dll", true, "it is installed by package First"},
-      {"bin/win64/" + shortName, false, "may not delete bin/win64/" + shortName + ": it is installed by package First"},
+      {"bin/win64/TlPryx.exe", Refused, "Package Old may not delete bin/win64/TlPryx.exe: it is the host program"},
+      {"BIN\\WIN64\\TLPRYX.EXE", caseless ? Refused : NotThere,
+       "may not delete BIN/WIN64/TLPRYX.EXE: it is the host program"},
+      {"bin/./win64/tlpryx.exe", caseless ? Refused : NotThere, "it is the host program"},
+      {"zykPackages.xml", Refused, "may not delete zykPackages.xml: it is the host folder's package list"},
+      {"bin/win64/ZykAppProfileSort.dll", Refused, "it is installed by package First"},
+      {"bin/win64/zykappprofilesort.dll", caseless ? Refused : NotThere, "it is installed by package First"},
+      {"bin/win64/" + shortName, Refused, "may not delete bin/win64/" + shortName + ": it is installed by package First"},
+      {"bin/win64/libstdc++-6.dll", Refused, "Package Old may not delete bin/win64/libstdc++-6.dll: the host program loads it"},
+      {"BIN\\WIN64\\LIBSTDC++-6.DLL", caseless ? Refused : NotThere,
+       "may not delete BIN/WIN64/LIBSTDC++-6.DLL: the host program loads it"},
+      {"bin/win64/" + shortLibrary, Refused, "may not delete bin/win64/" + shortLibrary + ": the host program loads it"},
+      {"bin/win64/libgcc_s_seh-1.dll", Refused, "may not delete bin/win64/libgcc_s_seh-1.dll: the host program loads it"},
+      {"bin/win64/libzApi.dll", Refused, "may not delete bin/win64/libzApi.dll: the host program loads it"},
+      {"bin/win64/ZykAppOld.dll", Removed, ""},
   };
   for (const Case& c : cases) {
     if (c.destination == "bin/win64/") continue; // no short names here
     SCOPED_TRACE(c.destination);
-    ZykFixtures::WriteFile(folder + "/bin/win64/old.dll", "installed by Old");
+    ZykFixtures::WriteFile(bin + "old.dll", "installed by Old");
+    ZykFixtures::WriteFile(bin + "ZykAppOld.dll", plugIn);
     ZykFixtures::WriteFile(folder + "/zykPackages.xml", list(c.destination));
     const std::string before = ZykFixtures::ReadFile(folder + "/zykPackages.xml");
     const auto r = RunConfig(Config("Out", {folder}, {}, {"Old"}));
-    if (c.caseAlias && !caseless) {
-      // Names another file, which is not there.
-      EXPECT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_NE(r.out.find("Skipping File: "), std::string::npos) << r.out;
-      EXPECT_FALSE(ZykFixtures::Exists(folder + "/bin/win64/old.dll"));
-    } else {
+    if (c.expect == Refused) {
       EXPECT_EQ(r.exitCode, 1) << r.out;
       EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-      EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/old.dll"), "installed by Old");
-      EXPECT_EQ(ZykFixtures::ReadFile(folder + "/zykPackages.xml"), before);
+      EXPECT_EQ(contents(bin + "old.dll"), "installed by Old");
+      EXPECT_EQ(contents(folder + "/zykPackages.xml"), before);
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      // Names another file, which is not there; or the package's own plug-in, which goes.
+      EXPECT_EQ(r.out.find("Skipping File: ") != std::string::npos, c.expect == NotThere) << r.out;
+      EXPECT_FALSE(ZykFixtures::Exists(bin + "old.dll"));
+      EXPECT_EQ(ZykFixtures::Exists(bin + "ZykAppOld.dll"), c.expect == NotThere);
     }
-    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/TlPryx.exe"), program);
-    EXPECT_EQ(ZykFixtures::ReadFile(folder + "/bin/win64/ZykAppProfileSort.dll"), "installed by First");
+    hostIntact();
     EXPECT_TRUE(TempLeftovers().empty());
+  }
+
+  // A host program that is no PE file, or a damaged one, loads nothing the removal must keep: the
+  // package's files go, and the program stays.
+  const std::string program = hostFiles.at("TlPryx.exe");
+  const auto cut = [&](size_t size) { return program.substr(0, size); };
+  const auto patched = [&](size_t at, const std::string& bytes) {
+    std::string b = program;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
+  struct Damaged {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {
+      {"no program", "MZ"},
+      {"headers only", cut(ZykFixtures::kPeHeaderBytes)},
+      {"PE header beyond the file", patched(0x3C, std::string("\xF0\xFF\xFF\xFF", 4))},
+      {"import table in no section", patched(0x80 + 24 + 120, std::string("\xF0\xFF\xFF\x7F", 4))},
+      {"names cut", cut(ZykFixtures::kPeHeaderBytes + 4 * 20 + 8 + 5)},
+  };
+  for (const Damaged& d : damaged) {
+    SCOPED_TRACE(d.name);
+    ZykFixtures::WriteFile(bin + "TlPryx.exe", d.bytes);
+    ZykFixtures::WriteFile(bin + "old.dll", "installed by Old");
+    ZykFixtures::WriteFile(bin + "ZykAppOld.dll", plugIn);
+    ZykFixtures::WriteFile(folder + "/zykPackages.xml", list("bin/win64/ZykAppOld.dll"));
+    const auto r = RunConfig(Config("Out", {folder}, {}, {"Old"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(ZykFixtures::Exists(bin + "old.dll"));
+    EXPECT_FALSE(ZykFixtures::Exists(bin + "ZykAppOld.dll"));
+    EXPECT_EQ(ZykFixtures::ReadFile(bin + "TlPryx.exe"), d.bytes);
   }
 
   // Archives: the entry of an install path must hold what the package put there.

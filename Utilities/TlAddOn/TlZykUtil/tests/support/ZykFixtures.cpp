@@ -202,6 +202,48 @@ std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   return std::string("MZ\x90\0program code", 16) + std::string(7, 'x') + block + std::string(33, '\xCC');
 }
 
+std::string PeBytes(const std::vector<std::string>& imports, bool library) {
+  const auto aligned = [](size_t size, size_t alignment) { return (size + alignment - 1) / alignment * alignment; };
+  const size_t entries = (imports.size() + 1) * 20;
+  std::string section(entries + 8, '\0');
+  for (size_t i = 0; i < imports.size(); ++i) {
+    PutU32(section, i * 20 + 12, static_cast<uint32_t>(kPeSectionAddress + section.size()));
+    PutU32(section, i * 20 + 16, static_cast<uint32_t>(kPeSectionAddress + entries));
+    section += imports[i];
+    section += '\0';
+  }
+  const size_t used = section.size();
+  section.resize(aligned(used, 0x200), '\0');
+
+  std::string headers(kPeHeaderBytes, '\0');
+  const size_t pe = 0x80;
+  headers.replace(0, 2, "MZ");
+  PutU32(headers, 0x3C, static_cast<uint32_t>(pe));
+  headers.replace(pe, 4, std::string("PE\0\0", 4));
+  PutU16(headers, pe + 4, 0x8664); // x86-64
+  PutU16(headers, pe + 6, 1);      // sections
+  PutU16(headers, pe + 20, 240);   // optional header: 112 bytes and 16 directories
+  PutU16(headers, pe + 22, library ? 0x2022 : 0x0022);
+  const size_t optional = pe + 24;
+  PutU16(headers, optional, 0x20B); // PE32+
+  PutU32(headers, optional + 32, 0x1000);
+  PutU32(headers, optional + 36, 0x200);
+  PutU32(headers, optional + 56, static_cast<uint32_t>(kPeSectionAddress + aligned(used, 0x1000)));
+  PutU32(headers, optional + 60, static_cast<uint32_t>(kPeHeaderBytes));
+  PutU16(headers, optional + 68, 3); // console
+  PutU32(headers, optional + 108, 16);
+  PutU32(headers, optional + 112 + 8, kPeSectionAddress);
+  PutU32(headers, optional + 112 + 12, static_cast<uint32_t>(entries));
+  const size_t table = optional + 240;
+  headers.replace(table, 6, ".idata");
+  PutU32(headers, table + 8, static_cast<uint32_t>(used));
+  PutU32(headers, table + 12, kPeSectionAddress);
+  PutU32(headers, table + 16, static_cast<uint32_t>(section.size()));
+  PutU32(headers, table + 20, static_cast<uint32_t>(kPeHeaderBytes));
+  PutU32(headers, table + 36, 0xC0000040); // initialised data, read and write
+  return headers + section;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(zApi::SystemPath(path), std::ios::binary);
   Check(static_cast<bool>(in), "read " + path);

@@ -31,6 +31,14 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
 
 // A program file with junk around a version resource whose fixed file information gives a.b.c.d.
 std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
+// A 64-bit Windows program (or with `library`, a library) whose import table names `imports`, in order,
+// and that holds nothing else. Laid out for tests that damage it: kPeHeaderBytes of headers, then the one
+// section (file offset kPeHeaderBytes, address kPeSectionAddress): the import entries of 20 bytes (the
+// name's address at 12), the empty entry that ends them, an empty list of 8 bytes that each entry's
+// thunks point at, then the names with their zeros, then zeros up to the file alignment.
+std::string PeBytes(const std::vector<std::string>& imports, bool library = false);
+inline constexpr size_t kPeHeaderBytes = 0x200;
+inline constexpr uint32_t kPeSectionAddress = 0x1000;
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -1,9 +1,11 @@
 // The host program's version as Windows reads it (the version functions), on a program built with a
 // known version resource (VersionedProgram.rc: file version 8.1.20.3, product version 9.9.9.9).
 #include <HostVersion.h>
+#include <ProgramImports.h>
 #include <ProgramVersion.h>
 #include <Tl/Exception.h>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -113,6 +115,27 @@ TEST(TlZykUtil_ProgramVersion, HostFolderWithANonAsciiNameGivesItsProgramsVersio
     ADD_FAILURE() << "a program without a version resource has no version";
   } catch (const Tl::Exception& e) {
     EXPECT_EQ(e.Status(), zERROR_NOT_FOUND);
+  }
+}
+
+// The import tables that the linker wrote into this project's programs read as the libraries they load.
+TEST(TlZykUtil_ProgramImports, TheProjectsProgramsNameTheLibrariesTheyLoad) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> loads;
+  } cases[] = {
+      {ZYK_TLZYKUTIL, {"KERNEL32.dll", "libstdc++-6.dll", "libzApi.dll"}},
+      {ZYK_TLPRYX, {"KERNEL32.dll", "libstdc++-6.dll"}},
+      {ZYK_PLAIN_PROGRAM, {"KERNEL32.dll"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::ifstream in(Path(c.program), std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::string> names = TlZykUtil::ReadImportedNames(bytes);
+    for (const std::string& library : c.loads)
+      EXPECT_NE(std::find(names.begin(), names.end(), library), names.end()) << library;
   }
 }
 
