@@ -16,6 +16,7 @@
 
 #include "OutputWriter.h"
 #include "PreviewPng.h"
+#include "Progress.h"
 #include "SurfaceMessages.h"
 #include "SurfaceSrf.h"
 #include "SurfaceTiff.h"
@@ -79,7 +80,9 @@ void BM_SurfaceFiles(benchmark::State& state) {
 BENCHMARK(BM_SurfaceFiles)->Name("SurfaceFilesStaged")->Unit(benchmark::kMicrosecond);
 
 // A side x side surface (the part tiled) as a step's message, through a step's writer with the
-// encoders tlpryx run gives it: how long its files take once the tool has sent it.
+// encoders tlpryx run gives it: how long its files take once the tool has sent it. With a second
+// argument of 1, the files report their rows to a terminal's progress line (drawn into nothing), as
+// at a terminal.
 void BM_LargeSurfaceStep(benchmark::State& state) {
   zApi::ScratchFolder folder(std::filesystem::temp_directory_path().string(), "HostWriteBench-");
   if (!folder.Created()) {
@@ -102,17 +105,32 @@ void BM_LargeSurfaceStep(benchmark::State& state) {
     }
   const TlPryx::RecordedOutput record{"Surface", TlPipe::Tools::OutputKind::Data, 0, 0,
                                       TlPryx::MessageFromSurface(large, nullptr)};
+  const bool shown = state.range(1) != 0;
+  std::ostream nowhere(nullptr);
+  TlPryx::ProgressMeter meter(&nowhere, TlPryx::ProgressDisplay::InPlace);
   size_t n = 0;
   for (auto _ : state) {
     const std::filesystem::path step = zApi::SystemPath(folder.Path()) / ("step" + std::to_string(n++));
     std::filesystem::create_directory(step);
+    TlPryx::WriteProgress progress([&meter] { meter.Written(); });
+    meter.StartStep("load");
     TlPryx::StepOutputWriter writer(step, TlPryx::FileMode::Atomic, TlPryx::WorkerPool::ThreadsForEncoding());
+    if (shown) {
+      writer.ReportTo(&progress);
+      progress.Expect(TlPryx::WorkOf(record.message.Get()));
+      meter.Writing(1, &progress);
+    }
     writer.Write(record);
     benchmark::DoNotOptimize(writer.Finish());
   }
   state.counters["points"] = static_cast<double>(large.PointCount());
 }
-BENCHMARK(BM_LargeSurfaceStep)->Name("LargeSurfaceStep")->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeSurfaceStep)
+    ->Name("LargeSurfaceStep")
+    ->ArgNames({"side", "shown"})
+    ->ArgsProduct({{8192}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
