@@ -125,7 +125,12 @@ void BackgroundWriter::WakeIfDue(std::unique_lock<std::mutex>& lock) {
   if (wake) work_.notify_one();
 }
 
+void BackgroundWriter::Expect(const RecordedOutput& record) {
+  if (WriteProgress* progress = writer_.Progress()) progress->Expect(WorkOf(record.message.Get()));
+}
+
 void BackgroundWriter::Write(RecordedOutput record) {
+  Expect(record);
   const size_t bytes = PendingBytes(record);
   std::unique_lock lock(mutex_);
   Queue(std::move(record), bytes, lock);
@@ -134,6 +139,7 @@ void BackgroundWriter::Write(RecordedOutput record) {
 
 void BackgroundWriter::Write(std::vector<RecordedOutput>& records) {
   for (RecordedOutput& record : records) {
+    Expect(record);
     const size_t bytes = PendingBytes(record);
     held_.push_back({std::move(record), bytes});
     heldBytes_ += bytes;

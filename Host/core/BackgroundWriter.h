@@ -3,7 +3,8 @@
 // it full waits, so memory stays bounded however long the run. A write that fails stops the writing;
 // the sender hears of it at its next Write or at Finish.
 // The thread is woken for a batch of small messages, not for each one (waking a thread costs more
-// than writing a line), and at once for a large one.
+// than writing a line), and at once for a large one. The writer's progress, when it reports to one,
+// counts a message's files from when it is queued.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -43,6 +44,7 @@ private:
   };
   void Run();
   void Stop();
+  void Expect(const RecordedOutput& record); // tells the writer's progress what is coming
   bool RoomFor(size_t bytes) const; // with mutex_ held
   bool BatchDue() const;            // with mutex_ held: enough waits to wake the thread
   void Queue(RecordedOutput&& record, size_t bytes, std::unique_lock<std::mutex>& lock);

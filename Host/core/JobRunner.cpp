@@ -196,8 +196,11 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
 
   const fs::path stepFolder = folder.Staging() / zApi::SystemPath(step.name);
   fs::create_directory(stepFolder);
+  // Before the writer: its encoders report to it until they end.
+  WriteProgress progress([&meter] { meter.Written(); });
   StepOutputWriter writer(stepFolder, FileMode::Staged, WorkerPool::ThreadsForEncoding(), &folder.Syncer());
   writer.ListFiles(&list, step.name + "/");
+  writer.ReportTo(&progress);
   BackgroundWriter background(writer);
   StepRecord record{step.name, {}, {}};
   const std::set<std::string> routed = RoutedOutputs(job, index);
@@ -245,7 +248,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
       throw HostError("an action was due after " + std::to_string(action.after) + " input sets, but the step ran " +
                       std::to_string(result.inputSets));
 
-  meter.Writing(result.inputSets);
+  meter.Writing(result.inputSets, &progress);
   const WrittenOutputs written = background.Finish();
   result.fileCount = written.listed;
   result.skipped = written.skipped;

@@ -135,17 +135,23 @@ struct FileJob {
   std::function<void()> write;
 };
 
+// A surface with points becomes these files (WorkOf counts them).
+size_t SurfaceFileCount(bool intensity) { return intensity ? 4 : 3; }
+
 // The files of one surface, each written by a job of its own, streamed from the surface where it
-// lies: `owner` keeps it there until the last job is done.
+// lies: `owner` keeps it there until the last job is done. Each job reports its rows to `progress`
+// when there is one.
 std::vector<FileJob> SurfaceFileJobs(const std::filesystem::path& folder, const std::string& baseName,
                                      const SurfaceView& surface, std::shared_ptr<const void> owner, FileMode mode,
-                                     FileSyncer* syncer) {
+                                     FileSyncer* syncer, WriteProgress* progress = nullptr) {
   std::vector<FileJob> jobs;
-  const auto add = [&](std::string name, void (*encode)(const SurfaceView&, ByteSink&)) {
-    jobs.push_back({name, [path = folder / zApi::SystemPath(name), surface, owner, encode, mode, syncer] {
+  const auto add = [&](std::string name, void (*encode)(const SurfaceView&, ByteSink&, const RowsWritten&)) {
+    jobs.push_back({name, [name, path = folder / zApi::SystemPath(name), surface, owner, encode, mode, syncer, progress] {
+                      const auto report = progress ? progress->Begin(name, surface.length) : nullptr;
                       FileSink file(path, mode == FileMode::Staged, syncer);
-                      encode(surface, file);
+                      encode(surface, file, report ? [&report](uint32_t rows) { report->Rows(rows); } : RowsWritten());
                       file.Commit();
+                      if (report) report->Done();
                     }});
   };
   add(baseName + ".tif", &WriteSurfaceTiff);
@@ -156,6 +162,18 @@ std::vector<FileJob> SurfaceFileJobs(const std::filesystem::path& folder, const 
 }
 
 } // namespace
+
+WriteWork WorkOf(zObject msg) {
+  if (TvSurfaceMsg_Is(msg)) {
+    const uint64_t length = TvSurfaceMsg_Length(msg);
+    if (TvSurfaceMsg_Width(msg) == 0 || length == 0 || TvSurfaceMsg_PointType(msg) != z16s_Type()) return {};
+    const size_t files = SurfaceFileCount(TvSurfaceMsg_HasIntensity(msg) != 0);
+    return {files, files * length};
+  }
+  // Whether a cloud's points are all null is not asked here: that takes a pass over them.
+  if (TvPointCloudMsg_Is(msg) || TvMeshMsg_Is(msg)) return {1, 1};
+  return {};
+}
 
 std::vector<std::string> WriteSurfaceFiles(const std::filesystem::path& folder, const std::string& baseName,
                                            const SurfaceImage& surface, FileMode mode) {
@@ -271,19 +289,27 @@ void StepOutputWriter::WriteOne(const RecordedOutput& record) {
     if (surface.PointCount() == 0) return; // an empty (null) surface has no image
     // The files are made from the message's own arrays, which it keeps until the last is written.
     const auto owner = std::make_shared<const Tl::Object>(record.message);
-    for (FileJob& job :
-         SurfaceFileJobs(folder_, record.outputId + "_" + std::to_string(index), surface, owner, mode_, syncer_)) {
+    if (progress_) progress_->Arrive(WorkOf(msg));
+    for (FileJob& job : SurfaceFileJobs(folder_, record.outputId + "_" + std::to_string(index), surface, owner, mode_,
+                                        syncer_, progress_)) {
       Written(std::move(job.name));
       Run(std::move(job.write));
     }
     ++counts_["surface"];
   } else if (TvPointCloudMsg_Is(msg) || TvMeshMsg_Is(msg)) {
     const size_t index = plyCount_[record.outputId]++;
-    if (PlyVertexCount(msg) == 0) return; // an empty (null) cloud or mesh has no file
+    if (progress_) progress_->Arrive(WorkOf(msg));
+    if (PlyVertexCount(msg) == 0) { // an empty (null) cloud or mesh has no file
+      if (progress_) progress_->Skip(WorkOf(msg));
+      return;
+    }
     const std::string name = record.outputId + "_" + std::to_string(index) + ".ply";
     Written(name);
-    Run([path = folder_ / zApi::SystemPath(name), message = record.message, mode = mode_, syncer = syncer_] {
+    Run([name, path = folder_ / zApi::SystemPath(name), message = record.message, mode = mode_, syncer = syncer_,
+         progress = progress_] {
+      const auto report = progress ? progress->Begin(name, 1) : nullptr;
       PutFile(mode, syncer, path, EncodePly(message.Get()));
+      if (report) report->Done();
     });
     ++counts_["ply"];
   } else if (TvMeasurementMsg_Is(msg)) {

@@ -23,6 +23,7 @@
 #include "SurfaceImage.h"
 #include "ToolRunner.h"
 #include "WorkerPool.h"
+#include "WriteProgress.h"
 
 namespace TlPryx {
 
@@ -54,6 +55,10 @@ public:
   // From here on, the names of the files written go to `list` (it must outlive the writer), each
   // after `prefix`, instead of being kept.
   void ListFiles(RunFileList* list, std::string prefix);
+  // From here on, the files of surfaces, point clouds and meshes report to `progress` as they are
+  // written (it must outlive the writer).
+  void ReportTo(WriteProgress* progress) { progress_ = progress; }
+  WriteProgress* Progress() const { return progress_; }
 
   // Writes one message, in the order the tool sent them; HostError when it cannot.
   void Write(const RecordedOutput& record);
@@ -79,6 +84,7 @@ private:
   WrittenOutputs written_;
   RunFileList* list_ = nullptr;
   std::string listPrefix_;
+  WriteProgress* progress_ = nullptr;
   std::map<std::string, size_t> surfaceCount_;
   std::map<std::string, size_t> plyCount_;
   // By (graphic, output id): the .jsonl files first, each kind by output id.
@@ -88,6 +94,9 @@ private:
   double seconds_ = 0;
   std::unique_ptr<WorkerPool> encoders_; // last: its jobs end before anything above goes
 };
+
+// The files a message becomes in a StepOutputWriter and their rows, as WriteProgress counts them.
+WriteWork WorkOf(zObject msg);
 
 // The line a measurement message gets in its .jsonl file, '\n' included, appended to `out`.
 void AppendMeasurementLine(std::string& out, zObject msg, size_t inputSet);

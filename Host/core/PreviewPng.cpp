@@ -144,15 +144,19 @@ std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface) {
   return grey;
 }
 
-void WritePreviewPng(const SurfaceView& surface, ByteSink& sink) {
+void WritePreviewPng(const SurfaceView& surface, ByteSink& sink, const RowsWritten& written) {
   if (surface.width == 0 || surface.length == 0) throw HostError("cannot write an empty surface as PNG");
   CheckHeights(surface);
   struct Rows {
     GreyLevels levels;
     const SurfaceView* surface;
-  } rows{GreyLevels(surface.heights), &surface};
+    const RowsWritten* written;
+  } rows{GreyLevels(surface.heights), &surface, &written};
+  // Row r is made once the rows before it are packed. Reporting must not throw: libpng's frame
+  // cannot unwind.
   const auto row = [](const void* context, uint32_t r, uint8_t* grey) {
     const auto* self = static_cast<const Rows*>(context);
+    if (r > 0 && *self->written) (*self->written)(r);
     const uint32_t width = self->surface->width;
     self->levels.Row(self->surface->heights.data() + static_cast<size_t>(r) * width, width, grey);
   };
@@ -162,6 +166,7 @@ void WritePreviewPng(const SurfaceView& surface, ByteSink& sink) {
     if (output.failure) std::rethrow_exception(output.failure);
     throw HostError(std::string("cannot encode the PNG preview: ") + output.error);
   }
+  if (written) written(surface.length);
 }
 
 std::vector<uint8_t> EncodePreviewPng(const SurfaceImage& surface) {

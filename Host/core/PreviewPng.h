@@ -11,8 +11,8 @@ namespace TlPryx {
 // The preview's grey levels, row after row.
 std::vector<uint8_t> PreviewGrey(const SurfaceImage& surface);
 class ByteSink;
-// Row by row into `sink`, as libpng packs them.
-void WritePreviewPng(const SurfaceView& surface, ByteSink& sink);
+// Row by row into `sink`, as libpng packs them; `rows` hears of each row.
+void WritePreviewPng(const SurfaceView& surface, ByteSink& sink, const RowsWritten& rows = {});
 std::vector<uint8_t> EncodePreviewPng(const SurfaceImage& surface);
 
 } // namespace TlPryx

@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -25,6 +26,22 @@ std::string Rate(size_t sets, double seconds) {
 
 std::string Sets(size_t sets) { return std::to_string(sets) + (sets == 1 ? " input set" : " input sets"); }
 
+// "[#####               ] 25%, 1 of 4 files: a.tif, a.png and 1 more": the bar and the share by rows
+// (rounded down, so 100% only when all are written), the files being written by name.
+std::string WritingText(const WriteProgress::State& state) {
+  constexpr size_t kBar = 20;
+  constexpr size_t kNames = 2; // more would run past a terminal's width
+  const double share =
+      state.rows == 0 ? 0.0 : static_cast<double>(std::min(state.rowsDone, state.rows)) / static_cast<double>(state.rows);
+  const auto filled = static_cast<size_t>(share * kBar);
+  std::string text = "[" + std::string(filled, '#') + std::string(kBar - filled, ' ') + "] " +
+                     std::to_string(static_cast<int>(share * 100)) + "%, " + std::to_string(state.filesDone) + " of " +
+                     std::to_string(state.files) + (state.files == 1 ? " file" : " files");
+  for (size_t i = 0; i < state.writing.size() && i < kNames; ++i) text += (i == 0 ? ": " : ", ") + state.writing[i];
+  if (state.writing.size() > kNames) text += " and " + std::to_string(state.writing.size() - kNames) + " more";
+  return text;
+}
+
 } // namespace
 
 ProgressMeter::ProgressMeter(std::ostream* out, ProgressDisplay display, Clock clock)
@@ -49,6 +66,7 @@ void ProgressMeter::ClearInPlace() {
 
 void ProgressMeter::StartStep(const std::string& step) {
   std::lock_guard lock(mutex_);
+  writing_ = nullptr;
   step_ = step;
   stepStart_ = Now();
   nextShow_ = stepStart_ + (display_ == ProgressDisplay::InPlace ? kInPlaceInterval : kLinesInterval);
@@ -72,10 +90,30 @@ void ProgressMeter::Update(size_t sets, const std::function<double()>& shareRead
   }
 }
 
-void ProgressMeter::Writing(size_t sets) {
+void ProgressMeter::Writing(size_t sets, const WriteProgress* progress) {
   if (!out_ || display_ != ProgressDisplay::InPlace) return;
+  const double now = Now();
   std::lock_guard lock(mutex_);
-  *out_ << "\rtlpryx: " << step_ << ": " << Sets(sets) << " run, writing the outputs\x1b[K" << std::flush;
+  writingSets_ = sets;
+  writing_ = progress;
+  ShowWriting();
+  nextShow_ = now + kInPlaceInterval;
+}
+
+void ProgressMeter::Written() {
+  if (writing_.load() == nullptr || !out_ || display_ != ProgressDisplay::InPlace) return;
+  const double now = Now();
+  std::lock_guard lock(mutex_);
+  if (now < nextShow_ || writing_.load() == nullptr) return;
+  ShowWriting();
+  nextShow_ = now + kInPlaceInterval;
+}
+
+void ProgressMeter::ShowWriting() {
+  const WriteProgress* progress = writing_.load();
+  const WriteProgress::State state = progress ? progress->Now() : WriteProgress::State{};
+  *out_ << "\rtlpryx: " << step_ << ": " << Sets(writingSets_) << " run, writing "
+        << (state.files == 0 ? std::string("the outputs") : WritingText(state)) << "\x1b[K" << std::flush;
   lineShown_ = true;
 }
 
@@ -92,6 +130,10 @@ std::string ProgressMeter::FormatSummary(const StepSummary& s) {
 }
 
 void ProgressMeter::Summary(const StepSummary& summary) {
+  {
+    std::lock_guard lock(mutex_);
+    writing_ = nullptr;
+  }
   if (!out_ || display_ == ProgressDisplay::Quiet) return;
   Line(FormatSummary(summary));
 }

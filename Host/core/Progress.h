@@ -1,8 +1,10 @@
 // What tlpryx shows while a job runs. On a terminal, one line updated in place (input sets done, rate,
-// share of the input read); otherwise such a line every few seconds, so that a log stays short. Each
-// step ends with a summary line. Tool log lines and notices go out whole, below the progress line;
+// share of the input read; then, while the outputs are written, a bar of the rows written with the
+// files done and those being written); otherwise such a line every few seconds, so that a log stays
+// short, and nothing of the writing. Each step ends with a summary line. Tool log lines and notices go out whole, below the progress line;
 // quiet shows only those.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "OutputWriter.h"
+#include "WriteProgress.h"
 
 namespace TlPryx {
 
@@ -41,8 +44,11 @@ public:
   // only when a line is due).
   void Update(size_t sets, const std::function<double()>& shareRead);
   // The input sets are done and the outputs still being written (a large surface takes seconds): said
-  // on the terminal line until the summary.
-  void Writing(size_t sets);
+  // on the terminal line until the summary, with how far `progress` is when given (it must live until
+  // the summary or the next step).
+  void Writing(size_t sets, const WriteProgress* progress = nullptr);
+  // The writer got further (from any thread): the terminal line shows it when a redraw is due.
+  void Written();
   void Summary(const StepSummary& summary);
   // A whole line, without its '\n'.
   void Line(const std::string& text);
@@ -67,6 +73,7 @@ private:
   };
 
   void ClearInPlace(); // with mutex_ held
+  void ShowWriting();  // with mutex_ held
   double Now() const;
 
   std::ostream* out_;
@@ -77,6 +84,8 @@ private:
   double stepStart_ = 0;
   double nextShow_ = 0;
   bool lineShown_ = false; // an in-place line is on the terminal
+  std::atomic<const WriteProgress*> writing_{nullptr}; // after Writing, until the summary
+  size_t writingSets_ = 0;
   LineBuffer lineBuffer_{*this};
   std::ostream lineStream_{&lineBuffer_};
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct SurfaceView {
   bool HasIntensity() const { return !intensities.empty(); }
   size_t PointCount() const { return static_cast<size_t>(width) * length; }
 };
+
+// Told, as a file of a surface is made, how many of its rows are in it so far (for a progress display).
+using RowsWritten = std::function<void(uint32_t rows)>;
 
 struct SurfaceImage {
   uint32_t width = 0;  // columns

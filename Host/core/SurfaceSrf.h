@@ -9,8 +9,9 @@
 namespace TlPryx {
 
 class ByteSink;
-// In blocks into `sink`, as they are made.
-void WriteSurfaceSrf(const SurfaceView& surface, ByteSink& sink);
+// In blocks into `sink`, as they are made; `rows` hears of each block, by the share of the samples
+// in the file (heights, then intensities).
+void WriteSurfaceSrf(const SurfaceView& surface, ByteSink& sink, const RowsWritten& rows = {});
 std::vector<uint8_t> EncodeSurfaceSrf(const SurfaceImage& surface);
 
 } // namespace TlPryx

@@ -1,5 +1,6 @@
 #include "SurfaceSrf.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <NdZykHelper/SrfFormat.h>
 
@@ -8,7 +9,7 @@
 
 namespace TlPryx {
 
-void WriteSurfaceSrf(const SurfaceView& surface, ByteSink& sink) {
+void WriteSurfaceSrf(const SurfaceView& surface, ByteSink& sink, const RowsWritten& rows) {
   Nd::ZykHelper::SrfImage image;
   image.width = surface.width;
   image.length = surface.length;
@@ -17,7 +18,15 @@ void WriteSurfaceSrf(const SurfaceView& surface, ByteSink& sink) {
   image.heights = surface.heights;
   image.intensities = surface.intensities;
   try {
-    Nd::ZykHelper::WriteSrf(image, [&](std::span<const uint8_t> bytes) { sink.Append(bytes); });
+    // The samples' bytes, as the file holds them; the header and the checksum count for nothing.
+    const uint64_t samples = uint64_t{surface.heights.size()} * 2 + surface.intensities.size();
+    const uint64_t start = sink.Size();
+    Nd::ZykHelper::WriteSrf(image, [&](std::span<const uint8_t> bytes) {
+      sink.Append(bytes);
+      if (!rows || samples == 0) return;
+      const uint64_t done = std::min(sink.Size() - start, samples);
+      rows(static_cast<uint32_t>(static_cast<double>(done) / static_cast<double>(samples) * surface.length));
+    });
   } catch (const std::invalid_argument& e) {
     throw HostError(std::string("cannot write the surface as srf: ") + e.what());
   }

@@ -14,9 +14,9 @@ namespace TlPryx {
 
 class ByteSink;
 
-// Strip by strip into `sink`, as they are encoded.
-void WriteSurfaceTiff(const SurfaceView& surface, ByteSink& sink);
-void WriteIntensityTiff(const SurfaceView& surface, ByteSink& sink); // needs intensities
+// Strip by strip into `sink`, as they are encoded; `rows` hears of each strip.
+void WriteSurfaceTiff(const SurfaceView& surface, ByteSink& sink, const RowsWritten& rows = {});
+void WriteIntensityTiff(const SurfaceView& surface, ByteSink& sink, const RowsWritten& rows = {}); // needs intensities
 // The same bytes, whole.
 std::vector<uint8_t> EncodeSurfaceTiff(const SurfaceImage& surface);
 std::vector<uint8_t> EncodeIntensityTiff(const SurfaceImage& surface);

@@ -66,7 +66,7 @@ uint32_t RowsPerStrip(uint32_t width, uint16_t bitsPerSample) {
   return static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{32} << 10) / std::max<uint64_t>(rowBytes, 1)));
 }
 
-void Encode(const SurfaceView& surface, const Layout& layout, ByteSink& sink) {
+void Encode(const SurfaceView& surface, const Layout& layout, ByteSink& sink, const RowsWritten& rows) {
   SinkFile file{&sink, 0, {}};
   TiffDiagnostics diagnostics;
   // A failure of the sink is the failure to report, not libtiff's account of it.
@@ -107,10 +107,12 @@ void Encode(const SurfaceView& surface, const Layout& layout, ByteSink& sink) {
     const uint32_t rowsPerStrip = RowsPerStrip(surface.width, layout.bitsPerSample);
     std::vector<uint8_t> strip(rowBytes * rowsPerStrip); // libtiff may encode in place
     for (uint32_t first = 0, index = 0; first < surface.length; first += rowsPerStrip, ++index) {
-      const size_t bytes = rowBytes * std::min(rowsPerStrip, surface.length - first);
+      const uint32_t count = std::min(rowsPerStrip, surface.length - first);
+      const size_t bytes = rowBytes * count;
       std::memcpy(strip.data(), layout.rows + first * rowBytes, bytes);
       if (TIFFWriteEncodedStrip(tif.get(), index, strip.data(), static_cast<tmsize_t>(bytes)) < 0)
         fail("cannot encode TIFF strip " + std::to_string(index) + ": " + diagnostics.Reason("write failed"));
+      if (rows) rows(first + count);
     }
     if (TIFFFlush(tif.get()) != 1) fail("cannot finish the TIFF: " + diagnostics.Reason("flush failed"));
   }
@@ -118,14 +120,14 @@ void Encode(const SurfaceView& surface, const Layout& layout, ByteSink& sink) {
 
 } // namespace
 
-void WriteSurfaceTiff(const SurfaceView& surface, ByteSink& sink) {
+void WriteSurfaceTiff(const SurfaceView& surface, ByteSink& sink, const RowsWritten& rows) {
   CheckSize(surface, surface.heights.size());
-  Encode(surface, {16, SAMPLEFORMAT_INT, reinterpret_cast<const uint8_t*>(surface.heights.data()), true}, sink);
+  Encode(surface, {16, SAMPLEFORMAT_INT, reinterpret_cast<const uint8_t*>(surface.heights.data()), true}, sink, rows);
 }
 
-void WriteIntensityTiff(const SurfaceView& surface, ByteSink& sink) {
+void WriteIntensityTiff(const SurfaceView& surface, ByteSink& sink, const RowsWritten& rows) {
   CheckSize(surface, surface.intensities.size());
-  Encode(surface, {8, SAMPLEFORMAT_UINT, surface.intensities.data(), false}, sink);
+  Encode(surface, {8, SAMPLEFORMAT_UINT, surface.intensities.data(), false}, sink, rows);
 }
 
 std::vector<uint8_t> EncodeSurfaceTiff(const SurfaceImage& surface) {

@@ -1,6 +1,8 @@
 // Jobs through the harness: a chained job's outputs on disk and in the records, surfaces read back
 // as inputs, the output folder replaced as a whole, and the job faults found at run time.
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -96,6 +98,24 @@ TEST(TlPryx_JobRunner, ChainedJobWritesEveryStepsOutputs) {
       EXPECT_EQ(entry.find('\\'), std::string::npos) << entry;
       EXPECT_EQ(entry.rfind(step["name"].get<std::string>() + "/", 0), 0u) << entry;
     }
+}
+
+// At a terminal, once the input sets have run, the line shows the writing: a bar, the files done of
+// those the step's surfaces make (three each), and the summary replaces it.
+TEST(TlPryx_JobRunner, TerminalShowsTheOutputsBeingWritten) {
+  TempDir dir;
+  std::ostringstream shown;
+  RunOptions options{{}, BinDir(), &shown};
+  options.display = ProgressDisplay::InPlace;
+  RunJob(ParseJob(R"({"name": "gen", "steps": [{"name": "gen", "tool": "ZykAppTestTool", "params": {"width": 5},
+                      "inputs": {"Input": {"kind": "empty", "count": 2}}}]})",
+                  dir / "job.json"),
+         options);
+  // std::regex: GoogleTest's own expressions on Windows have no bracket classes.
+  EXPECT_TRUE(std::regex_search(shown.str(), std::regex("\rtlpryx: gen: 2 input sets run, writing \\[[# ]{20}\\] "
+                                                        "[0-9]+%, [0-6] of 6 files[^\x1b]*\x1b\\[K\r\x1b\\[K"
+                                                        "tlpryx: gen: 2 input sets in ")))
+      << shown.str();
 }
 
 // A job names its tool by name, by file name or by a path in the system's own form.

@@ -1,13 +1,15 @@
 // Outputs written as they arrive: the step writer's files piece by piece and nothing left of an
 // unfinished step, the writer thread's order, back-pressure and failures, input sets read ahead (and
-// given back to be refilled), and the progress display.
+// given back to be refilled), and the progress display, reading and writing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <set>
 #include <sstream>
 
 #include <Tl/Object.h>
@@ -22,6 +24,7 @@
 #include "SurfaceMessages.h"
 #include "SurfaceTiff.h"
 #include "WorkerPool.h"
+#include "WriteProgress.h"
 
 namespace fs = std::filesystem;
 using namespace TlPryx;
@@ -299,6 +302,147 @@ TEST(TlPryx_Progress, WritingIsShownAndSlowSetsAreTimed) {
   log.StartStep("load");
   log.Writing(1); // a log gets the summary only
   EXPECT_EQ(lines.str(), "");
+}
+
+// While the outputs are written, the terminal line is a bar of the rows written, the files done of
+// those known and the files being written, redrawn no more often than the reading line; a log gets
+// none of it.
+TEST(TlPryx_Progress, WritingShowsABarOfTheRowsAndTheFilesBeingWritten) {
+  std::ostringstream out;
+  FakeClock clock;
+  {
+    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get());
+    WriteProgress progress([&meter] { meter.Written(); });
+    meter.StartStep("load");
+    progress.Expect({3, 300}); // a surface's three files, queued
+    clock.now = 3;
+    meter.Writing(1, &progress);
+    progress.Arrive({3, 300});
+    clock.now = 3.1; // too soon for the three files begun
+    const auto tif = progress.Begin("Surface_0.tif", 100);
+    const auto png = progress.Begin("Surface_0.png", 100);
+    const auto srf = progress.Begin("Surface_0.srf", 100);
+    clock.now = 3.6;
+    tif->Rows(50);
+    clock.now = 3.7;
+    png->Rows(60); // too soon
+    clock.now = 4;
+    tif->Done();
+    clock.now = 4.1;
+    png->Done(); // too soon
+    clock.now = 5;
+    srf->Rows(99);
+    clock.now = 6;
+    srf->Done();
+    meter.Summary({"load", 1, {{"surface", 1}}, 6.0, 3.0, 3.0, 0.0});
+  }
+  EXPECT_EQ(out.str(), "\rtlpryx: load: 1 input set run, writing [                    ] 0%, 0 of 3 files\x1b[K"
+                       "\rtlpryx: load: 1 input set run, writing [###                 ] 16%, 0 of 3 files: "
+                       "Surface_0.tif, Surface_0.png and 1 more\x1b[K"
+                       "\rtlpryx: load: 1 input set run, writing [##########          ] 53%, 1 of 3 files: "
+                       "Surface_0.png, Surface_0.srf\x1b[K"
+                       "\rtlpryx: load: 1 input set run, writing [################### ] 99%, 2 of 3 files: "
+                       "Surface_0.srf\x1b[K"
+                       "\rtlpryx: load: 1 input set run, writing [####################] 100%, 3 of 3 files\x1b[K"
+                       "\r\x1b[Ktlpryx: load: 1 input set in 6.00 s, 6.00 s a set; outputs: 1 surface; tool 3.00 s, "
+                       "writing 3.00 s, waiting for input 0.00 s\n");
+  std::ostringstream lines;
+  ProgressMeter log(&lines, ProgressDisplay::Lines, clock.Get());
+  WriteProgress progress([&log] { log.Written(); });
+  log.StartStep("load");
+  progress.Expect({1, 1});
+  log.Writing(1, &progress);
+  clock.now = 100;
+  progress.Arrive({1, 1});
+  progress.Begin("Cloud_0.ply", 1)->Done();
+  EXPECT_EQ(lines.str(), "");
+}
+
+// What a step's writer reports while it writes, as the terminal shows it: every file of the surfaces
+// and point clouds by name, the rows going up file by file, and in the end every file known done.
+// The clock moves on at each look, so that every report is drawn.
+TEST(TlPryx_Progress, WriterReportsEveryFileRowByRowUpToTheTotal) {
+  for (size_t encoders : {0, 2}) {
+    SCOPED_TRACE(encoders);
+    TempDir dir;
+    std::ostringstream out;
+    std::atomic<int> ticks{0};
+    ProgressMeter meter(&out, ProgressDisplay::InPlace, [&ticks] { return static_cast<double>(++ticks); });
+    WriteProgress progress([&meter] { meter.Written(); });
+    meter.StartStep("load");
+    {
+      StepOutputWriter writer(dir.Path(), FileMode::Staged, encoders);
+      writer.ReportTo(&progress);
+      SurfaceImage big;
+      big.width = 300;
+      big.length = 400;
+      for (size_t i = 0; i < big.PointCount(); ++i) {
+        big.heights.push_back(static_cast<int16_t>(i % 1000));
+        big.intensities.push_back(static_cast<uint8_t>(i % 251));
+      }
+      Tl::Object empty, cloud;
+      ASSERT_EQ(TvPointCloudMsg_Construct(empty.Out(), 0, 0, 0, nullptr), zOK);
+      ASSERT_EQ(TvPointCloudMsg_Construct(cloud.Out(), 2, 1, 0, nullptr), zOK);
+      TvPointCloudMsg_Points(cloud.Get())[0] = {1.0f, 2.0f, 3.0f};
+      std::vector<RecordedOutput> sent;
+      sent.push_back(Measurement("Sum", 0, 1.0));
+      sent.push_back({"Big", TlPipe::Tools::OutputKind::Data, 0, 0, MessageFromSurface(big, nullptr)});
+      sent.push_back(Surface("Small", 0, 7));
+      sent.push_back({"Cloud", TlPipe::Tools::OutputKind::Data, 0, 0, std::move(empty)}); // no file
+      sent.push_back({"Cloud", TlPipe::Tools::OutputKind::Data, 0, 1, std::move(cloud)});
+      // All queued before the writing is shown, as a step's outputs are once its tool has stopped.
+      for (const RecordedOutput& one : sent) progress.Expect(WorkOf(one.message.Get()));
+      meter.Writing(1, &progress);
+      for (const RecordedOutput& one : sent) writer.Write(one);
+      writer.Finish();
+    }
+    // The frames drawn: share, files done, files known, and what was being written.
+    struct Frame {
+      int percent;
+      size_t done, files;
+      std::string writing;
+    };
+    std::vector<Frame> frames;
+    const std::string text = out.str();
+    for (size_t at = 0; (at = text.find("writing [", at)) != std::string::npos; ++at) {
+      Frame frame{};
+      const size_t end = text.find('\x1b', at);
+      char writing[256] = {};
+      ASSERT_GE(std::sscanf(text.substr(at + 30, end - at - 30).c_str(), "%d%%, %zu of %zu files: %255[^\n]",
+                            &frame.percent, &frame.done, &frame.files, writing),
+                3)
+          << text.substr(at, end - at);
+      frame.writing = writing;
+      frames.push_back(frame);
+    }
+    ASSERT_GE(frames.size(), 2u);
+    std::set<std::string> named;
+    size_t bigTiffFrames = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if (i > 0) {
+        EXPECT_GE(frames[i].percent, frames[i - 1].percent) << i;
+        EXPECT_GE(frames[i].done, frames[i - 1].done) << i;
+        EXPECT_EQ(frames[i].files, 9u) << i;
+      }
+      std::istringstream names(frames[i].writing);
+      for (std::string name; std::getline(names, name, ',');) named.insert(name.substr(name.find_first_not_of(' ')));
+      if (frames[i].writing.find("Big_0.tif") != std::string::npos) ++bigTiffFrames;
+    }
+    // Four files of the large surface, three of the small one, the cloud's and the empty cloud's.
+    EXPECT_EQ(frames.back().percent, 100);
+    EXPECT_EQ(frames.back().done, 9u);
+    EXPECT_EQ(frames.back().files, 9u);
+    EXPECT_TRUE(frames.back().writing.empty());
+    for (const char* file : {"Big_0.tif", "Big_0.intensity.tif", "Big_0.png", "Big_0.srf", "Small_0.tif", "Small_0.png",
+                             "Small_0.srf", "Cloud_1.ply"})
+      EXPECT_TRUE(named.count(file) || std::any_of(named.begin(), named.end(), [&](const std::string& n) {
+                    return n.rfind(file, 0) == 0; // "x and 2 more"
+                  })) << file;
+    EXPECT_GE(bigTiffFrames, 8u); // strip by strip (eight of 54 rows), not once at the end
+    const WriteProgress::State state = progress.Now();
+    EXPECT_EQ(state.rows, 4 * 400u + 3 * 2u + 2u);
+    EXPECT_EQ(state.rowsDone, state.rows);
+  }
 }
 
 TEST(TlPryx_Progress, QuietShowsOnlyWholeLines) {
