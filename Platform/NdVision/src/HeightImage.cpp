@@ -177,6 +177,20 @@ struct BandCheck {
   }
 };
 
+// The middle of nine values through the 19 exchanges of a median network.
+inline z8u MedianOf9(z8u p0, z8u p1, z8u p2, z8u p3, z8u p4, z8u p5, z8u p6, z8u p7, z8u p8) {
+  const auto order = [](z8u& a, z8u& b) {
+    const z8u low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+  };
+  order(p1, p2), order(p4, p5), order(p7, p8), order(p0, p1), order(p3, p4), order(p6, p7);
+  order(p1, p2), order(p4, p5), order(p7, p8), order(p0, p3), order(p5, p8), order(p4, p7);
+  order(p3, p6), order(p1, p4), order(p2, p5), order(p4, p7), order(p4, p2), order(p6, p4);
+  order(p4, p2);
+  return p4;
+}
+
 // Median of the pixels of the 3 x 3 neighbourhood that are not null; null pixels stay as they are.
 void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols, const BandCheck& rowBand) {
   std::vector<z8u> source(static_cast<size_t>(rows) * static_cast<size_t>(cols));
@@ -185,8 +199,21 @@ void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols,
   std::array<z8u, 9> values{};
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
+    const bool inner = r > 0 && r + 1 < rows;
+    const z8u* mMid = mask + r * stride;
+    const z8u* mUp = inner ? mMid - stride : mMid;
+    const z8u* mDown = inner ? mMid + stride : mMid;
     for (int c = 0; c < cols; ++c) {
       if (mask[r * stride + c]) continue;
+      // Inside the image with nine points that are not null: a sorting network, the same median.
+      if (inner && c > 0 && c + 1 < cols &&
+          (mUp[c - 1] | mUp[c] | mUp[c + 1] | mMid[c - 1] | mMid[c + 1] | mDown[c - 1] | mDown[c] | mDown[c + 1]) == 0) {
+        const z8u* up = source.data() + static_cast<ptrdiff_t>(r - 1) * cols + c;
+        const z8u* mid = up + cols;
+        const z8u* down = mid + cols;
+        grey[r * stride + c] = MedianOf9(up[-1], up[0], up[1], mid[-1], mid[0], mid[1], down[-1], down[0], down[1]);
+        continue;
+      }
       int n = 0;
       ForNeighbourhood(r, c, rows, cols, true, [&](int rr, int cc) {
         if (!mask[rr * stride + cc]) values[static_cast<size_t>(n++)] = source[static_cast<size_t>(rr) * cols + cc];
