@@ -143,6 +143,64 @@ int AgreeingLines(const MatTemplatedz8u& image, int32_t symbology, const zbar_sy
   return agreeing;
 }
 
+// Rows of the turned image averaged into one line of a band.
+constexpr int kBandRows = 6;
+
+// The symbol's surroundings turned so that its bars stand upright, every band of kBandRows rows
+// averaged along the bars into one line: a turned code that no row or column crosses whole, or whose
+// noise breaks each line alone, reads whole on such lines. The bands do not overlap, so two of them
+// that read the text are two looks at the code.
+int BandsReading(const MatTemplatedz8u& image, int32_t symbology, const zbar_symbol_t* symbol, const std::string& text,
+                 int enough) {
+  const cv::Mat m = image.GetMat();
+  const unsigned points = zbar_symbol_get_loc_size(symbol);
+  if (m.empty() || points == 0) return 0;
+  int x0 = m.cols, y0 = m.rows, x1 = -1, y1 = -1;
+  for (unsigned i = 0; i < points; ++i) {
+    const int x = zbar_symbol_get_loc_x(symbol, i), y = zbar_symbol_get_loc_y(symbol, i);
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  // The points are where lines completed a half: the bars reach beyond them by about the code's size.
+  const int margin = std::max(x1 - x0, y1 - y0) / 2 + 2 * kBandRows;
+  const cv::Rect box = cv::Rect(cv::Point(x0 - margin, y0 - margin), cv::Point(x1 + margin + 1, y1 + margin + 1)) &
+                       cv::Rect(0, 0, m.cols, m.rows);
+  if (box.width < 3 || box.height < 3) return 0;
+  const cv::Mat part = m(box);
+  // The bars' direction from the gradients' structure: the gradients run across the bars.
+  cv::Mat gx, gy;
+  cv::Sobel(part, gx, CV_32F, 1, 0);
+  cv::Sobel(part, gy, CV_32F, 0, 1);
+  const double jxx = gx.dot(gx), jyy = gy.dot(gy), jxy = gx.dot(gy);
+  if (jxx + jyy <= 0) return 0;
+  const double across = 0.5 * std::atan2(2 * jxy, jxx - jyy);
+  const double ux = std::cos(across), uy = std::sin(across); // along a line, across the bars
+  const double vx = -uy, vy = ux;                            // along the bars
+  // Every line of the turned box crosses it whole.
+  const int side = static_cast<int>(std::ceil(std::hypot(box.width, box.height)));
+  const int bands = side / kBandRows;
+  if (bands < 1) return 0;
+  const double cx = box.x + (box.width - 1) / 2.0, cy = box.y + (box.height - 1) / 2.0;
+  cv::Mat mapX(bands * kBandRows, side, CV_32F), mapY(bands * kBandRows, side, CV_32F);
+  for (int r = 0; r < mapX.rows; ++r) {
+    const double s = r - mapX.rows / 2.0;
+    for (int c = 0; c < side; ++c) {
+      const double t = c - side / 2.0;
+      mapX.at<float>(r, c) = static_cast<float>(cx + t * ux + s * vx);
+      mapY.at<float>(r, c) = static_cast<float>(cy + t * uy + s * vy);
+    }
+  }
+  cv::Mat turned;
+  cv::remap(m, turned, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::Mat lines(bands, side, CV_8U);
+  for (int b = 0; b < bands; ++b)
+    for (int c = 0; c < side; ++c) {
+      int sum = 0;
+      for (int k = 0; k < kBandRows; ++k) sum += turned.at<uint8_t>(b * kBandRows + k, c);
+      lines.at<uint8_t>(b, c) = static_cast<uint8_t>((sum + kBandRows / 2) / kBandRows);
+    }
+  return LinesReading(lines, symbology, true, text, enough);
+}
+
 // The text of the first symbol zbar reads in `image` (empty when none).
 std::string FirstRead(const MatTemplatedz8u& image, int32_t symbology) {
   const cv::Mat m = image.GetMat();
@@ -352,7 +410,11 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
   if (NeedsAgreement(static_cast<zbar_symbol_type_t>(type))) {
     // Two scan lines, each on its own; or one, and the same image through the other filter (the 3 x 3
     // median, or none for the smoothed image) reading no other number first.
-    const int lines = AgreeingLines(image, symbology, symbol, decoded);
+    int lines = AgreeingLines(image, symbology, symbol, decoded);
+    // Bands along the bars count only two at a time: one band across the border of two regions can
+    // join their halves as a row can.
+    if (lines < kAgreeingLines && BandsReading(image, symbology, symbol, decoded, kAgreeingLines) >= kAgreeingLines)
+      lines = kAgreeingLines;
     if (lines == 0) return 0;
     if (lines < kAgreeingLines) {
       const std::string other = FirstRead(unsmoothed ? *unsmoothed : Smoothed(image), symbology);

@@ -155,6 +155,29 @@ TEST(SurfaceBarcode_Search1d, HalvesReadOnDifferentLinesMakeNoNumber) {
   EXPECT_EQ(Nd::Tools::LinesReading(bottom.GetMat(), 13, false, "4000539017100", 2), 0);
 }
 
+// Turned further than its bars' length lets a row or a column cross the code whole, an EAN-13 is read
+// by zbar only in halves from different lines; lines along the bars' direction, each averaged over a
+// band, cross it whole.
+TEST(SurfaceBarcode_Search1d, ATurnedCodeNoLineCrossesWholeReadsAlongItsBars) {
+  struct Case {
+    double angleDeg;
+    bool alongRows; // the lines zbar scans it on
+  };
+  for (const Case c : {Case{20, true}, Case{-25, true}, Case{110, false}}) {
+    SCOPED_TRACE(c.angleDeg);
+    CodeLayout turned{EncodeLinear(LinearCode::Ean13, "590123412345"), 25.0, 35.0, 0.22};
+    turned.angleDeg = c.angleDeg;
+    turned.barHeight = 6;
+    const Nd::Vision::MatTemplatedz8u image = Render(turned);
+    ASSERT_EQ(Nd::Tools::LinesReading(image.GetMat(), 13, c.alongRows, "5901234123457", 1), 0);
+    for (int32_t codeType : {kEan13, kAny}) {
+      const Result r = Run1d(image, codeType);
+      EXPECT_EQ(r.found, 1) << codeType;
+      EXPECT_EQ(r.text, "5901234123457") << codeType;
+    }
+  }
+}
+
 TEST(SurfaceBarcode_Search1d, RefusalsLeaveEverythingUntouched) {
   struct Case {
     const char* name;
