@@ -77,6 +77,31 @@ bool NeedsAgreement(zbar_symbol_type_t type) {
   return type != ZBAR_QRCODE && type != ZBAR_SQCODE && type != ZBAR_PDF417;
 }
 
+// The symbologies whose every read carries a check character. Interleaved 2 of 5, Code 39 and
+// Codabar carry none: one line through another code's bars (a light-on-dark EAN-13) reads as the same
+// short Interleaved 2 of 5 however the image is filtered.
+bool CarriesCheck(zbar_symbol_type_t type) {
+  switch (type) {
+  case ZBAR_I25:
+  case ZBAR_CODE39:
+  case ZBAR_CODABAR: return false;
+  default: return true;
+  }
+}
+
+// The symbologies zbar reads in halves, whose whole read carries a check digit over both halves.
+bool ReadInHalves(zbar_symbol_type_t type) {
+  switch (type) {
+  case ZBAR_EAN8:
+  case ZBAR_EAN13:
+  case ZBAR_UPCA:
+  case ZBAR_UPCE:
+  case ZBAR_ISBN10:
+  case ZBAR_ISBN13: return true;
+  default: return false;
+  }
+}
+
 // The symbologies of a search: `s` alone, or every one (ZBAR_NONE) but the invented ones.
 template <class SetConfig>
 void ConfigureSymbologies(zbar_symbol_type_t s, const SetConfig& set) {
@@ -411,11 +436,16 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
     // Two scan lines, each on its own; or one, and the same image through the other filter (the 3 x 3
     // median, or none for the smoothed image) reading no other number first.
     int lines = AgreeingLines(image, symbology, symbol, decoded);
-    // Bands along the bars count only two at a time: one band across the border of two regions can
-    // join their halves as a row can.
-    if (lines < kAgreeingLines && BandsReading(image, symbology, symbol, decoded, kAgreeingLines) >= kAgreeingLines)
+    // A code read in halves that no two lines read whole may be turned beyond its bars' length: bands
+    // along its bars. They count only two at a time, as one band across the border of two regions can
+    // join their halves as a row can; and only for these codes, as a clean band reads the bars of
+    // another code (a light-on-dark one) as the same short Interleaved 2 of 5 every time.
+    if (lines < kAgreeingLines && ReadInHalves(static_cast<zbar_symbol_type_t>(type)) &&
+        BandsReading(image, symbology, symbol, decoded, kAgreeingLines) >= kAgreeingLines)
       lines = kAgreeingLines;
     if (lines == 0) return 0;
+    // One line is enough only for a code whose check character that line read too.
+    if (lines < kAgreeingLines && !CarriesCheck(static_cast<zbar_symbol_type_t>(type))) return 0;
     if (lines < kAgreeingLines) {
       const std::string other = FirstRead(unsmoothed ? *unsmoothed : Smoothed(image), symbology);
       if (!other.empty() && other != decoded) return 0;

@@ -178,6 +178,35 @@ TEST(SurfaceBarcode_Search1d, ATurnedCodeNoLineCrossesWholeReadsAlongItsBars) {
   }
 }
 
+// A code that one scan line alone reads, which the 3 x 3 median takes away: the line stands for codes
+// that carry a check character, never for Interleaved 2 of 5 or Code 39, which one line through the
+// bars of another code may read as the same short number however the image is filtered.
+TEST(SurfaceBarcode_Search1d, OneLineStandsOnlyWithACheckCharacter) {
+  struct Case {
+    LinearCode code;
+    const char* data;
+    const char* read; // "" when nothing may be read
+  };
+  const Case cases[] = {
+      {LinearCode::Interleaved2of5, "022524", ""},
+      {LinearCode::Code39, "AB12", ""},
+      {LinearCode::Code128, "AB12", "AB12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    CodeLayout tall{EncodeLinear(c.code, c.data), 25.0, 35.0, 0.25};
+    tall.barHeight = 6;
+    const cv::Mat whole = Render(tall).GetMat();
+    ASSERT_GE(Nd::Tools::LinesReading(whole, kAny, true, c.read[0] ? c.read : c.data, 2), 2);
+    std::vector<uint8_t> px(static_cast<size_t>(whole.total()), 235);
+    std::copy_n(whole.ptr(whole.rows / 2), whole.cols, px.begin() + static_cast<ptrdiff_t>(whole.rows / 2) * whole.cols);
+    const Nd::Vision::MatTemplatedz8u oneLine(whole.rows, whole.cols, px.data(), kOffset, {kPitch, kPitch, 1});
+    const Result r = Run1d(oneLine, kAny);
+    EXPECT_EQ(r.found, c.read[0] ? 1 : 0);
+    EXPECT_EQ(r.text, c.read[0] ? c.read : "untouched");
+  }
+}
+
 TEST(SurfaceBarcode_Search1d, RefusalsLeaveEverythingUntouched) {
   struct Case {
     const char* name;
