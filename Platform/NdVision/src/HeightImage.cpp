@@ -177,7 +177,7 @@ struct BandCheck {
   }
 };
 
-// The middle of nine values through the 19 exchanges of a median network.
+// The middle of nine values through the 19 exchanges of a median network (no branches).
 inline z8u MedianOf9(z8u p0, z8u p1, z8u p2, z8u p3, z8u p4, z8u p5, z8u p6, z8u p7, z8u p8) {
   const auto order = [](z8u& a, z8u& b) {
     const z8u low = std::min(a, b);
@@ -196,22 +196,29 @@ void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols,
   std::vector<z8u> source(static_cast<size_t>(rows) * static_cast<size_t>(cols));
   for (int r = 0; r < rows; ++r)
     std::copy_n(grey + r * stride, cols, source.begin() + static_cast<ptrdiff_t>(r) * cols);
+  // The median of every inner column of a row at once (one loop without branches), taken where the
+  // point and its eight neighbours are not null.
+  std::vector<z8u> inner(static_cast<size_t>(cols));
   std::array<z8u, 9> values{};
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
-    const bool inner = r > 0 && r + 1 < rows;
+    const bool innerRow = r > 0 && r + 1 < rows;
     const z8u* mMid = mask + r * stride;
-    const z8u* mUp = inner ? mMid - stride : mMid;
-    const z8u* mDown = inner ? mMid + stride : mMid;
+    const z8u* mUp = innerRow ? mMid - stride : mMid;
+    const z8u* mDown = innerRow ? mMid + stride : mMid;
+    if (innerRow) {
+      const z8u* up = source.data() + static_cast<ptrdiff_t>(r - 1) * cols;
+      const z8u* mid = up + cols;
+      const z8u* down = mid + cols;
+      for (int c = 1; c + 1 < cols; ++c)
+        inner[static_cast<size_t>(c)] =
+            MedianOf9(up[c - 1], up[c], up[c + 1], mid[c - 1], mid[c], mid[c + 1], down[c - 1], down[c], down[c + 1]);
+    }
     for (int c = 0; c < cols; ++c) {
-      if (mask[r * stride + c]) continue;
-      // Inside the image with nine points that are not null: a sorting network, the same median.
-      if (inner && c > 0 && c + 1 < cols &&
+      if (mMid[c]) continue;
+      if (innerRow && c > 0 && c + 1 < cols &&
           (mUp[c - 1] | mUp[c] | mUp[c + 1] | mMid[c - 1] | mMid[c + 1] | mDown[c - 1] | mDown[c] | mDown[c + 1]) == 0) {
-        const z8u* up = source.data() + static_cast<ptrdiff_t>(r - 1) * cols + c;
-        const z8u* mid = up + cols;
-        const z8u* down = mid + cols;
-        grey[r * stride + c] = MedianOf9(up[-1], up[0], up[1], mid[-1], mid[0], mid[1], down[-1], down[0], down[1]);
+        grey[r * stride + c] = inner[static_cast<size_t>(c)];
         continue;
       }
       int n = 0;
