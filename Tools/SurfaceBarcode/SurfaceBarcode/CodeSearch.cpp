@@ -190,12 +190,17 @@ int BandsReading(const MatTemplatedz8u& image, int32_t symbology, const zbar_sym
   const cv::Rect box = cv::Rect(cv::Point(x0 - margin, y0 - margin), cv::Point(x1 + margin + 1, y1 + margin + 1)) &
                        cv::Rect(0, 0, m.cols, m.rows);
   if (box.width < 3 || box.height < 3) return 0;
-  const cv::Mat part = m(box);
-  // The bars' direction from the gradients' structure: the gradients run across the bars.
-  cv::Mat gx, gy;
-  cv::Sobel(part, gx, CV_32F, 1, 0);
-  cv::Sobel(part, gy, CV_32F, 0, 1);
-  const double jxx = gx.dot(gx), jyy = gy.dot(gy), jxy = gx.dot(gy);
+  // The bars' direction from the structure of the gradients (3 x 3 Sobel), which run across the bars;
+  // summed as they come, so that a large code takes no images of its own.
+  double jxx = 0, jyy = 0, jxy = 0;
+  for (int r = box.y + 1; r + 1 < box.y + box.height; ++r) {
+    const uint8_t *up = m.ptr<uint8_t>(r - 1), *mid = m.ptr<uint8_t>(r), *down = m.ptr<uint8_t>(r + 1);
+    for (int c = box.x + 1; c + 1 < box.x + box.width; ++c) {
+      const double gx = (up[c + 1] + 2 * mid[c + 1] + down[c + 1]) - (up[c - 1] + 2 * mid[c - 1] + down[c - 1]);
+      const double gy = (down[c - 1] + 2 * down[c] + down[c + 1]) - (up[c - 1] + 2 * up[c] + up[c + 1]);
+      jxx += gx * gx, jyy += gy * gy, jxy += gx * gy;
+    }
+  }
   if (jxx + jyy <= 0) return 0;
   const double across = 0.5 * std::atan2(2 * jxy, jxx - jyy);
   const double ux = std::cos(across), uy = std::sin(across); // along a line, across the bars
@@ -205,24 +210,25 @@ int BandsReading(const MatTemplatedz8u& image, int32_t symbology, const zbar_sym
   const int bands = side / kBandRows;
   if (bands < 1) return 0;
   const double cx = box.x + (box.width - 1) / 2.0, cy = box.y + (box.height - 1) / 2.0;
-  cv::Mat mapX(bands * kBandRows, side, CV_32F), mapY(bands * kBandRows, side, CV_32F);
-  for (int r = 0; r < mapX.rows; ++r) {
-    const double s = r - mapX.rows / 2.0;
-    for (int c = 0; c < side; ++c) {
-      const double t = c - side / 2.0;
-      mapX.at<float>(r, c) = static_cast<float>(cx + t * ux + s * vx);
-      mapY.at<float>(r, c) = static_cast<float>(cy + t * uy + s * vy);
-    }
-  }
-  cv::Mat turned;
-  cv::remap(m, turned, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  // Band by band, so that a large code takes a few rows of memory at a time.
+  cv::Mat mapX(kBandRows, side, CV_32F), mapY(kBandRows, side, CV_32F), turned;
   cv::Mat lines(bands, side, CV_8U);
-  for (int b = 0; b < bands; ++b)
+  for (int b = 0; b < bands; ++b) {
+    for (int k = 0; k < kBandRows; ++k) {
+      const double s = b * kBandRows + k - bands * kBandRows / 2.0;
+      for (int c = 0; c < side; ++c) {
+        const double t = c - side / 2.0;
+        mapX.at<float>(k, c) = static_cast<float>(cx + t * ux + s * vx);
+        mapY.at<float>(k, c) = static_cast<float>(cy + t * uy + s * vy);
+      }
+    }
+    cv::remap(m, turned, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     for (int c = 0; c < side; ++c) {
       int sum = 0;
-      for (int k = 0; k < kBandRows; ++k) sum += turned.at<uint8_t>(b * kBandRows + k, c);
+      for (int k = 0; k < kBandRows; ++k) sum += turned.at<uint8_t>(k, c);
       lines.at<uint8_t>(b, c) = static_cast<uint8_t>((sum + kBandRows / 2) / kBandRows);
     }
+  }
   return LinesReading(lines, symbology, true, text, enough);
 }
 
