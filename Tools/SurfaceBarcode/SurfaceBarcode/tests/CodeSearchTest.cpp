@@ -196,7 +196,8 @@ TEST(SurfaceBarcode_Search1d, OneLineStandsOnlyWithACheckCharacter) {
     SCOPED_TRACE(c.data);
     CodeLayout tall{EncodeLinear(c.code, c.data), 25.0, 35.0, 0.25};
     tall.barHeight = 6;
-    const cv::Mat whole = Render(tall).GetMat();
+    const Nd::Vision::MatTemplatedz8u image = Render(tall);
+    const cv::Mat whole = image.GetMat();
     ASSERT_GE(Nd::Tools::LinesReading(whole, kAny, true, c.read[0] ? c.read : c.data, 2), 2);
     std::vector<uint8_t> px(static_cast<size_t>(whole.total()), 235);
     std::copy_n(whole.ptr(whole.rows / 2), whole.cols, px.begin() + static_cast<ptrdiff_t>(whole.rows / 2) * whole.cols);
