@@ -444,8 +444,8 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
     int lines = AgreeingLines(image, symbology, symbol, decoded);
     // A code read in halves that no two lines read whole may be turned beyond its bars' length: bands
     // along its bars. They count only two at a time, as one band across the border of two regions can
-    // join their halves as a row can; and only for these codes, as a clean band reads the bars of
-    // another code (a light-on-dark one) as the same short Interleaved 2 of 5 every time.
+    // join their halves as a row can; and only for these codes, the ones zbar joins from halves,
+    // whose whole read carries a check digit.
     if (lines < kAgreeingLines && ReadInHalves(static_cast<zbar_symbol_type_t>(type)) &&
         BandsReading(image, symbology, symbol, decoded, kAgreeingLines) >= kAgreeingLines)
       lines = kAgreeingLines;
