@@ -714,14 +714,55 @@ void BM_TimeOutBlankPlate(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeOutBlankPlate)->Arg(4000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The library's CSV table takes its columns from the first benchmark it reports, and stops the run at
+// a later one that has a counter of its own ("All counters must be present in each run"); the
+// benchmarks here count different things. This one keeps the runs and hands them over together at
+// the end, so that the columns are every benchmark's counters (empty where one has none).
+class WholeCsvReporter : public benchmark::BenchmarkReporter {
+public:
+  bool ReportContext(const Context& context) override {
+    csv_->SetOutputStream(&GetOutputStream());
+    csv_->SetErrorStream(&GetErrorStream());
+    return csv_->ReportContext(context);
+  }
+  void ReportRuns(const std::vector<Run>& runs) override { runs_.insert(runs_.end(), runs.begin(), runs.end()); }
+  void Finalize() override {
+    if (!runs_.empty()) csv_->ReportRuns(runs_);
+    csv_->Finalize();
+  }
+
+private:
+  static std::unique_ptr<benchmark::BenchmarkReporter> NewCsv() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // the library's own CSV format, still the one asked for
+    return std::make_unique<benchmark::CSVReporter>();
+#pragma GCC diagnostic pop
+  }
+  std::unique_ptr<benchmark::BenchmarkReporter> csv_ = NewCsv();
+  std::vector<Run> runs_;
+};
+
+bool HasArgument(int argc, char** argv, const std::string& flag, bool prefix = false) {
+  for (int i = 1; i < argc; ++i)
+    if (prefix ? std::string(argv[i]).rfind(flag, 0) == 0 : flag == argv[i]) return true;
+  return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   // The tool logs every decoded code; keep the benchmark's output to its table.
   Tl::Logging::SetLogSink([](const Tl::Logging::LogRecord&) { return zOK; });
+  const bool csvShown = HasArgument(argc, argv, "--benchmark_format=csv");
+  const bool csvFile =
+      HasArgument(argc, argv, "--benchmark_out_format=csv") && HasArgument(argc, argv, "--benchmark_out=", true);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  // The library's own reporter for anything else (nullptr).
+  std::unique_ptr<benchmark::BenchmarkReporter> shown, file;
+  if (csvShown) shown = std::make_unique<WholeCsvReporter>();
+  if (csvFile) file = std::make_unique<WholeCsvReporter>();
+  benchmark::RunSpecifiedBenchmarks(shown.get(), file.get());
   benchmark::Shutdown();
   return 0;
 }

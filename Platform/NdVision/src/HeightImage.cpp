@@ -177,16 +177,50 @@ struct BandCheck {
   }
 };
 
+// The middle of nine values through the 19 exchanges of a median network (no branches).
+inline z8u MedianOf9(z8u p0, z8u p1, z8u p2, z8u p3, z8u p4, z8u p5, z8u p6, z8u p7, z8u p8) {
+  const auto order = [](z8u& a, z8u& b) {
+    const z8u low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+  };
+  order(p1, p2), order(p4, p5), order(p7, p8), order(p0, p1), order(p3, p4), order(p6, p7);
+  order(p1, p2), order(p4, p5), order(p7, p8), order(p0, p3), order(p5, p8), order(p4, p7);
+  order(p3, p6), order(p1, p4), order(p2, p5), order(p4, p7), order(p4, p2), order(p6, p4);
+  order(p4, p2);
+  return p4;
+}
+
 // Median of the pixels of the 3 x 3 neighbourhood that are not null; null pixels stay as they are.
 void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols, const BandCheck& rowBand) {
   std::vector<z8u> source(static_cast<size_t>(rows) * static_cast<size_t>(cols));
   for (int r = 0; r < rows; ++r)
     std::copy_n(grey + r * stride, cols, source.begin() + static_cast<ptrdiff_t>(r) * cols);
+  // The median of every inner column of a row at once (one loop without branches), taken where the
+  // point and its eight neighbours are not null.
+  std::vector<z8u> inner(static_cast<size_t>(cols));
   std::array<z8u, 9> values{};
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
+    const bool innerRow = r > 0 && r + 1 < rows;
+    const z8u* mMid = mask + r * stride;
+    const z8u* mUp = innerRow ? mMid - stride : mMid;
+    const z8u* mDown = innerRow ? mMid + stride : mMid;
+    if (innerRow) {
+      const z8u* up = source.data() + static_cast<ptrdiff_t>(r - 1) * cols;
+      const z8u* mid = up + cols;
+      const z8u* down = mid + cols;
+      for (int c = 1; c + 1 < cols; ++c)
+        inner[static_cast<size_t>(c)] =
+            MedianOf9(up[c - 1], up[c], up[c + 1], mid[c - 1], mid[c], mid[c + 1], down[c - 1], down[c], down[c + 1]);
+    }
     for (int c = 0; c < cols; ++c) {
-      if (mask[r * stride + c]) continue;
+      if (mMid[c]) continue;
+      if (innerRow && c > 0 && c + 1 < cols &&
+          (mUp[c - 1] | mUp[c] | mUp[c + 1] | mMid[c - 1] | mMid[c + 1] | mDown[c - 1] | mDown[c] | mDown[c + 1]) == 0) {
+        grey[r * stride + c] = inner[static_cast<size_t>(c)];
+        continue;
+      }
       int n = 0;
       ForNeighbourhood(r, c, rows, cols, true, [&](int rr, int cc) {
         if (!mask[rr * stride + cc]) values[static_cast<size_t>(n++)] = source[static_cast<size_t>(rr) * cols + cc];

@@ -77,6 +77,31 @@ bool NeedsAgreement(zbar_symbol_type_t type) {
   return type != ZBAR_QRCODE && type != ZBAR_SQCODE && type != ZBAR_PDF417;
 }
 
+// The symbologies whose every read carries a check character. Interleaved 2 of 5, Code 39 and
+// Codabar carry none: one line through another code's bars (a light-on-dark EAN-13) reads as the same
+// short Interleaved 2 of 5 however the image is filtered.
+bool CarriesCheck(zbar_symbol_type_t type) {
+  switch (type) {
+  case ZBAR_I25:
+  case ZBAR_CODE39:
+  case ZBAR_CODABAR: return false;
+  default: return true;
+  }
+}
+
+// The symbologies zbar reads in halves, whose whole read carries a check digit over both halves.
+bool ReadInHalves(zbar_symbol_type_t type) {
+  switch (type) {
+  case ZBAR_EAN8:
+  case ZBAR_EAN13:
+  case ZBAR_UPCA:
+  case ZBAR_UPCE:
+  case ZBAR_ISBN10:
+  case ZBAR_ISBN13: return true;
+  default: return false;
+  }
+}
+
 // The symbologies of a search: `s` alone, or every one (ZBAR_NONE) but the invented ones.
 template <class SetConfig>
 void ConfigureSymbologies(zbar_symbol_type_t s, const SetConfig& set) {
@@ -141,6 +166,70 @@ int AgreeingLines(const MatTemplatedz8u& image, int32_t symbology, const zbar_sy
   int agreeing = rows ? LinesReading(m, symbology, true, text, kAgreeingLines) : 0;
   if (columns && agreeing < kAgreeingLines) agreeing += LinesReading(m, symbology, false, text, kAgreeingLines - agreeing);
   return agreeing;
+}
+
+// Rows of the turned image averaged into one line of a band.
+constexpr int kBandRows = 6;
+
+// The symbol's surroundings turned so that its bars stand upright, every band of kBandRows rows
+// averaged along the bars into one line: a turned code that no row or column crosses whole, or whose
+// noise breaks each line alone, reads whole on such lines. The bands do not overlap, so two of them
+// that read the text are two looks at the code.
+int BandsReading(const MatTemplatedz8u& image, int32_t symbology, const zbar_symbol_t* symbol, const std::string& text,
+                 int enough) {
+  const cv::Mat m = image.GetMat();
+  const unsigned points = zbar_symbol_get_loc_size(symbol);
+  if (m.empty() || points == 0) return 0;
+  int x0 = m.cols, y0 = m.rows, x1 = -1, y1 = -1;
+  for (unsigned i = 0; i < points; ++i) {
+    const int x = zbar_symbol_get_loc_x(symbol, i), y = zbar_symbol_get_loc_y(symbol, i);
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  // The points are where lines completed a half: the bars reach beyond them by about the code's size.
+  const int margin = std::max(x1 - x0, y1 - y0) / 2 + 2 * kBandRows;
+  const cv::Rect box = cv::Rect(cv::Point(x0 - margin, y0 - margin), cv::Point(x1 + margin + 1, y1 + margin + 1)) &
+                       cv::Rect(0, 0, m.cols, m.rows);
+  if (box.width < 3 || box.height < 3) return 0;
+  // The bars' direction from the structure of the gradients (3 x 3 Sobel), which run across the bars;
+  // summed as they come, so that a large code takes no images of its own.
+  double jxx = 0, jyy = 0, jxy = 0;
+  for (int r = box.y + 1; r + 1 < box.y + box.height; ++r) {
+    const uint8_t *up = m.ptr<uint8_t>(r - 1), *mid = m.ptr<uint8_t>(r), *down = m.ptr<uint8_t>(r + 1);
+    for (int c = box.x + 1; c + 1 < box.x + box.width; ++c) {
+      const double gx = (up[c + 1] + 2 * mid[c + 1] + down[c + 1]) - (up[c - 1] + 2 * mid[c - 1] + down[c - 1]);
+      const double gy = (down[c - 1] + 2 * down[c] + down[c + 1]) - (up[c - 1] + 2 * up[c] + up[c + 1]);
+      jxx += gx * gx, jyy += gy * gy, jxy += gx * gy;
+    }
+  }
+  if (jxx + jyy <= 0) return 0;
+  const double across = 0.5 * std::atan2(2 * jxy, jxx - jyy);
+  const double ux = std::cos(across), uy = std::sin(across); // along a line, across the bars
+  const double vx = -uy, vy = ux;                            // along the bars
+  // Every line of the turned box crosses it whole.
+  const int side = static_cast<int>(std::ceil(std::hypot(box.width, box.height)));
+  const int bands = side / kBandRows;
+  if (bands < 1) return 0;
+  const double cx = box.x + (box.width - 1) / 2.0, cy = box.y + (box.height - 1) / 2.0;
+  // Band by band, so that a large code takes a few rows of memory at a time.
+  cv::Mat mapX(kBandRows, side, CV_32F), mapY(kBandRows, side, CV_32F), turned;
+  cv::Mat lines(bands, side, CV_8U);
+  for (int b = 0; b < bands; ++b) {
+    for (int k = 0; k < kBandRows; ++k) {
+      const double s = b * kBandRows + k - bands * kBandRows / 2.0;
+      for (int c = 0; c < side; ++c) {
+        const double t = c - side / 2.0;
+        mapX.at<float>(k, c) = static_cast<float>(cx + t * ux + s * vx);
+        mapY.at<float>(k, c) = static_cast<float>(cy + t * uy + s * vy);
+      }
+    }
+    cv::remap(m, turned, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    for (int c = 0; c < side; ++c) {
+      int sum = 0;
+      for (int k = 0; k < kBandRows; ++k) sum += turned.at<uint8_t>(k, c);
+      lines.at<uint8_t>(b, c) = static_cast<uint8_t>((sum + kBandRows / 2) / kBandRows);
+    }
+  }
+  return LinesReading(lines, symbology, true, text, enough);
 }
 
 // The text of the first symbol zbar reads in `image` (empty when none).
@@ -352,8 +441,17 @@ int CodeSearch::ScanZbar(MatTemplatedz8u& image, int32_t symbology, const char* 
   if (NeedsAgreement(static_cast<zbar_symbol_type_t>(type))) {
     // Two scan lines, each on its own; or one, and the same image through the other filter (the 3 x 3
     // median, or none for the smoothed image) reading no other number first.
-    const int lines = AgreeingLines(image, symbology, symbol, decoded);
+    int lines = AgreeingLines(image, symbology, symbol, decoded);
+    // A code read in halves that no two lines read whole may be turned beyond its bars' length: bands
+    // along its bars. They count only two at a time, as one band across the border of two regions can
+    // join their halves as a row can; and only for these codes, the ones zbar joins from halves,
+    // whose whole read carries a check digit.
+    if (lines < kAgreeingLines && ReadInHalves(static_cast<zbar_symbol_type_t>(type)) &&
+        BandsReading(image, symbology, symbol, decoded, kAgreeingLines) >= kAgreeingLines)
+      lines = kAgreeingLines;
     if (lines == 0) return 0;
+    // One line is enough only for a code whose check character that line read too.
+    if (lines < kAgreeingLines && !CarriesCheck(static_cast<zbar_symbol_type_t>(type))) return 0;
     if (lines < kAgreeingLines) {
       const std::string other = FirstRead(unsmoothed ? *unsmoothed : Smoothed(image), symbology);
       if (!other.empty() && other != decoded) return 0;

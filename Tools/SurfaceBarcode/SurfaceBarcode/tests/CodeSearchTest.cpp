@@ -155,6 +155,59 @@ TEST(SurfaceBarcode_Search1d, HalvesReadOnDifferentLinesMakeNoNumber) {
   EXPECT_EQ(Nd::Tools::LinesReading(bottom.GetMat(), 13, false, "4000539017100", 2), 0);
 }
 
+// Turned further than its bars' length lets a row or a column cross the code whole, an EAN-13 is read
+// by zbar only in halves from different lines; lines along the bars' direction, each averaged over a
+// band, cross it whole.
+TEST(SurfaceBarcode_Search1d, ATurnedCodeNoLineCrossesWholeReadsAlongItsBars) {
+  struct Case {
+    double angleDeg;
+    bool alongRows; // the lines zbar scans it on
+  };
+  for (const Case c : {Case{20, true}, Case{-25, true}, Case{110, false}}) {
+    SCOPED_TRACE(c.angleDeg);
+    CodeLayout turned{EncodeLinear(LinearCode::Ean13, "590123412345"), 25.0, 35.0, 0.22};
+    turned.angleDeg = c.angleDeg;
+    turned.barHeight = 6;
+    const Nd::Vision::MatTemplatedz8u image = Render(turned);
+    ASSERT_EQ(Nd::Tools::LinesReading(image.GetMat(), 13, c.alongRows, "5901234123457", 1), 0);
+    for (int32_t codeType : {kEan13, kAny}) {
+      const Result r = Run1d(image, codeType);
+      EXPECT_EQ(r.found, 1) << codeType;
+      EXPECT_EQ(r.text, "5901234123457") << codeType;
+    }
+  }
+}
+
+// A code that one scan line alone reads, which the 3 x 3 median takes away: the line stands for codes
+// that carry a check character, never for Interleaved 2 of 5 or Code 39, which one line through the
+// bars of another code may read as the same short number however the image is filtered.
+TEST(SurfaceBarcode_Search1d, OneLineStandsOnlyWithACheckCharacter) {
+  struct Case {
+    LinearCode code;
+    const char* data;
+    const char* read; // "" when nothing may be read
+  };
+  const Case cases[] = {
+      {LinearCode::Interleaved2of5, "022524", ""},
+      {LinearCode::Code39, "AB12", ""},
+      {LinearCode::Code128, "AB12", "AB12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    CodeLayout tall{EncodeLinear(c.code, c.data), 25.0, 35.0, 0.25};
+    tall.barHeight = 6;
+    const Nd::Vision::MatTemplatedz8u image = Render(tall);
+    const cv::Mat whole = image.GetMat();
+    ASSERT_GE(Nd::Tools::LinesReading(whole, kAny, true, c.read[0] ? c.read : c.data, 2), 2);
+    std::vector<uint8_t> px(static_cast<size_t>(whole.total()), 235);
+    std::copy_n(whole.ptr(whole.rows / 2), whole.cols, px.begin() + static_cast<ptrdiff_t>(whole.rows / 2) * whole.cols);
+    const Nd::Vision::MatTemplatedz8u oneLine(whole.rows, whole.cols, px.data(), kOffset, {kPitch, kPitch, 1});
+    const Result r = Run1d(oneLine, kAny);
+    EXPECT_EQ(r.found, c.read[0] ? 1 : 0);
+    EXPECT_EQ(r.text, c.read[0] ? c.read : "untouched");
+  }
+}
+
 TEST(SurfaceBarcode_Search1d, RefusalsLeaveEverythingUntouched) {
   struct Case {
     const char* name;
