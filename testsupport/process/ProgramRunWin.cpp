@@ -154,7 +154,7 @@ ProgramRun Run(const fs::path& program, const std::vector<std::string>& args, co
     record.refused = zApi::win::ErrorText(refused);
     record.took = std::chrono::steady_clock::now() - started;
     if (attempt == 1 && refused == ERROR_INTERNAL_ERROR) {
-      // Wine, under load, now and then gives this for a new process that died before it could run;
+      // Wine, under load, now and then refuses a start with this, even of a program started before;
       // Windows has no such refusal. Nothing of the program ran: it is started once more, saying so.
       std::cout << "[ retried  ] " << Utf8(program) << ": not started: " << record.refused
                 << ", which Wine gives under load; started once more\n"
