@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cwchar>
 #include <cwctype>
+#include <iostream>
 #include <random>
 #include <stdexcept>
 
@@ -136,7 +137,7 @@ ProgramRun Run(const fs::path& program, const std::vector<std::string>& args, co
   for (const std::string& arg : args) zApi::win::AppendArgument(line, zApi::win::Wide(arg));
 
   PROCESS_INFORMATION process{};
-  {
+  for (int attempt = 1;; ++attempt) {
     const Handle out(OutputFile(capture.out)), err(OutputFile(capture.err));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -146,15 +147,26 @@ ProgramRun Run(const fs::path& program, const std::vector<std::string>& args, co
     startup.hStdError = err.Get();
     startup.lpDesktop = desktop;
     // No application name: the system adds ".exe" to a program named without it.
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup,
-                        &process)) {
-      const DWORD refused = GetLastError();
-      record.refused = zApi::win::ErrorText(refused);
-      record.took = std::chrono::steady_clock::now() - started;
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                       workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
+      break;
+    const DWORD refused = GetLastError();
+    record.refused = zApi::win::ErrorText(refused);
+    record.took = std::chrono::steady_clock::now() - started;
+    if (attempt == 1 && refused == ERROR_INTERNAL_ERROR) {
+      // Wine, under load, now and then refuses a start with this, even of a program started before;
+      // Windows has no such refusal. Nothing of the program ran: it is started once more, saying so.
+      std::cout << "[ retried  ] " << Utf8(program) << ": not started: " << record.refused
+                << ", which Wine gives under load; started once more\n"
+                << std::flush;
+      record.refused += "; started once more";
       RecordRun(record);
-      throw StartRefused("cannot start " + Utf8(program) + ": " + record.refused, refused);
+      record.refused.clear();
+      Sleep(100);
+      continue;
     }
+    RecordRun(record);
+    throw StartRefused("cannot start " + Utf8(program) + ": " + record.refused, refused);
   }
   const Handle thread(process.hThread), child(process.hProcess);
   const DWORD waited = WaitForSingleObject(child.Get(), boundMs);
