@@ -9,6 +9,7 @@
 #include <zApi/zPath.h>
 
 #include "HostFolder.h"
+#include "LittleEndian.h"
 #include "ProgramVersion.h"
 
 namespace TlZykUtil {
@@ -23,11 +24,6 @@ constexpr size_t kHeaderSize = 6;
 constexpr char16_t kKey[] = u"VS_VERSION_INFO";
 constexpr size_t kKeyBytes = sizeof(kKey); // with the terminating zero
 constexpr size_t kValueOffset = (kHeaderSize + kKeyBytes + 3) & ~size_t{3};
-
-uint16_t U16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t U32(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint32_t>(U16(b, at)) | (static_cast<uint32_t>(U16(b, at + 2)) << 16);
-}
 
 bool KeyAt(std::span<const uint8_t> b, size_t at) {
   for (size_t i = 0; i < kKeyBytes / 2; ++i)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "LittleEndian.h"
+
 namespace TlZykUtil {
 
 namespace {
@@ -13,11 +15,6 @@ constexpr size_t kFileHeaderSize = 20;
 constexpr size_t kSectionHeaderSize = 40;
 constexpr size_t kDescriptorSize = 20;
 constexpr uint32_t kImportDirectory = 1;
-
-uint16_t U16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t U32(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint32_t>(U16(b, at)) | (static_cast<uint32_t>(U16(b, at + 2)) << 16);
-}
 
 // Whether `size` bytes from `at` lie inside `b`, without overflowing.
 bool Holds(std::span<const uint8_t> b, size_t at, size_t size) { return at <= b.size() && size <= b.size() - at; }
