@@ -48,13 +48,16 @@ void RemoveLeftover(const fs::path& path, std::ostream& report) {
              << std::flush;
     p.next += std::chrono::seconds(1);
   };
-  if (zApi::RemoveOwnFolder(zApi::PathText(path), say, &progress) || errno == ENOENT) return;
+  zApi::RemovalLeft left;
+  if (zApi::RemoveOwnFolder(zApi::PathText(path), say, &progress, &left) || errno == ENOENT) return;
   const int reason = errno;
   if (reason == EPERM)
     report << "tlpryx: keeping " << Quoted(zApi::PathText(path))
            << ": another user owns it, so no run of this user left it\n" << std::flush;
   else if (reason != ENOTDIR) // replaced by a link or a file meanwhile: nobody's leftover
-    report << "tlpryx: could not remove all of " << Quoted(zApi::PathText(path)) << ": " << zApi::ErrorText(reason)
+    report << "tlpryx: could not remove all of " << Quoted(zApi::PathText(path)) << ": "
+           << (left.entry.empty() ? zApi::ErrorText(reason)
+                                  : Quoted(left.entry) + " in it stays: " + zApi::ErrorText(left.error))
            << "\n" << std::flush;
 }
 

@@ -104,13 +104,22 @@ zAPI void UnregisterScratch(int slot) noexcept;
 // Walks by descriptors (Windows: handles that do not follow reparse points), so that a folder swapped
 // for a link while it is removed is removed as a link, never followed.
 zAPI bool RemoveTree(const std::string& path) noexcept;
+// What a removal could not remove: the first entry that stayed, as a path below the folder removed
+// ('/' between names; only its end, after ".../", when long; empty for the folder itself), and the
+// system's reason.
+struct RemovalLeft {
+  std::string entry;
+  int error = 0;
+};
+// RemoveTree, saying in `left` what stayed when it answers false.
+zAPI bool RemoveTree(const std::string& path, RemovalLeft& left) noexcept;
 // RemoveTree for a folder found where others may write (another run's leftover): removed only when it
 // is a folder, not a link, that this process's user owns; false with errno ENOTDIR or EPERM when it is
 // not, with errno of the system otherwise. Emptied through the folder as opened, so that a link swapped
 // in for a folder below meanwhile is removed, never followed. `progress`, when given, is called with
 // `context` and the count of entries removed so far, after each one.
 zAPI bool RemoveOwnFolder(const std::string& path, void (*progress)(void* context, unsigned long removed) = nullptr,
-                          void* context = nullptr) noexcept;
+                          void* context = nullptr, RemovalLeft* left = nullptr) noexcept;
 // Whether `path` itself (not what a link there leads to) belongs to the user this process runs as.
 zAPI bool OwnedByThisUser(const std::string& path) noexcept;
 // The system's reason for an errno value of these calls, for messages. On Windows EBUSY stands for a

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -31,6 +33,13 @@ private:
 };
 
 std::string SystemError(int error) { return std::string(std::strerror(error)) + " (errno " + std::to_string(error) + ")"; }
+
+// "killed by signal 25 (File size limit exceeded)": the number, as shells and logs give it, and the
+// system's description.
+std::string SignalText(int signal) {
+  const char* description = ::sigdescr_np(signal);
+  return "killed by signal " + std::to_string(signal) + " (" + (description ? description : "unknown signal") + ")";
+}
 
 } // namespace
 
@@ -67,7 +76,10 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args,
     return -1;
   }
   if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+  if (WIFSIGNALED(wstatus)) {
+    failure = SignalText(WTERMSIG(wstatus));
+    return kProcessKilled;
+  }
   failure = "it ended in an unknown way";
   return -1;
 }

@@ -1,10 +1,11 @@
 // Windows: CreateProcessW with a command line quoted as the C runtime splits it back into argv, the
-// standard output on NUL, and the exit code of the finished process.
+// standard output on NUL, only its own streams inherited, and the exit code of the finished process.
 #include "ProcessRunner.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <vector>
 #include <windows.h>
 #include <zApi/zWinText.h>
 
@@ -16,9 +17,68 @@ namespace {
 
 struct Handle {
   HANDLE h = nullptr;
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : h(other.h) { other.h = nullptr; }
   ~Handle() {
     if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
+};
+
+// The handles a child is given, and no other: inheritance is on for the handles in this list only
+// (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), so that the child does not get every inheritable handle this
+// process holds (a folder held open among them). A stream handle that is not inheritable is passed
+// as an inheritable copy, which goes when the list goes.
+class HandleList {
+public:
+  HandleList() = default;
+  HandleList(const HandleList&) = delete;
+  HandleList& operator=(const HandleList&) = delete;
+  ~HandleList() {
+    if (attributes_) DeleteProcThreadAttributeList(attributes_);
+  }
+  // `handle` as the child gets it; itself when there is none to give.
+  HANDLE Pass(HANDLE handle) {
+    if (!handle || handle == INVALID_HANDLE_VALUE) return handle;
+    DWORD flags = 0;
+    if (!GetHandleInformation(handle, &flags)) return handle;
+    if (!(flags & HANDLE_FLAG_INHERIT)) {
+      Handle copy;
+      if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy.h, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return handle;
+      handle = copy.h;
+      copies_.push_back(std::move(copy));
+    }
+    for (HANDLE listed : list_)
+      if (listed == handle) return handle; // the same one once only
+    list_.push_back(handle);
+    return handle;
+  }
+  // The attribute list for STARTUPINFOEXW; null with the system's reason when it cannot be made.
+  LPPROC_THREAD_ATTRIBUTE_LIST Attributes(DWORD& error) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (size == 0 || !InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+      error = GetLastError();
+      return nullptr;
+    }
+    attributes_ = attributes;
+    if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list_.data(),
+                                   list_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      error = GetLastError();
+      return nullptr;
+    }
+    return attributes;
+  }
+
+private:
+  std::vector<Handle> copies_;
+  std::vector<HANDLE> list_;
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST attributes_ = nullptr;
 };
 
 } // namespace
@@ -58,12 +118,19 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args,
       failure = "cannot open NUL for its output: " + zApi::win::ErrorText(GetLastError());
       return -1;
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = null.h;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    HandleList passed;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = passed.Pass(GetStdHandle(STD_INPUT_HANDLE));
+    startup.StartupInfo.hStdOutput = passed.Pass(null.h);
+    startup.StartupInfo.hStdError = passed.Pass(GetStdHandle(STD_ERROR_HANDLE));
+    DWORD unprepared = 0;
+    startup.lpAttributeList = passed.Attributes(unprepared);
+    if (!startup.lpAttributeList) {
+      failure = "cannot prepare its start: " + zApi::win::ErrorText(unprepared);
+      return -1;
+    }
     // Killed with the injector: the child runs in a job that ends when its last handle, ours, closes.
     Handle job;
     job.h = CreateJobObjectW(nullptr, nullptr);
@@ -76,8 +143,8 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args,
       }
     }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+                        nullptr, nullptr, &startup.StartupInfo, &process)) {
       const DWORD refused = GetLastError();
       failure = zApi::win::ErrorText(refused);
       errno = zApi::win::ErrnoOf(refused);

@@ -34,6 +34,15 @@ long FolderOwner(std::string_view name) {
   return ec == std::errc() && end == name.data() + dash ? pid : 0;
 }
 
+// Says what a removal of `path` left, and why: an unpacked package left behind is found in no other way.
+void SayWhatStays(const std::string& path, const zApi::RemovalLeft& left) {
+  if (left.entry.empty())
+    Err("TlZykUtil: could not remove '" + Shown(path) + "': " + zApi::ErrorText(left.error));
+  else
+    Err("TlZykUtil: could not remove all of '" + Shown(path) + "': '" + Shown(left.entry) + "' in it stays: " +
+        zApi::ErrorText(left.error));
+}
+
 // What runs killed before they could clean up left: the folders no run holds, unless their process
 // still runs here (an earlier release held none). Not by the process id alone: in another PID
 // namespace, or on another machine, that names somebody else.
@@ -57,7 +66,8 @@ void RemoveStaleFolders(const std::string& base) {
     }
     SayLeftover(text, pid, true);
     // By descriptors: a subfolder swapped for a link meanwhile is removed as a link, never followed.
-    zApi::RemoveTree(text);
+    zApi::RemovalLeft left;
+    if (!zApi::RemoveTree(text, left)) SayWhatStays(text, left);
   }
 }
 
@@ -87,7 +97,13 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
   // The platform's removal ends whatever it meets (read-only folders; on Windows a file whose name the
   // system alters, "name.", over which std::filesystem's went round for ever) and follows no link.
-  zApi::RemoveTree(path_);
+  zApi::RemovalLeft left;
+  if (!zApi::RemoveTree(path_, left)) {
+    try {
+      SayWhatStays(path_, left);
+    } catch (...) { // nothing leaves a destructor
+    }
+  }
   zApi::UnregisterScratch(slot_);
   hold_.Release();
 }

@@ -39,13 +39,16 @@ std::string TlZykUtil_Untar_ZykApp(const std::string& packagePath, ScratchFolder
   if (status == -1 && !failure.empty())
     TL_THROW_TEXT(zERROR_IO, origin, "Cannot run the unpacker " + Shown(program) + ": " + failure);
   if (status != 0) {
+    // A killed unpacker has no exit status: the signal that ended it (a file size limit) is its reason.
+    const std::string result = status == kProcessKilled ? failure : std::to_string(status);
     Err("TlZykUtil: Failed to untar: " + Shown(packagePath));
-    Err("TlZykUtil: Result: " + std::to_string(status));
+    Err("TlZykUtil: Result: " + result);
     // The unpacker's own line above gives its reason (a full disk, a damaged package).
     TL_THROW_TEXT(zERROR_IO, origin,
                   "cannot unpack " + Shown(packagePath) + " into " + Shown(folder) +
-                      (status == -1 ? std::string(": the unpacker could not be started")
-                                    : ": the unpacker failed with exit status " + std::to_string(status)));
+                      (status == -1               ? std::string(": the unpacker could not be started")
+                       : status == kProcessKilled ? ": the unpacker was " + failure
+                                                  : ": the unpacker failed with exit status " + result));
   }
   const std::string manifest = TlZykUtil_FindFilepath(folder, "zyk_manifest.xml");
   if (manifest.empty())

@@ -44,32 +44,63 @@ constexpr ACCESS_MASK kRemoval = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTR
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Opens the entry `name` of the open folder `parent` by that handle (the system's openat), as it is:
-// a link or junction itself, never what it leads to. Null when it cannot be opened.
-OwnedHandle OpenEntry(HANDLE parent, const std::wstring& name) {
+// a link or junction itself, never what it leads to. Null when it cannot be opened, with the system's
+// reason in `error`.
+OwnedHandle OpenEntry(HANDLE parent, const std::wstring& name, DWORD* error = nullptr) {
   UNICODE_STRING text{};
   text.Buffer = const_cast<PWSTR>(name.c_str());
   text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   OBJECT_ATTRIBUTES attributes{};
   InitializeObjectAttributes(&attributes, &text, 0, parent, nullptr);
   constexpr ULONG options = FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT;
+  NTSTATUS status = 0;
   for (const ACCESS_MASK access : {kRemoval | FILE_LIST_DIRECTORY, kRemoval}) {
-    IO_STATUS_BLOCK status{};
+    IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
-    if (NtCreateFile(&handle, access, &attributes, &status, nullptr, 0, kShareAll, FILE_OPEN, options, nullptr, 0) >= 0)
-      return OwnedHandle(handle);
+    status = NtCreateFile(&handle, access, &attributes, &io, nullptr, 0, kShareAll, FILE_OPEN, options, nullptr, 0);
+    if (status >= 0) return OwnedHandle(handle);
   }
+  if (error) *error = RtlNtStatusToDosError(status);
   return OwnedHandle(nullptr);
+}
+
+// A file's id: 128 bits where the file system has them (ReFS), else 64 in `low`.
+struct FileKey {
+  unsigned long long high = 0, low = 0;
+  bool operator==(const FileKey&) const = default;
+};
+
+FileKey KeyOf(const FILE_ID_128& id) {
+  FileKey key;
+  std::memcpy(&key.low, id.Identifier, 8);
+  std::memcpy(&key.high, id.Identifier + 8, 8);
+  return key;
 }
 
 struct EntryInfo {
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
-  unsigned long long id = 0;
+  unsigned long long index = 0; // GetFileInformationByHandle's: 64 bits, cut short on ReFS
+  FileKey id;                   // FILE_ID_INFO's, where the system answers it
+  bool wide = false;
 };
 
 EntryInfo InfoOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) return {};
-  return {info.dwFileAttributes, (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  EntryInfo entry;
+  entry.attributes = info.dwFileAttributes;
+  entry.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    entry.id = KeyOf(id.FileId);
+    entry.wide = true;
+  }
+  return entry;
+}
+
+// Whether two opened files are one: by the widest id both have.
+bool SameFile(const EntryInfo& a, const EntryInfo& b) {
+  return a.wide && b.wide ? a.id == b.id : a.index == b.index;
 }
 
 void ClearReadOnly(HANDLE handle, DWORD attributes) {
@@ -89,22 +120,48 @@ bool MarkDeleted(HANDLE handle) {
 struct Listed {
   std::wstring name;
   DWORD attributes;
-  unsigned long long id;
+  FileKey id;        // as the listing gives it; none (0) on file systems that list no ids
+  bool wide = false; // the listing's 128-bit id (FILE_ID_EXTD_DIR_INFO)
 };
 
-// The entries of the open folder `folder`, read through its handle.
+// Whether the entry opened is the one listed. The listing's 128-bit ids are compared with FILE_ID_INFO's,
+// which hold on ReFS (whose 64-bit file index is cut short); where the system lists only 64-bit ids
+// (older systems, Wine), those are compared with the file index, or with a FILE_ID_INFO id that fits.
+bool IsListed(const Listed& listed, const EntryInfo& opened) {
+  if (listed.id == FileKey{}) return true;
+  if (listed.wide) return opened.wide ? listed.id == opened.id : listed.id.high == 0 && listed.id.low == opened.index;
+  return listed.id.low == opened.index || (opened.wide && opened.id.high == 0 && opened.id.low == listed.id.low);
+}
+
+// The entries of the open folder `folder`, read through its handle: with 128-bit ids where the
+// system lists them, else with 64-bit ones.
 std::vector<Listed> ListEntries(HANDLE folder) {
   std::vector<Listed> entries;
   std::vector<unsigned long long> buffer(8192); // 64 KiB, aligned as the records need
-  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof buffer[0]))) {
+  const auto bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
+  const auto keep = [&entries](std::wstring name, DWORD attributes, FileKey id, bool wide) {
+    if (name != L"." && name != L"..") entries.push_back({std::move(name), attributes, id, wide});
+  };
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdExtdDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(folder, kind, buffer.data(), size)) {
+    kind = FileIdExtdDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_EXTD_DIR_INFO*>(bytes + at);
+      keep(std::wstring(entry->FileName, entry->FileNameLength / sizeof(wchar_t)), entry->FileAttributes,
+           KeyOf(entry->FileId), true);
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+  if (kind == FileIdExtdDirectoryInfo || GetLastError() == ERROR_NO_MORE_FILES) return entries;
+  kind = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(folder, kind, buffer.data(), size)) {
     kind = FileIdBothDirectoryInfo;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
     for (size_t at = 0;;) {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + at);
-      std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..")
-        entries.push_back({std::move(name), entry->FileAttributes, static_cast<unsigned long long>(entry->FileId.QuadPart)});
+      keep(std::wstring(entry->FileName, entry->FileNameLength / sizeof(wchar_t)), entry->FileAttributes,
+           {0, static_cast<unsigned long long>(entry->FileId.QuadPart)}, false);
       if (entry->NextEntryOffset == 0) break;
       at += entry->NextEntryOffset;
     }
@@ -112,45 +169,141 @@ std::vector<Listed> ListEntries(HANDLE folder) {
   return entries;
 }
 
-// Counts what a removal takes away, for a caller that says how far it got.
+// Counts what a removal takes away, for a caller that says how far it got, and keeps the first entry
+// that could not be removed, and why.
 struct Counter {
-  void (*progress)(void*, unsigned long);
-  void* context;
-  unsigned long removed;
+  void (*progress)(void*, unsigned long) = nullptr;
+  void* context = nullptr;
+  unsigned long removed = 0;
+  int error = 0;
+  std::string left;
   void Add() {
-    if (progress) progress(context, ++removed);
+    ++removed;
+    if (progress) progress(context, removed);
   }
 };
 
-// Removes every entry below the open folder `folder`, each through a handle opened by the folder's
-// handle, until a pass removes nothing; depth-limited. A link or junction is removed, never followed,
-// also one swapped in after the listing: an entry that is no longer what was listed is left to the
-// next pass.
-void EmptyFolder(HANDLE folder, int depth, Counter* counter = nullptr) {
-  // Bounded: entries that another program keeps making (a swapper) must not keep the removal going.
-  for (int pass = 0; pass < 16; ++pass) {
+// The reason for an entry whose id as opened is not its id as listed: swapped meanwhile, or on a file
+// system whose ids do not stay (some SMB servers); ErrorText says so.
+constexpr int kNotAsListed = EIDRM;
+
+// Removes every entry below the open folder `top`, at any depth, each through a handle opened by its
+// folder's handle, never recursing: the folders on the way down are kept in a list, their handles only
+// for the last kRecent levels and every kAnchorStep-th (up to kAnchors of those); a folder whose handle
+// was let go is opened again from the nearest one kept, each level checked to be the folder it was.
+// A link or junction is removed, never followed, also one swapped in after the listing: an entry that
+// is no longer what was listed is left to the next pass. A folder is read again until a pass removes
+// nothing (at most 16 passes: entries that another program keeps making must not keep it going).
+void EmptyFolder(HANDLE top, Counter& counter) {
+  constexpr size_t kRecent = 32, kAnchorStep = 256, kAnchors = 64;
+  struct Level {
+    std::wstring name; // in the level above
+    EntryInfo info;
+    OwnedHandle handle;
+    std::vector<Listed> pending;
+    size_t next = 0;
     bool removed = false;
-    for (const Listed& listed : ListEntries(folder)) {
-      const OwnedHandle entry = OpenEntry(folder, listed.name);
-      if (!entry) continue;
-      const EntryInfo info = InfoOf(entry.get());
-      if (info.attributes == INVALID_FILE_ATTRIBUTES) continue;
-      if (info.id != listed.id && listed.id != 0) continue;
-      // Listed as a link but opened as what it leads to: a system that followed it anyway (Wine).
-      if ((listed.attributes & ~info.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-      if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(entry.get(), info.attributes);
-      const bool link = (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-      if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
-        if (depth < 64) EmptyFolder(entry.get(), depth + 1, counter);
-        // What is left stays, and its folder with it (Wine marks a full folder and keeps it).
-        if (!ListEntries(entry.get()).empty()) continue;
-      }
-      if (MarkDeleted(entry.get())) {
-        removed = true;
-        if (counter) counter->Add();
-      }
+    int pass = 0;
+  };
+  std::vector<Level> levels;
+  const auto note = [&](const std::wstring& name, int error) {
+    if (counter.error != 0) return;
+    counter.error = error != 0 ? error : EIO;
+    std::wstring path;
+    for (size_t i = 1; i < levels.size(); ++i) path += levels[i].name + L"/";
+    path += name;
+    if (!path.empty() && path.back() == L'/') path.pop_back();
+    counter.left = zapi::win::Utf8(path);
+  };
+  const auto kept = [&](size_t depth) {
+    return depth + kRecent >= levels.size() || (depth % kAnchorStep == 0 && depth / kAnchorStep <= kAnchors);
+  };
+  // The handle of the level `depth`, opened again when it was let go; null when a level on the way is
+  // no longer the folder it was.
+  const auto handleOf = [&](size_t depth) -> HANDLE {
+    if (depth == 0) return top;
+    if (levels[depth].handle) return levels[depth].handle.get();
+    size_t from = depth;
+    while (from > 0 && !levels[from].handle) --from;
+    HANDLE parent = from == 0 ? top : levels[from].handle.get();
+    OwnedHandle passing; // a level on the way that is not kept
+    for (size_t at = from + 1; at <= depth; ++at) {
+      OwnedHandle opened = OpenEntry(parent, levels[at].name);
+      if (!opened || !SameFile(InfoOf(opened.get()), levels[at].info)) return nullptr;
+      parent = opened.get();
+      if (kept(at) || at == depth) levels[at].handle = std::move(opened);
+      else passing = std::move(opened);
     }
-    if (!removed) return;
+    return parent;
+  };
+  levels.push_back({L"", InfoOf(top), nullptr, ListEntries(top)});
+  while (!levels.empty()) {
+    const size_t depth = levels.size() - 1;
+    const HANDLE folder = handleOf(depth);
+    if (!folder) { // moved or replaced meanwhile: what is in it now is not this tree's
+      const std::wstring name = levels[depth].name;
+      levels.pop_back();
+      note(name, ENOENT);
+      continue;
+    }
+    Level& level = levels[depth];
+    if (level.next == level.pending.size()) {
+      if (level.removed && ++level.pass < 16) {
+        level.pending = ListEntries(folder);
+        level.next = 0;
+        level.removed = false;
+        continue;
+      }
+      if (depth == 0) return;
+      // Done: the folder goes when its handle closes. What is left stays, and its folder with it (Wine
+      // marks a full folder and keeps it).
+      const bool empty = ListEntries(folder).empty();
+      const bool gone = empty && MarkDeleted(folder);
+      const int error = empty ? zapi::win::ErrnoOf(GetLastError()) : ENOTEMPTY;
+      const std::wstring name = level.name;
+      levels.pop_back();
+      if (gone) {
+        levels.back().removed = true;
+        counter.Add();
+      } else {
+        note(name, error);
+      }
+      continue;
+    }
+    const Listed listed = level.pending[level.next++];
+    DWORD refused = 0;
+    OwnedHandle entry = OpenEntry(folder, listed.name, &refused);
+    if (!entry) {
+      if (refused != ERROR_FILE_NOT_FOUND && refused != ERROR_PATH_NOT_FOUND) note(listed.name, zapi::win::ErrnoOf(refused));
+      continue;
+    }
+    const EntryInfo info = InfoOf(entry.get());
+    if (info.attributes == INVALID_FILE_ATTRIBUTES) {
+      note(listed.name, zapi::win::ErrnoOf(GetLastError()));
+      continue;
+    }
+    // Not what was listed: swapped meanwhile (left to the next pass), or ids that do not stay.
+    if (!IsListed(listed, info)) {
+      note(listed.name, kNotAsListed);
+      continue;
+    }
+    // Listed as a link but opened as what it leads to: a system that followed it anyway (Wine).
+    if ((listed.attributes & ~info.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(entry.get(), info.attributes);
+    const bool link = (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
+      std::vector<Listed> inside = ListEntries(entry.get());
+      levels.push_back({listed.name, info, std::move(entry), std::move(inside)});
+      if (levels.size() > kRecent + 1 && !kept(levels.size() - 1 - kRecent)) // out of the recent ones now
+        levels[levels.size() - 1 - kRecent].handle.reset();
+      continue;
+    }
+    if (MarkDeleted(entry.get())) {
+      level.removed = true;
+      counter.Add();
+    } else {
+      note(listed.name, zapi::win::ErrnoOf(GetLastError()));
+    }
   }
 }
 
@@ -165,7 +318,7 @@ std::wstring Literal(std::wstring path) {
   return path;
 }
 
-bool RemoveTreeAt(const char* path) noexcept {
+bool RemoveTreeAt(const char* path, Counter& counter) noexcept {
   try {
     const std::wstring wide = Literal(zapi::win::WidePath(path));
     if (wide.empty()) return false;
@@ -173,21 +326,43 @@ bool RemoveTreeAt(const char* path) noexcept {
     HANDLE opened = CreateFileW(wide.c_str(), kRemoval | FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
       opened = CreateFileW(wide.c_str(), kRemoval, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (opened == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+      counter.error = zapi::win::ErrnoOf(error);
+      return false;
+    }
     const OwnedHandle top(opened);
     const EntryInfo info = InfoOf(top.get());
-    if (info.attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (info.attributes == INVALID_FILE_ATTRIBUTES) {
+      counter.error = zapi::win::ErrnoOf(GetLastError());
+      return false;
+    }
     const DWORD named = GetFileAttributesW(wide.c_str());
-    if (named != INVALID_FILE_ATTRIBUTES && ((named & ~info.attributes) & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    if (named != INVALID_FILE_ATTRIBUTES && ((named & ~info.attributes) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      counter.error = ELOOP; // a link, which this system follows (Wine)
+      return false;
+    }
     if (info.attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(top.get(), info.attributes);
     if ((info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      EmptyFolder(top.get(), 0);
-      if (!ListEntries(top.get()).empty()) return false;
+      EmptyFolder(top.get(), counter);
+      if (!ListEntries(top.get()).empty()) {
+        if (counter.error == 0) counter.error = ENOTEMPTY;
+        return false;
+      }
     }
-    return MarkDeleted(top.get());
+    if (MarkDeleted(top.get())) return true;
+    if (counter.error == 0) counter.error = zapi::win::ErrnoOf(GetLastError());
+    return false;
   } catch (...) {
+    if (counter.error == 0) counter.error = ENOMEM;
     return false;
   }
+}
+
+bool RemoveTreeAt(const char* path) noexcept {
+  Counter counter;
+  return RemoveTreeAt(path, counter);
 }
 
 void RemoveAllScratch() noexcept {
@@ -235,6 +410,18 @@ void UnregisterScratch(int slot) noexcept {
 }
 
 bool RemoveTree(const std::string& path) noexcept { return !path.empty() && RemoveTreeAt(path.c_str()); }
+
+bool RemoveTree(const std::string& path, RemovalLeft& left) noexcept {
+  Counter counter;
+  const bool gone = !path.empty() && RemoveTreeAt(path.c_str(), counter);
+  try {
+    left.entry = gone ? std::string() : counter.left;
+    left.error = gone ? 0 : counter.error != 0 ? counter.error : ENOENT;
+  } catch (...) {
+    left.error = ENOMEM;
+  }
+  return gone;
+}
 
 namespace {
 
@@ -288,7 +475,8 @@ bool OwnedByThisUser(const std::string& path) noexcept {
   }
 }
 
-bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned long), void* context) noexcept {
+bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned long), void* context,
+                     RemovalLeft* left) noexcept {
   try {
     const std::wstring wide = Literal(zapi::win::WidePath(path));
     if (wide.empty()) {
@@ -312,11 +500,18 @@ bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned l
     else if (!HandleOwnedByThisUser(top.get()))
       reason = EPERM;
     if (reason == 0) {
-      Counter counter{progress, context, 0};
-      EmptyFolder(top.get(), 0, &counter);
+      Counter counter;
+      counter.progress = progress;
+      counter.context = context;
+      EmptyFolder(top.get(), counter);
       if (!ListEntries(top.get()).empty()) reason = ENOTEMPTY;
       else if (MarkDeleted(top.get())) counter.Add();
       else reason = zapi::win::ErrnoOf(GetLastError());
+      // What stays is said: the first entry that could not be removed, or the folder itself.
+      if (left && reason != 0) {
+        left->entry = counter.left;
+        left->error = counter.error != 0 ? counter.error : reason;
+      }
     }
     errno = reason;
     return reason == 0;

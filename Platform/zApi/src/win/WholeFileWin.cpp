@@ -147,7 +147,10 @@ int RemoveStaleTemporaries(const std::string& folder, std::vector<LeftoverNote>*
 WholeFile::~WholeFile() { Discard(); }
 
 std::string ErrorText(int error) {
-  return error == EBUSY ? std::string("another program holds the file") : std::string(std::strerror(error));
+  if (error == EBUSY) return "another program holds the file";
+  // A tree removal's entry that was not, as opened, the file its folder listed (ScratchWin.cpp).
+  if (error == EIDRM) return "it is not the file its folder listed (its file id differs)";
+  return std::strerror(error);
 }
 
 zStatus WholeFile::Fail(int error) noexcept {

@@ -107,4 +107,48 @@ TEST(zApi_RemoveTreeWin, ALinkSwappedInDuringTheRemovalIsNotFollowed) {
   zApi::RemoveTree(zApi::PathText(root));
 }
 
+// A folder 70 levels deep (a package member), and one past the handles kept on the way down and the
+// first kept every 256 levels: removed whole, each with a few dozen handles open at most (where each
+// level held its own, removal stopped at 64 levels, and the rest stayed).
+TEST(zApi_RemoveTreeWin, ATreeOfAnyDepthGoesWithAFewHandles) {
+  const fs::path root = ZykTest::MakeTempFolder("zapi-deep");
+  for (const int levels : {70, 300}) {
+    SCOPED_TRACE(levels);
+    const fs::path top = root / ("left" + std::to_string(levels));
+    std::wstring path = L"\\\\?\\" + fs::absolute(top).wstring();
+    for (wchar_t& c : path)
+      if (c == L'/') c = L'\\';
+    ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+    unsigned long made = 0;
+    for (int level = 1; level <= levels; ++level) {
+      path += L"\\d";
+      ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << level;
+      ++made;
+      if (level % 50 == 0 || level == levels) {
+        const HANDLE file = CreateFileW((path + L"\\f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+        ++made;
+      }
+    }
+    struct Watch {
+      DWORD before = 0, most = 0;
+      unsigned long removed = 0;
+    } watch;
+    GetProcessHandleCount(GetCurrentProcess(), &watch.before);
+    const auto sample = [](void* context, unsigned long removed) {
+      auto& w = *static_cast<Watch*>(context);
+      DWORD count = 0;
+      if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > w.most) w.most = count;
+      w.removed = removed;
+    };
+    zApi::RemovalLeft left;
+    EXPECT_TRUE(zApi::RemoveOwnFolder(zApi::PathText(top), sample, &watch, &left)) << left.entry << ": " << left.error;
+    EXPECT_EQ(GetFileAttributesW(fs::absolute(top).wstring().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(watch.removed, made + 1);
+    EXPECT_LE(watch.most, watch.before + 48) << "handles open during the removal";
+  }
+  zApi::RemoveTree(zApi::PathText(root));
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 //   record  writes its arguments to args.txt, one a line, and its working folder to cwd.txt; exits 7
 //   talk    reads its input to the end, then writes far more than a pipe holds to both streams; exits 3
 //   slow    waits a second, then writes "done" to finished.txt; exits 0
+//   handles takes pairs of a handle's number and a file name; exits with the count of those numbers
+//           that are, in it, handles of files so named (handles it inherited)
 //   any other name exits 2 (an unpacker that fails)
 #include <chrono>
 #include <cstdio>
@@ -11,8 +13,11 @@
 #include <string>
 #include <thread>
 
+#include <cstdlib>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 // The arguments reach the program as they were given: no wildcard is expanded to file names.
 extern "C" {
@@ -41,6 +46,18 @@ int main(int argc, char** argv) {
     std::printf("last out\n");
     std::fprintf(stderr, "last err\n");
     return 3;
+  }
+  if (role == "handles") {
+    int inherited = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+      const auto handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[i], nullptr, 10)));
+      wchar_t path[1024];
+      const DWORD length = GetFinalPathNameByHandleW(handle, path, 1024, FILE_NAME_NORMALIZED);
+      if (length == 0 || length >= 1024) continue;
+      const std::wstring named(path, length), name = std::filesystem::path(argv[i + 1]).wstring();
+      inherited += named.size() >= name.size() && named.compare(named.size() - name.size(), name.size(), name) == 0;
+    }
+    return inherited;
   }
   if (role == "slow") {
     std::this_thread::sleep_for(std::chrono::seconds(1));
