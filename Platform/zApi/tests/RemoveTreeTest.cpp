@@ -217,20 +217,33 @@ TEST(zApi_RemoveTreeMoments, WhatStaysIsSaid) {
   ASSERT_GE(bottom, 0);
   const int file = ::openat(bottom, "f", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(file, 0);
-  int flags = 0;
-  const bool marked = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
-                      (flags |= FS_IMMUTABLE_FL, ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
-  if (marked) {
-    zApi::RemovalLeft left;
-    EXPECT_FALSE(zApi::RemoveTree(top, left));
-    EXPECT_EQ(left.error, EPERM);
-    EXPECT_EQ(left.entry.rfind(".../", 0), 0u) << left.entry;
-    EXPECT_LT(left.entry.size(), 1024u);
-    EXPECT_EQ(left.entry.substr(left.entry.size() - 6), "/d/d/f");
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(file, FS_IOC_SETFLAGS, &flags);
+  // Marked immutable while it lives.
+  struct Immutable {
+    int fd, flags = 0;
+    bool marked = false;
+    explicit Immutable(int file) : fd(file) {
+      marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+               (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~Immutable() {
+      flags &= ~FS_IMMUTABLE_FL;
+      if (marked) ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      ::close(fd);
+    }
+  };
+  bool marked = false;
+  {
+    const Immutable immutable(file);
+    marked = immutable.marked;
+    if (marked) {
+      zApi::RemovalLeft left;
+      EXPECT_FALSE(zApi::RemoveTree(top, left));
+      EXPECT_EQ(left.error, EPERM);
+      EXPECT_EQ(left.entry.rfind(".../", 0), 0u) << left.entry;
+      EXPECT_LT(left.entry.size(), 1024u);
+      EXPECT_TRUE(left.entry.size() > 6 && left.entry.ends_with("/d/d/f")) << left.entry;
+    }
   }
-  ::close(file);
   ::close(bottom);
   zApi::RemovalLeft left;
   EXPECT_TRUE(zApi::RemoveTree(top, left));
