@@ -508,9 +508,9 @@ bool RemoveOwnFolder(const std::string& path, void (*progress)(void*, unsigned l
       else if (MarkDeleted(top.get())) counter.Add();
       else reason = zapi::win::ErrnoOf(GetLastError());
       // What stays is said: the first entry that could not be removed, or the folder itself.
-      if (left && reason != 0) {
-        left->entry = counter.left;
-        left->error = counter.error != 0 ? counter.error : reason;
+      if (left) {
+        left->entry = reason != 0 ? counter.left : std::string();
+        left->error = reason == 0 ? 0 : counter.error != 0 ? counter.error : reason;
       }
     }
     errno = reason;

@@ -107,8 +107,16 @@ TEST(zApi_RemoveTreeWin, ALinkSwappedInDuringTheRemovalIsNotFollowed) {
   zApi::RemoveTree(zApi::PathText(root));
 }
 
+// The handles this process has open, counted by trying the values the system gives them (multiples of
+// four, the lowest free one first): Wine's GetProcessHandleCount answers 0.
+DWORD OpenHandles() {
+  DWORD count = 0, flags = 0;
+  for (uintptr_t value = 4; value < 16384; value += 4) count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+  return count;
+}
+
 // A folder 70 levels deep (a package member), and one past the handles kept on the way down and the
-// first kept every 256 levels: removed whole, each with a few dozen handles open at most (where each
+// first kept every 256 levels: removed whole, each with at most 40 handles open (where each
 // level held its own, removal stopped at 64 levels, and the rest stayed).
 TEST(zApi_RemoveTreeWin, ATreeOfAnyDepthGoesWithAFewHandles) {
   const fs::path root = ZykTest::MakeTempFolder("zapi-deep");
@@ -135,18 +143,19 @@ TEST(zApi_RemoveTreeWin, ATreeOfAnyDepthGoesWithAFewHandles) {
       DWORD before = 0, most = 0;
       unsigned long removed = 0;
     } watch;
-    GetProcessHandleCount(GetCurrentProcess(), &watch.before);
+    watch.before = OpenHandles();
     const auto sample = [](void* context, unsigned long removed) {
       auto& w = *static_cast<Watch*>(context);
-      DWORD count = 0;
-      if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > w.most) w.most = count;
       w.removed = removed;
+      if (removed % 8 != 1) return;
+      const DWORD count = OpenHandles();
+      if (count > w.most) w.most = count;
     };
     zApi::RemovalLeft left;
     EXPECT_TRUE(zApi::RemoveOwnFolder(zApi::PathText(top), sample, &watch, &left)) << left.entry << ": " << left.error;
     EXPECT_EQ(GetFileAttributesW(fs::absolute(top).wstring().c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(watch.removed, made + 1);
-    EXPECT_LE(watch.most, watch.before + 48) << "handles open during the removal";
+    EXPECT_LE(watch.most, watch.before + 40) << "handles open during the removal";
   }
   zApi::RemoveTree(zApi::PathText(root));
 }
