@@ -64,6 +64,27 @@ OwnedHandle OpenEntry(HANDLE parent, const std::wstring& name, DWORD* error = nu
   return OwnedHandle(nullptr);
 }
 
+// The 128-bit ids' classes and records, which the headers declare for Windows 8 and later only: this
+// program runs on Windows 7 too, which refuses them, and the removal then takes the 64-bit ids.
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+constexpr auto kFileIdExtdDirectoryInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(19);
+constexpr auto kFileIdExtdDirectoryRestartInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(20);
+struct FileIdInfo128 {
+  ULONGLONG VolumeSerialNumber;
+  FILE_ID_128 FileId;
+};
+struct FileIdExtdDirInfo {
+  ULONG NextEntryOffset;
+  ULONG FileIndex;
+  LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime, EndOfFile, AllocationSize;
+  ULONG FileAttributes;
+  ULONG FileNameLength;
+  ULONG EaSize;
+  ULONG ReparsePointTag;
+  FILE_ID_128 FileId;
+  WCHAR FileName[1];
+};
+
 // A file's id: 128 bits where the file system has them (ReFS), else 64 in `low`.
 struct FileKey {
   unsigned long long high = 0, low = 0;
@@ -90,8 +111,8 @@ EntryInfo InfoOf(HANDLE handle) {
   EntryInfo entry;
   entry.attributes = info.dwFileAttributes;
   entry.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  FILE_ID_INFO id{};
-  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+  FileIdInfo128 id{};
+  if (GetFileInformationByHandleEx(handle, kFileIdInfo, &id, sizeof id)) {
     entry.id = KeyOf(id.FileId);
     entry.wide = true;
   }
@@ -143,18 +164,18 @@ std::vector<Listed> ListEntries(HANDLE folder) {
   const auto keep = [&entries](std::wstring name, DWORD attributes, FileKey id, bool wide) {
     if (name != L"." && name != L"..") entries.push_back({std::move(name), attributes, id, wide});
   };
-  FILE_INFO_BY_HANDLE_CLASS kind = FileIdExtdDirectoryRestartInfo;
+  FILE_INFO_BY_HANDLE_CLASS kind = kFileIdExtdDirectoryRestartInfo;
   while (GetFileInformationByHandleEx(folder, kind, buffer.data(), size)) {
-    kind = FileIdExtdDirectoryInfo;
+    kind = kFileIdExtdDirectoryInfo;
     for (size_t at = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_ID_EXTD_DIR_INFO*>(bytes + at);
+      const auto* entry = reinterpret_cast<const FileIdExtdDirInfo*>(bytes + at);
       keep(std::wstring(entry->FileName, entry->FileNameLength / sizeof(wchar_t)), entry->FileAttributes,
            KeyOf(entry->FileId), true);
       if (entry->NextEntryOffset == 0) break;
       at += entry->NextEntryOffset;
     }
   }
-  if (kind == FileIdExtdDirectoryInfo || GetLastError() == ERROR_NO_MORE_FILES) return entries;
+  if (kind == kFileIdExtdDirectoryInfo || GetLastError() == ERROR_NO_MORE_FILES) return entries;
   kind = FileIdBothDirectoryRestartInfo;
   while (GetFileInformationByHandleEx(folder, kind, buffer.data(), size)) {
     kind = FileIdBothDirectoryInfo;
