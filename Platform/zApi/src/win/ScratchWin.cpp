@@ -216,7 +216,9 @@ constexpr int kNotAsListed = EIDRM;
 // is no longer what was listed is left to the next pass. A folder is read again until a pass removes
 // nothing (at most 16 passes: entries that another program keeps making must not keep it going).
 void EmptyFolder(HANDLE top, Counter& counter) {
-  constexpr size_t kRecent = 32, kAnchorStep = 256, kAnchors = 64;
+  // At most kRecent + kAnchors handles of folders on the way down; a folder opened again is at most
+  // kAnchorStep levels below one kept, as deep as kAnchorStep * kAnchors levels.
+  constexpr size_t kRecent = 16, kAnchorStep = 16, kAnchors = 64;
   struct Level {
     std::wstring name; // in the level above
     EntryInfo info;

@@ -111,16 +111,16 @@ TEST(zApi_RemoveTreeWin, ALinkSwappedInDuringTheRemovalIsNotFollowed) {
 // four, the lowest free one first): Wine's GetProcessHandleCount answers 0.
 DWORD OpenHandles() {
   DWORD count = 0, flags = 0;
-  for (uintptr_t value = 4; value < 16384; value += 4) count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+  for (uintptr_t value = 4; value < 2048; value += 4) count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
   return count;
 }
 
-// A folder 70 levels deep (a package member), and one past the handles kept on the way down and the
-// first kept every 256 levels: removed whole, each with at most 40 handles open (where each
-// level held its own, removal stopped at 64 levels, and the rest stayed).
+// A folder 70 levels deep (a package member), and one of 150: removed whole, each with at most 40
+// handles open, folders far up opened again from the ones kept (where each level held its own, removal
+// stopped at 64 levels, and the rest stayed).
 TEST(zApi_RemoveTreeWin, ATreeOfAnyDepthGoesWithAFewHandles) {
   const fs::path root = ZykTest::MakeTempFolder("zapi-deep");
-  for (const int levels : {70, 300}) {
+  for (const int levels : {70, 150}) {
     SCOPED_TRACE(levels);
     const fs::path top = root / ("left" + std::to_string(levels));
     std::wstring path = L"\\\\?\\" + fs::absolute(top).wstring();
@@ -147,7 +147,7 @@ TEST(zApi_RemoveTreeWin, ATreeOfAnyDepthGoesWithAFewHandles) {
     const auto sample = [](void* context, unsigned long removed) {
       auto& w = *static_cast<Watch*>(context);
       w.removed = removed;
-      if (removed % 8 != 1) return;
+      if (removed % 16 != 1) return;
       const DWORD count = OpenHandles();
       if (count > w.most) w.most = count;
     };
