@@ -24,7 +24,7 @@ using ::testing::Not;
 
 namespace {
 
-pid_t GonePid() {
+pid_t EndedChildPid() {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
@@ -32,8 +32,8 @@ pid_t GonePid() {
 }
 
 // A leftover of a killed run of this release: its mark, which nobody holds.
-fs::path MakeLeftover(const fs::path& parent, const std::string& unique) {
-  const fs::path leftover = parent / (".out.partial-" + std::to_string(GonePid()) + "-" + unique);
+fs::path MakeKilledRunsLeftover(const fs::path& parent, const std::string& unique) {
+  const fs::path leftover = parent / (".out.partial-" + std::to_string(EndedChildPid()) + "-" + unique);
   fs::create_directories(leftover);
   WriteText(leftover / zApi::HeldLock::kFolderMark, "");
   return leftover;
@@ -49,7 +49,7 @@ TEST(TlPryx_LeftoverRemoval, ALeftoverOfAnyDepthGoes) {
   const bool inMemory = fs::is_directory("/dev/shm") && ::mkdtemp(pattern.data());
   if (inMemory) parent = pattern;
   fs::create_directories(parent);
-  const fs::path leftover = MakeLeftover(parent, "Deep01");
+  const fs::path leftover = MakeKilledRunsLeftover(parent, "Deep01");
   int folder = ::open(leftover.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int level = 0; folder >= 0 && level < 20000; ++level) {
     if (::mkdirat(folder, "d", 0755) != 0) break;
@@ -71,7 +71,8 @@ TEST(TlPryx_LeftoverRemoval, ALeftoverOfAnyDepthGoes) {
 // report names the file and the reason.
 TEST(TlPryx_LeftoverRemoval, WhatStaysIsSaid) {
   TempDir dir;
-  const fs::path leftover = MakeLeftover(dir / "shared", "Stuck1");
+  const fs::path leftover = MakeKilledRunsLeftover(dir / "shared", "Stuck1");
+  fs::create_directories(leftover / "gen");
   WriteText(leftover / "gen" / "stuck.tif", "x");
   WriteText(leftover / "gen" / "other.tif", "x");
   const int file = ::open((leftover / "gen" / "stuck.tif").c_str(), O_RDONLY | O_CLOEXEC);
