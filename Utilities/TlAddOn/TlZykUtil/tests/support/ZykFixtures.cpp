@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <zApi/zPath.h>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWideText.h>
 #include <zOrvex/zArchive.h>
 #include <zOrvex/zFsLib.h>
 #include <process/ProgramRun.h>
@@ -133,10 +134,26 @@ size_t CountEntries(const Entries& entries, const std::string& name) {
   return count;
 }
 
-void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip) {
+namespace {
+
+// Names and link targets go to libarchive wide: its UTF-8 ones pass through the ANSI code page on Windows.
+std::wstring WideName(const std::string& name) {
+  auto wide = zApi::WideText(name);
+  Check(wide.has_value(), "member name " + name);
+  return std::move(*wide);
+}
+
+} // namespace
+
+void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip, TarFormat format) {
   [[maybe_unused]] const Utf8Names names;
   std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
-  Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
+  if (format == TarFormat::Gnu)
+    Check(a && archive_write_set_format_gnutar(a.get()) == ARCHIVE_OK &&
+              archive_write_set_format_option(a.get(), "gnutar", "hdrcharset", "UTF-8") == ARCHIVE_OK,
+          "GNU tar format");
+  else
+    Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
   if (gzip) Check(archive_write_add_filter_gzip(a.get()) == ARCHIVE_OK, "gzip");
   // Written in memory, then to the file by its UTF-8 name: libarchive opens a narrow name in the ANSI
   // code page on Windows.
@@ -148,7 +165,7 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
   Check(archive_write_open(a.get(), &bytes, nullptr, append, nullptr) == ARCHIVE_OK, "open " + path);
   for (const TarMember& m : members) {
     std::unique_ptr<archive_entry, EntryFree> e(archive_entry_new());
-    archive_entry_set_pathname_utf8(e.get(), m.name.c_str());
+    archive_entry_copy_pathname_w(e.get(), WideName(m.name).c_str());
     archive_entry_set_mtime(e.get(), 0, 0);
     if (m.kind == TarMember::Directory) {
       archive_entry_set_filetype(e.get(), AE_IFDIR);
@@ -156,11 +173,11 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
     } else if (m.kind == TarMember::Symlink) {
       archive_entry_set_filetype(e.get(), AE_IFLNK);
       archive_entry_set_perm(e.get(), 0777);
-      archive_entry_set_symlink(e.get(), m.data.c_str());
+      archive_entry_copy_symlink_w(e.get(), WideName(m.data).c_str());
     } else if (m.kind == TarMember::Hardlink) {
       archive_entry_set_filetype(e.get(), AE_IFREG);
       archive_entry_set_perm(e.get(), 0644);
-      archive_entry_set_hardlink(e.get(), m.data.c_str());
+      archive_entry_copy_hardlink_w(e.get(), WideName(m.data).c_str());
     } else if (m.kind == TarMember::Fifo || m.kind == TarMember::CharDevice) {
       archive_entry_set_filetype(e.get(), m.kind == TarMember::Fifo ? AE_IFIFO : AE_IFCHR);
       archive_entry_set_perm(e.get(), 0644);
