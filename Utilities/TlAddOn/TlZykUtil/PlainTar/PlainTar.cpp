@@ -39,13 +39,6 @@ std::string WriteReason(archive* out, const char* fallback) {
   return reason;
 }
 
-// Whether the reader's warning is only that an owner's name is no UTF-8: files are written as this
-// user's, whatever the archive names.
-bool OwnerNameOnly(archive* in) {
-  const std::string text = Reason(in, "");
-  return (text.rfind("Uname ", 0) == 0 || text.rfind("Gname ", 0) == 0) && text.find("can't be converted") != std::string::npos;
-}
-
 const char* KindName(mode_t type) {
   switch (type) {
   case AE_IFLNK: return "a symbolic link";
@@ -171,11 +164,8 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
   WritePtr out(archive_write_disk_new());
   if (!in || !out) return "out of memory";
   // Plain tar only: a compressed stream would be unpacked without any bound on what it grows to.
-  // Names in plain headers are UTF-8 too, as GNU tar writes them on Linux and the manager reads them,
-  // not text in the ANSI code page.
   if (archive_read_support_format_tar(in.get()) != ARCHIVE_OK ||
-      archive_read_support_filter_none(in.get()) != ARCHIVE_OK ||
-      archive_read_set_format_option(in.get(), "tar", "hdrcharset", "UTF-8") != ARCHIVE_OK)
+      archive_read_support_filter_none(in.get()) != ARCHIVE_OK)
     return Reason(in.get(), "cannot set up the reader");
   if (archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                     ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS) != ARCHIVE_OK)
@@ -190,8 +180,7 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
     archive_entry* e = nullptr;
     const int r = archive_read_next_header(in.get(), &e);
     if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK && !(r == ARCHIVE_WARN && OwnerNameOnly(in.get())))
-      return "not a plain tar file (" + Reason(in.get(), "damaged header") + ")";
+    if (r != ARCHIVE_OK) return "not a plain tar file (" + Reason(in.get(), "damaged header") + ")";
     // The name as UTF-8 from libarchive's wide form: its narrow and UTF-8 forms pass through the ANSI
     // code page on Windows ("σ" became "s"). Raw bytes where the name is no text.
     const wchar_t* wide = archive_entry_pathname_w(e);

@@ -1,7 +1,6 @@
 // The injector's own "tar": plain tar files of files and folders only, within a size limit.
 #include <PlainTar.h>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <zApi/zSystemPath.h>
 
@@ -19,11 +18,10 @@ protected:
 
   // Unpacks `members` (as a file "p.tar") into a fresh folder "out" with the injector's arguments.
   ZykFixtures::RunResult Unpack(const std::vector<TarMember>& members, bool gzip = false,
-                                const std::map<std::string, std::string>& environment = {},
-                                ZykFixtures::TarFormat format = ZykFixtures::TarFormat::Pax) {
+                                const std::map<std::string, std::string>& environment = {}) {
     fs::remove_all(zApi::SystemPath(out()));
     fs::create_directories(zApi::SystemPath(out()));
-    ZykFixtures::WriteTar(root_ + "/p.tar", members, gzip, format);
+    ZykFixtures::WriteTar(root_ + "/p.tar", members, gzip);
     return ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"), {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_,
                             environment);
   }
@@ -142,7 +140,7 @@ TEST_F(TlZykUtil_PlainTar, RefusesNamesThatDifferOnlyInLetterCase) {
 
 // Member names in any script are written as they stand, on Windows as elsewhere: read through the ANSI
 // code page there, "σx.dll" became "sx.dll" and Greek and CJK names '?'s, refused as forbidden
-// characters. Also from GNU tar's plain headers, which hold the names' UTF-8 bytes with no mark.
+// characters.
 TEST_F(TlZykUtil_PlainTar, NamesInEveryScriptAreWrittenAsTheyStand) {
   const char* names[] = {
       "lib/\u0394\u03bf\u03ba\u03b9\u03bc\u03ae.dll",                         // Δοκιμή
@@ -151,23 +149,21 @@ TEST_F(TlZykUtil_PlainTar, NamesInEveryScriptAreWrittenAsTheyStand) {
       "lib/\uce21\uc815.dll",                                                 // 측정
       "lib/\u03c3x.dll",                                                      // σx: "sx.dll" in the Western code page
       "lib/caf\u00e9.dll",                                                    // in the Western code page
-      "lib/cafe\u0301.dll",                                                   // e and a combining acute, not é
+      "lib/x\u0323\u0301.dll",                                               // combining marks, no letter of their own
       "lib/\u05de\u05d3\u05d9\u05d3\u05d4 \u0642\u064a\u0627\u0633.dll",      // Hebrew and Arabic
       "lib/\U0001F600\U00010428.dll",                                         // past the 16-bit units
       "\u0394\u03bf\u03ba\u03b9\u03bc\u03ae/\u6e2c\u5b9a/zyk.dll",            // folders so named
   };
-  for (const auto format : {ZykFixtures::TarFormat::Pax, ZykFixtures::TarFormat::Gnu}) {
-    for (const std::string name : names) {
-      SCOPED_TRACE(name + (format == ZykFixtures::TarFormat::Gnu ? " (GNU)" : " (pax)"));
-      const auto r = Unpack({{name, "bytes of " + name}}, false, {}, format);
-      ASSERT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_EQ(r.out, name + "\n");
-      const std::vector<std::string> unpacked = Unpacked();
-      ASSERT_FALSE(unpacked.empty());
-      EXPECT_EQ(unpacked.back(), name);
-      EXPECT_EQ(unpacked.size(), static_cast<size_t>(std::count(name.begin(), name.end(), '/') + 1));
-      EXPECT_EQ(ZykFixtures::ReadFile(out() + "/" + name), "bytes of " + name);
-    }
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    const auto r = Unpack({{name, "bytes of " + name}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, name + "\n");
+    const std::vector<std::string> unpacked = Unpacked();
+    ASSERT_FALSE(unpacked.empty());
+    EXPECT_EQ(unpacked.back(), name);
+    EXPECT_EQ(unpacked.size(), static_cast<size_t>(std::count(name.begin(), name.end(), '/') + 1));
+    EXPECT_EQ(ZykFixtures::ReadFile(out() + "/" + name), "bytes of " + name);
   }
 }
 
@@ -209,34 +205,6 @@ TEST_F(TlZykUtil_PlainTar, CaseTwinsAreJudgedAsWindowsFoldsNames) {
     EXPECT_EQ(ZykFixtures::ReadFile(out() + "/" + a), "first");
     EXPECT_EQ(ZykFixtures::ReadFile(out() + "/" + b), "second");
   }
-}
-
-// Plain headers are read as UTF-8, owners' names too; a name that is no UTF-8 is refused, naming why,
-// while an owner's (unused: files are this user's) is no reason to refuse the package.
-TEST_F(TlZykUtil_PlainTar, PlainHeadersAreReadAsUtf8) {
-  const auto patched = [&](size_t field, const std::string& bytes) {
-    ZykFixtures::WriteTar(root_ + "/p.tar", {{"lib/abc.dll", "x"}}, false, ZykFixtures::TarFormat::Gnu);
-    std::string tar = ZykFixtures::ReadFile(root_ + "/p.tar");
-    tar.replace(field, bytes.size(), bytes);
-    // The header's checksum: the sum of its bytes, the checksum field taken as spaces.
-    unsigned sum = 0;
-    for (size_t i = 0; i < 512; ++i) sum += i >= 148 && i < 156 ? ' ' : static_cast<unsigned char>(tar[i]);
-    char text[8];
-    std::snprintf(text, sizeof text, "%06o", sum);
-    tar.replace(148, 7, std::string(text, 6) + '\0');
-    ZykFixtures::WriteFile(root_ + "/p.tar", tar);
-    fs::remove_all(zApi::SystemPath(out()));
-    fs::create_directories(zApi::SystemPath(out()));
-    return ZykFixtures::Run(InjectorTests::BinDir() + "/" + ZykFixtures::ProgramName("tar"),
-                            {"--force-local", "-C", out(), "-xvf", "p.tar"}, root_);
-  };
-  auto r = patched(265, "Jos\xE9"); // the owner's name, in Latin-1
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Unpacked(), (std::vector<std::string>{"lib", "lib/abc.dll"}));
-  r = patched(5, "\xE9"); // "lib/a\xE9c.dll"
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("p.tar: not a plain tar file (Pathname can't be converted from UTF-8"), std::string::npos) << r.err;
-  EXPECT_TRUE(Unpacked().empty());
 }
 
 // An archive and a folder named outside ASCII, as given on the command line (Windows hands a program

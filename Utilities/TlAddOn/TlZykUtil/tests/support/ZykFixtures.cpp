@@ -3,6 +3,7 @@
 #include <Tl/Object.h>
 #include <archive.h>
 #include <archive_entry.h>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -39,10 +40,20 @@ struct EntryFree {
 };
 
 // Names are UTF-8. On POSIX systems libarchive converts them through the thread's locale (none is set
-// in a test: ASCII only), so a UTF-8 one is put in place while the archive is written; on Windows it
-// converts them itself.
+// in a test: ASCII only), so a UTF-8 one is put in place while the archive is written.
 #ifdef _WIN32
-struct Utf8Names {};
+// The pax writer makes a narrow form of each name first, which the "C" locale holds for ASCII only; in
+// the system's code page it goes on, and the pax record holds the whole name, from its wide form.
+class Utf8Names {
+public:
+  Utf8Names() : previous_(std::setlocale(LC_CTYPE, nullptr)) { std::setlocale(LC_CTYPE, ""); }
+  ~Utf8Names() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+  std::string previous_;
+};
 #else
 class Utf8Names {
 public:
@@ -145,15 +156,10 @@ std::wstring WideName(const std::string& name) {
 
 } // namespace
 
-void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip, TarFormat format) {
+void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip) {
   [[maybe_unused]] const Utf8Names names;
   std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
-  if (format == TarFormat::Gnu)
-    Check(a && archive_write_set_format_gnutar(a.get()) == ARCHIVE_OK &&
-              archive_write_set_format_option(a.get(), "gnutar", "hdrcharset", "UTF-8") == ARCHIVE_OK,
-          "GNU tar format");
-  else
-    Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
+  Check(a && archive_write_set_format_pax_restricted(a.get()) == ARCHIVE_OK, "tar format");
   if (gzip) Check(archive_write_add_filter_gzip(a.get()) == ARCHIVE_OK, "gzip");
   // Written in memory, then to the file by its UTF-8 name: libarchive opens a narrow name in the ANSI
   // code page on Windows.

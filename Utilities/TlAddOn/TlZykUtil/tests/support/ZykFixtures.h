@@ -26,12 +26,8 @@ struct TarMember {
   std::string data; // file bytes, or the target of a link
   Kind kind = File;
 };
-// How the member names are stored: pax (a UTF-8 extended header where the plain one cannot hold the
-// name), or GNU tar's plain headers with the names' UTF-8 bytes, as GNU tar writes them on Linux.
-enum class TarFormat { Pax, Gnu };
-// A tar file with the members in order (fixed modes and times), gzip-compressed when asked.
-void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip = false,
-              TarFormat format = TarFormat::Pax);
+// A pax tar file with the members in order (fixed modes and times), gzip-compressed when asked.
+void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip = false);
 
 // A program file with junk around a version resource whose fixed file information gives a.b.c.d.
 std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
