@@ -3,6 +3,8 @@
 #include <string>
 #include <zApi/zFileName.h>
 
+#include "CaseTwins.h"
+
 namespace {
 
 TEST(zApi_FileName, NamesWindowsCannotHold) {
@@ -73,28 +75,28 @@ TEST(zApi_FileName, EveryNameOfAPathCounts) {
 
 } // namespace
 
-// Two names fold alike exactly when Windows takes them for one file.
+// Two names fold alike exactly when Windows takes them for one file, with the same answer on every
+// system (win/CaseTwinsWinTest.cpp asks the file system itself).
 TEST(zApi_FileName, NamesFoldAsWindowsComparesThem) {
+  for (const ZapiTests::CaseTwins& c : ZapiTests::kCaseTwins) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(zApi::FoldedName(c.a) == zApi::FoldedName(c.b), c.oneFile);
+  }
   struct Case {
     const char* a;
     const char* b;
     bool same;
   } cases[] = {
-      {"lib/zyk.dll", "lib/ZYK.DLL", true},
       {"lib/x", "LIB/x", true},
-      {"Prüfung", "PRÜFUNG", true},
-      {"Δοκιμή", "ΔΟΚΙΜΉ", true},
-      {"тест", "ТЕСТ", true},
-      {"ｚｙｋ", "ＺＹＫ", true}, // full-width letters
-      {"測定", "測定", true},
-      {"lib.so", "lib.s0", false},
-      {"straße", "STRASSE", false}, // one unit for another: no letter becomes two
       {"zyk\xFF.dll", "ZYK\xFF.DLL", true}, // no UTF-8: its ASCII letters still fold
       {"a\xF0\x9F\x98\x80", "A\xF0\x9F\x98\x80", true},
+      {"a\xED\xA0\x80", "A\xED\xA0\x80", true}, // an encoded surrogate is no UTF-8 either
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(zApi::FoldedName(c.a) == zApi::FoldedName(c.b), c.same);
   }
   EXPECT_EQ(zApi::FoldedName("lib/Zyk.dll"), "LIB/ZYK.DLL");
+  EXPECT_EQ(zApi::FoldedName("\u03c3\u03c2\u0131\u017f\u00df\u00b5"), "\u03a3\u03c2\u0131\u017f\u00df\u00b5");
+  EXPECT_EQ(zApi::FoldedName("\u0101\u0130\u0149\uff41"), "\u0100\u0130\u0149\uff21"); // ŉ has no upper case of one letter
 }

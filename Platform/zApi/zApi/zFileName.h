@@ -21,9 +21,11 @@ zAPI const char* FileNameProblem(std::string_view name) noexcept;
 // The first problem of the names of `path`, whose names '/' and '\' separate; null when there is none.
 zAPI const char* PathNameProblem(std::string_view path) noexcept;
 
-// `name` as Windows compares names: each letter in its upper case (the simple mapping, one UTF-16 unit
-// for another, as its file systems fold names), so that two names of one file there fold alike on every
-// system. Bytes that are no UTF-8 stay as they are.
+// `name` as Windows' file systems compare names: each UTF-16 unit in its upper case where the two are
+// a case pair one for one ("a"/"A", "σ"/"Σ"), from one table on every system, so that two names fold
+// alike exactly where Windows takes them for one file. "ı", "ſ", "ς", "µ", "ǅ" and the Kelvin sign stay
+// themselves, "ß" has no upper case, and letters past the 16-bit units fold to nothing else. Bytes that
+// are no UTF-8 stay as they are.
 zAPI std::string FoldedName(std::string_view name);
 
 } // namespace zApi

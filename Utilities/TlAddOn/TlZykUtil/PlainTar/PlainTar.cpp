@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <zApi/zFileName.h>
+#include <zApi/zWideText.h>
 
 namespace PlainTar {
 
@@ -180,9 +181,11 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
     const int r = archive_read_next_header(in.get(), &e);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK) return "not a plain tar file (" + Reason(in.get(), "damaged header") + ")";
-    // UTF-8 whatever the locale (Windows has no UTF-8 one); raw bytes where the name is no UTF-8.
-    const char* utf8 = archive_entry_pathname_utf8(e);
-    const char* raw = utf8 ? utf8 : archive_entry_pathname(e);
+    // The name as UTF-8 from libarchive's wide form: its narrow and UTF-8 forms pass through the ANSI
+    // code page on Windows ("σ" became "s"). Raw bytes where the name is no text.
+    const wchar_t* wide = archive_entry_pathname_w(e);
+    const std::optional<std::string> utf8 = wide ? zApi::Utf8Text(wide) : std::nullopt;
+    const char* raw = utf8 ? utf8->c_str() : archive_entry_pathname(e);
     if (!raw) return "a member name cannot be read";
     const std::string rawName = raw;
     const auto refuse = [&](const std::string& why) { return rawName + ": " + why; };
@@ -190,7 +193,8 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
     if (!name) return refuse("absolute name or \"..\" step refused");
     // Packages are unpacked on Windows too, where such a name is a device, a data stream or another file.
     if (const char* problem = zApi::PathNameProblem(*name)) return refuse(std::string(problem) + " refused");
-    if (archive_entry_hardlink(e)) return refuse("hard link refused");
+    // Both forms: on Windows the narrow one is missing where the code page cannot hold the target.
+    if (archive_entry_hardlink(e) || archive_entry_hardlink_w(e)) return refuse("hard link refused");
     const mode_t type = archive_entry_filetype(e);
     if (type != AE_IFREG && type != AE_IFDIR) return refuse(std::string(KindName(type)) + " refused");
     if (name->empty()) {
@@ -208,8 +212,9 @@ std::string ExtractInto(int archiveFd, std::uint64_t maxBytes, std::ostream* lis
       return refuse("exceeds the size limit of " + std::to_string(maxBytes) + " bytes (" + kMaxBytesVariable + ")");
     total += bytes;
 
-    if (utf8)
-      archive_entry_set_pathname_utf8(e, name->c_str());
+    // Written by its wide name too, which the writer hands the system as it stands on Windows.
+    if (const auto wideName = utf8 ? zApi::WideText(*name) : std::nullopt)
+      archive_entry_copy_pathname_w(e, wideName->c_str());
     else
       archive_entry_set_pathname(e, name->c_str());
     if (listing) *listing << *name << '\n';

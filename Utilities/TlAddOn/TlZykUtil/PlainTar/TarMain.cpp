@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   // Killed with the injector: an unpacker left running would go on filling a folder that the next run
   // removes as left over.
   if (!zApi::EndWithParent()) return Fail("the calling program has gone");
-  // Member names are UTF-8 (pax); in the "C" locale libarchive could not convert any other than ASCII.
+  // Member names are UTF-8. On POSIX systems libarchive passes them between its forms through the
+  // locale, where "C" holds ASCII only; Windows has no UTF-8 locale, and names go wide there.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
   PlainTar::System::PrepareOutput();
   const PlainTar::ParsedOptions parsed = PlainTar::ParseArguments(args);

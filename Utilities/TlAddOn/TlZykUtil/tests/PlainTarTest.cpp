@@ -1,5 +1,6 @@
 // The injector's own "tar": plain tar files of files and folders only, within a size limit.
 #include <PlainTar.h>
+#include <algorithm>
 #include <filesystem>
 #include <zApi/zSystemPath.h>
 
@@ -61,9 +62,10 @@ TEST_F(TlZykUtil_PlainTar, RefusesWhatIsNoPlainFileOrFolder) {
   } cases[] = {
       {"symbolic link", {{"a", "x"}, {"link", root_ + "/elsewhere", TarMember::Symlink}}, "link: a symbolic link"},
       {"hard link", {{"a", "x"}, {"b", "a", TarMember::Hardlink}}, "b: hard link"},
+      // On Windows the target had no narrow name: the link passed as a file, and libarchive made it.
+      {"hard link, Greek", {{"\u0394", "x"}, {"b", "\u0394", TarMember::Hardlink}}, "b: hard link"},
       {"FIFO", {{"a", "x"}, {"pipe", "", TarMember::Fifo}}, "pipe: a FIFO"},
       {"device", {{"a", "x"}, {"null", "", TarMember::CharDevice}}, "null: a character device"},
-      // ASCII: a tar header holds no name outside the code page on Windows.
       {"absolute name", {{"a", "x"}, {"/zyk-absolute/evil", "evil"}}, "/zyk-absolute/evil: absolute name"},
       {"leading ..", {{"a", "x"}, {"../evil", "evil"}}, "../evil: absolute name or \"..\""},
       {"inner ..", {{"a", "x"}, {"lib/../../evil", "evil"}}, "\"..\" step refused"},
@@ -113,8 +115,7 @@ TEST_F(TlZykUtil_PlainTar, RefusesNamesWindowsCannotHold) {
 }
 
 // Names that differ only in letter case are one file on Windows, which keeps the second's bytes, and
-// two files elsewhere: refused on every system, naming both spellings. (Names in one code page: the
-// fixture's tar writer holds no other on Windows; zApi's tests fold the other scripts.)
+// two files elsewhere: refused on every system, naming both spellings.
 TEST_F(TlZykUtil_PlainTar, RefusesNamesThatDifferOnlyInLetterCase) {
   struct Case {
     std::vector<TarMember> members;
@@ -135,6 +136,75 @@ TEST_F(TlZykUtil_PlainTar, RefusesNamesThatDifferOnlyInLetterCase) {
   // The same spelling of a folder, and names that differ in more than letter case, are unpacked.
   const auto r = Unpack({{"lib", "", TarMember::Directory}, {"lib/a", "a"}, {"lib/b", "b"}, {"lib.so", "c"}, {"libs/a", "d"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Member names in any script are written as they stand, on Windows as elsewhere: read through the ANSI
+// code page there, "σx.dll" became "sx.dll" and Greek and CJK names '?'s, refused as forbidden
+// characters.
+TEST_F(TlZykUtil_PlainTar, NamesInEveryScriptAreWrittenAsTheyStand) {
+  const char* names[] = {
+      "lib/\u0394\u03bf\u03ba\u03b9\u03bc\u03ae.dll",                         // Δοκιμή
+      "lib/\u041f\u0440\u043e\u0432\u0435\u0440\u043a\u0430.dll",             // Проверка
+      "lib/\u6e2c\u5b9a.dll",                                                 // 測定
+      "lib/\uce21\uc815.dll",                                                 // 측정
+      "lib/\u03c3x.dll",                                                      // σx: "sx.dll" in the Western code page
+      "lib/caf\u00e9.dll",                                                    // in the Western code page
+      "lib/x\u0323\u0301.dll",                                               // combining marks, no letter of their own
+      "lib/\u05de\u05d3\u05d9\u05d3\u05d4 \u0642\u064a\u0627\u0633.dll",      // Hebrew and Arabic
+      "lib/\U0001F600\U00010428.dll",                                         // past the 16-bit units
+      "\u0394\u03bf\u03ba\u03b9\u03bc\u03ae/\u6e2c\u5b9a/zyk.dll",            // folders so named
+  };
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    const auto r = Unpack({{name, "bytes of " + name}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, name + "\n");
+    const std::vector<std::string> unpacked = Unpacked();
+    ASSERT_FALSE(unpacked.empty());
+    EXPECT_EQ(unpacked.back(), name);
+    EXPECT_EQ(unpacked.size(), static_cast<size_t>(std::count(name.begin(), name.end(), '/') + 1));
+    EXPECT_EQ(ZykFixtures::ReadFile(out() + "/" + name), "bytes of " + name);
+  }
+}
+
+// Twins by letter case as Windows' file systems fold names, one UTF-16 unit for another where the two
+// are each other's case: the same verdict on every system. Pairs Windows keeps apart are unpacked as
+// two files; before, names were folded by the C library's upper case or changed by the code page.
+TEST_F(TlZykUtil_PlainTar, CaseTwinsAreJudgedAsWindowsFoldsNames) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool twins;
+  } cases[] = {
+      {"lib/zyk.dll", "lib/ZYK.DLL", true},
+      {"lib/\u03c3x.dll", "lib/\u03a3x.dll", true},  // σ, Σ
+      {"lib/\u03c2x.dll", "lib/\u03a3x.dll", false}, // ς, Σ
+      {"lib/\u0131x.dll", "lib/Ix.dll", false},      // ı, I
+      {"lib/\u212ax.dll", "lib/kx.dll", false},      // the Kelvin sign, k
+      {"lib/\u017fx.dll", "lib/sx.dll", false},      // ſ, s
+      {"lib/\u01c6x.dll", "lib/\u01c4x.dll", true},  // ǆ, Ǆ
+      {"lib/\u01c5x.dll", "lib/\u01c4x.dll", false}, // ǅ, Ǆ
+      {"lib/\u01c5x.dll", "lib/\u01c6x.dll", false}, // ǅ, ǆ
+      {"lib/\u00dfx.dll", "lib/\u1e9ex.dll", false}, // ß, ẞ
+      {"\u0394\u03bf\u03ba\u03b9\u03bc\u03ae/a.dll", "\u0394\u039f\u039a\u0399\u039c\u0389/b.dll", true}, // Δοκιμή, ΔΟΚΙΜΉ
+      {"lib/\u0442\u0435\u0441\u0442.dll", "lib/\u0422\u0415\u0421\u0422.dll", true},                  // тест, ТЕСТ
+  };
+  for (const Case& c : cases) {
+    const std::string a = c.a, b = c.b;
+    SCOPED_TRACE(a + " / " + b);
+    const auto r = Unpack({{a, "first"}, {b, "second"}});
+    if (c.twins) {
+      EXPECT_EQ(r.exitCode, 2);
+      // The first spelling met: the folder's where the folders differ.
+      const std::string folderA = a.substr(0, a.find('/'));
+      const std::string other = folderA != b.substr(0, b.find('/')) ? folderA : a;
+      EXPECT_NE(r.err.find(b + ": the archive holds this name twice, also as " + other), std::string::npos) << r.err;
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ZykFixtures::ReadFile(out() + "/" + a), "first");
+    EXPECT_EQ(ZykFixtures::ReadFile(out() + "/" + b), "second");
+  }
 }
 
 // An archive and a folder named outside ASCII, as given on the command line (Windows hands a program

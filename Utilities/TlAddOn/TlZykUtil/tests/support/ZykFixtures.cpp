@@ -3,6 +3,7 @@
 #include <Tl/Object.h>
 #include <archive.h>
 #include <archive_entry.h>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <zApi/zPath.h>
 #include <zApi/zSystemPath.h>
+#include <zApi/zWideText.h>
 #include <zOrvex/zArchive.h>
 #include <zOrvex/zFsLib.h>
 #include <process/ProgramRun.h>
@@ -38,10 +40,20 @@ struct EntryFree {
 };
 
 // Names are UTF-8. On POSIX systems libarchive converts them through the thread's locale (none is set
-// in a test: ASCII only), so a UTF-8 one is put in place while the archive is written; on Windows it
-// converts them itself.
+// in a test: ASCII only), so a UTF-8 one is put in place while the archive is written.
 #ifdef _WIN32
-struct Utf8Names {};
+// The pax writer makes a narrow form of each name first, which the "C" locale holds for ASCII only; in
+// the system's code page it goes on, and the pax record holds the whole name, from its wide form.
+class Utf8Names {
+public:
+  Utf8Names() : previous_(std::setlocale(LC_CTYPE, nullptr)) { std::setlocale(LC_CTYPE, ""); }
+  ~Utf8Names() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+  std::string previous_;
+};
 #else
 class Utf8Names {
 public:
@@ -133,6 +145,17 @@ size_t CountEntries(const Entries& entries, const std::string& name) {
   return count;
 }
 
+namespace {
+
+// Names and link targets go to libarchive wide: its UTF-8 ones pass through the ANSI code page on Windows.
+std::wstring WideName(const std::string& name) {
+  auto wide = zApi::WideText(name);
+  Check(wide.has_value(), "member name " + name);
+  return std::move(*wide);
+}
+
+} // namespace
+
 void WriteTar(const std::string& path, const std::vector<TarMember>& members, bool gzip) {
   [[maybe_unused]] const Utf8Names names;
   std::unique_ptr<archive, ArchiveWrite> a(archive_write_new());
@@ -148,7 +171,7 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
   Check(archive_write_open(a.get(), &bytes, nullptr, append, nullptr) == ARCHIVE_OK, "open " + path);
   for (const TarMember& m : members) {
     std::unique_ptr<archive_entry, EntryFree> e(archive_entry_new());
-    archive_entry_set_pathname_utf8(e.get(), m.name.c_str());
+    archive_entry_copy_pathname_w(e.get(), WideName(m.name).c_str());
     archive_entry_set_mtime(e.get(), 0, 0);
     if (m.kind == TarMember::Directory) {
       archive_entry_set_filetype(e.get(), AE_IFDIR);
@@ -156,11 +179,11 @@ void WriteTar(const std::string& path, const std::vector<TarMember>& members, bo
     } else if (m.kind == TarMember::Symlink) {
       archive_entry_set_filetype(e.get(), AE_IFLNK);
       archive_entry_set_perm(e.get(), 0777);
-      archive_entry_set_symlink(e.get(), m.data.c_str());
+      archive_entry_copy_symlink_w(e.get(), WideName(m.data).c_str());
     } else if (m.kind == TarMember::Hardlink) {
       archive_entry_set_filetype(e.get(), AE_IFREG);
       archive_entry_set_perm(e.get(), 0644);
-      archive_entry_set_hardlink(e.get(), m.data.c_str());
+      archive_entry_copy_hardlink_w(e.get(), WideName(m.data).c_str());
     } else if (m.kind == TarMember::Fifo || m.kind == TarMember::CharDevice) {
       archive_entry_set_filetype(e.get(), m.kind == TarMember::Fifo ? AE_IFIFO : AE_IFCHR);
       archive_entry_set_perm(e.get(), 0644);
