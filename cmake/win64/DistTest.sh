@@ -48,6 +48,11 @@ for dll in "$host"/ZykApp*.dll; do
   tools=$((tools + 1))
 done
 [ "$tools" -eq 9 ] || fail "$tools tool libraries installed, 9 expected"
+# Every file beside the host program is on the list of what the distribution ships there.
+for file in "$host"/*; do
+  name=$(basename "$file")
+  [ "$name" = TlPryx-shipped.txt ] || grep -Fqx "$name" "$host/TlPryx-shipped.txt" || fail "$name is not in TlPryx-shipped.txt"
+done
 
 run_job() { # job file, output name
   "$wine" "$tlpryx" run "$(win "$1")" --out "$(win "$out/$2")" >"$work/run.txt" 2>&1 || {
