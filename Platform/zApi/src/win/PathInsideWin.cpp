@@ -6,6 +6,7 @@
 // call takes the long form ("\\?\"), as a plain path of 260 characters or more is "not found".
 #include <zApi/zPathInside.h>
 
+#include <cwchar>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -90,15 +91,61 @@ struct Walked {
 
 } // namespace
 
+// What a folder's listing says of the names in it, once many of them have been looked up: a name found
+// there exactly as asked is the entry the system's own lookup finds (no other entry has that name, long
+// or short), so it needs no lookup of its own. Any other name (another letter case, a short name, none)
+// is still looked up by the system, which alone knows how its file system compares names. Under Wine a
+// lookup costs as much as listing a dozen entries.
+class FolderListing {
+public:
+  // Whether the listing answered for `name`; `found` then holds its entry.
+  bool Find(const std::wstring& folder, const std::wstring& name, WIN32_FIND_DATAW& found) {
+    if (!listed_ && ++lookups_ >= nextTry_) Try(folder);
+    if (!listed_) return false;
+    const auto it = entries_.find(name);
+    if (it == entries_.end()) return false;
+    found.dwFileAttributes = it->second;
+    name.copy(found.cFileName, name.size());
+    found.cFileName[name.size()] = L'\0';
+    return true;
+  }
+
+private:
+  // Lists the folder unless it holds many more entries than were looked up so far; a larger folder is
+  // tried again once twice as many were: listing never costs more than a few times the lookups.
+  void Try(const std::wstring& folder) {
+    const std::size_t cap = std::size_t{16} * lookups_;
+    nextTry_ *= 2;
+    WIN32_FIND_DATAW found{};
+    const Search search{FindFirstFileExW(LongPath(folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                         nullptr, 0)};
+    if (search.h == INVALID_HANDLE_VALUE) return;
+    std::unordered_map<std::wstring, DWORD> entries;
+    do {
+      if (entries.size() >= cap) return;
+      const std::size_t length = wcsnlen(found.cFileName, MAX_PATH);
+      if (length < MAX_PATH) entries.emplace(std::wstring(found.cFileName, length), found.dwFileAttributes);
+    } while (FindNextFileW(search.h, &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES) return;
+    entries_ = std::move(entries);
+    listed_ = true;
+  }
+
+  std::size_t lookups_ = 0, nextTry_ = 32;
+  bool listed_ = false;
+  std::unordered_map<std::wstring, DWORD> entries_; // name -> attributes
+};
+
 struct PathsInside::State {
   std::string base;
   bool started = false;
   zStatus baseStatus = zOK;
   std::wstring realBase;
-  std::unordered_map<std::string, Walked> folders; // by the relative text that leads to them
+  std::unordered_map<std::string, Walked> folders;         // by the relative text that leads to them
+  std::unordered_map<std::wstring, FolderListing> listings; // by the real path of the folder, '\\' ended
 
   // One step down from `at`.
-  static Walked Step(Walked at, std::string_view step) {
+  Walked Step(Walked at, std::string_view step) {
     if (at.status != zOK || step.empty() || step == ".") return at;
     // The system drops trailing dots and spaces, and reads ':' as a stream: the name would not be kept.
     // The listing would take "*?<>\"" for wildcards.
@@ -111,13 +158,15 @@ struct PathsInside::State {
     at.current += name;
     if (!at.existing) return at;
     WIN32_FIND_DATAW found{};
-    const Search search{FindFirstFileExW(LongPath(at.current).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                         nullptr, 0)};
-    if (search.h == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return {zERROR_PARAMETER, {}, false};
-      at.existing = false;
-      return at;
+    if (!listings[at.current.substr(0, folder)].Find(at.current.substr(0, folder), name, found)) {
+      const Search search{FindFirstFileExW(LongPath(at.current).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, 0)};
+      if (search.h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return {zERROR_PARAMETER, {}, false};
+        at.existing = false;
+        return at;
+      }
     }
     if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return {zERROR_PARAMETER, {}, false};
     at.current.resize(folder);
