@@ -405,7 +405,10 @@ void BM_HostFolderRemovalWithLongList(benchmark::State& state) {
 // takes: each read finds its section by a search, not by a walk of them all.
 void BM_ImportsOfManySections(benchmark::State& state) {
   std::vector<std::string> imports;
-  for (size_t i = 0; i < TlZykUtil::kMaxImportedNames; ++i) imports.push_back("m" + std::to_string(i) + ".dll");
+  for (size_t i = 0; i < TlZykUtil::kMaxImportedNames; ++i) {
+    std::string name = std::to_string(i); // appended, not prefixed: GCC 12 warns falsely on "m" + text
+    imports.push_back(name.append(".dll"));
+  }
   const std::string good = ZykFixtures::PeBytes(imports);
   // The program's own section last, after decoys that each map other addresses.
   const size_t pe = 0x80, table = pe + 24 + 240, count = 65535;
