@@ -112,6 +112,23 @@ private:
   // The address space cut into spans, each answered by the first section in the table that maps it:
   // a sweep over the sections' starts and ends, sorted once.
   void Order() {
+    // As programs have them, in order and apart: each section answers for its own addresses.
+    bool apart = true;
+    uint64_t end = 0;
+    for (const Section& s : sections_) {
+      if (s.size == 0) continue;
+      if (s.address < end) {
+        apart = false;
+        break;
+      }
+      end = uint64_t{s.address} + s.size;
+    }
+    if (apart) {
+      for (size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i].size != 0)
+          spans_.push_back({sections_[i].address, uint64_t{sections_[i].address} + sections_[i].size, i});
+      return;
+    }
     struct Edge {
       uint64_t at;
       bool start;
