@@ -1,8 +1,10 @@
 // The injector on a firmware-sized container: a configuration run on a 256 MB container with 2,000
 // entries and a script of 2,000 File elements, adding 10 packages of five 1 MB files, then removing
-// them again; one package of many small files added and removed. Each run is the real program in its own process, timed and measured for peak resident
+// them again; one package of many small files added and removed; a package removed from a host folder
+// whose package list names 100,000 files; the imports of a program of many sections. Each run is the real program in its own process, timed and measured for peak resident
 // memory (as a ratio to the container's size). A second group shows that adding an entry does not
 // depend on what else the container holds.
+#include <ProgramImports.h>
 #include <Tl/Object.h>
 #include <ZykFixtures.h>
 #include <benchmark/benchmark.h>
@@ -345,8 +347,104 @@ void BM_RepeatedFileEntries(benchmark::State& state) {
   }
 }
 
+// A host folder whose package list names kListedFiles files of 1,000 packages, in 100 folders, all
+// there, and one more package of one file; the configuration that removes that package. Made once.
+constexpr size_t kListedFiles = 100000;
+
+struct ListedHost {
+  std::string folder, list;
+};
+
+const ListedHost& TheListedHost() {
+  static const ListedHost host = [] {
+    Setup& s = TheSetup();
+    ListedHost h;
+    h.folder = s.root + "/listed-host";
+    ZykFixtures::WriteHostProgram(h.folder + "/bin/win64/TlPryx.exe");
+    h.list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>";
+    for (size_t p = 0; p < 1000; ++p) {
+      h.list += "<ZykApp name=\"Listed" + std::to_string(p) + "\">";
+      for (size_t f = 0; f < kListedFiles / 1000; ++f) {
+        const std::string file = "plugins/p" + std::to_string(p % 100) + "/f" + std::to_string(p) + "-" + std::to_string(f) + ".dll";
+        ZykFixtures::WriteFile(h.folder + "/bin/win64/" + file, "");
+        h.list += "<File type=\"ZykApp\"><Source>x.dll</Source><Destination>bin\\win64\\" + file + "</Destination></File>";
+      }
+      h.list += "</ZykApp>";
+    }
+    h.list += "<ZykApp name=\"One\"><File type=\"ZykApp\"><Source>one.dll</Source>"
+              "<Destination>bin\\win64\\one.dll</Destination></File></ZykApp></ZykAppPackage>\n";
+    ZykFixtures::WriteFile(s.app + "/listed-remove.xml",
+                           "<UpdatePackageConfig><OutputPrefix>X</OutputPrefix><StockPackages><StockPackage>" + h.folder +
+                               "</StockPackage></StockPackages><ZykPkgsToRemove><ZykPkg>One</ZykPkg></ZykPkgsToRemove>"
+                               "</UpdatePackageConfig>");
+    return h;
+  }();
+  return host;
+}
+
+// Removing a one-file package from a host folder whose package list names kListedFiles files: each
+// listed file resolved once, through folders looked up once.
+void BM_HostFolderRemovalWithLongList(benchmark::State& state) {
+  try {
+    const ListedHost& h = TheListedHost();
+    for (auto _ : state) {
+      ZykFixtures::WriteFile(h.folder + "/zykPackages.xml", h.list);
+      ZykFixtures::WriteFile(h.folder + "/bin/win64/one.dll", "one");
+      const Measured m = RunInjector("listed-remove.xml");
+      state.SetIterationTime(m.seconds);
+      state.counters["peak_MB"] = m.peakBytes / (1 << 20);
+      if (ZykFixtures::Exists(h.folder + "/bin/win64/one.dll")) state.SkipWithError("package not removed");
+    }
+    state.counters["listed_files"] = static_cast<double>(kListedFiles);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+// Reading the imports of a program of 65,535 sections and 4,096 import entries, the most the reader
+// takes: each read finds its section by a search, not by a walk of them all.
+void BM_ImportsOfManySections(benchmark::State& state) {
+  std::vector<std::string> imports;
+  for (size_t i = 0; i < TlZykUtil::kMaxImportedNames; ++i) {
+    std::string name = std::to_string(i); // appended, not prefixed: GCC 12 warns falsely on "m" + text
+    imports.push_back(name.append(".dll"));
+  }
+  const std::string good = ZykFixtures::PeBytes(imports);
+  // The program's own section last, after decoys that each map other addresses.
+  const size_t pe = 0x80, table = pe + 24 + 240, count = 65535;
+  std::string headers = good.substr(0, table);
+  headers[pe + 6] = static_cast<char>(count & 0xFF);
+  headers[pe + 7] = static_cast<char>(count >> 8);
+  const std::string ownData = good.substr(ZykFixtures::kPeHeaderBytes);
+  const size_t dataAt = table + count * 40;
+  const auto u32 = [](std::string& b, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string sections;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    std::string decoy(40, '\0');
+    u32(decoy, 8, 0x200);
+    u32(decoy, 12, static_cast<uint32_t>(0x10000000 + i * 0x1000));
+    u32(decoy, 16, 0x200);
+    u32(decoy, 20, static_cast<uint32_t>(dataAt));
+    sections += decoy;
+  }
+  std::string own = good.substr(table, 40);
+  u32(own, 20, static_cast<uint32_t>(dataAt));
+  const std::string bytes = headers + sections + own + ownData;
+  const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (TlZykUtil::ReadImportedNames(view).size() != TlZykUtil::kMaxImportedNames) {
+    state.SkipWithError("not every name read");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(TlZykUtil::ReadImportedNames(view));
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+}
+
 } // namespace
 
+BENCHMARK(BM_ImportsOfManySections)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostFolderRemovalWithLongList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RepeatedFileEntries)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyFileEntries)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyFileEntriesRemoved)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

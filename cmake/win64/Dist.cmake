@@ -1,6 +1,7 @@
 # What a Windows user gets, laid out by the install step (`cmake --install`, which `make build-win64`
 # runs) in build-win64/dist:
-#   TlPryx/   a host folder: bin/win64/ tlpryx.exe, the tool libraries and every DLL they need;
+#   TlPryx/   a host folder: bin/win64/ tlpryx.exe, the tool libraries and every DLL they need, and
+#             TlPryx-shipped.txt naming them;
 #             res/tessdata/ the OCR tool's trained data (it looks at ../../res/tessdata from the program)
 #   TlAddOn/  TlZykUtil.exe, its unpacker tar.exe, update_config.xml and the DLLs they need (the
 #             manager, installed there by its own rule, too)
@@ -29,6 +30,14 @@ install(CODE "
   if(failed)
     message(FATAL_ERROR \"the installed folders lack DLLs they need\")
   endif()
+  # The injector counts what the distribution ships beside the host program among the host's own
+  # files, which no package list can hand a package: their names, one a line.
+  file(GLOB zyk_shipped LIST_DIRECTORIES false RELATIVE \${CMAKE_INSTALL_PREFIX}/${zyk_dist_host}
+       \${CMAKE_INSTALL_PREFIX}/${zyk_dist_host}/*)
+  list(REMOVE_ITEM zyk_shipped TlPryx-shipped.txt)
+  list(SORT zyk_shipped)
+  list(JOIN zyk_shipped \"\\n\" zyk_shipped_text)
+  file(WRITE \${CMAKE_INSTALL_PREFIX}/${zyk_dist_host}/TlPryx-shipped.txt \"\${zyk_shipped_text}\\n\")
   # Users get the programs without their debug sections (MinGW's run-time DLLs come with theirs);
   # the build tree keeps its copies whole for debugging.
   file(GLOB_RECURSE zyk_dist_binaries \${CMAKE_INSTALL_PREFIX}/TlPryx/*.exe \${CMAKE_INSTALL_PREFIX}/TlPryx/*.dll

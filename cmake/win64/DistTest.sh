@@ -48,6 +48,11 @@ for dll in "$host"/ZykApp*.dll; do
   tools=$((tools + 1))
 done
 [ "$tools" -eq 9 ] || fail "$tools tool libraries installed, 9 expected"
+# Every file beside the host program is on the list of what the distribution ships there.
+for file in "$host"/*; do
+  name=$(basename "$file")
+  [ "$name" = TlPryx-shipped.txt ] || grep -Fqx "$name" "$host/TlPryx-shipped.txt" || fail "$name is not in TlPryx-shipped.txt"
+done
 
 run_job() { # job file, output name
   "$wine" "$tlpryx" run "$(win "$1")" --out "$(win "$out/$2")" >"$work/run.txt" 2>&1 || {
@@ -93,6 +98,24 @@ CONFIG
 }
 library=$(basename "$package" .tar)
 [ -f "$work/host/bin/win64/$library.dll" ] || { cat "$work/inject.txt"; fail "the host folder has no $library.dll"; }
+
+# The installed host folder itself, under a package list that hands a package a library of a stock
+# tool (which the host program does not load): the removal refuses it and the library stays.
+stock=$(cd "$installed/TlPryx/bin/win64" && ls libopencv_core*.dll | head -n 1)
+cat >"$installed/TlPryx/zykPackages.xml" <<LIST
+<ZykAppPackage><BeVersion>8.6.12.2</BeVersion><Platform>win</Platform><ZykApp name="Crafted">
+<File type="ZykApp"><Source>x.dll</Source><Destination>bin\\win64\\$stock</Destination></File></ZykApp></ZykAppPackage>
+LIST
+cat >"$work/remove_config.xml" <<CONFIG
+<?xml version="1.0" encoding="UTF-8"?><UpdatePackageConfig><OutputPrefix>Dist</OutputPrefix>
+<StockPackages><StockPackage>$(win "$installed/TlPryx")</StockPackage></StockPackages>
+<ZykPkgsToRemove><ZykPkg>Crafted</ZykPkg></ZykPkgsToRemove></UpdatePackageConfig>
+CONFIG
+"$wine" "$injector" --config "$(win "$work/remove_config.xml")" --platform win >"$work/remove.txt" 2>&1 &&
+  { cat "$work/remove.txt"; fail "a package list handed a package the stock library $stock"; }
+grep -q "it is shipped with the host program" "$work/remove.txt" || { cat "$work/remove.txt"; fail "the refusal did not say why"; }
+[ -f "$installed/TlPryx/bin/win64/$stock" ] || fail "$stock was deleted"
+rm -f "$installed/TlPryx/zykPackages.xml" "$installed/TlPryx/.zykPackages.xml.lock"
 grep -q "<BeVersion>8.6.12.2</BeVersion>" "$work/host/zykPackages.xml" ||
   fail "the host folder's package list has not the installed host program's version"
 hidden "$work/host/.zykPackages.xml.lock" || fail "the host folder's lock file is not hidden"

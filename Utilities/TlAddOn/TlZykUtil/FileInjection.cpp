@@ -11,6 +11,7 @@
 #include "ArchiveExtended.h"
 #include "Bounded.h"
 #include "Editing.h"
+#include "HostFolder.h"
 #include "Output.h"
 #include "ScriptXml.h"
 
@@ -114,8 +115,8 @@ void TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& ent
 bool TlZykUtil_InjectFile(const std::string& libraryPath, const std::string& destination, const std::string& folder) {
   constexpr const char* origin = "TlZykUtil_InjectFile";
   try {
-    const std::string target = Bounded::Combine(folder, destination, 512, origin);
-    const std::string targetFolder = Bounded::Directory(target, 512, origin);
+    const std::string target = HostPath(folder, destination, origin);
+    const std::string targetFolder = Bounded::Directory(target, target.size() + 1, origin);
     if (!zDirectory_Exists(targetFolder.c_str())) {
       Out("Directory does not exists (\"" + Shown(target) + "\"), skipping file.");
       return false;

@@ -225,8 +225,10 @@ std::string CheckedHostFile(const ArchiveExtended& target, const HostFiles& host
     TL_THROW_TEXT(zERROR_PARAMETER, kAddOrigin, "Package " + package.name + " may not replace " + destination + ": " + own->second);
   std::error_code ec;
   if (real && fs::exists(fs::symlink_status(zApi::SystemPath(*real), ec))) {
+    // Every record of the package list is resolved: the folder once, each folder on the way once.
+    zApi::PathsInside resolver(target.path);
     const auto same = [&](const std::string& recorded) {
-      return ResolveTargetInside(target.path, WithSlashes(recorded)) == real;
+      return ResolveTargetInside(resolver, WithSlashes(recorded)) == real;
     };
     CheckReplaceable(package, file, *real, destination, placed, InstallersOf(target, same),
                      KeptAsExtLib(target, same));
@@ -244,8 +246,9 @@ bool AddFile(const ArchiveExtended& target, const HostFiles& hostFiles, const Zy
   if (target.IsHostFolder()) {
     const std::string destination = CheckedHostFile(target, hostFiles, package, file, placed);
     if (zStrCompareLower(file.type.c_str(), "Resource") == 0) {
-      const std::string full = Bounded::Combine(target.path, destination, 256, kAddOrigin);
-      const std::string folder = Bounded::Directory(full, 256, kAddOrigin);
+      // As long as the system takes it: the whole package was judged by that.
+      const std::string full = HostPath(target.path, destination, kAddOrigin);
+      const std::string folder = Bounded::Directory(full, full.size() + 1, kAddOrigin);
       errno = 0;
       const zStatus made = zDirectory_Exists(folder.c_str()) ? zOK : zDirectory_Create(folder.c_str());
       if (made != zOK) {

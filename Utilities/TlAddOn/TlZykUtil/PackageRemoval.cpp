@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <zApi/zFile.h>
+#include <zApi/zPathInside.h>
 #include <zApi/zString.h>
 #include <zApi/zSystemPath.h>
 #include <zApi/zWholeFile.h>
@@ -34,12 +36,24 @@ bool Removable(const std::string& type) {
   return zStrCompareLower(type.c_str(), "ZykApp") == 0 || zStrCompareLower(type.c_str(), "Resource") == 0;
 }
 
+// The install path that removal deletes for a File record: its Destination, or for an empty one the
+// default built from its Source's file name (none on a host folder: that fails, naming why).
+std::string RemovalDestination(const std::string& platform, zXml unified, zXmlItem file, const char* origin) {
+  zXmlItem destinationItem = Bounded::OptionalChild(unified, file, "Destination", origin);
+  std::string destination = destinationItem ? Bounded::Text(unified, destinationItem, 512, origin) : std::string();
+  if (!destination.empty()) return destination;
+  const std::string source = Bounded::Text(unified, Bounded::Child(unified, file, "Source", origin), 512, origin);
+  return TlZykUtils_GetDefaultDestination(platform, Bounded::FileName(source, 512, origin));
+}
+
 // Who holds each file of a target, by what names it: the path the system resolves in a host folder (so
 // that letter case and short names meet), the install path in an archive. Built once, so that judging a
-// package's files costs one resolution per record.
+// package's files costs one resolution per record; the host folder's own path is resolved once, and
+// each folder on the way once for all the records below it.
 class Holders {
 public:
-  explicit Holders(const ArchiveExtended& target) : target_(target) {
+  explicit Holders(const ArchiveExtended& target)
+      : target_(target), resolver_(std::make_unique<zApi::PathsInside>(target.path)) {
     // Whatever a package list says, these are no package's.
     if (target.IsHostFolder()) holders_ = HostOwnFiles(target.path);
     zXml unified = target.manifest.Get();
@@ -74,7 +88,7 @@ public:
   std::optional<std::string> Key(const std::string& destination) const {
     if (destination.empty()) return std::nullopt;
     if (!target_.IsHostFolder()) return destination;
-    return ResolveTargetInside(target_.path, WithSlashes(destination));
+    return ResolveTargetInside(*resolver_, WithSlashes(destination));
   }
 
   // Why `package` may not delete the file of that key: another holder of it; "" when none.
@@ -87,6 +101,7 @@ public:
 
 private:
   const ArchiveExtended& target_;
+  std::unique_ptr<zApi::PathsInside> resolver_;
   std::map<std::string, std::string> holders_;       // host files and kept libraries: why they stay
   std::multimap<std::string, std::string> packages_; // the packages that list a file
 };
@@ -112,8 +127,8 @@ void CheckRemovable(const ArchiveExtended& target, const Holders& holders, zXml 
     if (!zXml_HasAttribute(unified, file, "type") ||
         !Removable(Bounded::Attribute(unified, file, "type", 32, kRemoveOrigin)))
       continue;
-    std::string destination = holders.RecordedDestination(unified, file);
-    if (destination.empty()) continue; // fails where it is removed, as it always has
+    // Found as the removal finds it, failing as it would, before the first file goes.
+    std::string destination = RemovalDestination(target.platform, unified, file, "TlZykUtil_RemoveZykAppFiles");
     const std::string refused = "Package " + package + " may not delete ";
     std::optional<std::string> key;
     if (target.IsHostFolder()) {
@@ -208,14 +223,8 @@ void TlZykUtil_RemoveZykAppFiles(const ArchiveExtended& target, zXml script, zXm
       continue;
     }
     if (zStrCompareLower(type.c_str(), "ZykApp") != 0 && zStrCompareLower(type.c_str(), "Resource") != 0) continue;
-    zXmlItem destinationItem = Bounded::OptionalChild(unified, file, "Destination", origin);
-    std::string destination = destinationItem ? Bounded::Text(unified, destinationItem, 512, origin) : std::string();
-    if (destination.empty()) {
-      // The same default as when the file was added: from the file name of its source.
-      const std::string source = Bounded::Text(unified, Bounded::Child(unified, file, "Source", origin), 512, origin);
-      destination = TlZykUtils_GetDefaultDestination(platform, Bounded::FileName(source, 512, origin));
-    }
-    TlZykUtil_RemoveFile(target, script, destination);
+    // The same default as when the file was added: from the file name of its source.
+    TlZykUtil_RemoveFile(target, script, RemovalDestination(platform, unified, file, origin));
   }
 }
 
@@ -232,7 +241,7 @@ void TlZykUtil_RemoveFile(const ArchiveExtended& target, zXml script, const std:
       return;
     }
     const std::string relative = CheckedHostDestination(target.path, destination, origin);
-    const std::string path = Bounded::Combine(target.path, relative, 512, origin);
+    const std::string path = HostPath(target.path, relative, origin);
     errno = 0;
     const zStatus status = zFile_Delete(path.c_str());
     if (status == zERROR_NOT_FOUND) {

@@ -40,4 +40,11 @@ std::optional<std::string> ResolveTargetInside(const std::string& base, const st
   return real;
 }
 
+std::optional<std::string> ResolveTargetInside(zApi::PathsInside& resolver, const std::string& relative) {
+  if (!IsPlainRelative(relative)) return std::nullopt;
+  std::string real;
+  if (resolver.Resolve(relative, real) != zOK) return std::nullopt;
+  return real;
+}
+
 } // namespace TlZykUtil

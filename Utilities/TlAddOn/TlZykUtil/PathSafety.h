@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <zApi/zPathInside.h>
 
 namespace TlZykUtil {
 
@@ -15,5 +16,7 @@ std::optional<std::string> ResolveFileInside(const std::string& base, const std:
 // The real path of `base`/`relative`, which need not exist yet, when it lies strictly inside `base`:
 // its existing part is resolved with links followed, and a link at its end must resolve inside too.
 std::optional<std::string> ResolveTargetInside(const std::string& base, const std::string& relative);
+// The same through `resolver`, which resolves many paths below one base at the cost of one.
+std::optional<std::string> ResolveTargetInside(zApi::PathsInside& resolver, const std::string& relative);
 
 } // namespace TlZykUtil

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "LittleEndian.h"
 
@@ -14,7 +15,9 @@ constexpr uint16_t kPe32Plus = 0x20B;
 constexpr size_t kFileHeaderSize = 20;
 constexpr size_t kSectionHeaderSize = 40;
 constexpr size_t kDescriptorSize = 20;
+constexpr size_t kDelayDescriptorSize = 32;
 constexpr uint32_t kImportDirectory = 1;
+constexpr uint32_t kDelayImportDirectory = 13;
 
 // Whether `size` bytes from `at` lie inside `b`, without overflowing.
 bool Holds(std::span<const uint8_t> b, size_t at, size_t size) { return at <= b.size() && size <= b.size() - at; }
@@ -26,12 +29,26 @@ struct Section {
   size_t size = 0;      // bytes both in the file and in the section
 };
 
+// A run of addresses that one section answers for: of the sections that map an address, the first in
+// the table does.
+struct Span {
+  uint64_t start = 0, end = 0;
+  size_t section = 0;
+};
+
+// The tables that the headers name.
+struct Tables {
+  uint32_t imports = 0;      // 0: none
+  uint32_t delayImports = 0; // 0: none
+  uint64_t imageBase = 0;
+};
+
 class PeFile {
 public:
   explicit PeFile(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-  // The import table's address; nothing when the headers are not a PE file's or name no table.
-  std::optional<uint32_t> ImportTable() {
+  // The tables' addresses; nothing when the headers are not a PE file's or name no table.
+  std::optional<Tables> Read() {
     if (!Holds(bytes_, 0, 0x40) || bytes_[0] != 'M' || bytes_[1] != 'Z') return std::nullopt;
     const size_t pe = U32(bytes_, 0x3C);
     if (!Holds(bytes_, pe, 4 + kFileHeaderSize) || U32(bytes_, pe) != 0x00004550) return std::nullopt; // "PE\0\0"
@@ -42,14 +59,26 @@ public:
     if (!Holds(bytes_, optional, optionalSize) || optionalSize < 2) return std::nullopt;
     const uint16_t magic = U16(bytes_, optional);
     size_t countAt = 0;
-    if (magic == kPe32) countAt = 92;
-    else if (magic == kPe32Plus) countAt = 108;
-    else return std::nullopt;
-    const size_t directories = countAt + 4;
-    const size_t directoryAt = directories + 8 * kImportDirectory;
-    if (optionalSize < directoryAt + 8 || U32(bytes_, optional + countAt) <= kImportDirectory) return std::nullopt;
-    const uint32_t table = U32(bytes_, optional + directoryAt);
-    if (table == 0) return std::nullopt;
+    Tables tables;
+    if (magic == kPe32) {
+      countAt = 92;
+      if (optionalSize >= 32) tables.imageBase = U32(bytes_, optional + 28);
+    } else if (magic == kPe32Plus) {
+      countAt = 108;
+      if (optionalSize >= 32)
+        tables.imageBase = U32(bytes_, optional + 24) | (uint64_t{U32(bytes_, optional + 28)} << 32);
+    } else {
+      return std::nullopt;
+    }
+    if (optionalSize < countAt + 4) return std::nullopt;
+    const size_t directoryCount = U32(bytes_, optional + countAt);
+    const auto directory = [&](uint32_t index) -> uint32_t {
+      const size_t at = countAt + 4 + 8 * size_t{index};
+      return directoryCount > index && optionalSize >= at + 8 ? U32(bytes_, optional + at) : 0;
+    };
+    tables.imports = directory(kImportDirectory);
+    tables.delayImports = directory(kDelayImportDirectory);
+    if (tables.imports == 0 && tables.delayImports == 0) return std::nullopt;
 
     const size_t sections = optional + optionalSize;
     if (!Holds(bytes_, sections, sectionCount * kSectionHeaderSize)) return std::nullopt;
@@ -63,43 +92,118 @@ public:
       s.size = std::min(s.size, bytes_.size() - s.offset);
       sections_.push_back(s);
     }
-    return table;
+    Order();
+    return tables;
   }
 
   // The bytes at `address` up to the end of its section; empty where no section maps it.
-  std::span<const uint8_t> At(uint32_t address) const {
-    for (const Section& s : sections_)
-      if (address >= s.address && address - s.address < s.size) {
-        const size_t skip = address - s.address;
-        return bytes_.subspan(s.offset + skip, s.size - skip);
-      }
-    return {};
+  std::span<const uint8_t> At(uint64_t address) const {
+    auto it = std::upper_bound(spans_.begin(), spans_.end(), address,
+                               [](uint64_t a, const Span& span) { return a < span.start; });
+    if (it == spans_.begin()) return {};
+    --it;
+    if (address >= it->end) return {};
+    const Section& s = sections_[it->section];
+    const size_t skip = static_cast<size_t>(address - s.address);
+    return bytes_.subspan(s.offset + skip, s.size - skip);
   }
 
 private:
+  // The address space cut into spans, each answered by the first section in the table that maps it:
+  // a sweep over the sections' starts and ends, sorted once.
+  void Order() {
+    // As programs have them, in order and apart: each section answers for its own addresses.
+    bool apart = true;
+    uint64_t end = 0;
+    for (const Section& s : sections_) {
+      if (s.size == 0) continue;
+      if (s.address < end) {
+        apart = false;
+        break;
+      }
+      end = uint64_t{s.address} + s.size;
+    }
+    if (apart) {
+      for (size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i].size != 0)
+          spans_.push_back({sections_[i].address, uint64_t{sections_[i].address} + sections_[i].size, i});
+      return;
+    }
+    struct Edge {
+      uint64_t at;
+      bool start;
+      size_t section;
+    };
+    std::vector<Edge> edges;
+    for (size_t i = 0; i < sections_.size(); ++i) {
+      if (sections_[i].size == 0) continue;
+      const uint64_t start = sections_[i].address;
+      edges.push_back({start, true, i});
+      edges.push_back({start + sections_[i].size, false, i});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
+    std::set<size_t> open; // the sections that map the addresses from here on, by their place in the table
+    for (size_t e = 0; e < edges.size();) {
+      const uint64_t at = edges[e].at;
+      for (; e < edges.size() && edges[e].at == at; ++e) {
+        if (edges[e].start) open.insert(edges[e].section);
+        else open.erase(edges[e].section);
+      }
+      if (open.empty() || e == edges.size()) continue;
+      const size_t owner = *open.begin();
+      if (!spans_.empty() && spans_.back().section == owner && spans_.back().end == at) spans_.back().end = edges[e].at;
+      else spans_.push_back({at, edges[e].at, owner});
+    }
+  }
+
   std::span<const uint8_t> bytes_;
   std::vector<Section> sections_;
+  std::vector<Span> spans_;
 };
+
+// The name at `address`: its characters before the zero, when they lie whole in the file and are
+// 1 to kMaxImportedNameLength of them.
+std::optional<std::string> NameAt(const PeFile& file, uint64_t address) {
+  const auto text = file.At(address);
+  const auto end = std::find(text.begin(), text.begin() + std::min(text.size(), kMaxImportedNameLength + 1), 0);
+  if (end == text.begin() || end == text.end() || static_cast<size_t>(end - text.begin()) > kMaxImportedNameLength)
+    return std::nullopt;
+  return std::string(text.begin(), end);
+}
 
 } // namespace
 
 std::vector<std::string> ReadImportedNames(std::span<const uint8_t> bytes) {
   std::vector<std::string> names;
   PeFile file(bytes);
-  const auto table = file.ImportTable();
-  if (!table) return names;
-  for (uint64_t entry = *table; names.size() < kMaxImportedNames; entry += kDescriptorSize) {
-    if (entry > UINT32_MAX) break;
-    const auto descriptor = file.At(static_cast<uint32_t>(entry));
-    if (descriptor.size() < kDescriptorSize) break;
-    const uint32_t nameAddress = U32(descriptor, 12);
-    if (nameAddress == 0) break; // the table's end
-    const auto text = file.At(nameAddress);
-    const auto end = std::find(text.begin(), text.begin() + std::min(text.size(), kMaxImportedNameLength + 1), 0);
-    if (end == text.begin() || end == text.end() || static_cast<size_t>(end - text.begin()) > kMaxImportedNameLength)
-      break;
-    names.emplace_back(text.begin(), end);
-  }
+  const auto tables = file.Read();
+  if (!tables) return names;
+  if (tables->imports != 0)
+    for (uint64_t entry = tables->imports; names.size() < kMaxImportedNames; entry += kDescriptorSize) {
+      const auto descriptor = file.At(entry);
+      if (descriptor.size() < kDescriptorSize) break;
+      const uint32_t nameAddress = U32(descriptor, 12);
+      if (nameAddress == 0) break; // the table's end
+      auto name = NameAt(file, nameAddress);
+      if (!name) break;
+      names.push_back(std::move(*name));
+    }
+  if (tables->delayImports != 0)
+    for (uint64_t entry = tables->delayImports; names.size() < kMaxImportedNames; entry += kDelayDescriptorSize) {
+      const auto descriptor = file.At(entry);
+      if (descriptor.size() < kDelayDescriptorSize) break;
+      const uint32_t attributes = U32(descriptor, 0);
+      uint64_t nameAddress = U32(descriptor, 4);
+      if (nameAddress == 0) break; // the table's end
+      // The first tables of this kind held addresses in memory rather than relative to the image.
+      if ((attributes & 1) == 0) {
+        if (nameAddress < tables->imageBase) break;
+        nameAddress -= tables->imageBase;
+      }
+      auto name = NameAt(file, nameAddress);
+      if (!name) break;
+      names.push_back(std::move(*name));
+    }
   return names;
 }
 

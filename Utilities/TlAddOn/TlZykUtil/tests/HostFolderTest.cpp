@@ -95,6 +95,52 @@ TEST_F(TlZykUtil_Program, HostFolderFailures) {
       << r.err;
 }
 
+// A host folder of more than 256 bytes (letters outside ASCII) or 260 characters takes a package whole
+// and gives it back, as far as the system takes its paths (on Windows in the long form). A path the
+// system does not take refuses the package before any file goes in, naming the path and the limit.
+TEST_F(TlZykUtil_Program, LongHostFolders) {
+  std::string cjk = root_ + "/r/";
+  for (int i = 0; i < 40; ++i) cjk += "\u6e2c\u5b9a"; // 240 bytes in one name
+  std::string ascii = root_ + "/long";
+  while (ascii.size() + 40 < 281) ascii += "/Messreihe-0123456789-abcdefghijklmn";
+  ascii += "/" + std::string(281 - ascii.size() - 1, 'z');
+  const std::string manifest = Manifest("*", "Long",
+                                        {{"win",
+                                          {{"ZykApp", "zykfirst.dll", "bin\\win64\\zykfirst.dll", ""},
+                                           {"Resource", "zykres.txt", "res\\zykres.txt", ""}}}});
+  for (const std::string& host : {cjk, ascii}) {
+    SCOPED_TRACE(host);
+    ZykFixtures::WriteHostProgram(host + "/bin/win64/TlPryx.exe");
+    const std::string pkg = Package("long", manifest, {{"zykfirst.dll", "first"}, {"zykres.txt", "resource"}});
+    auto r = RunConfig(Config("X", {host}, {pkg}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ZykFixtures::ReadFile(host + "/bin/win64/zykfirst.dll"), "first");
+    EXPECT_EQ(ZykFixtures::ReadFile(host + "/res/zykres.txt"), "resource");
+    const std::string list = ZykFixtures::ReadFile(host + "/zykPackages.xml");
+    EXPECT_NE(list.find("<ZykApp name=\"Long\">"), std::string::npos) << list;
+    EXPECT_EQ(list.find("PendingFile"), std::string::npos) << list;
+
+    r = RunConfig(Config("X", {host}, {}, {"Long"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(ZykFixtures::Exists(host + "/bin/win64/zykfirst.dll"));
+    EXPECT_FALSE(ZykFixtures::Exists(host + "/res/zykres.txt"));
+    EXPECT_TRUE(ZykFixtures::Exists(host + "/bin/win64/TlPryx.exe"));
+  }
+
+  // A name longer than any file system takes, after a file that would go first.
+  const std::string name = std::string(300, 'n') + ".txt";
+  const std::string tooLong = Manifest("*", "TooLong",
+                                       {{"win",
+                                         {{"ZykApp", "zykfirst.dll", "bin\\win64\\zykfirst.dll", ""},
+                                          {"Resource", "zykres.txt", "res\\" + name, ""}}}});
+  const auto r = RunConfig(Config("X", {cjk}, {Package("toolong", tooLong, {{"zykfirst.dll", "first"}, {"zykres.txt", "r"}})}));
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.err.find("Destination refused, a name longer than the 255 "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Shown(cjk + "/res/" + name)), std::string::npos) << r.err;
+  EXPECT_FALSE(ZykFixtures::Exists(cjk + "/bin/win64/zykfirst.dll"));
+  EXPECT_EQ(ZykFixtures::ReadFile(cjk + "/zykPackages.xml").find("TooLong"), std::string::npos);
+}
+
 // A copy that fails half way (here the second file outgrows the file size limit, as on a full disk)
 // leaves what went in recorded as the package's: the same run, retried, succeeds. The message gives
 // the system's reason.

@@ -81,15 +81,27 @@ TEST_F(TlZykUtil_PathResolve, TargetsStayInside) {
                {"dangling", nullptr},
                {"dangling/x", nullptr},
                {".", nullptr},
-               {"dir/../../x", nullptr}};
-  for (const Case& c : cases) {
-    if (Skipped(c.relative)) continue;
-    const auto real = TlZykUtil::ResolveTargetInside(base_, c.relative);
-    EXPECT_EQ(real.has_value(), c.resolved != nullptr) << c.relative;
-    if (real && c.resolved) {
-      EXPECT_EQ(Native(*real), Native(base_ + c.resolved)) << c.relative;
+               {"dir/../../x", nullptr},
+               {"lib/a.so/below", "/lib/a.so/below"},
+               {"new/deeper/other.dll", "/new/deeper/other.dll"},
+               {"lib//./a.so", "/lib/a.so"}};
+  // One by one, and all through one resolver (twice over, the second time from the folders it found).
+  zApi::PathsInside resolver(base_);
+  for (int pass = 0; pass < 3; ++pass)
+    for (const Case& c : cases) {
+      if (Skipped(c.relative)) continue;
+      const auto real = pass == 0 ? TlZykUtil::ResolveTargetInside(base_, c.relative)
+                                  : TlZykUtil::ResolveTargetInside(resolver, c.relative);
+      EXPECT_EQ(real.has_value(), c.resolved != nullptr) << c.relative << " pass " << pass;
+      if (real && c.resolved) {
+        EXPECT_EQ(Native(*real), Native(base_ + c.resolved)) << c.relative << " pass " << pass;
+      }
     }
-  }
+  // A folder that is not there refuses every path below it.
+  zApi::PathsInside nowhere(base_ + "/missing-folder");
+  std::string real;
+  EXPECT_EQ(nowhere.Resolve("a/b", real), zERROR_NOT_FOUND);
+  EXPECT_EQ(nowhere.Resolve("a/c", real), zERROR_NOT_FOUND);
 }
 
 } // namespace

@@ -421,9 +421,14 @@ TEST_F(TlZykUtil_Safety, RemovalDeletesOnlyWhatThePackageInstalled) {
   const std::string folder = root_ + "/Host Kopie \u00dc \u0394\u03bf\u03ba\u03b9\u03bc\u03ae \u6e2c\u5b9a";
   const std::string bin = folder + "/bin/win64/";
   // The host program loads libstdc++-6.dll, which loads libgcc_s_seh-1.dll, and libzApi.dll by a name
-  // in other letter case; a package's plug-in loads libstdc++-6.dll too, and nothing loads the plug-in.
+  // in other letter case, and libdelayed.dll at its first call into it; a package's plug-in loads
+  // libstdc++-6.dll too, and nothing loads the plug-in. The distribution ships a stock plug-in's library
+  // beside the program, which the program does not load, and says so in its list.
   const std::map<std::string, std::string> hostFiles = {
-      {"TlPryx.exe", ZykFixtures::PeBytes({"KERNEL32.dll", "libstdc++-6.dll", "LIBZAPI.DLL"})},
+      {"TlPryx.exe", ZykFixtures::PeBytes({"KERNEL32.dll", "libstdc++-6.dll", "LIBZAPI.DLL"}, false, {"libdelayed.dll"})},
+      {"libdelayed.dll", ZykFixtures::PeBytes({"KERNEL32.dll"}, true)},
+      {"libopencv_core460.dll", ZykFixtures::PeBytes({"KERNEL32.dll"}, true)},
+      {"TlPryx-shipped.txt", "libdelayed.dll\r\nlibopencv_core460.dll\r\nlibstdc++-6.dll\r\ntlpryx.exe\r\n"},
       {"libstdc++-6.dll", ZykFixtures::PeBytes({"libgcc_s_seh-1.dll", "KERNEL32.dll"}, true)},
       {"libgcc_s_seh-1.dll", ZykFixtures::PeBytes({"KERNEL32.dll"}, true)},
       {"libzApi.dll", ZykFixtures::PeBytes({"libstdc++-6.dll"}, true)},
@@ -469,6 +474,10 @@ TEST_F(TlZykUtil_Safety, RemovalDeletesOnlyWhatThePackageInstalled) {
       {"bin/win64/" + shortLibrary, Refused, "may not delete bin/win64/" + shortLibrary + ": the host program loads it"},
       {"bin/win64/libgcc_s_seh-1.dll", Refused, "may not delete bin/win64/libgcc_s_seh-1.dll: the host program loads it"},
       {"bin/win64/libzApi.dll", Refused, "may not delete bin/win64/libzApi.dll: the host program loads it"},
+      {"bin/win64/libdelayed.dll", Refused, "may not delete bin/win64/libdelayed.dll: the host program loads it"},
+      {"bin/win64/libopencv_core460.dll", Refused,
+       "may not delete bin/win64/libopencv_core460.dll: it is shipped with the host program"},
+      {"bin/win64/TlPryx-shipped.txt", Refused, "it lists the files shipped with the host program"},
       {"bin/win64/ZykAppOld.dll", Removed, ""},
   };
   for (const Case& c : cases) {
@@ -556,6 +565,36 @@ TEST_F(TlZykUtil_Safety, RemovalDeletesOnlyWhatThePackageInstalled) {
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_FALSE(ZykFixtures::Exists(root_ + "/fw/Out-14.9.dat"));
+  }
+}
+
+// A record whose install path removal cannot find (no Destination on a host folder, where there is no
+// default place) fails the removal before the package's first file goes, and the package stays listed.
+TEST_F(TlZykUtil_Safety, RemovalJudgesEveryRecordBeforeTheFirstFileGoes) {
+  const std::string bin = host_ + "/bin/win64/";
+  struct Case {
+    const char* name;
+    std::string record, text;
+  } cases[] = {
+      {"empty Destination", "<File type=\"Resource\"><Source>res/r.txt</Source><Destination/></File>",
+       "Default Destination for Windows Platform is Not Supported"},
+      {"no Destination", "<File type=\"ZykApp\"><Source>r.dll</Source></File>",
+       "Default Destination for Windows Platform is Not Supported"},
+      {"neither Source nor Destination", "<File type=\"ZykApp\"></File>", "Missing element Source"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZykFixtures::WriteFile(bin + "old.dll", "installed by Old");
+    const std::string list = "<ZykAppPackage><BeVersion>1.2.3.4</BeVersion><Platform>win</Platform>"
+                             "<ZykApp name=\"Old\"><File type=\"ZykApp\"><Source>old.dll</Source>"
+                             "<Destination>bin\\win64\\old.dll</Destination></File>" +
+                             c.record + "</ZykApp></ZykAppPackage>";
+    ZykFixtures::WriteFile(host_ + "/zykPackages.xml", list);
+    const auto r = RunConfig(Config("Out", {host_}, {}, {"Old"}));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(ZykFixtures::ReadFile(bin + "old.dll"), "installed by Old");
+    EXPECT_EQ(ZykFixtures::ReadFile(host_ + "/zykPackages.xml"), list);
   }
 }
 

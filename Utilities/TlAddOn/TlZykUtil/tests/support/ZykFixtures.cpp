@@ -225,14 +225,22 @@ std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   return std::string("MZ\x90\0program code", 16) + std::string(7, 'x') + block + std::string(33, '\xCC');
 }
 
-std::string PeBytes(const std::vector<std::string>& imports, bool library) {
+std::string PeBytes(const std::vector<std::string>& imports, bool library, const std::vector<std::string>& delayImports) {
   const auto aligned = [](size_t size, size_t alignment) { return (size + alignment - 1) / alignment * alignment; };
   const size_t entries = (imports.size() + 1) * 20;
-  std::string section(entries + 8, '\0');
+  const size_t delayEntries = delayImports.empty() ? 0 : (delayImports.size() + 1) * 32;
+  std::string section(entries + 8 + delayEntries, '\0');
   for (size_t i = 0; i < imports.size(); ++i) {
     PutU32(section, i * 20 + 12, static_cast<uint32_t>(kPeSectionAddress + section.size()));
     PutU32(section, i * 20 + 16, static_cast<uint32_t>(kPeSectionAddress + entries));
     section += imports[i];
+    section += '\0';
+  }
+  for (size_t i = 0; i < delayImports.size(); ++i) {
+    const size_t at = entries + 8 + i * 32;
+    PutU32(section, at, 1); // addresses relative to the image
+    PutU32(section, at + 4, static_cast<uint32_t>(kPeSectionAddress + section.size()));
+    section += delayImports[i];
     section += '\0';
   }
   const size_t used = section.size();
@@ -257,6 +265,10 @@ std::string PeBytes(const std::vector<std::string>& imports, bool library) {
   PutU32(headers, optional + 108, 16);
   PutU32(headers, optional + 112 + 8, kPeSectionAddress);
   PutU32(headers, optional + 112 + 12, static_cast<uint32_t>(entries));
+  if (!delayImports.empty()) {
+    PutU32(headers, optional + 112 + 13 * 8, static_cast<uint32_t>(kPeSectionAddress + entries + 8));
+    PutU32(headers, optional + 112 + 13 * 8 + 4, static_cast<uint32_t>(delayEntries));
+  }
   const size_t table = optional + 240;
   headers.replace(table, 6, ".idata");
   PutU32(headers, table + 8, static_cast<uint32_t>(used));

@@ -35,8 +35,11 @@ std::string HostProgramBytes(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
 // and that holds nothing else. Laid out for tests that damage it: kPeHeaderBytes of headers, then the one
 // section (file offset kPeHeaderBytes, address kPeSectionAddress): the import entries of 20 bytes (the
 // name's address at 12), the empty entry that ends them, an empty list of 8 bytes that each entry's
-// thunks point at, then the names with their zeros, then zeros up to the file alignment.
-std::string PeBytes(const std::vector<std::string>& imports, bool library = false);
+// thunks point at, then the names with their zeros, then zeros up to the file alignment. With
+// `delayImports`, their table of delay-load entries (32 bytes each, the name's address relative to the
+// image at 4, the empty entry that ends them) lies between the empty list and the names.
+std::string PeBytes(const std::vector<std::string>& imports, bool library = false,
+                    const std::vector<std::string>& delayImports = {});
 inline constexpr size_t kPeHeaderBytes = 0x200;
 inline constexpr uint32_t kPeSectionAddress = 0x1000;
 
