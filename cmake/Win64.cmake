@@ -62,7 +62,7 @@ add_compile_definitions($<$<COMPILE_LANGUAGE:C,CXX>:O_CLOEXEC=_O_NOINHERIT|_O_BI
 # Test sources that test POSIX behaviour itself (descriptor flags, signals, fork, dlopen): the
 # Windows build has its own tests of the same behaviours (NativeNamesTest, ProgramVersionWinTest, the
 # tool libraries' export check) and leaves these out.
-set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterTest.cpp EntryPointsTest.cpp
+set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp TerminalWidthTest.cpp WholeFileTest.cpp FrameWriterTest.cpp EntryPointsTest.cpp
     TestToolTest.cpp FilesTest.cpp
     # drive letters mapped below a folder: the Linux stand-in for drives (Windows: DrivePathsWinTest.cpp)
     DriveMappingTest.cpp

@@ -71,11 +71,14 @@ void ParamStore::Apply(std::string_view path, const Json& value) const {
     member.SetVariant(variant);
   } catch (const Tl::Exception& e) {
     std::string choices;
-    if (std::holds_alternative<std::string>(variant) && (member.GetKind() == Tl::Params::ParamsBase::Kind::Enum ||
-                                 member.GetKind() == Tl::Params::ParamsBase::Kind::String)) {
-      // A text refused by a member with choices: say which there are.
+    const bool isEnum = member.GetKind() == Tl::Params::ParamsBase::Kind::Enum;
+    const bool isText = std::holds_alternative<std::string>(variant);
+    if (isEnum || (isText && member.GetKind() == Tl::Params::ParamsBase::Kind::String)) {
+      // A value refused by a member with choices: say which there are, by number too where a number
+      // was given.
       const auto options = member.Options();
-      for (size_t i = 0; i < options.size() && i < 8; ++i) choices += (i ? ", " : "") + QuotedExcerpt(options[i].text);
+      for (size_t i = 0; i < options.size() && i < 8; ++i)
+        choices += (i ? ", " : "") + (isText ? "" : std::to_string(options[i].value) + " ") + QuotedExcerpt(options[i].text);
       if (options.size() > 8) choices += ", ... (" + std::to_string(options.size()) + " in all)";
       choices = options.empty() ? " (it has no choices now)" : " (the choices: " + choices + ")";
     }

@@ -26,26 +26,22 @@ std::string Rate(size_t sets, double seconds) {
 
 std::string Sets(size_t sets) { return std::to_string(sets) + (sets == 1 ? " input set" : " input sets"); }
 
-// "[#####               ] 25%, 1 of 4 files: a.tif, a.png and 1 more": the bar and the share by rows
-// (rounded down, so 100% only when all are written), the files being written by name.
-std::string WritingText(const WriteProgress::State& state) {
-  constexpr size_t kBar = 20;
-  constexpr size_t kNames = 2; // more would run past a terminal's width
+// The writing line's parts: a bar and "25%, 1 of 4 files", the share by rows (rounded down, so 100%
+// only when all are written), then the files being written by name.
+void WritingParts(const WriteProgress::State& state, ProgressLineParts& parts) {
   const double share =
       state.rows == 0 ? 0.0 : static_cast<double>(std::min(state.rowsDone, state.rows)) / static_cast<double>(state.rows);
-  const auto filled = static_cast<size_t>(share * kBar);
-  std::string text = "[" + std::string(filled, '#') + std::string(kBar - filled, ' ') + "] " +
-                     std::to_string(static_cast<int>(share * 100)) + "%, " + std::to_string(state.filesDone) + " of " +
-                     std::to_string(state.files) + (state.files == 1 ? " file" : " files");
-  for (size_t i = 0; i < state.writing.size() && i < kNames; ++i) text += (i == 0 ? ": " : ", ") + state.writing[i];
-  if (state.writing.size() > kNames) text += " and " + std::to_string(state.writing.size() - kNames) + " more";
-  return text;
+  parts.share = share;
+  parts.tail = std::to_string(static_cast<int>(share * 100)) + "%, " + std::to_string(state.filesDone) + " of " +
+               std::to_string(state.files) + (state.files == 1 ? " file" : " files");
+  parts.files = state.writing;
 }
 
 } // namespace
 
-ProgressMeter::ProgressMeter(std::ostream* out, ProgressDisplay display, Clock clock)
-    : out_(out), display_(display), clock_(std::move(clock)) {}
+ProgressMeter::ProgressMeter(std::ostream* out, ProgressDisplay display, Clock clock, Columns columns)
+    : out_(out), display_(display), clock_(std::move(clock)),
+      columns_(columns ? std::move(columns) : Columns(&ProgressColumns)) {}
 
 ProgressMeter::~ProgressMeter() {
   lineStream_.flush();
@@ -77,15 +73,14 @@ void ProgressMeter::Update(size_t sets, const std::function<double()>& shareRead
   const double now = Now();
   std::lock_guard lock(mutex_);
   if (now < nextShow_) return;
-  std::string text = "tlpryx: " + step_ + ": " + Sets(sets) + ", " + Rate(sets, now - stepStart_);
+  ProgressLineParts parts{step_, Sets(sets) + ", " + Rate(sets, now - stepStart_), -1, "", {}};
   const double share = shareRead ? shareRead() : -1;
-  if (share >= 0) text += ", " + Fixed(share * 100, 0) + "% read";
+  if (share >= 0) parts.head += ", " + Fixed(share * 100, 0) + "% read";
   if (display_ == ProgressDisplay::InPlace) {
-    *out_ << "\r" << text << "\x1b[K" << std::flush;
-    lineShown_ = true;
+    ShowInPlace(parts);
     nextShow_ = now + kInPlaceInterval;
   } else {
-    *out_ << text << "\n" << std::flush;
+    *out_ << "tlpryx: " << step_ << ": " << parts.head << "\n" << std::flush;
     nextShow_ = now + kLinesInterval;
   }
 }
@@ -112,8 +107,13 @@ void ProgressMeter::Written() {
 void ProgressMeter::ShowWriting() {
   const WriteProgress* progress = writing_.load();
   const WriteProgress::State state = progress ? progress->Now() : WriteProgress::State{};
-  *out_ << "\rtlpryx: " << step_ << ": " << Sets(writingSets_) << " run, writing "
-        << (state.files == 0 ? std::string("the outputs") : WritingText(state)) << "\x1b[K" << std::flush;
+  ProgressLineParts parts{step_, Sets(writingSets_) + " run, writing ", -1, "the outputs", {}};
+  if (state.files > 0) WritingParts(state, parts);
+  ShowInPlace(parts);
+}
+
+void ProgressMeter::ShowInPlace(const ProgressLineParts& parts) {
+  *out_ << "\r" << FitProgressLine(parts, columns_()) << "\x1b[K" << std::flush;
   lineShown_ = true;
 }
 

@@ -1,6 +1,6 @@
 // What tlpryx shows while a job runs. On a terminal, one line updated in place (input sets done, rate,
 // share of the input read; then, while the outputs are written, a bar of the rows written with the
-// files done and those being written); otherwise such a line every few seconds, so that a log stays
+// files done and those being written), fitted to the terminal's width; otherwise such a line every few seconds, so that a log stays
 // short, and nothing of the writing. Each step ends with a summary line. Tool log lines and notices go out whole, below the progress line;
 // quiet shows only those.
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "OutputWriter.h"
+#include "ProgressLine.h"
 #include "WriteProgress.h"
 
 namespace TlPryx {
@@ -32,9 +33,11 @@ struct StepSummary {
 class ProgressMeter {
 public:
   using Clock = std::function<double()>; // seconds from any fixed point
+  using Columns = std::function<size_t()>; // the terminal's width, asked at each redraw
 
-  // `out` may be null: nothing is shown. Without `clock`, a steady clock.
-  ProgressMeter(std::ostream* out, ProgressDisplay display, Clock clock = {});
+  // `out` may be null: nothing is shown. Without `clock`, a steady clock; without `columns`, the width
+  // of the terminal standard error shows (ProgressColumns).
+  ProgressMeter(std::ostream* out, ProgressDisplay display, Clock clock = {}, Columns columns = {});
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
   ~ProgressMeter();
@@ -74,11 +77,13 @@ private:
 
   void ClearInPlace(); // with mutex_ held
   void ShowWriting();  // with mutex_ held
+  void ShowInPlace(const ProgressLineParts& parts); // with mutex_ held
   double Now() const;
 
   std::ostream* out_;
   ProgressDisplay display_;
   Clock clock_;
+  Columns columns_;
   std::mutex mutex_;
   std::string step_;
   double stepStart_ = 0;

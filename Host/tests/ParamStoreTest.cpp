@@ -100,7 +100,7 @@ TEST(TlPryx_ParamStore, RefusalsNameThePathAndChangeNothing) {
       {"ratio", Json("x"), "number"},
       {"name", Json(3), "name' = 3: Parameter 'name' refused"},
       {"mode", Json("Sideways"), "'Sideways' is not an option"},
-      {"mode", Json(2), "not an option"},
+      {"mode", Json(2), "2 is not an option. (the choices: 0 'Off', 1 'On')"},
       {"mode", Json(true), "mode' = true: Parameter 'mode' refused"},
       {"ratio", Json(nullptr), "must be true/false, a number or a text"},
       {"ratio", Json::array({1, 2}), "must be true/false, a number or a text"},

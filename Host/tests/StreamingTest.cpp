@@ -245,6 +245,11 @@ struct FakeClock {
   }
 };
 
+// A terminal wide enough for every line of a case that is not about the width.
+ProgressMeter::Columns Wide() {
+  return [] { return size_t{400}; };
+}
+
 } // namespace
 
 TEST(TlPryx_Progress, LogGetsALineEveryFewSeconds) {
@@ -264,7 +269,7 @@ TEST(TlPryx_Progress, TerminalLineIsRedrawnInPlaceAndClearedForWholeLines) {
   std::ostringstream out;
   FakeClock clock;
   {
-    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get());
+    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get(), Wide());
     meter.StartStep("gen");
     clock.now = 1;
     meter.Update(4, [] { return -1.0; }); // the share is not known
@@ -286,7 +291,7 @@ TEST(TlPryx_Progress, WritingIsShownAndSlowSetsAreTimed) {
   std::ostringstream out;
   FakeClock clock;
   {
-    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get());
+    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get(), Wide());
     meter.StartStep("load");
     clock.now = 2.5;
     meter.Update(1, [] { return 1.0; });
@@ -311,7 +316,7 @@ TEST(TlPryx_Progress, WritingShowsABarOfTheRowsAndTheFilesBeingWritten) {
   std::ostringstream out;
   FakeClock clock;
   {
-    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get());
+    ProgressMeter meter(&out, ProgressDisplay::InPlace, clock.Get(), Wide());
     WriteProgress progress([&meter] { meter.Written(); });
     meter.StartStep("load");
     progress.Expect({3, 300}); // a surface's three files, queued
@@ -367,7 +372,7 @@ TEST(TlPryx_Progress, WriterReportsEveryFileRowByRowUpToTheTotal) {
     TempDir dir;
     std::ostringstream out;
     std::atomic<int> ticks{0};
-    ProgressMeter meter(&out, ProgressDisplay::InPlace, [&ticks] { return static_cast<double>(++ticks); });
+    ProgressMeter meter(&out, ProgressDisplay::InPlace, [&ticks] { return static_cast<double>(++ticks); }, Wide());
     WriteProgress progress([&meter] { meter.Written(); });
     meter.StartStep("load");
     {

@@ -34,4 +34,7 @@ target_link_libraries(NdZykHelperPersistence PUBLIC TlCommon TlApi zApi)
 zyk_test(NdZykHelperReadersTest SOURCES tests/SurfaceReadersTest.cpp
          LIBS NdZykHelperReaders SurfaceFileFixtures zApi ProgramRunSupport
          LONG NdZykHelper_Tiff.LoadsEveryCodecAndPredictorPastTheFirstBudget)
+# The claim check linked into the test program, so that its allocations are counted on every system.
+zyk_test(NdZykTiffClaimTest SOURCES tests/TiffClaimTest.cpp
+         LIBS NdZykTiffClaim NdZykHelperReaders SurfaceFileFixtures zApi ProgramRunSupport AllocationCounter)
 target_compile_definitions(NdZykHelperReadersTest PRIVATE HOSTILE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/hostile")

@@ -5,14 +5,20 @@
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};
+std::atomic<uint64_t> gLargest{0};
 
 void* CountedAlloc(size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  for (uint64_t largest = gLargest.load(std::memory_order_relaxed);
+       size > largest && !gLargest.compare_exchange_weak(largest, size, std::memory_order_relaxed);) {
+  }
   return std::malloc(size == 0 ? 1 : size);
 }
 } // namespace
 
 uint64_t ZykTest::Allocations() { return gAllocations.load(std::memory_order_relaxed); }
+uint64_t ZykTest::LargestAllocation() { return gLargest.load(std::memory_order_relaxed); }
+void ZykTest::ResetLargestAllocation() { gLargest.store(0, std::memory_order_relaxed); }
 
 // Paired with malloc and free, as replacements must be; the compiler, which sees only the free, would
 // warn about a mismatch.

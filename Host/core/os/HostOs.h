@@ -66,6 +66,8 @@ void KeepLargeBuffers();
 std::filesystem::path ProgramFolder();
 // Whether standard error is a terminal.
 bool ErrorIsTerminal();
+// The width, in columns, of the terminal or console standard error shows; 0 where it does not say.
+size_t ErrorTerminalColumns();
 // Standard output and error pass bytes as written: inventories and messages are the same on every
 // system (Windows would turn "\n" into "\r\n").
 void BinaryStandardStreams();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -99,6 +100,12 @@ std::filesystem::path ProgramFolder() {
 }
 
 bool ErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+size_t ErrorTerminalColumns() {
+  struct winsize size {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 // POSIX streams never translate line ends.
 void BinaryStandardStreams() {}

@@ -175,6 +175,14 @@ std::filesystem::path ProgramFolder() {
 
 bool ErrorIsTerminal() { return ::_isatty(_fileno(stderr)) != 0; }
 
+// The console's window, not its buffer: the buffer is often far wider than what shows.
+size_t ErrorTerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? static_cast<size_t>(columns) : 0;
+}
+
 void BinaryStandardStreams() {
   std::fflush(stdout);
   std::fflush(stderr);

@@ -446,6 +446,8 @@ TEST(NdZykHelper_Hostile, TinyFilesClaimingHugeSurfacesAreRefusedFromTheirSizes)
       {"huge_tile.tif", "far larger than any surface tile needs", "Cannot handle zero tile size"},
       {"huge.sur", "cannot expand to that"},
       {"shared_strips.tif", "cannot expand to that"},
+      // One zstd row under a predictor claiming 2^28 - 16 points: its start does not decode.
+      {"predictor_row.tif", "does not decode its strip 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -105,7 +105,11 @@ void SurfaceConverter::Execute(TlPipe::Tools::InputSet& inputs) {
   switch (params.mode.Get()) {
   case 0: {
     if (!TvSurfaceMsg_HasIntensity(primary))
-      TL_THROW_TEXT(zERROR_NOT_FOUND, kOrigin, "Surface Converter: Intensity data is required.");
+      TL_THROW_TEXT(zERROR_NOT_FOUND, kOrigin,
+                    "Surface Converter: Intensity data is required. The surface on SurfaceInput has none: give "
+                    "one that carries intensities (an srf file that holds them, the surface data load tool with "
+                    "IntensityEnabled and an IntensityFile image, or a surface TIFF with its 8-bit "
+                    "NAME.intensity.tif of the same size beside it), or choose another Mode.");
     zArray2 source = TvSurfaceMsg_IntensityArray(primary, 0);
     if (!source || zArray2_ItemType(source) != z8u_Type() || !SameShape(source, points))
       TL_THROW(zERROR_UNSUPPORTED, kOrigin);

@@ -39,6 +39,10 @@ inline constexpr OcrOption<FilterType> kFilterTypeOptions[] = {
     {FilterType::WidthRange, "Width Range"},  {FilterType::HeightRange, "Height Range"},
     {FilterType::AreaRange, "Area Range"},
 };
+inline constexpr OcrOption<PSM> kPsmOptions[] = {
+    {PSM::SingleBlock, "Single Block"},
+    {PSM::SingleLine, "Single Line"},
+};
 inline constexpr OcrOption<LanguageMode> kLanguageModeOptions[] = {
     {LanguageMode::Alphanumeric, "Alphanumeric"},
     {LanguageMode::Numeric, "Numeric"},

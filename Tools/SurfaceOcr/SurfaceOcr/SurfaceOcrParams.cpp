@@ -40,6 +40,12 @@ public:
     member_.SetUsed(false);
     return *this;
   }
+  // The help a host shows beside the parameter.
+  Declaration& Help(const char* text) {
+    member_.EnableDescription();
+    member_.SetDescription(NdText(text));
+    return *this;
+  }
   template <class E, std::size_t N> Declaration& Options(const OcrOption<E> (&options)[N]) {
     member_.ClearOptions();
     for (const auto& option : options) member_.AddOption(option.value, NdText(option.label));
@@ -134,8 +140,15 @@ SurfaceOcrParams::SurfaceOcrParams() {
   Declare(*this, blacklist, "Blacklist", "Blacklist").Unused();
   Declare(*this, pattern, "Pattern", "Pattern").Used();
   Declare(*this, multiLines, "MultiLines", "Multiple Lines");
-  Declare(*this, pageSegmentationMode, "PageSegmentationMode", "Page Segmentation Mode").Unused();
-  Declare(*this, validation, "Validation", "Validation");
+  // The engine's mode follows MultiLines (the refresh sets it); its two values are listed, so that a
+  // value given for it is checked against them.
+  Declare(*this, pageSegmentationMode, "PageSegmentationMode", "Page Segmentation Mode")
+      .Options(kPsmOptions)
+      .Unused()
+      .Help("Set from Multiple Lines: 6 (Single Block) with it, 7 (Single Line) without.");
+  Declare(*this, validation, "Validation", "Validation")
+      .Help("The expected text: Found is 1 only when the text read equals it (blanks aside), else 0, so "
+            "always 0 while it is empty.");
   Declare(*this, engineTimeout, "EngineTimeout", "Engine Timeout").Min(1).Max(kMaxEngineTimeoutMs).Units("ms");
 }
 

@@ -33,15 +33,20 @@ std::optional<std::string> DecodeStart(TIFF* tif, const Layout& layout, uint64_t
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
   const uint64_t rowBytes =
       static_cast<uint64_t>(std::max<tmsize_t>(layout.tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif), 1));
-  // The predictor is asked only where the codec knows the tag: to the others it is an unknown field,
-  // read as a count and values.
-  uint16_t predictor = PREDICTOR_NONE;
-  if (const TIFFField* field = TIFFFindField(tif, TIFFTAG_PREDICTOR, TIFF_ANY); field && !TIFFFieldPassCount(field))
+  // A predictor undoes its differences by whole rows only, and a row may be wider than the whole
+  // budget: it is switched off for the probe, which counts the codec's bytes and not their values, so
+  // that a wide row is decoded in tries that grow as the decoder fills them. It is asked and set only
+  // where the codec knows the tag (to the others it is an unknown field, read as a count and values);
+  // reading the directory again below brings the file's own value back.
+  if (const TIFFField* field = TIFFFindField(tif, TIFFTAG_PREDICTOR, TIFF_ANY); field && !TIFFFieldPassCount(field)) {
+    uint16_t predictor = PREDICTOR_NONE;
     TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor);
-  // Whole rows of the piece where a predictor undoes its differences (it decodes nothing less, and
-  // fails on part of a row) or where a row is small (some codecs decode nothing less); elsewhere bytes,
-  // so that the first try on a wide row stays small.
-  const uint64_t grain = predictor != PREDICTOR_NONE || (!layout.tiled && rowBytes <= kFirstTry) ? rowBytes : 1;
+    if (predictor != PREDICTOR_NONE && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_NONE) != 1)
+      return std::string("cannot be probed without its predictor");
+  }
+  // Whole rows of a strip where a row is small (some codecs decode nothing less); elsewhere bytes, so
+  // that the first try on a wide row stays small.
+  const uint64_t grain = !layout.tiled && rowBytes <= kFirstTry ? rowBytes : 1;
   const auto wholeGrains = [grain](uint64_t bytes) { return (bytes + grain - 1) / grain * grain; };
   const uint64_t budget = std::min(kProbeBytes, imageBytes);
   std::vector<uint8_t> buffer;

@@ -122,6 +122,11 @@ TEST(SurfaceConverter_Tool, RefusalsSendNothing) {
   };
   std::vector<Case> cases;
   cases.push_back({"no intensity", 0, {Message(plain)}, {}, -999, "Surface Converter: Intensity data is required."});
+  // Where intensities come from, after the text above.
+  cases.push_back({"no intensity: where they come from", 0, {Message(plain)}, {}, -999,
+                   "Intensity data is required. The surface on SurfaceInput has none: give one that carries "
+                   "intensities (an srf file that holds them, the surface data load tool with IntensityEnabled and "
+                   "an IntensityFile image, or a surface TIFF with its 8-bit NAME.intensity.tif"});
   cases.push_back({"no second stream", -1, {Message(withIntensity)}, {}, -999,
                    "Surface Converter: A secondary input stream is required."});
   cases.push_back({"offset y differs", 1, {Message(plain)}, {Message(movedY)}, -996,

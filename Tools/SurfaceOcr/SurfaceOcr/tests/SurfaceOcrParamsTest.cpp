@@ -33,7 +33,15 @@ TEST(SurfaceOcr_Params, TreeOrderAndDefaults) {
   EXPECT_EQ(p.languageMode.Get(), LanguageMode::Alphanumeric);
   EXPECT_EQ(p.pageSegmentationMode.Get(), PSM::SingleLine);
   EXPECT_FALSE(p.pageSegmentationMode.Used());
-  EXPECT_TRUE(p.pageSegmentationMode.Options().empty());
+  // Its two values are listed (the refresh sets one from MultiLines), so that a value given is checked.
+  ASSERT_EQ(p.pageSegmentationMode.Options().size(), 2u);
+  EXPECT_EQ(p.pageSegmentationMode.Options()[0].value, 6);
+  EXPECT_EQ(p.pageSegmentationMode.Options()[0].text, "Single Block");
+  EXPECT_EQ(p.pageSegmentationMode.Options()[1].value, 7);
+  EXPECT_EQ(p.pageSegmentationMode.Options()[1].text, "Single Line");
+  // What Found means, beside the text it compares with.
+  EXPECT_TRUE(p.validation.DescriptionEnabled());
+  EXPECT_NE(p.validation.Description().find("Found is 1 only when the text read equals it"), std::string::npos);
   EXPECT_EQ(p.filterCount.Options().size(), 5u);
   EXPECT_EQ(p.filterCount.Options()[4].text, "5");
   EXPECT_EQ(p.validation.Get(), "");
@@ -52,6 +60,9 @@ TEST(SurfaceOcr_Params, HostLimitsHold) {
   EXPECT_NO_THROW(p.thresholdMultiplier.SetVariant(0.0));
   EXPECT_THROW(p.engineTimeout.SetVariant(int64_t{0}), Tl::Exception);
   EXPECT_THROW(p.engineTimeout.SetVariant(int64_t{600001}), Tl::Exception);
+  EXPECT_NO_THROW(p.pageSegmentationMode.SetVariant(int64_t{6}));
+  EXPECT_EQ(p.pageSegmentationMode.Get(), PSM::SingleBlock);
+  EXPECT_THROW(p.pageSegmentationMode.SetVariant(int64_t{3}), Tl::Exception);
   EXPECT_NO_THROW(p.languageMode.SetVariant(std::string("Blacklist")));
   EXPECT_EQ(p.languageMode.Get(), LanguageMode::Blacklist);
 }

@@ -313,6 +313,22 @@ TEST_F(TlZykUtil_Program, FailuresNameTheFileAndTheReason) {
   EXPECT_NE(r.err.find("Invalid Archive Path: " + Shown(root_ + "/folder") + ": not a host folder"), std::string::npos) << r.err;
 }
 
+// A package file that is not there: the unpacker's own reason comes before the injector's lines, and
+// the run's last line leads with the reason, the internal origin and status after it.
+TEST_F(TlZykUtil_Program, AMissingPackageSaysWhyBeforeTheStatuses) {
+  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+  const auto r = RunConfig(Config("M", {fw}, {root_ + "/missing.tar"}));
+  EXPECT_NE(r.exitCode, 0);
+  const size_t unpacker = r.err.find("tar: cannot open ");
+  ASSERT_NE(unpacker, std::string::npos) << r.err;
+  EXPECT_LT(unpacker, r.err.find("TlZykUtil: Failed to untar: ")) << r.err;
+  const size_t last = r.err.rfind("TlZykUtil: Failed updating upgrade packages using configuration file: ");
+  ASSERT_NE(last, std::string::npos) << r.err;
+  const std::string line = r.err.substr(last, r.err.find('\n', last) - last);
+  EXPECT_NE(line.find(" Error: cannot unpack " + Shown(root_ + "/missing.tar")), std::string::npos) << line;
+  EXPECT_NE(line.find("(TlZykUtil_Untar_ZykApp failed with status "), std::string::npos) << line;
+}
+
 TEST_F(TlZykUtil_Program, EmptyPackageEntriesAreSkippedAndFoldersReadInPlace) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string folder = root_ + "/unpacked";
