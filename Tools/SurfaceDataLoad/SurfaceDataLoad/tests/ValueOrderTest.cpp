@@ -57,59 +57,72 @@ std::string OrderText(const HostTesting::Settings& values, const std::vector<siz
   return text;
 }
 
-struct OrderFixture : ::testing::Test {
-  OrderFixture() { fs::create_directories(dir / "data"); }
+struct SurfaceDataLoad_ValueOrder : ::testing::Test {
+  SurfaceDataLoad_ValueOrder() { fs::create_directories(dir / "data"); }
   TlPryxTest::TempDir dir;
   zApiTest::TempDriveRoot drives; // the default folder ("C:/TlTools/SurfaceData") is not there
   TlPryxTest::ScopedEnv workspace{"TLPRYX_WORKSPACE", zApi::PathText(dir / "workspace")};
 };
 
-// Every order of the Custom Config values with the choice of folder, format and file, for a float TIFF
-// without placement tags (the spacing comes from the job) and a 16-bit one with tags (the tool puts
-// the tags' values in and switches Custom Config off, the job's values win). Each loads the surface
-// with the job's spacing.
-TEST_F(OrderFixture, CustomValuesHoldInEveryOrder) {
-  SurfaceFiles::TiffSpec floats;
-  floats.bits = 32;
-  floats.sampleFormat = SAMPLEFORMAT_IEEEFP;
-  floats.samples = {0.5, 0.25, 0.125, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  SurfaceFiles::WriteTiff(dir / "data" / "floats.tif", floats);
-  SurfaceFiles::TiffSpec tagged;
-  tagged.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  tagged.tags = {{33550, TIFF_DOUBLE, {0.5, 0.5, 0.01}}, {33922, TIFF_DOUBLE, {0, 0, 0, 1, 2, 3}}};
-  SurfaceFiles::WriteTiff(dir / "data" / "tagged.tif", tagged);
-  // A first file of the format that is not the one given: the choice must move to the one given.
-  SurfaceFiles::WriteTiff(dir / "data" / "a_first.tif", tagged);
+// Every order of `values` after `first` loads the 4 x 3 surface with X scale 0.05 and Y scale 0.25.
+void ExpectTheSameSurfaceInEveryOrder(const HostTesting::Settings& first, const HostTesting::Settings& values) {
+  std::vector<size_t> order(values.size());
+  std::iota(order.begin(), order.end(), 0);
+  do {
+    const Outcome outcome = LoadInOrder(first, values, order);
+    ASSERT_TRUE(outcome.error.empty()) << OrderText(values, order) << "\n" << outcome.error;
+    ASSERT_TRUE(outcome.surface) << OrderText(values, order);
+    ASSERT_EQ(outcome.surface->width, 4u) << OrderText(values, order);
+    ASSERT_EQ(outcome.surface->scale[0], 0.05) << OrderText(values, order);
+    ASSERT_EQ(outcome.surface->scale[1], 0.25) << OrderText(values, order);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
 
+struct SurfaceDataLoad_ValueOrderFiles : SurfaceDataLoad_ValueOrder {
+  SurfaceDataLoad_ValueOrderFiles() {
+    SurfaceFiles::TiffSpec floats; // no placement tags: the spacing comes from the job
+    floats.bits = 32;
+    floats.sampleFormat = SAMPLEFORMAT_IEEEFP;
+    floats.samples = {0.5, 0.25, 0.125, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    SurfaceFiles::WriteTiff(dir / "data" / "floats.tif", floats);
+    // With tags: choosing it puts the tags' values in and switches Custom Config off.
+    SurfaceFiles::TiffSpec tagged;
+    tagged.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    tagged.tags = {{33550, TIFF_DOUBLE, {0.5, 0.5, 0.01}}, {33922, TIFF_DOUBLE, {0, 0, 0, 1, 2, 3}}};
+    SurfaceFiles::WriteTiff(dir / "data" / "tagged.tif", tagged);
+    // The first file of the format, which the choice must move away from.
+    SurfaceFiles::WriteTiff(dir / "data" / "a_first.tif", tagged);
+  }
+  HostTesting::Settings Values(const char* file, bool withXScale) const {
+    HostTesting::Settings values = {{"LocalMode", true},
+                                    {"LoadFileLocal/FolderPathLocal", zApi::PathText(dir / "data")},
+                                    {"LoadFileLocal/FormatLocal", "tif"},
+                                    {"LoadFileLocal/FileLocal", file},
+                                    {"LoadFileLocal/CustomConfig", true},
+                                    {"LoadFileLocal/YScale", 0.25}};
+    if (withXScale) values.push_back({"LoadFileLocal/XScale", 0.05});
+    return values;
+  }
+};
+
+// Every order of the Custom Config values with the choice of folder, format and file, for a float TIFF
+// without placement tags: each loads the surface with the job's spacing.
+TEST_F(SurfaceDataLoad_ValueOrderFiles, CustomValuesHoldInEveryOrder) {
+  ExpectTheSameSurfaceInEveryOrder({{"LoadFileLocal/AutoLoad", true}, {"LoadFileLocal/XScale", 0.05}},
+                                   Values("floats.tif", false));
+}
+
+// The same with both scales in the orders (5040 each), for the float TIFF and for one with tags.
+TEST_F(SurfaceDataLoad_ValueOrderFiles, CustomValuesHoldInEveryOrderOfSeven) {
   for (const char* file : {"floats.tif", "tagged.tif"}) {
     SCOPED_TRACE(file);
-    const HostTesting::Settings first = {{"LoadFileLocal/AutoLoad", true}};
-    const HostTesting::Settings values = {{"LocalMode", true},
-                                          {"LoadFileLocal/FolderPathLocal", zApi::PathText(dir / "data")},
-                                          {"LoadFileLocal/FormatLocal", "tif"},
-                                          {"LoadFileLocal/FileLocal", file},
-                                          {"LoadFileLocal/CustomConfig", true},
-                                          {"LoadFileLocal/XScale", 0.05},
-                                          {"LoadFileLocal/YScale", 0.25}};
-    std::vector<size_t> order(values.size());
-    std::iota(order.begin(), order.end(), 0);
-    size_t runs = 0;
-    do {
-      const Outcome outcome = LoadInOrder(first, values, order);
-      ASSERT_TRUE(outcome.error.empty()) << OrderText(values, order) << "\n" << outcome.error;
-      ASSERT_TRUE(outcome.surface) << OrderText(values, order);
-      ASSERT_EQ(outcome.surface->width, 4u) << OrderText(values, order);
-      ASSERT_EQ(outcome.surface->scale[0], 0.05) << OrderText(values, order);
-      ASSERT_EQ(outcome.surface->scale[1], 0.25) << OrderText(values, order);
-      ++runs;
-    } while (std::next_permutation(order.begin(), order.end()));
-    EXPECT_EQ(runs, 5040u);
+    ExpectTheSameSurfaceInEveryOrder({{"LoadFileLocal/AutoLoad", true}}, Values(file, true));
   }
 }
 
 // A file the format given does not list: in every order the step fails naming the file's key and the
 // choices there are, never loading another file of the folder in its place.
-TEST_F(OrderFixture, AFileTheFormatDoesNotListFailsInEveryOrder) {
+TEST_F(SurfaceDataLoad_ValueOrder, AFileTheFormatDoesNotListFailsInEveryOrder) {
   LoadTesting::WriteSrf(dir / "data" / "a.srf", SmallSurface(false));
   SurfaceFiles::TiffSpec tagged;
   tagged.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -131,7 +144,7 @@ TEST_F(OrderFixture, AFileTheFormatDoesNotListFailsInEveryOrder) {
 }
 
 // A one-shot request (a Load) is carried out and set back by the tool: it is not expected to stay.
-TEST_F(OrderFixture, AOneShotRequestIsCarriedOutAndNotReadBack) {
+TEST_F(SurfaceDataLoad_ValueOrder, AOneShotRequestIsCarriedOutAndNotReadBack) {
   LoadTesting::WriteSrf(dir / "data" / "a.srf", SmallSurface(false));
   const HostTesting::Settings values = {{"LoadFileLocal/FolderPathLocal", zApi::PathText(dir / "data")},
                                         {"LocalMode", true},

@@ -11,14 +11,10 @@
 
 using namespace SimulatorTesting;
 
-TEST(Simulator_ValueOrder, BodyAndFrameValuesHoldInEveryOrder) {
-  const Settings first = {{"useArrayedSurface", false}, {"outputMode", 5}, {"simulator/output/inputStepY", 0.25}};
-  const Settings values = {{"enableProcessing", true},
-                           {"body/calibIndex", 3},
-                           {"body/sphere/radius", 2.0},
-                           {"simulator/output/inputSizeX", 24},
-                           {"simulator/output/inputSizeY", 16},
-                           {"simulator/output/inputPixelPitch", 0.25}};
+namespace {
+
+// Every order of `values` after `first` scans the same 24 x 16 height map of a sphere of radius 2.
+void ExpectTheSameScanInEveryOrder(const Settings& first, const Settings& values) {
   std::vector<size_t> order(values.size());
   std::iota(order.begin(), order.end(), 0);
   std::optional<HeightMap> reference;
@@ -51,4 +47,28 @@ TEST(Simulator_ValueOrder, BodyAndFrameValuesHoldInEveryOrder) {
       ASSERT_TRUE(map.z[k] == reference->z[k] || (std::isnan(map.z[k]) && std::isnan(reference->z[k])))
           << text << " point " << k;
   } while (std::next_permutation(order.begin(), order.end()));
+}
+
+const Settings kFirst = {{"useArrayedSurface", false}, {"outputMode", 5}, {"simulator/output/inputStepY", 0.25}};
+
+} // namespace
+
+TEST(Simulator_ValueOrder, BodyAndFrameValuesHoldInEveryOrder) {
+  Settings first = kFirst;
+  first.push_back({"simulator/output/inputSizeY", 16});
+  ExpectTheSameScanInEveryOrder(first, {{"enableProcessing", true},
+                                        {"body/calibIndex", 3},
+                                        {"body/sphere/radius", 2.0},
+                                        {"simulator/output/inputSizeX", 24},
+                                        {"simulator/output/inputPixelPitch", 0.25}});
+}
+
+// The same with both sizes of the frame in the orders (720).
+TEST(Simulator_ValueOrder, BodyAndFrameValuesHoldInEveryOrderOfSix) {
+  ExpectTheSameScanInEveryOrder(kFirst, {{"enableProcessing", true},
+                                         {"body/calibIndex", 3},
+                                         {"body/sphere/radius", 2.0},
+                                         {"simulator/output/inputSizeX", 24},
+                                         {"simulator/output/inputSizeY", 16},
+                                         {"simulator/output/inputPixelPitch", 0.25}});
 }
