@@ -98,10 +98,14 @@ void ToolRunner::SetParam(const std::string& path, const Json& value) { SetParam
 void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& values) {
   if (values.empty()) return;
   Tl::Params::Group& root = Params();
-  std::vector<bool> oneShot(values.size(), false);
+  // Not read back: one-shot requests, and a value given again later for the same key (the last wins).
+  std::vector<bool> unchecked(values.size(), false);
   {
     const ParamStore store(root); // an unknown key before the tool hears of a change
-    for (size_t i = 0; i < values.size(); ++i) oneShot[i] = store.Find(values[i].first).OneShot();
+    for (size_t i = 0; i < values.size(); ++i) {
+      unchecked[i] = store.Find(values[i].first).OneShot();
+      for (size_t j = i + 1; j < values.size() && !unchecked[i]; ++j) unchecked[i] = values[j].first == values[i].first;
+    }
   }
   struct Released {
     LogCapture& logs;
@@ -207,7 +211,7 @@ void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& valu
     refusal.clear();
     refused = none;
     for (size_t i = 0; i < values.size(); ++i) {
-      if (oneShot[i] || held[i]) continue;
+      if (unchecked[i] || held[i]) continue;
       any = true;
       if (!change(i)) {
         if (failure) throw failed();
@@ -218,7 +222,7 @@ void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& valu
   }
   if (failure) throw failed();
   for (size_t i = 0; i < values.size(); ++i) {
-    if (oneShot[i] || held[i]) continue;
+    if (unchecked[i] || held[i]) continue;
     std::string text = "parameter " + given(i) + " does not hold: the tool holds " +
                        HeldText(ParamStore(root).Find(values[i].first));
     if (movedBy[i] == i) text += ", set in the change that gave it";

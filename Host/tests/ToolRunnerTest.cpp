@@ -101,6 +101,8 @@ TEST(TlPryx_ToolRunner, EveryValueHoldsOrTheStepNamesTheOneThatDoesNot) {
   EXPECT_EQ(tool->params.kind.Get(), 2);
   EXPECT_EQ(tool->requests, 1);
   EXPECT_EQ(MovedError({{"level", Json(12)}, {"limit", Json(20)}}), "") << "the limit given after it lets it hold";
+  EXPECT_EQ(MovedError({{"level", Json(3)}, {"level", Json(4)}}, &tool), "") << "a key given twice: the last value";
+  EXPECT_EQ(tool->params.level.Get(), 4);
 
   EXPECT_EQ(MovedError({{"level", Json(9)}, {"limit", Json(8)}}),
             "parameter 'level' = 9 does not hold: the tool holds 8, since the change of 'limit' = 8");
