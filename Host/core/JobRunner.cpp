@@ -175,6 +175,44 @@ void RunActions(const StepSpec& step, const fs::path& jobDir, ToolRunner& runner
   }
 }
 
+// What the job can change when a tool fails an input set for a reason its own message leaves out.
+std::string ExecuteHint(const std::string& toolType, int status, Tl::Params::Group& params) {
+  if (toolType == "SurfaceDataLoad" && status == zERROR_UNSUPPORTED) {
+    const ParamStore store(params);
+    if (store.Holds("LocalMode", true) && !store.Holds("LoadFileLocal/AutoLoad", true))
+      return "no local file was loaded: in local mode a file is loaded on each input set only with "
+             "'LoadFileLocal/AutoLoad' true (without it, only a Load in a parameter change, "
+             "'LoadFileLocal/OperationLocal' = \"Load\", loads one)";
+  }
+  return {};
+}
+
+// The input sets for which the tool reported an error (a user error it logged), and why.
+class SetErrors {
+public:
+  void Note(size_t set, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    if (sets_.empty()) first_ = lines.front();
+    sets_.push_back(set);
+  }
+  // A failure naming the first set and its reason, and how many others there are.
+  void ThrowIfAny() const {
+    if (sets_.empty()) return;
+    std::string text = "the tool reported an error for input set " + std::to_string(sets_.front()) + ": " +
+                       Excerpt(first_, 400);
+    if (sets_.size() > 1) {
+      text += " (and for " + std::to_string(sets_.size() - 1) + " more: input set";
+      for (size_t i = 1; i < sets_.size() && i <= 8; ++i) text += (i == 1 ? " " : ", ") + std::to_string(sets_[i]);
+      text += sets_.size() > 9 ? ", ...)" : ")";
+    }
+    throw HostError(text + "; the run's outputs are not published, and an earlier output folder stays as it was");
+  }
+
+private:
+  std::vector<size_t> sets_;
+  std::string first_;
+};
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -216,6 +254,7 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
     background.Write(sent);
   };
 
+  SetErrors setErrors;
   meter.StartStep(step.name);
   const auto start = std::chrono::steady_clock::now();
   {
@@ -230,7 +269,14 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
     writeSent();
     std::vector<TlPipe::Tools::MessageInput> set;
     while (prefetch.Next(set)) {
-      runner.ProcessInputSet(set); // the set goes back to the reader at the next Next
+      try {
+        runner.ProcessInputSet(set); // the set goes back to the reader at the next Next
+      } catch (const ToolError& e) {
+        const std::string hint = ExecuteHint(result.toolType, e.Status(), runner.Params());
+        if (hint.empty()) throw;
+        throw ToolError(std::string(e.what()) + "; " + hint, e.Status());
+      }
+      setErrors.Note(result.inputSets, runner.SetErrors());
       ++result.inputSets;
       writeSent();
       if (!step.actions.empty()) {
@@ -260,6 +306,10 @@ StepResult RunStep(size_t index, const JobSpec& job, const RunOptions& options, 
   result.seconds = SecondsSince(start);
   meter.Summary({step.name, result.inputSets, result.outputs, result.seconds, result.toolSeconds, result.writeSeconds,
                  result.inputWaitSeconds});
+  // A tool that went on after reporting an error (a file it could not load) sent outputs that stand
+  // for nothing: the run fails, as it would had the tool thrown, once the step has said what all its
+  // input sets gave.
+  setErrors.ThrowIfAny();
   record.outputs = runner.Outputs();
   records.push_back(std::move(record));
   return result;

@@ -49,6 +49,19 @@ std::vector<Tl::Logging::LogRecord> LogCapture::Records() const {
   return records_;
 }
 
+size_t LogCapture::Count() const {
+  std::lock_guard lock(mutex_);
+  return records_.size();
+}
+
+std::vector<std::string> LogCapture::LinesFrom(size_t from, uint64_t level) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> lines;
+  for (size_t i = from; i < records_.size(); ++i)
+    if (records_[i].level == level) lines.push_back(records_[i].function + ": " + records_[i].text);
+  return lines;
+}
+
 zStatus LogCapture::Receive(const Tl::Logging::LogRecord& record) {
   std::lock_guard lock(mutex_);
   try {

@@ -18,6 +18,9 @@ public:
   ~LogCapture();
 
   std::vector<Tl::Logging::LogRecord> Records() const;
+  size_t Count() const;
+  // "function: text" of the records at `level` from the `from`th on.
+  std::vector<std::string> LinesFrom(size_t from, uint64_t level) const;
 
   // Delivers one record to this capture (the shared sink calls it).
   zStatus Receive(const Tl::Logging::LogRecord& record);

@@ -9,6 +9,7 @@
 #include <Tl/Exception.h>
 
 #include "JobJson.h"
+#include "ParamReport.h"
 #include "ParamStore.h"
 
 namespace TlPryx {
@@ -80,40 +81,31 @@ Tl::Params::Group& ToolRunner::Params() const {
 
 void ToolRunner::SetParam(const std::string& path, const Json& value) { SetParams({{path, value}}); }
 
-namespace {
-
-// The folders among `values`, as the tree holds them, for a refusal that their contents may explain.
-std::string FoldersText(Tl::Params::Group& root, const std::vector<std::pair<std::string, Json>>& values) {
-  const ParamStore store(root);
-  std::string text;
-  for (const auto& [path, value] : values) {
-    const Tl::Params::ParamsBase& member = store.Find(path);
-    if (!member.FolderPath()) continue;
-    const Tl::Params::Variant current = member.GetVariant();
-    if (const auto* folder = std::get_if<std::string>(&current))
-      text += (text.empty() ? "" : ", ") + QuotedExcerpt(path) + " = " + QuotedExcerpt(*folder, 160);
-  }
-  return text;
-}
-
-} // namespace
-
 // A step's values are what a user fills in on a tool's page before pressing OK: a set, whose order
-// must not matter. Each goes in as the host's page gives it, a change of its own (BeginUpdateParams,
-// the value, EndUpdateParams) in the job's order, and then:
+// must not matter, and every one of them holds when the step starts. Each goes in as the host's page
+// gives it, a change of its own (BeginUpdateParams, the value, EndUpdateParams) in the job's order, and
+// then:
 // - a value the tree refuses for now (a file not yet among the choices of a folder given later) goes
 //   in again once the others are in, until no more can;
 // - a change the tool fails (Local switched on before its folder is given) counts only when no later
 //   change mends it: what the tool said for it is shown then, and dropped otherwise;
-// - a value the tool moved in a later change than its own (Custom Config values it filled from the
-//   file chosen after them) goes in again, once; one it set back in its own change (an operation it
-//   carried out) stays as the tool left it.
+// - a value that no longer holds (the tool moved it in a later change, as the Custom Config values it
+//   fills from the file chosen after them, or in its own) goes in again, for as long as that mends
+//   something;
+// - then every value is read back: one that does not hold fails the step, named with the value the
+//   tool holds and the change that moved it. Requests that the tool carries out and sets back (members
+//   it marks as one-shot: file operations, learn modes) are not read back.
 void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& values) {
   if (values.empty()) return;
   Tl::Params::Group& root = Params();
+  // Not read back: one-shot requests, and a value given again later for the same key (the last wins).
+  std::vector<bool> unchecked(values.size(), false);
   {
-    const ParamStore store(root);
-    for (const auto& [path, value] : values) store.Find(path); // an unknown key before the tool hears of a change
+    const ParamStore store(root); // an unknown key before the tool hears of a change
+    for (size_t i = 0; i < values.size(); ++i) {
+      unchecked[i] = store.Find(values[i].first).OneShot();
+      for (size_t j = i + 1; j < values.size() && !unchecked[i]; ++j) unchecked[i] = values[j].first == values[i].first;
+    }
   }
   struct Released {
     LogCapture& logs;
@@ -123,61 +115,119 @@ void ToolRunner::SetParams(const std::vector<std::pair<std::string, Json>>& valu
     }
   } released{logs_};
   logs_.HoldEcho(true);
+  constexpr size_t none = static_cast<size_t>(-1);
   std::string failedLines;          // what the tool said in the changes it failed, since the last that went well
+  std::string failedErrors;         // the user errors it logged in the last change it failed
   std::optional<ToolError> failure; // the last change's failure, while no later one went well
+  size_t failingSince = none;       // the first change of the failures that no change mended since
+  size_t lastTaken = none;          // the last change whose value the tree took
   std::string refusal;              // the first value the tree refused in a round
+  size_t refused = none;            // and its index
+  std::vector<bool> held(values.size(), false);
+  std::vector<size_t> movedBy(values.size(), none); // the change after which a value stopped holding
+  const auto given = [&](size_t i) { return QuotedExcerpt(values[i].first) + " = " + JsonExcerpt(values[i].second); };
+  const auto readBack = [&](size_t changed, bool taken) {
+    const ParamStore store(root);
+    for (size_t k = 0; k < values.size(); ++k) {
+      const bool holds = store.Holds(values[k].first, values[k].second);
+      // The first change after which it stopped holding: a value given again is then named with what
+      // moved it, not with its own change that could not move it back.
+      if (!holds && (held[k] || (k == changed && taken && movedBy[k] == none))) movedBy[k] = changed;
+      held[k] = holds;
+    }
+  };
   const auto change = [&](size_t i) {
     Tl::Params::Group* changed = nullptr;
+    const size_t logged = logs_.Count();
     Call("BeginUpdateParams", [&] { changed = &tool_->BeginUpdateParams("tlpryx"); });
     bool taken = true;
     try {
       ParamStore(*changed).Apply(values[i].first, values[i].second);
     } catch (const HostError& e) {
-      if (refusal.empty()) refusal = e.what();
+      if (refusal.empty()) {
+        refusal = e.what();
+        refused = i;
+      }
       taken = false;
     }
     try {
       Call("UpdateParams", [&] { tool_->EndUpdateParams(); });
       failure.reset();
+      failingSince = none;
       failedLines.clear();
       logs_.Echo(logs_.TakeHeld());
     } catch (const ToolError& e) {
       // Closing the change a refused value opened changes nothing: its failure was there before.
       if (taken) {
-        failure.emplace(std::string(e.what()) + "; the value given: " + QuotedExcerpt(values[i].first) + " = " +
-                            JsonExcerpt(values[i].second),
-                        e.Status());
+        if (!failure) failingSince = i;
+        failure.emplace(e.what(), e.Status());
       }
       failedLines = logs_.TakeHeld(); // the last failure's reason; earlier ones said the same or were mended
+      failedErrors.clear();
+      for (const std::string& line : logs_.LinesFrom(logged, Tl::Logging::LevelUserError)) failedErrors += line + "\n";
     }
+    if (taken) lastTaken = i;
     ReadInterface();
+    readBack(i, taken);
     return taken;
   };
-  const auto holds = [&](size_t i) { return ParamStore(root).Holds(values[i].first, values[i].second); };
+  // A failure that no later change mended: its reason and the value it is about.
+  const auto failed = [&] {
+    logs_.Echo(failedLines);
+    std::string about = MissingFolderText(root, values, failedErrors + failure->what());
+    if (about.empty() && failingSince != none)
+      about = std::string(failingSince == lastTaken ? "the value given: " : "failing since the value given: ") +
+              given(failingSince);
+    return ToolError(std::string(failure->what()) + (about.empty() ? "" : "; " + about), failure->Status());
+  };
+  const auto refusedError = [&] {
+    std::string text = refusal;
+    if (refused != none && RefusedAmongChoices(ParamStore(root).Find(values[refused].first), values[refused].second)) {
+      const std::string folders = FoldersText(root, values);
+      if (!folders.empty()) text += "; the folders: " + folders;
+    }
+    return HostError(text);
+  };
 
-  std::vector<bool> heldOwn(values.size(), false);
   std::vector<size_t> pending(values.size());
   for (size_t i = 0; i < values.size(); ++i) pending[i] = i;
   while (!pending.empty()) {
     std::vector<size_t> waiting;
     refusal.clear();
-    for (const size_t i : pending) {
+    refused = none;
+    for (const size_t i : pending)
       if (!change(i)) waiting.push_back(i);
-      else heldOwn[i] = holds(i);
-    }
     if (waiting.size() == pending.size()) {
-      logs_.Echo(failedLines);
-      if (failure) throw *failure; // what the refusals follow from (a folder the tool cannot list)
-      const std::string folders = FoldersText(root, values);
-      throw HostError(refusal + (folders.empty() ? "" : "; the folders: " + folders));
+      if (failure) throw failed(); // what the refusals follow from (a folder the tool cannot list)
+      throw refusedError();
     }
     pending = std::move(waiting);
   }
-  for (size_t i = 0; i < values.size(); ++i)
-    if (heldOwn[i] && !holds(i)) change(i); // refused now: the tool's reason stands
-  if (failure) {
-    logs_.Echo(failedLines);
-    throw *failure;
+  // Values moved since they went in go in again, while that mends anything; a value refused now (a
+  // file that the format given later does not list) fails with the tree's reason.
+  for (size_t round = 0; round <= values.size(); ++round) {
+    const std::vector<bool> before = held;
+    bool any = false;
+    refusal.clear();
+    refused = none;
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (unchecked[i] || held[i]) continue;
+      any = true;
+      if (!change(i)) {
+        if (failure) throw failed();
+        throw refusedError();
+      }
+    }
+    if (!any || held == before) break;
+  }
+  if (failure) throw failed();
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (unchecked[i] || held[i]) continue;
+    std::string text = "parameter " + given(i) + " does not hold: the tool holds " +
+                       HeldText(ParamStore(root).Find(values[i].first));
+    if (movedBy[i] == i) text += ", set in the change that gave it";
+    else if (movedBy[i] != none) text += ", since the change of " + given(movedBy[i]);
+    throw HostError(text);
   }
 }
 
@@ -191,6 +241,7 @@ bool ToolRunner::ProcessInputSet(std::vector<TlPipe::Tools::MessageInput>& input
   if (!started_) throw HostError("an input set before Start");
   bool ran = false;
   currentSet_ = inputSetsRun_;
+  const size_t logged = logs_.Count();
   try {
     Timed(toolSeconds_, [&] { Call("Execute", [&] { ran = tool_->ProcessInputSet(inputs.data(), inputs.size()); }); });
   } catch (...) {
@@ -198,6 +249,7 @@ bool ToolRunner::ProcessInputSet(std::vector<TlPipe::Tools::MessageInput>& input
     throw;
   }
   currentSet_ = kOutsideInputSet;
+  setErrors_ = logs_.LinesFrom(logged, Tl::Logging::LevelUserError);
   ++inputSetsRun_;
   return ran;
 }

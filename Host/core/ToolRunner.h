@@ -66,9 +66,10 @@ public:
   void Init();
   // Values by key path, a set whose order does not matter: each a change of its own (BeginUpdateParams,
   // the value, EndUpdateParams); a value refused for want of a choice that a later one makes goes in
-  // again after them, a failed change counts only when no later one mends it, and a value the tool
-  // moved in a later change goes in again, once. An unknown key is refused before any change; a
-  // refused value is named with its key, the choices and the folders given.
+  // again after them, a failed change counts only when no later one mends it, and values the tool
+  // moved go in again while that mends any. Then every value holds (one-shot requests aside), or this
+  // fails naming the key, the value given, the value held and the change that moved it. An unknown
+  // key is refused before any change; a refused value is named with its key and the choices there are.
   void SetParam(const std::string& path, const Json& value);
   void SetParams(const std::vector<std::pair<std::string, Json>>& values);
   void Start();
@@ -107,6 +108,9 @@ public:
   std::vector<Tl::Logging::LogRecord> Logs() const { return logs_.Records(); }
   const std::vector<UserMessage>& UserMessages() const { return userMessages_; }
   size_t InputSetsRun() const { return inputSetsRun_; }
+  // The user errors the tool logged while it ran the last input set: its report that the set failed
+  // (a file it could not load), also when it went on and sent outputs.
+  const std::vector<std::string>& SetErrors() const { return setErrors_; }
   size_t SyncCount() const { return syncs_; }
   // Time spent inside the tool's Start, ProcessInputSet and Stop.
   double ToolSeconds() const { return toolSeconds_; }
@@ -134,6 +138,7 @@ private:
   std::vector<UserMessage> userMessages_;
   size_t currentSet_ = kOutsideInputSet;
   size_t inputSetsRun_ = 0;
+  std::vector<std::string> setErrors_;
   size_t sent_ = 0;
   size_t syncs_ = 0;
   double toolSeconds_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <Tl/Logging.h>
+#include <TlPipe/CommonTool.h>
 #include <TlVision/TlVision.h>
 
 #include <host/HostTestSupport.h>
@@ -41,7 +42,73 @@ std::vector<std::string> InputIds(const ToolRunner& runner) {
   return ids;
 }
 
+// A tool that moves values as tools do: "limit" caps "level" in every change, choosing another "kind"
+// sets "level" back to 0, and "request" is a one-shot that the tool carries out and sets back.
+class MovingTool : public TlPipe::Tools::CommonTool {
+public:
+  struct MovingParams : Tl::Params::Group {
+    MovingParams() {
+      AddMember(kind, "kind", "Kind");
+      AddMember(level, "level", "Level");
+      AddMember(limit, "limit", "Limit");
+      AddMember(request, "request", "Request");
+      request.SetOneShot(true);
+    }
+    Tl::Params::Value<int32_t> kind{0};
+    Tl::Params::Value<int32_t> level{0};
+    Tl::Params::Value<int32_t> limit{10};
+    Tl::Params::Value<bool> request{false};
+  } params;
+  int32_t lastKind = 0;
+  int requests = 0;
+
+  void Init(TlPipe::Tools::IToolHost& host) override { CommonTool::Init(host, params); }
+
+protected:
+  void Execute(TlPipe::Tools::InputSet&) override {}
+  void UpdateParams() override {
+    if (params.kind.Get() != lastKind) params.level = 0;
+    lastKind = params.kind.Get();
+    if (params.level.Get() > params.limit.Get()) params.level = params.limit.Get();
+    if (params.request.Get()) ++requests;
+    params.request = false;
+  }
+};
+
+// A runner of a new MovingTool given `values`; the error the step fails with, or "".
+std::string MovedError(const std::vector<std::pair<std::string, Json>>& values, std::shared_ptr<MovingTool>* kept = nullptr) {
+  auto tool = std::make_shared<MovingTool>();
+  if (kept) *kept = tool;
+  ToolRunner runner(tool, RunnerOptions{"moving"});
+  runner.Init();
+  try {
+    runner.SetParams(values);
+  } catch (const HostError& e) {
+    return e.what();
+  }
+  return {};
+}
+
 } // namespace
+
+// Every value a step gives holds when it starts: a value a later change moved goes in again; one that
+// cannot hold with the others fails naming its key, the value given, the value held and the change
+// that moved it; a one-shot request is carried out and not read back.
+TEST(TlPryx_ToolRunner, EveryValueHoldsOrTheStepNamesTheOneThatDoesNot) {
+  std::shared_ptr<MovingTool> tool;
+  EXPECT_EQ(MovedError({{"level", Json(5)}, {"kind", Json(2)}, {"request", Json(true)}}, &tool), "");
+  EXPECT_EQ(tool->params.level.Get(), 5) << "set back by the kind given after it, and given again";
+  EXPECT_EQ(tool->params.kind.Get(), 2);
+  EXPECT_EQ(tool->requests, 1);
+  EXPECT_EQ(MovedError({{"level", Json(12)}, {"limit", Json(20)}}), "") << "the limit given after it lets it hold";
+  EXPECT_EQ(MovedError({{"level", Json(3)}, {"level", Json(4)}}, &tool), "") << "a key given twice: the last value";
+  EXPECT_EQ(tool->params.level.Get(), 4);
+
+  EXPECT_EQ(MovedError({{"level", Json(9)}, {"limit", Json(8)}}),
+            "parameter 'level' = 9 does not hold: the tool holds 8, since the change of 'limit' = 8");
+  EXPECT_EQ(MovedError({{"limit", Json(8)}, {"level", Json(9)}}),
+            "parameter 'level' = 9 does not hold: the tool holds 8, set in the change that gave it");
+}
 
 TEST(TlPryx_ToolRunner, RecordsEveryOutputInOrderWithItsInputSet) {
   auto runner = MakeRunner();

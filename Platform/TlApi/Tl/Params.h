@@ -111,6 +111,11 @@ public:
   void SetFolderPath(bool folderPath) { folderPath_ = folderPath; }
   bool FolderPath() const { return folderPath_; }
 
+  // A request rather than a setting (a file operation, a learn mode): the tool carries it out in the
+  // change that sets it and then sets the member back itself, so the host does not expect it to stay.
+  void SetOneShot(bool oneShot) { oneShot_ = oneShot; }
+  bool OneShot() const { return oneShot_; }
+
   // Change tracking: set when a value changes, cleared by ResetChanged.
   bool Changed() const { return changed_; }
   virtual void ResetChanged() { changed_ = false; }
@@ -145,6 +150,7 @@ private:
   std::string description_;
   bool readOnly_ = false;
   bool folderPath_ = false;
+  bool oneShot_ = false;
   bool changed_ = false;
 };
 

@@ -17,7 +17,10 @@
 
 namespace Nd::Tools {
 
-ProfileSortParams::ProfileSortParams() { PROFILESORT_ROOT_ROWS(PROFILESORT_DECLARE) }
+ProfileSortParams::ProfileSortParams() {
+  PROFILESORT_ROOT_ROWS(PROFILESORT_DECLARE)
+  objectLengthMode.SetOneShot(true); // "Reset" is carried out and goes back to "Auto"
+}
 
 ProfileSortParams::PreprocessingParams::PreprocessingParams() { PROFILESORT_PREPROCESSING_ROWS(PROFILESORT_DECLARE) }
 

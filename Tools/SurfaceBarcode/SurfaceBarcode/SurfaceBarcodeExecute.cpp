@@ -81,7 +81,8 @@ void SurfaceBarcode::SendDiagnostic(const char* name, const Nd::Vision::MatTempl
 void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   using namespace Barcode;
   TvSurfaceMsg surface = SurfaceMsg();
-  if (!TvSurfaceMsg_HasIntensity(surface) && params.DataType == Intensity) TL_THROW(-999, kExecute);
+  if (!TvSurfaceMsg_HasIntensity(surface) && params.DataType == Intensity)
+    TL_THROW_TEXT(-999, kExecute, "DataType is Intensity and the surface has no intensities");
   const zPoint3d64f offset = TvSurfaceMsg_Offset(surface), scale = TvSurfaceMsg_Scale(surface);
   const auto cols = static_cast<double>(TvSurfaceMsg_Width(surface));
   const auto rows = static_cast<double>(TvSurfaceMsg_Length(surface));

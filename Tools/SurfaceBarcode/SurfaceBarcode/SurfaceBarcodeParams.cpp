@@ -25,6 +25,7 @@ SurfaceBarcodeParams::SurfaceBarcodeParams() {
   AddMember(Regions, "Regions", Text("Regions"));
   AddMember(DataType, "DataType", Text("Data Type"));
   AddMember(Mode, "Mode", Text("Mode"));
+  Mode.SetOneShot(true); // a learn request: learned in its change, then back to Normal
   AddMember(CodeType, "CodeType", Text("Type"));
   AddMember(Mirrored, "Mirrored", Text("Mirrored"));
   AddMember(ReversePolarity, "ReversePolarity", Text("Light on dark / Raised"));

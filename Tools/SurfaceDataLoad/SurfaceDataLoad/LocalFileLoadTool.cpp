@@ -56,6 +56,7 @@ Local::LocalFileLoadTool(SurfaceDataLoad& owner) : tool(owner) {
   fileStringLocal.SetUsed(true);
   DeclareShown(*this, fileLocal, "FileLocal", "File");
   DeclareShown(*this, operationLocal, "OperationLocal", "Operation");
+  operationLocal.SetOneShot(true); // carried out in its change, then back to Normal
   operationLocal.ClearOptions();
   operationLocal.AddOption(FileOperation::Normal, detail::NdText("Normal"));
   operationLocal.AddOption(FileOperation::Load, detail::NdText("Load"));

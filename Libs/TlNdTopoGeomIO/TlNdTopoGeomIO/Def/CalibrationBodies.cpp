@@ -66,6 +66,7 @@ CalibBodiesParams::CalibBodiesParams() {
   }
   TgIo::Register(*this, cmmFile, "cmmFile", "CMM Correction File");
   TgIo::Register(*this, doUpdate, "doUpdate", "Recreate Model");
+  doUpdate.SetOneShot(true); // handed to the engine once, then back to false
   TgIo::Register(*this, bodyCoord, "bodyCoord", "Object Coordinate");
   doUpdate = false;
   // The drawing plane is offered only once the engine allows it.

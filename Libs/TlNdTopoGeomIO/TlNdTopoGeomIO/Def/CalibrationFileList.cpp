@@ -14,6 +14,7 @@ constexpr const char* kUpdateOrigin = "TgIoCalibrationFileList::FileNameList::Up
 
 FileNameList::FileNameList() : status(std::string(Nd::Tools::NdText("Not Aligned"))) {
   TgIo::Register(*this, operation, "operation", "Operation", false);
+  operation.SetOneShot(true); // a file operation: carried out, then back to a "Normal" value
   TgIo::Register(*this, flieList, "flieList", "Initialization File");
   TgIo::Register(*this, fileName, "fileName", "Configuration Name");
   TgIo::Register(*this, status, "status", "Alignment Status");

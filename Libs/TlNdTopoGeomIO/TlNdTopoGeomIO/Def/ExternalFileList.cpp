@@ -34,6 +34,7 @@ zStatus LoadByType(ZykElement* element, const std::string& path, int fileType) {
 
 FileNameList::FileNameList() {
   TgIo::Register(*this, operation, "operation", "Operation", false);
+  operation.SetOneShot(true); // a file operation: carried out, then back to a "Normal" value
   TgIo::Register(*this, flieList, "flieList", "External Files");
   TgIo::Register(*this, fileName, "fileName", "File Name");
   TgIo::Register(*this, colorCoding, "colorCoding", "Color Operation");

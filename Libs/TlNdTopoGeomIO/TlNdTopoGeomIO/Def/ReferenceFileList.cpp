@@ -8,6 +8,7 @@ namespace TgIoReferenceFileList {
 
 FileNameList::FileNameList() {
   TgIo::Register(*this, operation, "operation", "Operation", false);
+  operation.SetOneShot(true); // a file operation: carried out, then back to a "Normal" value
   TgIo::Register(*this, flieList, "flieList", "File List");
   TgIo::Register(*this, fileName, "fileName", "FileName");
   operation.EnableDescription();

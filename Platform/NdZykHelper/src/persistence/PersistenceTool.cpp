@@ -51,6 +51,7 @@ PersistenceTool::PersistenceTool() {
   AddMember(format, "Format", NdText("Format"));
   AddMember(file, "File", NdText("File"));
   AddMember(operation, "Operation", NdText("Operation"));
+  operation.SetOneShot(true); // carried out and set back to Normal by the tool
   operation.ClearOptions();
   operation.AddOption(FileOperation::Normal, NdText("Normal"));
   operation.AddOption(FileOperation::Load, NdText("Load"));

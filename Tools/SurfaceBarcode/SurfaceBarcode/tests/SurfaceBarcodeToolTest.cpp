@@ -242,7 +242,14 @@ TEST(SurfaceBarcode_Tool, IntensityMissingThrowsAndSendsNothing) {
   HarnessedBarcode t;
   t.runner->SetParam("UseRegion", false);
   const Tl::Object heightsOnly = CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Heights(true));
-  EXPECT_EQ(t.RunStatus(heightsOnly), -999);
+  try {
+    t.Run(heightsOnly);
+    ADD_FAILURE() << "a surface without intensities ran";
+  } catch (const TlPryx::ToolError& e) {
+    EXPECT_EQ(e.Status(), -999);
+    EXPECT_NE(std::string(e.what()).find("DataType is Intensity and the surface has no intensities"), std::string::npos)
+        << e.what();
+  }
   EXPECT_TRUE(t.runner->Recorded().empty());
   t.runner->SetParam("DataType", 0);
   EXPECT_EQ(t.RunStatus(heightsOnly), 1) << "heights work on the same surface";

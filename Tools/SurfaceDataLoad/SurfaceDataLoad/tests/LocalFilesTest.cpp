@@ -181,7 +181,7 @@ TEST(SurfaceDataLoad_Local, TagsFillTheCustomValuesAndChangesLoadOnce) {
   ASSERT_EQ(h.Set("LoadFileLocal/CustomConfig", true), 1);
   ASSERT_EQ(h.Set("LoadFileLocal/FormatLocal", "tif"), 1);
   // The refresh chose a.tif; the next change reads its tags, switches Custom Config off and loads.
-  ASSERT_EQ(h.Set("LoadFileLocal/ZScale", 0.01), 1);
+  ASSERT_EQ(h.Set("LoadFileLocal/AutoLoad", true), 1);
   EXPECT_EQ(h.LocalGroup().xOffset.Get(), 10.0);
   EXPECT_EQ(h.LocalGroup().zScale.Get(), 2.0);
   EXPECT_FALSE(h.LocalGroup().customConfig.Get());

@@ -12,6 +12,7 @@
 
 #include <host/HostTestSupport.h>
 #include <surfacefiles/SurfaceFiles.h>
+#include <zApi/zSystemPath.h>
 
 #include "SurfaceTiff.h"
 
@@ -199,4 +200,129 @@ TEST(SurfaceDataLoad_Job, FloatRgbTiffBecomesAPlyPointCloud) {
   const std::vector<std::array<float, 3>> expected = {
       {0.5f, -1.25f, 3.0f}, {1.5f, -1.25f, 3.125f}, {0.5f, 0.75f, -2.5f}, {1.5f, 0.75f, 1e-3f}, {2.5f, 0.75f, 1234.5f}};
   EXPECT_EQ(points, expected);
+}
+
+namespace {
+
+// A load step with `params` (in their order) and one input set, optionally read by the barcode tool,
+// written as load.json in `folder` and run into `out`.
+ZykTest::ProgramRun RunLoadJob(const fs::path& folder, const nlohmann::ordered_json& params, const fs::path& out,
+                                  bool read = false) {
+  using Ordered = nlohmann::ordered_json;
+  Ordered steps = Ordered::array();
+  steps.push_back({{"name", "load"},
+                   {"tool", "ZykAppSurfaceDataLoad"},
+                   {"params", params},
+                   {"inputs", {{"StreamInput", {{"kind", "empty"}, {"count", 1}}}}}});
+  if (read)
+    steps.push_back({{"name", "read"},
+                     {"tool", "ZykAppSurfaceBarcode"},
+                     {"params", {{"UseRegion", false}, {"DataType", "Heightmap"}}},
+                     {"inputs", {{"SurfaceInput", {{"from", "load/Surface"}}}}}});
+  TlPryxTest::WriteText(folder / "load.json", Ordered({{"name", "load"}, {"steps", steps}}).dump());
+  return TlPryxTest::RunProgram(TlPryxTest::BinDir() / "tlpryx",
+                                {"run", (folder / "load.json").string(), "--out", out.string()},
+                                {{"TLPRYX_WORKSPACE", (folder / "ws").string()}});
+}
+
+nlohmann::ordered_json LocalFile(const std::string& file) {
+  return {{"LocalMode", true},
+          {"LoadFileLocal/FolderPathLocal", "."},
+          {"LoadFileLocal/FormatLocal", file.substr(file.rfind('.') + 1)},
+          {"LoadFileLocal/FileLocal", file},
+          {"LoadFileLocal/AutoLoad", true}};
+}
+
+} // namespace
+
+// A file the tool reports it cannot load fails the run: exit 1, the step, the input set and the
+// tool's reason at the end, and the outputs of the earlier run in the same folder stay as they were
+// (no Status -999 and empty surface in their place, no barcode read on nothing).
+TEST(SurfaceDataLoad_Job, AFileTheToolCannotLoadFailsTheRunAndKeepsTheEarlierOutputs) {
+  TlPryxTest::TempDir dir;
+  SurfaceFiles::TiffSpec good;
+  good.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  good.tags = {{33550, TIFF_DOUBLE, {0.5, 0.5, 0.01}}, {33922, TIFF_DOUBLE, {0, 0, 0, 1, 2, 3}}};
+  SurfaceFiles::WriteTiff(dir / "good.tif", good);
+  const std::string whole = TlPryxTest::ReadText(dir / "good.tif");
+  TlPryxTest::WriteText(dir / "trunc.tif", whole.substr(0, 40));
+  SurfaceFiles::TiffSpec floats; // no placement tags: its spacing must come from the job
+  floats.bits = 32;
+  floats.sampleFormat = SAMPLEFORMAT_IEEEFP;
+  floats.samples = {0.5, 0.25, 0.125, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  SurfaceFiles::WriteTiff(dir / "floats.tif", floats);
+  std::string bomb = "ZSRF"; // a header that claims more points than a surface holds
+  for (const uint32_t v : {1u, 20000u, 20000u, 0u})
+    for (int i = 0; i < 4; ++i) bomb.push_back(static_cast<char>(v >> (8 * i)));
+  bomb.append(56, '\0');
+  TlPryxTest::WriteText(dir / "bomb.srf", bomb);
+
+  const fs::path out = dir / "results";
+  const auto first = RunLoadJob(dir.Path(), LocalFile("good.tif"), out, true);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string status = TlPryxTest::ReadText(out / "load" / "Status.jsonl");
+  const std::string found = TlPryxTest::ReadText(out / "read" / "Found.jsonl");
+
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"trunc.tif", "trunc.tif"}, Case{"floats.tif", "32-bit TIFF requires GeoTIFF metadata or Custom Config"},
+                        Case{"bomb.srf", "bomb.srf claims 20000 x 20000 points"}}) {
+    SCOPED_TRACE(c.file);
+    const auto failed = RunLoadJob(dir.Path(), LocalFile(c.file), out, true);
+    EXPECT_EQ(failed.exitCode, 1) << failed.err;
+    const std::string last = failed.err.substr(failed.err.rfind("tlpryx: "));
+    EXPECT_NE(last.find("step 'load': the tool reported an error for input set 0: SurfaceDataLoad: "), std::string::npos)
+        << failed.err;
+    EXPECT_NE(last.find(c.reason), std::string::npos) << failed.err;
+    EXPECT_EQ(TlPryxTest::ReadText(out / "load" / "Status.jsonl"), status);
+    EXPECT_EQ(TlPryxTest::ReadText(out / "read" / "Found.jsonl"), found);
+  }
+}
+
+// Errors name the key whose value is wrong or missing and the reason where the tool gives none.
+TEST(SurfaceDataLoad_Job, ErrorsNameTheKeyAndTheReason) {
+  TlPryxTest::TempDir dir;
+  SurfaceFiles::TiffSpec spec;
+  spec.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  SurfaceFiles::WriteTiff(dir / "plate.tif", spec);
+  const fs::path out = dir / "out";
+
+  // A folder that is not there, with the keys in the README's order: its key, not the last one set.
+  nlohmann::ordered_json params = LocalFile("plate.tif");
+  params["LoadFileLocal/FolderPathLocal"] = "./nowhere";
+  auto result = RunLoadJob(dir.Path(), params, out);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("'LoadFileLocal/FolderPathLocal' = '" + zApi::PathText(dir / "nowhere") + "' names no folder here"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("'LoadFileLocal/AutoLoad' = true"), std::string::npos) << result.err;
+
+  // Without a folder: the tool's own one is not here, and the key is named as not given.
+  params.erase("LoadFileLocal/FolderPathLocal");
+  result = RunLoadJob(dir.Path(), params, out);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("'LoadFileLocal/FolderPathLocal' is not given, and the tool's own folder "
+                            "'C:/TlTools/SurfaceData' is not here"),
+            std::string::npos)
+      << result.err;
+
+  // A refused true/false has nothing to do with the folders.
+  params = LocalFile("plate.tif");
+  params["LocalMode"] = "true";
+  result = RunLoadJob(dir.Path(), params, out);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("'LocalMode'"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("the folders:"), std::string::npos) << result.err;
+
+  // Local mode without AutoLoad loads nothing on an input set: the tool's status, and why.
+  params = LocalFile("plate.tif");
+  params.erase("LoadFileLocal/AutoLoad");
+  result = RunLoadJob(dir.Path(), params, out);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("status -996"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("in local mode a file is loaded on each input set only with 'LoadFileLocal/AutoLoad' true"),
+            std::string::npos)
+      << result.err;
 }
