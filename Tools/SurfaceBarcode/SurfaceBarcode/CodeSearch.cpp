@@ -132,12 +132,8 @@ int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const 
   };
   const int lines = alongRows ? image.rows : image.cols, length = alongRows ? image.cols : image.rows;
   int agreeing = 0;
-  // One pass along a line, from its start or from its end, with a clean decoder: nothing it half read
-  // on another line or pass joins in.
+  // One pass along a line, from its start or from its end.
   const auto passReads = [&](int line, bool backwards) {
-    zbar_decoder_reset(decoder.get());
-    zbar_scanner_reset(scanner.get());
-    zbar_scanner_new_scan(scanner.get());
     for (int step = 0; step < length; ++step) {
       const int at = backwards ? length - 1 - step : step;
       const uint8_t pixel = alongRows ? image.at<uint8_t>(line, at) : image.at<uint8_t>(at, line);
@@ -148,9 +144,15 @@ int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const 
       if (reads(zbar_scanner_flush(scanner.get()))) return true;
     return reads(zbar_scanner_new_scan(scanner.get()));
   };
-  // Both ways, as the image scanner turns at each line's end: edges are found a little differently.
-  for (int line = 0; line < lines && agreeing < enough; ++line)
+  // Along the line and back with one decoder, as the image scanner turns at the line's end: edges are
+  // found a little differently each way, and a half read one way joins the other half read back on the
+  // same line. A clean decoder for each line: nothing half read on another line joins in.
+  for (int line = 0; line < lines && agreeing < enough; ++line) {
+    zbar_decoder_reset(decoder.get());
+    zbar_scanner_reset(scanner.get());
+    zbar_scanner_new_scan(scanner.get());
     agreeing += passReads(line, false) || passReads(line, true) ? 1 : 0;
+  }
   return agreeing;
 }
 
