@@ -115,7 +115,8 @@ void ConfigureSymbologies(zbar_symbol_type_t s, const SetConfig& set) {
 
 } // namespace
 
-int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const std::string& text, int enough) {
+int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const std::string& text, int enough,
+                 int from) {
   if (image.empty() || enough <= 0) return 0;
   Handles::ZbarDecoder decoder(zbar_decoder_create());
   if (!decoder) return 0;
@@ -132,12 +133,8 @@ int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const 
   };
   const int lines = alongRows ? image.rows : image.cols, length = alongRows ? image.cols : image.rows;
   int agreeing = 0;
-  // One pass along a line, from its start or from its end, with a clean decoder: nothing it half read
-  // on another line or pass joins in.
+  // One pass along a line, from its start or from its end.
   const auto passReads = [&](int line, bool backwards) {
-    zbar_decoder_reset(decoder.get());
-    zbar_scanner_reset(scanner.get());
-    zbar_scanner_new_scan(scanner.get());
     for (int step = 0; step < length; ++step) {
       const int at = backwards ? length - 1 - step : step;
       const uint8_t pixel = alongRows ? image.at<uint8_t>(line, at) : image.at<uint8_t>(at, line);
@@ -148,9 +145,19 @@ int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const 
       if (reads(zbar_scanner_flush(scanner.get()))) return true;
     return reads(zbar_scanner_new_scan(scanner.get()));
   };
-  // Both ways, as the image scanner turns at each line's end: edges are found a little differently.
-  for (int line = 0; line < lines && agreeing < enough; ++line)
+  // Along the line and back with one decoder, as the image scanner turns at the line's end: edges are
+  // found a little differently each way, and a half read one way joins the other half read back on the
+  // same line. A clean decoder for each line: nothing half read on another line joins in.
+  // From `from` outwards, alternately after and before it: where the code was read, lines read it.
+  const int start = std::clamp(from, 0, std::max(lines - 1, 0));
+  for (int k = 0; k < 2 * lines && agreeing < enough; ++k) {
+    const int line = k % 2 == 0 ? start + k / 2 : start - (k + 1) / 2;
+    if (line < 0 || line >= lines) continue;
+    zbar_decoder_reset(decoder.get());
+    zbar_scanner_reset(scanner.get());
+    zbar_scanner_new_scan(scanner.get());
     agreeing += passReads(line, false) || passReads(line, true) ? 1 : 0;
+  }
   return agreeing;
 }
 
@@ -163,8 +170,20 @@ int AgreeingLines(const MatTemplatedz8u& image, int32_t symbology, const zbar_sy
   // Up or down: the bars stand across the rows; left or right: across the columns.
   const bool rows = orient != ZBAR_ORIENT_LEFT && orient != ZBAR_ORIENT_RIGHT;
   const bool columns = orient != ZBAR_ORIENT_UP && orient != ZBAR_ORIENT_DOWN;
-  int agreeing = rows ? LinesReading(m, symbology, true, text, kAgreeingLines) : 0;
-  if (columns && agreeing < kAgreeingLines) agreeing += LinesReading(m, symbology, false, text, kAgreeingLines - agreeing);
+  // The lines zbar read it on first: its location points.
+  std::vector<int> xs, ys;
+  for (unsigned i = 0; i < zbar_symbol_get_loc_size(symbol); ++i) {
+    xs.push_back(zbar_symbol_get_loc_x(symbol, i));
+    ys.push_back(zbar_symbol_get_loc_y(symbol, i));
+  }
+  const auto middle = [](std::vector<int>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  int agreeing = rows ? LinesReading(m, symbology, true, text, kAgreeingLines, middle(ys)) : 0;
+  if (columns && agreeing < kAgreeingLines)
+    agreeing += LinesReading(m, symbology, false, text, kAgreeingLines - agreeing, middle(xs));
   return agreeing;
 }
 
@@ -229,7 +248,7 @@ int BandsReading(const MatTemplatedz8u& image, int32_t symbology, const zbar_sym
       lines.at<uint8_t>(b, c) = static_cast<uint8_t>((sum + kBandRows / 2) / kBandRows);
     }
   }
-  return LinesReading(lines, symbology, true, text, enough);
+  return LinesReading(lines, symbology, true, text, enough, bands / 2);
 }
 
 // The text of the first symbol zbar reads in `image` (empty when none).

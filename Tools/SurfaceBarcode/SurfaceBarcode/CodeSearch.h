@@ -24,11 +24,13 @@ int CheckDecodedText(const char* text, size_t length);
 int32_t ZbarSymbology(int32_t codeType);
 
 // How many scan lines of `image` (its rows, or its columns) read `text` whole, each line with a
-// decoder of its own (zbar's `symbology` as the searches configure it, 0 for every one); counts up to
-// `enough`. A one-dimensional read counts only when two lines agree so (or two bands of lines along
+// decoder of its own (zbar's `symbology` as the searches configure it, 0 for every one), along it and
+// back, so that halves read the two ways on the one line join; counts up to `enough`. A one-dimensional read counts only when two lines agree so (or two bands of lines along
 // the code's bars, each averaged into one), or one line does and the image through the other filter
 // (a 3 x 3 median, or none) reads no other text first.
-int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const std::string& text, int enough);
+// The lines are tried from line `from` outwards: the count is the same, found sooner near the code.
+int LinesReading(const cv::Mat& image, int32_t symbology, bool alongRows, const std::string& text, int enough,
+                 int from = 0);
 
 // The moment `timeoutMs` (at least 1) after `start`. The decoder's own addition overflows its
 // microseconds on 32-bit longs beyond some 35 minutes, so long limits go in steps.

@@ -86,6 +86,29 @@ TEST(SurfaceBarcode_Job, LearningRunsFromAJobBetweenInputSets) {
   }
 }
 
+// Surfaces of codes on parts (height maps from photos of printed codes) read with the defaults but
+// for the code type, each beside its text. The tilted EAN-13: no scan line reads it whole one way,
+// each reads one half along the line and the other back along it, as the image scanner turns there.
+TEST(SurfaceBarcode_Job, SampleSurfacesReadRight) {
+  struct Case {
+    const char* file;
+    const char* codeType;
+    const char* text;
+  };
+  const Case cases[] = {{"ean13-tilted-20.tif", "EAN13", "4000539017100"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string job = std::string(R"({"name": "sample", "steps": [{"name": "read", "tool": "ZykAppSurfaceBarcode",
+      "params": {"UseRegion": false, "DataType": "Heightmap", "TimeOut": 0, "CodeType": ")") + c.codeType + R"("},
+      "inputs": {"SurfaceInput": {"kind": "surface", "files": ["samples/)" + c.file + R"("]}}}]})";
+    const TlPryxTest::TempDir out;
+    const auto result = TlPryx::RunJob(TlPryx::ParseJob(job, fs::path(BARCODE_TESTS_DIR) / "sample.json"),
+                                       TlPryx::RunOptions{out.Path(), TlPryxTest::BinDir(), nullptr});
+    ASSERT_EQ(result.steps.size(), 1u);
+    EXPECT_EQ(FirstLine(out.Path() / "read" / "Code.jsonl"), std::string(R"({"set":0,"text":")") + c.text + R"("})");
+  }
+}
+
 // The registered tool, its parameter tree and its interface are reviewed: any change shows up as a
 // difference to the committed inventory.
 TEST(SurfaceBarcode_Job, InfoMatchesTheCommittedInventory) {
