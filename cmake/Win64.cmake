@@ -67,7 +67,7 @@ set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp WholeFileTest.cpp FrameWriterT
     # drive letters mapped below a folder: the Linux stand-in for drives (Windows: DrivePathsWinTest.cpp)
     DriveMappingTest.cpp
     # runs killed part-way (fork, SIGKILL) and files made immutable (FS_IOC_SETFLAGS)
-    OutputFolderTest.cpp KilledRunTest.cpp SideBySideTest.cpp SpecialFilesTest.cpp FullDiskTest.cpp
+    OutputFolderTest.cpp SharedFolderTest.cpp KilledRunTest.cpp SideBySideTest.cpp SpecialFilesTest.cpp FullDiskTest.cpp
     # GeoTIFFs written by GDAL's programs, which run on Linux only here
     GdalFilesTest.cpp WritersTest.cpp)
 # Each test program runs once with all its cases (and once with its long ones): Wine spends about half

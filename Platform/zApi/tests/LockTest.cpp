@@ -1,6 +1,7 @@
 // Locks on temporaries and lock files, seen from two holders in one process (the system keeps them
 // apart just as it keeps two processes apart); the same locks across processes, across PID namespaces
 // and after a kill are in WholeFileTest.
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -9,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <process/ProgramRun.h>
 #include <zApi/zLock.h>
+#include <zApi/zWholeFile.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -85,3 +90,53 @@ TEST_F(zApi_Lock, ALockFileNamesItsHolderToThoseWhoWait) {
 }
 
 } // namespace
+
+namespace {
+
+// Sets the last change of `path` (a file or folder) `age` back.
+void Backdate(const fs::path& path, std::chrono::seconds age) {
+#ifdef _WIN32
+  // MinGW's last_write_time opens no folder: the system's own call.
+  const HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{};
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= static_cast<ULONGLONG>(age.count()) * 10000000ULL;
+  FILETIME then{t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, &then, &then, &then));
+  CloseHandle(h);
+#else
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+#endif
+}
+
+} // namespace
+
+// A folder of a killed run that nobody holds, named with this process's id (Wine gives the first program
+// of a fresh wineserver the id its killed predecessor had): this process would hold a folder it made,
+// so its id proves nothing. On Windows, where a folder is held by an open handle and bears no mark, the
+// folder of a dead run is then dead; where a mark tells, a folder without one is kept by its age alone.
+// A moment old, it is not judged at all.
+TEST_F(zApi_Lock, AFolderNamedForThisProcessIsNotKeptForIt) {
+  const fs::path folder = folder_ / ("TlZykUtil-unpacking-" + std::to_string(zApi::ProcessId()) + "-SmQNbA");
+  fs::create_directory(folder);
+  zApi::HeldLock judge;
+  EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::Young);
+  EXPECT_FALSE(judge.Held());
+  Backdate(folder, std::chrono::hours(1));
+#ifdef _WIN32
+  EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::Dead);
+  EXPECT_TRUE(judge.Held());
+#else
+  EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::KeptUnmarked);
+#endif
+  judge.Release();
+  // Held by its run: live, whatever its age.
+  zApi::HeldLock run;
+  ASSERT_EQ(run.Hold(Utf8(folder)), zOK);
+  EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::Held);
+}

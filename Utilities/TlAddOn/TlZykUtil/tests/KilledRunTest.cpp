@@ -81,6 +81,8 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   const std::string gone = std::to_string(GonePid());
   const std::string running = std::to_string(::getpid());
   ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + gone + "-AbC123/1/tool/a.so", "x");
+  // Marked as a run of this release marks its folder, the mark held by nobody: its run was killed.
+  ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + gone + "-AbC123/" + zApi::HeldLock::kFolderMark, "");
   ZykFixtures::WriteFile(root_ + "/fw/.Out-14.2.3.dat.unfinished-" + gone + "-0", "x");
   ZykFixtures::WriteFile(host + "/bin/win64/plugins/.w.dll.unfinished-" + gone + "-2", "x");
   ZykFixtures::WriteFile(host + "/.zykPackages.xml.unfinished-" + gone + "-1", "x");
@@ -96,8 +98,13 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   std::vector<zApi::HeldLock> holds(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(holds[i].Hold(root_ + kept[i]), zOK) << kept[i];
   std::vector<std::string> expected = kept;
-  const std::string earlier = "/tmp/TlZykUtil-unpacking-" + running + "-AbC124";
+  // An earlier release's run, still going: its process began long before its folder was last written
+  // (the first process of this system stands for it). Not a moment old: a folder without a mark is not
+  // judged while its run may be a moment after its making.
+  const std::string earlierRun = "1";
+  const std::string earlier = "/tmp/TlZykUtil-unpacking-" + earlierRun + "-AbC124";
   ZykFixtures::WriteFile(root_ + earlier + "/1/tool/a.so", "x");
+  fs::last_write_time(zApi::SystemPath(root_ + earlier), fs::file_time_type::clock::now() - std::chrono::seconds(40));
   expected.push_back(earlier);
   std::sort(expected.begin(), expected.end());
 
@@ -113,7 +120,7 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
                                      host + "/.zykPackages.xml.unfinished-" + gone + "-1"})
     EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: removing '" + Shown(removed) + "', left by run " + gone +
                                             ", which ended without finishing\n"));
-  EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: keeping '" + Shown(root_ + earlier) + "': its run " + running +
+  EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: keeping '" + Shown(root_ + earlier) + "': its run " + earlierRun +
                                           " still runs on this host, and a run of an earlier release holds no lock\n"));
 
   // Kills at random moments of a run; the next run succeeds and leaves nothing of them.
