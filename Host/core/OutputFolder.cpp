@@ -116,7 +116,10 @@ std::string RefusalSeen(const fs::path& folder, bool& vanished) {
       folder,
       [&](const std::string& relative, zApi::FolderEntry::Kind kind) {
         const bool ours = kind == zApi::FolderEntry::Kind::Folder || kind == zApi::FolderEntry::Kind::File;
-        if (!ours || !listed.count(relative)) foreign.insert(relative);
+        // A run killed while it marked the folder leaves its mark under the name it was made with.
+        const bool mark = kind == zApi::FolderEntry::Kind::File &&
+                          relative.rfind(std::string(zApi::HeldLock::kFolderMark) + ".new-", 0) == 0;
+        if (!ours || (!listed.count(relative) && !mark)) foreign.insert(relative);
         else if (!Os::CanWrite(folder / zApi::SystemPath(relative))) {
           if (errno == ENOENT) vanished = true; // gone: not read-only
           else readOnly.insert(relative);

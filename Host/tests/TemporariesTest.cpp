@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -53,6 +54,9 @@ TEST(TlPryx_Temporaries, AKilledRunsFolderIsRemovedAndSaid) {
   WriteText(left / "gen" / "deeper" / "Surface_0.tif", "x");
   WriteText(left / "gen" / "Surface_1.tif", "x");
   WriteText(left / zApi::HeldLock::kFolderMark, "");
+  // Windows holds a folder by a handle, and bears no mark: nobody holding it tells only once it is not
+  // a moment old.
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::minutes(1));
   std::ostringstream report;
   RemoveDeadTemporaries(dir.Path(), report);
   EXPECT_TRUE(ListNames(dir.Path()).empty()) << report.str();
