@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <iostream>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -16,7 +17,9 @@
 #include <unistd.h>
 
 #include <host/HostTestSupport.h>
+#include <process/PosixProcess.h>
 #include <zApi/zLock.h>
+#include "JobFile.h"
 #include "OutputFolder.h"
 
 extern char** environ;
@@ -28,21 +31,14 @@ using ::testing::ElementsAre;
 
 namespace {
 
-const fs::path kUnshare = "/usr/bin/unshare";
-
-pid_t GonePid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
+const fs::path kUnshareProgram = "/usr/bin/unshare";
 
 // Whether this machine makes a user and PID namespace for tlpryx (not under emulation, nor where it is
 // not allowed).
-bool NamespacesWork() {
+bool PidNamespacesWork() {
   static const bool work = [] {
-    if (!fs::exists(kUnshare)) return false;
-    return RunProgram(kUnshare, {"--user", "--map-root-user", "--pid", "--fork", (BinDir() / "tlpryx").string(),
+    if (!fs::exists(kUnshareProgram)) return false;
+    return RunProgram(kUnshareProgram, {"--user", "--map-root-user", "--pid", "--fork", (BinDir() / "tlpryx").string(),
                                  "--help"})
                .exitCode == 0;
   }();
@@ -57,7 +53,7 @@ public:
       const std::string& leftover, bool namespaced)
       : ready_(dir / (name + ".ready")), go_(dir / (name + ".go")), err_(dir / (name + ".err")) {
     std::vector<std::string> argv;
-    if (namespaced) argv = {kUnshare.string(), "--user", "--map-root-user", "--pid", "--fork"};
+    if (namespaced) argv = {kUnshareProgram.string(), "--user", "--map-root-user", "--pid", "--fork"};
     argv.push_back("/usr/bin/env");
     if (!moment.empty()) {
       argv.push_back("LD_PRELOAD=" + (BinDir() / "libTlPryxPublishPause.so").string());
@@ -114,25 +110,41 @@ private:
 };
 
 // The lines of `text`.
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> ErrorLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
-struct Variant {
+// The files the run manifest in `out` lists that are not there, or "no manifest"; "" when the folder
+// holds a whole run's outputs.
+std::string Missing(const fs::path& out) {
+  if (!fs::exists(out / kRunManifestName)) return "no manifest";
+  const Json manifest = Json::parse(ReadText(out / kRunManifestName), nullptr, false);
+  std::string missing;
+  size_t listed = 0;
+  if (manifest.is_object() && manifest.contains("steps"))
+    for (const Json& step : manifest["steps"])
+      for (const Json& file : step["files"]) {
+        ++listed;
+        if (!fs::is_regular_file(out / file.get<std::string>())) missing += file.get<std::string>() + " ";
+      }
+  return listed == 0 ? "nothing listed" : missing;
+}
+
+struct SharedCase {
   bool sameOut, newParent;
   int namespaced; // 0: neither run, 1: the stopped run, 2: the other
 };
 
-std::string Describe(const std::string& moment, const Variant& v) {
+std::string DescribeCase(const std::string& moment, const SharedCase& v) {
   return moment + (v.sameOut ? ", same --out" : ", different --out") + (v.newParent ? ", new parent" : ", existing parent") +
          (v.namespaced == 0 ? "" : v.namespaced == 1 ? ", stopped run in a PID namespace" : ", other run in a PID namespace");
 }
 
 // One case of the matrix: run A stopped at `moment`, run B whole meanwhile, then A goes on.
-void RunCase(const std::string& moment, const Variant& v) {
+void RunSharedCase(const std::string& moment, const SharedCase& v) {
   TempDir dir;
   const fs::path shared = dir / "shared";
   fs::create_directories(shared);
@@ -140,7 +152,7 @@ void RunCase(const std::string& moment, const Variant& v) {
   WriteText(job, R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
                      "inputs": {"Input": {"kind": "empty", "count": 2}}}]})");
   // A killed run's folder, which one of the two removes (and says so).
-  const std::string gone = std::to_string(GonePid());
+  const std::string gone = std::to_string(ZykTest::GonePid());
   const std::string leftoverName = ".outL.partial-" + gone + "-Dead01";
   const fs::path leftover = shared / leftoverName;
   fs::create_directories(leftover / "gen");
@@ -158,12 +170,12 @@ void RunCase(const std::string& moment, const Variant& v) {
   EXPECT_EQ(exitB, 0) << b.Said();
   const std::string removal =
       "tlpryx: removing '" + leftover.string() + "', left by run " + gone + ", which ended without finishing (nobody holds its lock)";
-  std::vector<std::string> said = Lines(a.Said());
-  for (const std::string& line : Lines(b.Said())) said.push_back(line);
+  std::vector<std::string> said = ErrorLines(a.Said());
+  for (const std::string& line : ErrorLines(b.Said())) said.push_back(line);
   EXPECT_THAT(said, ElementsAre(removal)) << "A: " << a.Said() << "B: " << b.Said();
   for (const fs::path& out : {outA, outB}) {
     EXPECT_THAT(ListNames(out), ElementsAre("gen", kRunManifestName)) << out;
-    EXPECT_THAT(ListNames(out / "gen"), ElementsAre("Output.jsonl")) << out;
+    EXPECT_EQ(Missing(out), "") << out;
   }
   std::vector<std::string> expected;
   if (v.newParent) expected = {"new"};
@@ -177,17 +189,23 @@ void RunCase(const std::string& moment, const Variant& v) {
 TEST(TlPryx_SharedFolder, EachMomentOfOneRunStoppedWhileAnotherRuns) {
   ASSERT_TRUE(fs::exists(BinDir() / "libTlPryxPublishPause.so"));
   const char* moments[] = {"make", "hold", "publish", "judge", "claim", "remove"};
-  std::vector<Variant> variants;
+  std::vector<SharedCase> variants;
   for (bool sameOut : {false, true})
     for (bool newParent : {false, true})
       for (int namespaced : {0, 1, 2}) variants.push_back({sameOut, newParent, namespaced});
-  if (!NamespacesWork()) std::cerr << "no user and PID namespace here: the cases with one are left out\n";
+  if (!PidNamespacesWork()) std::cerr << "no user and PID namespace here: the cases with one are left out\n";
+  std::string table; // the matrix, for people: a line a case
   for (const char* moment : moments)
-    for (const Variant& v : variants) {
-      if (v.namespaced != 0 && !NamespacesWork()) continue;
-      SCOPED_TRACE(Describe(moment, v));
-      RunCase(moment, v);
+    for (const SharedCase& v : variants) {
+      if (v.namespaced != 0 && !PidNamespacesWork()) continue;
+      const std::string name = DescribeCase(moment, v);
+      SCOPED_TRACE(name);
+      const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+      RunSharedCase(moment, v);
+      const bool failed = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > before;
+      table += (failed ? "FAILED  " : "ok      ") + name + "\n";
     }
+  std::cout << table;
 }
 
 // The moment the issue of removals in place showed: a run removing another's folder just made, stopped
@@ -195,7 +213,7 @@ TEST(TlPryx_SharedFolder, EachMomentOfOneRunStoppedWhileAnotherRuns) {
 // is judged, and nothing is removed where it was judged: the published outputs stay whole.
 TEST(TlPryx_SharedFolder, ARemovalNeverEmptiesAFolderItsRunPublished) {
   for (int namespaced : {0, 2}) {
-    if (namespaced != 0 && !NamespacesWork()) continue;
+    if (namespaced != 0 && !PidNamespacesWork()) continue;
     SCOPED_TRACE(namespaced ? "the remover in a PID namespace" : "both in one namespace");
     TempDir dir;
     const fs::path shared = dir / "shared";
@@ -214,7 +232,7 @@ TEST(TlPryx_SharedFolder, ARemovalNeverEmptiesAFolderItsRunPublished) {
     EXPECT_FALSE(bStopped) << "run B removed a folder: " << b.Said();
     EXPECT_EQ(b.Said(), "");
     EXPECT_THAT(ListNames(shared / "outA"), ElementsAre("gen", kRunManifestName));
-    EXPECT_THAT(ListNames(shared / "outA" / "gen"), ElementsAre("Output.jsonl"));
+    EXPECT_EQ(Missing(shared / "outA"), "");
     EXPECT_THAT(ListNames(shared), ElementsAre("outA", "outB"));
   }
 }
