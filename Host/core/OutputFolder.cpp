@@ -37,11 +37,13 @@ fs::path InsidePath(const std::string& entry) {
 
 // Reads the files an earlier run lists in its manifest, relative to the folder, with the folders
 // that hold them. Answers why `folder` is no output folder that a run may replace; "" when it may be.
-std::string ReadManifest(const fs::path& folder, std::set<std::string>& files) {
+// `text`, when given, gets the manifest as read.
+std::string ReadManifest(const fs::path& folder, std::set<std::string>& files, std::string* read = nullptr) {
   const std::string notOurs = std::string("it is not an output folder of tlpryx (no readable ") + kRunManifestName + ")";
   std::ifstream in(folder / kRunManifestName, std::ios::binary);
   if (!in) return notOurs;
   const std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (read) *read = text;
   const nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
   if (manifest.is_discarded() || !manifest.is_object()) return notOurs;
   const auto steps = manifest.find("steps");
@@ -106,10 +108,16 @@ std::string RefusalSeen(const fs::path& folder, bool& vanished) {
   std::vector<zApi::FolderEntry> top;
   if (zApi::ListFolder(zApi::PathText(folder), top) == zOK && top.empty()) return "";
   std::set<std::string> listed;
-  if (const std::string refusal = ReadManifest(folder, listed); !refusal.empty()) {
+  std::string manifest;
+  if (const std::string refusal = ReadManifest(folder, listed, &manifest); !refusal.empty()) {
     vanished = !fs::exists(folder / kRunManifestName, error);
     return refusal;
   }
+  // Another run's outputs that took the folder's place while it was walked: looked at again.
+  const auto replaced = [&] {
+    std::ifstream in(folder / kRunManifestName, std::ios::binary);
+    return !in || std::string((std::istreambuf_iterator<char>(in)), {}) != manifest;
+  };
   std::set<std::string> foreign, readOnly; // sorted, so that the entry named is the same every time
   int reason = 0;
   const std::string failure = Walk(
@@ -127,16 +135,21 @@ std::string RefusalSeen(const fs::path& folder, bool& vanished) {
       },
       "", &reason);
   if (!failure.empty()) {
-    vanished = vanished || reason == ENOENT;
+    vanished = vanished || reason == ENOENT || replaced();
     return "it cannot be read: " + failure;
   }
-  if (!foreign.empty()) return "it holds " + Quoted(*foreign.begin()) + ", which its run did not write";
+  if (!foreign.empty()) {
+    vanished = vanished || replaced();
+    return "it holds " + Quoted(*foreign.begin()) + ", which its run did not write";
+  }
   if (const std::string why = ReadOnly(folder); !why.empty()) {
     vanished = vanished || errno == ENOENT;
     return "it is read-only (" + why + ")";
   }
-  if (!readOnly.empty())
+  if (!readOnly.empty()) {
+    vanished = vanished || replaced();
     return Quoted(*readOnly.begin()) + " in it is read-only (" + ReadOnly(folder / zApi::SystemPath(*readOnly.begin())) + ")";
+  }
   return vanished ? "its entries went while it was read" : "";
 }
 

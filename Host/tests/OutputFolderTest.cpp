@@ -358,6 +358,8 @@ TEST(TlPryx_OutputFolder, AnotherUsersFolderNamedAsALeftoverStays) {
   MarkAsKilledRuns(theirs);
   for (const fs::path& path : {theirs, theirs / "sub", theirs / "sub" / "f.tif", theirs / zApi::HeldLock::kFolderMark})
     ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+  // Not a moment old: one that is is not looked at, whosever it is.
+  fs::last_write_time(theirs, fs::file_time_type::clock::now() - std::chrono::minutes(1));
   std::ostringstream report;
   RemoveDeadTemporaries(dir.Path(), report);
   EXPECT_EQ(ReadText(theirs / "sub" / "f.tif"), "theirs");
