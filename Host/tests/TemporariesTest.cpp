@@ -10,6 +10,7 @@
 #include <vector>
 #include <zApi/zLock.h>
 #include <zApi/zWholeFile.h>
+#include <zApiTest/FileAge.h>
 
 #include <host/HostTestSupport.h>
 #include "Temporaries.h"
@@ -56,7 +57,7 @@ TEST(TlPryx_Temporaries, AKilledRunsFolderIsRemovedAndSaid) {
   WriteText(left / zApi::HeldLock::kFolderMark, "");
   // Windows holds a folder by a handle, and bears no mark: nobody holding it tells only once it is not
   // a moment old.
-  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  zApiTest::SetAge(left, std::chrono::minutes(1));
   std::ostringstream report;
   RemoveDeadTemporaries(dir.Path(), report);
   EXPECT_TRUE(ListNames(dir.Path()).empty()) << report.str();

@@ -11,9 +11,7 @@
 #include <process/ProgramRun.h>
 #include <zApi/zLock.h>
 #include <zApi/zWholeFile.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include <zApiTest/FileAge.h>
 
 namespace {
 
@@ -91,31 +89,6 @@ TEST_F(zApi_Lock, ALockFileNamesItsHolderToThoseWhoWait) {
 
 } // namespace
 
-namespace {
-
-// Sets the last change of `path` (a file or folder) `age` back.
-void Backdate(const fs::path& path, std::chrono::seconds age) {
-#ifdef _WIN32
-  // MinGW's last_write_time opens no folder: the system's own call.
-  const HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER t{};
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= static_cast<ULONGLONG>(age.count()) * 10000000ULL;
-  FILETIME then{t.LowPart, t.HighPart};
-  EXPECT_TRUE(SetFileTime(h, &then, &then, &then));
-  CloseHandle(h);
-#else
-  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
-#endif
-}
-
-} // namespace
-
 // A folder of a killed run that nobody holds, named with this process's id (Wine gives the first program
 // of a fresh wineserver the id its killed predecessor had): this process would hold a folder it made,
 // so its id proves nothing. On Windows, where a folder is held by an open handle and bears no mark, the
@@ -127,7 +100,7 @@ TEST_F(zApi_Lock, AFolderNamedForThisProcessIsNotKeptForIt) {
   zApi::HeldLock judge;
   EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::Young);
   EXPECT_FALSE(judge.Held());
-  Backdate(folder, std::chrono::hours(1));
+  zApiTest::SetAge(folder, std::chrono::hours(1));
 #ifdef _WIN32
   EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::Dead);
   EXPECT_TRUE(judge.Held());
