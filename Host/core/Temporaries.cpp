@@ -57,11 +57,13 @@ void RemoveLeftover(const fs::path& shown, const fs::path& claimed, std::ostream
 }
 
 // The name under which this run takes the leftover `name` (".<name>.<kind>-<pid>-XXXXXX") for its
-// removal, without its last six characters: a folder of the kind "old" of this run's, held by it.
+// removal, without its last six characters: a "making" folder of this run's, held by it, so that one
+// whose removal was cut short after its mark went is judged dead once it is not young.
 std::string ClaimStem(std::string_view name) {
   const size_t pidDash = name.rfind('-', name.rfind('-') - 1);
   const std::string_view head = name.substr(0, pidDash); // ".<name>.<kind>"
-  return std::string(head.substr(0, head.rfind('.'))) + ".old-" + std::to_string(zApi::ProcessId()) + "-";
+  return std::string(head.substr(0, head.rfind('.'))) + "." + std::string(kMaking) + "-" +
+         std::to_string(zApi::ProcessId()) + "-";
 }
 
 } // namespace

@@ -57,7 +57,7 @@ TEST(TlPryx_Temporaries, AKilledRunsFolderIsRemovedAndSaid) {
   WriteText(left / zApi::HeldLock::kFolderMark, "");
   // Windows holds a folder by a handle, and bears no mark: nobody holding it tells only once it is not
   // a moment old.
-  zApiTest::SetAge(left, std::chrono::minutes(1));
+  zApiTest::SetAge(left, std::chrono::hours(1));
   std::ostringstream report;
   RemoveDeadTemporaries(dir.Path(), report);
   EXPECT_TRUE(ListNames(dir.Path()).empty()) << report.str();

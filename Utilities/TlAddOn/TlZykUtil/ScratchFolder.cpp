@@ -70,7 +70,7 @@ void RemoveStaleFolders(const std::string& base) {
     if (verdict == zApi::Leftover::Foreign) Out("TlZykUtil: keeping '" + Shown(text) + "': it is not this user's");
     if (verdict != zApi::Leftover::Dead) continue; // its run goes on, it went meanwhile, or it is a moment old
     const std::string claimed =
-        zApi::ClaimLeftover(text, base + "/" + std::string(kPrefix) + std::to_string(zApi::ProcessId()) + "-", hold);
+        zApi::ClaimLeftover(text, base + "/" + std::string(kMakingPrefix) + std::to_string(zApi::ProcessId()) + "-", hold);
     if (claimed.empty()) continue; // another run took it, or holds it now
     SayLeftover(text, pid, true);
     // By descriptors: a subfolder swapped for a link meanwhile is removed as a link, never followed.
