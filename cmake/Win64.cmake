@@ -67,7 +67,7 @@ set(ZYK_WIN64_POSIX_ONLY_TESTS FileSyncerTest.cpp TerminalWidthTest.cpp WholeFil
     # drive letters mapped below a folder: the Linux stand-in for drives (Windows: DrivePathsWinTest.cpp)
     DriveMappingTest.cpp
     # runs killed part-way (fork, SIGKILL) and files made immutable (FS_IOC_SETFLAGS)
-    OutputFolderTest.cpp LeftoverRemovalTest.cpp KilledRunTest.cpp SideBySideTest.cpp SpecialFilesTest.cpp FullDiskTest.cpp
+    OutputFolderTest.cpp LeftoverRemovalTest.cpp SharedFolderTest.cpp KilledRunTest.cpp SideBySideTest.cpp SpecialFilesTest.cpp FullDiskTest.cpp
     ScratchRemovalTest.cpp
     # GeoTIFFs written by GDAL's programs, which run on Linux only here
     GdalFilesTest.cpp WritersTest.cpp)

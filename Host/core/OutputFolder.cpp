@@ -37,11 +37,13 @@ fs::path InsidePath(const std::string& entry) {
 
 // Reads the files an earlier run lists in its manifest, relative to the folder, with the folders
 // that hold them. Answers why `folder` is no output folder that a run may replace; "" when it may be.
-std::string ReadManifest(const fs::path& folder, std::set<std::string>& files) {
+// `text`, when given, gets the manifest as read.
+std::string ReadManifest(const fs::path& folder, std::set<std::string>& files, std::string* read = nullptr) {
   const std::string notOurs = std::string("it is not an output folder of tlpryx (no readable ") + kRunManifestName + ")";
   std::ifstream in(folder / kRunManifestName, std::ios::binary);
   if (!in) return notOurs;
   const std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (read) *read = text;
   const nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
   if (manifest.is_discarded() || !manifest.is_object()) return notOurs;
   const auto steps = manifest.find("steps");
@@ -76,42 +78,95 @@ std::string ReadOnly(const fs::path& path) {
 // separator, and its kind), a folder before what it holds; links are not followed. Through the
 // platform's listing, which reaches every path the system takes (MinGW's directory iterators stop at
 // 260 characters). Answers the failure's reason, "" when the whole tree was read.
+// `error`, when given, gets the failure's errno value.
 template <class Visit>
-std::string Walk(const fs::path& folder, Visit&& visit, const std::string& below = "") {
+std::string Walk(const fs::path& folder, Visit&& visit, const std::string& below = "", int* error = nullptr) {
   std::vector<zApi::FolderEntry> entries;
   const std::string path = zApi::PathText(folder) + (below.empty() ? "" : kSeparator + below);
-  if (zApi::ListFolder(path, entries) != zOK) return zApi::ErrorText(errno) + " (" + Quoted(path) + ")";
+  if (zApi::ListFolder(path, entries) != zOK) {
+    const int reason = errno;
+    if (error) *error = reason;
+    return zApi::ErrorText(reason) + " (" + Quoted(path) + ")";
+  }
   for (const zApi::FolderEntry& entry : entries) {
     const std::string relative = below.empty() ? entry.name : below + kSeparator + entry.name;
     visit(relative, entry.kind);
     if (entry.kind != zApi::FolderEntry::Kind::Folder) continue;
-    if (std::string failure = Walk(folder, visit, relative); !failure.empty()) return failure;
+    if (std::string failure = Walk(folder, visit, relative, error); !failure.empty()) return failure;
   }
   return "";
 }
 
-// Why `folder` may not be replaced by a run's outputs; "" when it may: it is empty, or it holds
-// exactly what the manifest of the run that wrote it lists (files and their folders, nothing else),
-// and all of it can be removed.
-std::string RefusalToReplace(const fs::path& folder) {
+// One look at `folder` for RefusalToReplace; `vanished` is set when something in it went while it was
+// looked at (another run replacing it), which proves nothing of it.
+std::string RefusalSeen(const fs::path& folder, bool& vanished) {
   std::error_code error;
-  if (!fs::is_directory(folder, error)) return "it is not a folder";
+  if (!fs::is_directory(folder, error)) {
+    vanished = !fs::exists(fs::symlink_status(folder, error));
+    return "it is not a folder";
+  }
   std::vector<zApi::FolderEntry> top;
   if (zApi::ListFolder(zApi::PathText(folder), top) == zOK && top.empty()) return "";
   std::set<std::string> listed;
-  if (const std::string refusal = ReadManifest(folder, listed); !refusal.empty()) return refusal;
+  std::string manifest;
+  if (const std::string refusal = ReadManifest(folder, listed, &manifest); !refusal.empty()) {
+    vanished = !fs::exists(folder / kRunManifestName, error);
+    return refusal;
+  }
+  // Another run's outputs that took the folder's place while it was walked: looked at again.
+  const auto replaced = [&] {
+    std::ifstream in(folder / kRunManifestName, std::ios::binary);
+    return !in || std::string((std::istreambuf_iterator<char>(in)), {}) != manifest;
+  };
   std::set<std::string> foreign, readOnly; // sorted, so that the entry named is the same every time
-  const std::string failure = Walk(folder, [&](const std::string& relative, zApi::FolderEntry::Kind kind) {
-    const bool ours = kind == zApi::FolderEntry::Kind::Folder || kind == zApi::FolderEntry::Kind::File;
-    if (!ours || !listed.count(relative)) foreign.insert(relative);
-    else if (!ReadOnly(folder / zApi::SystemPath(relative)).empty()) readOnly.insert(relative);
-  });
-  if (!failure.empty()) return "it cannot be read: " + failure;
-  if (!foreign.empty()) return "it holds " + Quoted(*foreign.begin()) + ", which its run did not write";
-  if (const std::string reason = ReadOnly(folder); !reason.empty()) return "it is read-only (" + reason + ")";
-  if (!readOnly.empty())
+  int reason = 0;
+  const std::string failure = Walk(
+      folder,
+      [&](const std::string& relative, zApi::FolderEntry::Kind kind) {
+        const bool ours = kind == zApi::FolderEntry::Kind::Folder || kind == zApi::FolderEntry::Kind::File;
+        // A run killed while it marked the folder leaves its mark under the name it was made with.
+        const bool mark = kind == zApi::FolderEntry::Kind::File &&
+                          relative.rfind(std::string(zApi::HeldLock::kFolderMark) + ".new-", 0) == 0;
+        if (!ours || (!listed.count(relative) && !mark)) foreign.insert(relative);
+        else if (!Os::CanWrite(folder / zApi::SystemPath(relative))) {
+          if (errno == ENOENT) vanished = true; // gone: not read-only
+          else readOnly.insert(relative);
+        }
+      },
+      "", &reason);
+  if (!failure.empty()) {
+    vanished = vanished || reason == ENOENT || replaced();
+    return "it cannot be read: " + failure;
+  }
+  if (!foreign.empty()) {
+    vanished = vanished || replaced();
+    return "it holds " + Quoted(*foreign.begin()) + ", which its run did not write";
+  }
+  if (const std::string why = ReadOnly(folder); !why.empty()) {
+    vanished = vanished || errno == ENOENT;
+    return "it is read-only (" + why + ")";
+  }
+  if (!readOnly.empty()) {
+    vanished = vanished || replaced();
     return Quoted(*readOnly.begin()) + " in it is read-only (" + ReadOnly(folder / zApi::SystemPath(*readOnly.begin())) + ")";
-  return "";
+  }
+  return vanished ? "its entries went while it was read" : "";
+}
+
+// Why `folder` may not be replaced by a run's outputs; "" when it may: it is empty, or it holds
+// exactly what the manifest of the run that wrote it lists (files and their folders, nothing else),
+// and all of it can be removed. What went while it was looked at (a run replacing it) is looked at
+// again: a folder gone meanwhile is no refusal, and "" is answered for it.
+std::string RefusalToReplace(const fs::path& folder) {
+  std::string refusal;
+  for (int look = 0; look < 100; ++look) {
+    bool vanished = false;
+    refusal = RefusalSeen(folder, vanished);
+    if (!vanished) return refusal;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder, error))) return "";
+  }
+  return refusal;
 }
 
 // Hands `folder` and every folder below it to `syncer`, so that the names of the files are on disk
@@ -275,17 +330,33 @@ void OutputFolder::Published() {
 }
 
 void OutputFolder::CommitReplacing() {
-  std::error_code error;
-  if (!fs::exists(target_, error)) {
-    if (!Os::Rename(staging_, target_))
-      throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(errno));
-    Published();
-    zApi::UnregisterScratch(scratchSlot_);
-    SyncPath(target_.parent_path());
-    return;
+  for (int attempt = 0;; ++attempt) {
+    std::error_code error;
+    if (!fs::exists(target_, error)) {
+      // Never over a folder that appears meanwhile (another run's outputs): that one is judged below,
+      // as an earlier one.
+      if (Os::RenameNoReplace(staging_, target_)) {
+        Published();
+        zApi::UnregisterScratch(scratchSlot_);
+        SyncPath(target_.parent_path());
+        return;
+      }
+      const int reason = errno;
+      if ((reason != EEXIST && reason != ENOTEMPTY) || attempt >= 100)
+        throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(reason));
+      continue;
+    }
+    if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
+      throw HostError("will not replace " + Quoted(zApi::PathText(named_)) + ": " + refusal);
+    if (attempt < 100 && !fs::exists(target_, error)) continue; // gone while it was judged
+    if (ReplaceJudged() || attempt >= 100) return;
   }
-  if (const std::string refusal = RefusalToReplace(target_); !refusal.empty())
-    throw HostError("will not replace " + Quoted(zApi::PathText(named_)) + ": " + refusal);
+}
+
+// Puts the outputs in the place of the output folder judged replaceable; false when that folder went
+// meanwhile (it is then looked at again).
+bool OutputFolder::ReplaceJudged() {
+  std::error_code error;
   // One atomic exchange: at every moment a complete folder is under the target name. The old one
   // ends up under the staging name, which is removed (also when a signal comes first). It is held from
   // before the exchange until it is gone, so that no hidden folder of this run is ever unmarked (the
@@ -301,8 +372,9 @@ void OutputFolder::CommitReplacing() {
       leftover_ = staging_;
       earlier.Abandon(); // for the next run to remove
     }
-    return;
+    return true;
   }
+  if (errno == ENOENT && !fs::exists(target_, error)) return false;
   if (errno != EINVAL && errno != ENOSYS)
     throw HostError("cannot move the outputs to " + Quoted(zApi::PathText(target_)) + ": " + zApi::ErrorText(errno));
   // No exchange on this file system: the old folder is moved aside, held, and kept until the new one
@@ -313,6 +385,7 @@ void OutputFolder::CommitReplacing() {
   if (!Os::Rename(target_, old)) {
     const int reason = errno;
     fs::remove(old, error);
+    if (reason == ENOENT) return false;
     throw HostError("cannot move the old " + Quoted(zApi::PathText(target_)) + " aside: " + zApi::ErrorText(reason));
   }
   zApi::SetHidden(zApi::PathText(old), true);
@@ -330,6 +403,7 @@ void OutputFolder::CommitReplacing() {
     leftover_ = old;
     earlier.Abandon(); // for the next run to remove
   }
+  return true;
 }
 
 } // namespace TlPryx

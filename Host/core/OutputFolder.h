@@ -44,6 +44,7 @@ public:
 private:
   void CommitMadeFolders();
   void CommitReplacing();
+  bool ReplaceJudged();
   void Published();
 
   std::filesystem::path named_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <zApi/zFolderList.h>
@@ -30,17 +31,16 @@ bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') |
 // only once it is older than this: a run of this release holds its folder a moment after making it.
 constexpr std::chrono::seconds kMoment{30};
 
-// Removes a left-over folder through descriptors (a link swapped in for a folder below it meanwhile is
-// removed, never followed), saying how far it got every second: a killed run may have left a
-// six-figure count of files. Only a folder of this user's: another's, named like a leftover, was put
-// there by somebody else, and is said and kept.
-void RemoveLeftover(const fs::path& path, std::ostream& report) {
+// Removes a left-over folder, taken by this run under the name `claimed`, through descriptors (a link
+// swapped in for a folder below it meanwhile is removed, never followed), saying how far it got every
+// second: a killed run may have left a six-figure count of files.
+void RemoveLeftover(const fs::path& shown, const fs::path& claimed, std::ostream& report) {
   using Clock = std::chrono::steady_clock;
   struct Progress {
     const fs::path& path;
     std::ostream& report;
     Clock::time_point next = Clock::now() + std::chrono::seconds(1);
-  } progress{path, report};
+  } progress{shown, report};
   const auto say = [](void* context, unsigned long removed) {
     auto& p = *static_cast<Progress*>(context);
     if (Clock::now() < p.next) return;
@@ -49,24 +49,24 @@ void RemoveLeftover(const fs::path& path, std::ostream& report) {
     p.next += std::chrono::seconds(1);
   };
   zApi::RemovalLeft left;
-  if (zApi::RemoveOwnFolder(zApi::PathText(path), say, &progress, &left) || errno == ENOENT) return;
+  if (zApi::RemoveOwnFolder(zApi::PathText(claimed), say, &progress, &left) || errno == ENOENT) return;
   const int reason = errno;
-  if (reason == EPERM)
-    report << "tlpryx: keeping " << Quoted(zApi::PathText(path))
-           << ": another user owns it, so no run of this user left it\n" << std::flush;
-  else if (reason != ENOTDIR) // replaced by a link or a file meanwhile: nobody's leftover
-    report << "tlpryx: could not remove all of " << Quoted(zApi::PathText(path)) << ": "
+  if (reason != ENOTDIR) // replaced by a link or a file meanwhile: nobody's leftover
+    report << "tlpryx: could not remove all of " << Quoted(zApi::PathText(shown)) << " (moved to "
+           << Quoted(zApi::PathText(claimed)) << " for its removal): "
            << (left.entry.empty() ? zApi::ErrorText(reason)
                                   : Quoted(left.entry) + " in it stays: " + zApi::ErrorText(left.error))
            << "\n" << std::flush;
 }
 
-// How long ago `path` was last changed; nothing when that cannot be told.
-std::optional<std::chrono::seconds> Age(const fs::path& path) {
-  std::error_code error;
-  const auto written = fs::last_write_time(path, error);
-  if (error) return std::nullopt;
-  return std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - written);
+// The name under which this run takes the leftover `name` (".<name>.<kind>-<pid>-XXXXXX") for its
+// removal, without its last six characters: a "making" folder of this run's, held by it, so that one
+// whose removal was cut short after its mark went is judged dead once it is not young.
+std::string ClaimStem(std::string_view name) {
+  const size_t pidDash = name.rfind('-', name.rfind('-') - 1);
+  const std::string_view head = name.substr(0, pidDash); // ".<name>.<kind>"
+  return std::string(head.substr(0, head.rfind('.'))) + "." + std::string(kMaking) + "-" +
+         std::to_string(zApi::ProcessId()) + "-";
 }
 
 } // namespace
@@ -74,8 +74,8 @@ std::optional<std::chrono::seconds> Age(const fs::path& path) {
 // Made and held in one step, as others see it: the folder is made under the kind "making", held, and
 // then renamed (the hold follows it). A folder of the other kinds therefore bears a lock from the start,
 // and one without a lock is an earlier release's; a "making" folder without one was caught between its
-// making and its hold (or its run was killed there), and may be removed at once: its run, if it goes
-// on, finds it gone and makes another.
+// making and its hold, or its run was killed there: it is left alone while it is young, and removed
+// once it is older than a run of this release takes to hold it.
 TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name, std::string_view kind) {
   const std::string stem = "." + zApi::PathText(name) + ".";
   const std::string owner = "-" + std::to_string(zApi::ProcessId()) + "-";
@@ -88,7 +88,13 @@ TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name
     }
     const std::string unique = zApi::PathText(making.filename()).substr(stem.size() + kMaking.size() + owner.size());
     made.path = parent / zApi::SystemPath(stem + std::string(kind) + owner + unique);
-    if (made.hold.Hold(zApi::PathText(making)) == zOK) {
+    // A run that looks at the folder in that moment may hold it an instant (Windows): tried again.
+    zStatus held = made.hold.Hold(zApi::PathText(making));
+    for (int retry = 0; held == zERROR_UNAVAILABLE && retry < 100; ++retry) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      held = made.hold.Hold(zApi::PathText(making));
+    }
+    if (held == zOK) {
       if (Os::RenameNoReplace(making, made.path)) {
         zApi::SetHidden(zApi::PathText(made.path), true); // where a leading dot hides nothing
         return made;
@@ -103,6 +109,10 @@ TemporaryFolder MakeTemporaryFolder(const fs::path& parent, const fs::path& name
     }
     // A clean-up of another run took it between the making and the hold: another name is tried.
     const int reason = made.hold.Error();
+    if (held == zERROR_UNAVAILABLE) {
+      zApi::RemoveTree(zApi::PathText(making));
+      continue;
+    }
     if (reason != 0 && reason != ENOENT) {
       zApi::RemoveTree(zApi::PathText(making));
       throw HostError("cannot hold the folder " + Quoted(zApi::PathText(making)) + ": " + std::strerror(reason));
@@ -143,47 +153,56 @@ void RemoveDeadTemporaries(const fs::path& folder, std::ostream& report) {
   std::error_code error;
   for (const fs::path& path : named) {
     if (fs::symlink_status(path, error).type() != fs::file_type::directory) continue; // only folders are ours
-    const std::string text = zApi::PathText(path);
-    const long pid = TemporaryOwner(zApi::PathText(path.filename())).value_or(0);
+    const std::string text = zApi::PathText(path), name = zApi::PathText(path.filename());
+    const long pid = TemporaryOwner(name).value_or(0);
+    const bool making = name.find("." + std::string(kMaking) + "-" + std::to_string(pid) + "-") != std::string::npos;
+    // Nothing is judged while it may be a moment after its making; a "making" folder is held a moment
+    // after it, the others bear a lock from the start unless an earlier release made them.
     zApi::HeldLock hold;
-    const zApi::Leftover verdict = zApi::JudgeLeftover(text, pid, hold);
-    if (verdict == zApi::Leftover::Held || verdict == zApi::Leftover::Gone) continue; // its run goes on, or it went
+    const zApi::Leftover verdict = zApi::JudgeLeftover(text, pid, hold, making ? kMoment : zApi::kUnheldKept);
+    const std::string hours = std::to_string(zApi::kUnheldKept.count());
+    switch (verdict) {
+    case zApi::Leftover::Held:
+    case zApi::Leftover::Gone:
+    case zApi::Leftover::Young:
+      continue; // its run goes on, or it went, or it may be a moment after its making
+    case zApi::Leftover::Foreign:
+      report << "tlpryx: keeping " << Quoted(text) << ": another user owns it, so no run of this user left it\n"
+             << std::flush;
+      continue;
+    case zApi::Leftover::KeptForItsProcess:
+    case zApi::Leftover::KeptUnmarked:
+      // No lock in it: a run of an earlier release. A process id that names nothing here proves
+      // nothing: the run may be in a container or on another host.
+      report << "tlpryx: keeping " << Quoted(text) << ": no lock held, and "
+             << (verdict == zApi::Leftover::KeptForItsProcess
+                     ? "process " + std::to_string(pid) + " runs on this host"
+                     : "no process " + std::to_string(pid) + " here, which proves nothing of a run in a container "
+                                                             "or on another host")
+             << "; kept until it is " << hours << " hours old\n"
+             << std::flush;
+      continue;
+    case zApi::Leftover::Dead:
+      break;
+    }
     std::string why;
-    const std::string making = "." + std::string(kMaking) + "-" + std::to_string(pid) + "-";
-    if (verdict == zApi::Leftover::Dead && hold.Held()) {
-      // Its lock, which a run holds until it ends, however it ends, is held by nobody.
+    if (hold.Held()) // its lock, which a run holds until it ends, however it ends, is held by nobody
       why = "left by run " + std::to_string(pid) + ", which ended without finishing (nobody holds its lock)";
-    } else if (!hold.Held() && zApi::PathText(path.filename()).find(making) != std::string::npos) {
-      // Not held yet: its run, if it goes on, makes another. Said only when it is not a moment old,
-      // when its run has surely ended.
-      const std::optional<std::chrono::seconds> age = Age(path);
-      if (age && *age < kMoment) {
-        RemoveLeftover(path, report);
-        continue;
-      }
+    else if (making)
       why = "which run " + std::to_string(pid) + " had made but not yet held";
-    } else {
-      // No lock in it: a run of an earlier release, or one of this release a moment after making it. A
-      // process id that names nothing here proves nothing: the run may be in a container or on another
-      // host. Such a folder is kept until it is old, as one whose process runs here is.
-      const std::optional<std::chrono::seconds> age = Age(path);
-      const bool old = age && *age >= zApi::kUnheldKept;
-      const std::string hours = std::to_string(zApi::kUnheldKept.count());
-      if (!old) {
-        if (age && *age < kMoment) continue;
-        report << "tlpryx: keeping " << Quoted(text) << ": no lock held, and "
-               << (verdict == zApi::Leftover::KeptForItsProcess
-                       ? "process " + std::to_string(pid) + " runs on this host"
-                       : "no process " + std::to_string(pid) + " here, which proves nothing of a run in a container "
-                                                                "or on another host")
-               << "; kept until it is " << hours << " hours old\n"
-               << std::flush;
-        continue;
-      }
+    else
       why = "left by run " + std::to_string(pid) + ": no lock held, and unchanged for " + hours + " hours";
+    // Taken for this run under a name of its own before anything in it goes: a run that would still
+    // move it (to publish it) finds it gone, never emptied.
+    const std::string claimed = zApi::ClaimLeftover(text, zApi::PathText(folder / zApi::SystemPath(ClaimStem(name))), hold);
+    if (claimed.empty()) {
+      const int reason = errno;
+      if (reason != ENOENT && reason != EAGAIN)
+        report << "tlpryx: could not remove " << Quoted(text) << ": " << zApi::ErrorText(reason) << "\n" << std::flush;
+      continue;
     }
     report << "tlpryx: removing " << Quoted(text) << ", " << why << "\n" << std::flush;
-    RemoveLeftover(path, report);
+    RemoveLeftover(path, zApi::SystemPath(claimed), report);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <random>
@@ -310,6 +311,42 @@ TEST(TlPryx_OutputFolder, RemovesOnlyTheTemporariesOfEndedRuns) {
   EXPECT_EQ(ReadText(dir / "target" / "f.tif"), "behind a link");
 }
 
+// A run judges an earlier output folder while other runs replace it again and again (each one's outputs
+// under other names, a mark in some): what goes while it is looked at is no refusal; the run looks again.
+TEST(TlPryx_OutputFolder, AFolderReplacedWhileItIsJudgedIsJudgedAgain) {
+  TempDir dir;
+  const fs::path out = dir / "out";
+  const auto outputs = [](const fs::path& folder, int n) {
+    const std::string step = "step" + std::to_string(n % 3);
+    fs::create_directories(folder / step / "sub");
+    WriteText(folder / step / "sub" / "a.txt", "x");
+    WriteText(folder / kRunManifestName,
+              Json{{"steps", Json::array({Json{{"files", Json::array({step + "/sub/a.txt"})}}})}}.dump());
+    if (n % 2) WriteText(folder / zApi::HeldLock::kFolderMark, ""); // a run killed as it let go
+  };
+  outputs(out, 0);
+  std::atomic<bool> stop{false};
+  std::thread others([&] {
+    for (int n = 1; !stop.load(); ++n) {
+      const fs::path next = dir / ("next" + std::to_string(n));
+      outputs(next, n);
+      ::renameat2(AT_FDCWD, next.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE);
+      zApi::RemoveTree(next.string());
+    }
+  });
+  std::vector<std::string> refusals;
+  for (int i = 0; i < 400 && refusals.size() < 5; ++i) {
+    try {
+      OutputFolder folder(out);
+    } catch (const HostError& error) {
+      refusals.push_back(error.what());
+    }
+  }
+  stop = true;
+  others.join();
+  EXPECT_EQ(refusals, std::vector<std::string>{});
+}
+
 // A folder named as a leftover but owned by another user was put there by somebody else: no run of this
 // user left it, and it stays, said.
 TEST(TlPryx_OutputFolder, AnotherUsersFolderNamedAsALeftoverStays) {
@@ -321,6 +358,8 @@ TEST(TlPryx_OutputFolder, AnotherUsersFolderNamedAsALeftoverStays) {
   MarkAsKilledRuns(theirs);
   for (const fs::path& path : {theirs, theirs / "sub", theirs / "sub" / "f.tif", theirs / zApi::HeldLock::kFolderMark})
     ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+  // Not a moment old: one that is is not looked at, whosever it is.
+  fs::last_write_time(theirs, fs::file_time_type::clock::now() - std::chrono::minutes(1));
   std::ostringstream report;
   RemoveDeadTemporaries(dir.Path(), report);
   EXPECT_EQ(ReadText(theirs / "sub" / "f.tif"), "theirs");
@@ -655,9 +694,17 @@ TEST(TlPryx_Command, KilledRunsLeaveNothingAfterTheNextRun) {
     ::waitpid(pid, &status, 0);
   };
   for (int round = 0; round < 2; ++round) killDuringRun(); // a/b are made by the run
+  for (const std::string& name : Tree(dir.Path()))
+    if (name.find(".making-") != std::string::npos)
+      fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::minutes(1));
   ASSERT_EQ(RunProgram(BinDir() / "tlpryx", {"run", "--quiet", shortJob, "--out", out.string()}).exitCode, 0);
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("a"));
   for (int round = 0; round < 2; ++round) killDuringRun(); // "out" is replaced
+  // A run killed between making its folder and holding it leaves a folder that is not judged while it
+  // is young: the last run comes a minute later.
+  for (const std::string& name : Tree(dir.Path()))
+    if (name.find(".making-") != std::string::npos)
+      fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::minutes(1));
   const ProcessResult last = RunProgram(BinDir() / "tlpryx", {"run", "--quiet", shortJob, "--out", out.string()});
   ASSERT_EQ(last.exitCode, 0) << last.err;
   EXPECT_THAT(ListNames(dir.Path()), ElementsAre("a"));

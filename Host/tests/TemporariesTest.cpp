@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <set>
 #include <sstream>
 #include <vector>
 #include <zApi/zLock.h>
 #include <zApi/zWholeFile.h>
+#include <zApiTest/FileAge.h>
 
 #include <host/HostTestSupport.h>
 #include "Temporaries.h"
@@ -53,6 +55,9 @@ TEST(TlPryx_Temporaries, AKilledRunsFolderIsRemovedAndSaid) {
   WriteText(left / "gen" / "deeper" / "Surface_0.tif", "x");
   WriteText(left / "gen" / "Surface_1.tif", "x");
   WriteText(left / zApi::HeldLock::kFolderMark, "");
+  // Windows holds a folder by a handle, and bears no mark: nobody holding it tells only once it is not
+  // a moment old.
+  zApiTest::SetAge(left, std::chrono::hours(1));
   std::ostringstream report;
   RemoveDeadTemporaries(dir.Path(), report);
   EXPECT_TRUE(ListNames(dir.Path()).empty()) << report.str();

@@ -1,12 +1,17 @@
 #include <zApi/zLock.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string_view>
+#include <stdio.h> // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+#include "LeftoverClaim.h"
 
 namespace zApi {
 namespace {
@@ -50,10 +55,12 @@ std::string LockOwnerText() {
 void HeldLock::Release() noexcept {
   if (handle_ == kNone) return;
   // The mark goes before the lock: a run that looks meanwhile finds the folder unmarked. Through the
-  // folder's descriptor, wherever the folder was moved to meanwhile.
+  // folder's descriptor, wherever the folder was moved to meanwhile, and only the file held: nothing
+  // else of a folder is ever removed here.
   if (folder_ != kNone) {
-    ::unlinkat(static_cast<int>(folder_), kFolderMark, 0);
-    ::close(static_cast<int>(std::exchange(folder_, kNone)));
+    const int folder = static_cast<int>(std::exchange(folder_, kNone));
+    if (SameFile(static_cast<int>(handle_), folder, kFolderMark)) ::unlinkat(folder, kFolderMark, 0);
+    ::close(folder);
   }
   ::close(static_cast<int>(std::exchange(handle_, kNone)));
 }
@@ -95,7 +102,59 @@ int OpenFolder(const std::string& path) noexcept {
 // Whether the open folder `dir` is still what `path` names (it was not replaced meanwhile).
 bool StillNamed(int dir, const std::string& path) noexcept { return SameFile(dir, AT_FDCWD, path.c_str()); }
 
+// Renames `from` to `to` in the folder `dir` unless `to` is there (EEXIST then).
+int RenameNoReplaceAt(int dir, const char* from, const char* to) noexcept {
+  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the flag: a hard link fails just the same when the target exists.
+  if (::linkat(dir, from, dir, to, 0) != 0) return errno;
+  ::unlinkat(dir, from, 0);
+  return 0;
+}
+
+// A new lock file in the folder `dir`, locked before it takes the mark's name: its descriptor, or -1
+// with errno (EEXIST when a mark appeared meanwhile).
+int PlaceHeldMark(int dir) noexcept {
+  static std::atomic<unsigned> counter{0};
+  char name[64];
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::snprintf(name, sizeof name, "%s.new-%ld-%u", HeldLock::kFolderMark, static_cast<long>(::getpid()),
+                  counter.fetch_add(1, std::memory_order_relaxed));
+    const int fd = ::openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    int error = TryExclusive(fd) ? RenameNoReplaceAt(dir, name, HeldLock::kFolderMark) : errno;
+    if (error == 0) return fd;
+    ::unlinkat(dir, name, 0);
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
 } // namespace
+
+bool HeldLock::Holds(const std::string& path) const noexcept {
+  if (handle_ == kNone) return false;
+  return folder_ != kNone ? StillNamed(static_cast<int>(folder_), path)
+                          : SameFile(static_cast<int>(handle_), AT_FDCWD, path.c_str());
+}
+
+int RenameFolderNoReplace(const std::string& from, const std::string& to) noexcept {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the flag: the name is taken by an empty folder first, which a rename
+  // replaces in one step.
+  if (::mkdir(to.c_str(), 0700) != 0) return errno;
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int error = errno;
+  ::rmdir(to.c_str());
+  return error;
+}
 
 zStatus HeldLock::Take(int fd, int at, const char* named) noexcept {
   if (!TryExclusive(fd)) {
@@ -139,15 +198,33 @@ zStatus HeldLock::Hold(const std::string& path) noexcept {
     error_ = errno == ENOTDIR || errno == ELOOP ? ENOENT : errno; // replaced by something else: gone
     return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
   }
-  const int fd = OpenToHold(dir, kFolderMark, O_CREAT, 0600);
-  if (fd < 0) {
-    error_ = errno;
-    ::close(dir);
-    return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
-  }
-  if (const zStatus taken = Take(fd, dir, kFolderMark); taken != zOK) {
-    ::close(dir);
-    return taken;
+  for (int attempt = 0;; ++attempt) {
+    // A mark there already: another holder's, or one whose holder is gone, which is taken over.
+    int fd = OpenToHold(dir, kFolderMark, 0, 0);
+    if (fd >= 0) {
+      if (const zStatus taken = Take(fd, dir, kFolderMark); taken != zOK) {
+        ::close(dir);
+        return taken;
+      }
+      break;
+    }
+    if (errno != ENOENT || attempt == 100) {
+      error_ = errno == ENOENT ? EEXIST : errno;
+      ::close(dir);
+      return zERROR_IO;
+    }
+    // None: made and locked under a name of its own, then put in place, so that no run ever sees
+    // the mark while nobody holds it.
+    fd = PlaceHeldMark(dir);
+    if (fd >= 0) {
+      handle_ = fd;
+      break;
+    }
+    if (errno != EEXIST) {
+      error_ = errno;
+      ::close(dir);
+      return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
+    }
   }
   folder_ = dir;
   if (!StillNamed(dir, path)) { // replaced meanwhile
@@ -187,6 +264,26 @@ zStatus HeldLock::TakeOver(const std::string& path) noexcept {
   }
   folder_ = dir;
   return zOK;
+}
+
+bool HeldByAnother(const std::string& path) noexcept {
+  int fd = -1;
+  if (IsFolder(path)) {
+    const int dir = OpenFolder(path);
+    if (dir < 0) return false;
+    fd = ::openat(dir, HeldLock::kFolderMark, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    ::close(dir);
+  } else {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  }
+  if (fd < 0) return false;
+  // A shared lock, let go at once: it stops nobody but a holder that comes in that very moment.
+  int taken;
+  while ((taken = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  const bool held = taken != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 zStatus HeldLock::TryLockFile(const std::string& path, const std::string& guarded) noexcept {

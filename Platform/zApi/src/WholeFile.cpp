@@ -5,6 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +95,47 @@ std::string ErrorText(int error) { return std::strerror(error); }
 bool ProcessRuns(long pid) noexcept {
   if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool ProcessStartedAfter(long pid, const std::string& path) noexcept {
+#ifdef __linux__
+  if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
+  struct statx made {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &made) != 0) return false;
+  const struct statx_timestamp& at = (made.stx_mask & STATX_BTIME) ? made.stx_btime : made.stx_mtime;
+  // Field 22 of /proc/<pid>/stat: the start in clock ticks since boot, after the name in parentheses
+  // (which may hold anything, so read from its last ')').
+  char file[64], text[1024];
+  std::snprintf(file, sizeof file, "/proc/%ld/stat", pid);
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* field = std::strrchr(text, ')');
+  for (int i = 2; i < 22 && field; ++i) field = std::strchr(field + 1, ' ');
+  if (!field) return false;
+  char* end = nullptr;
+  const unsigned long long ticks = std::strtoull(field + 1, &end, 10);
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  timespec boot {}, wall {};
+  if (end == field + 1 || hz <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0 ||
+      ::clock_gettime(CLOCK_REALTIME, &wall) != 0)
+    return false;
+  using std::chrono::nanoseconds;
+  using std::chrono::seconds;
+  const nanoseconds up = seconds(boot.tv_sec) + nanoseconds(boot.tv_nsec);
+  const nanoseconds started = nanoseconds(static_cast<long long>(ticks * (1000000000ULL / hz)));
+  const nanoseconds now = seconds(wall.tv_sec) + nanoseconds(wall.tv_nsec);
+  const nanoseconds madeAt = seconds(at.tv_sec) + nanoseconds(at.tv_nsec);
+  // Ticks of 10 ms, file times of 2 s (FAT): a margin of both.
+  return now - (up - started) > madeAt + seconds(2);
+#else
+  (void)pid;
+  (void)path;
+  return false;
+#endif
 }
 
 bool EndWithParent() noexcept {

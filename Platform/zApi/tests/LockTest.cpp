@@ -1,6 +1,7 @@
 // Locks on temporaries and lock files, seen from two holders in one process (the system keeps them
 // apart just as it keeps two processes apart); the same locks across processes, across PID namespaces
 // and after a kill are in WholeFileTest.
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <process/ProgramRun.h>
 #include <zApi/zLock.h>
+#include <zApi/zWholeFile.h>
+#include <zApiTest/FileAge.h>
 
 namespace {
 
@@ -85,3 +88,28 @@ TEST_F(zApi_Lock, ALockFileNamesItsHolderToThoseWhoWait) {
 }
 
 } // namespace
+
+// A folder of a killed run that nobody holds, named with this process's id (Wine gives the first program
+// of a fresh wineserver the id its killed predecessor had): this process would hold a folder it made,
+// so its id proves nothing. On Windows, where a folder is held by an open handle and bears no mark, the
+// folder of a dead run is then dead; where a mark tells, a folder without one is kept by its age alone.
+// A moment old, it is not judged at all.
+TEST_F(zApi_Lock, AFolderNamedForThisProcessIsNotKeptForIt) {
+  const fs::path folder = folder_ / ("TlZykUtil-unpacking-" + std::to_string(zApi::ProcessId()) + "-SmQNbA");
+  fs::create_directory(folder);
+  zApi::HeldLock judge;
+  EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::Young);
+  EXPECT_FALSE(judge.Held());
+  zApiTest::SetAge(folder, std::chrono::hours(1));
+#ifdef _WIN32
+  EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::Dead);
+  EXPECT_TRUE(judge.Held());
+#else
+  EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::KeptUnmarked);
+#endif
+  judge.Release();
+  // Held by its run: live, whatever its age.
+  zApi::HeldLock run;
+  ASSERT_EQ(run.Hold(Utf8(folder)), zOK);
+  EXPECT_EQ(zApi::JudgeLeftover(Utf8(folder), zApi::ProcessId(), judge), zApi::Leftover::Held);
+}

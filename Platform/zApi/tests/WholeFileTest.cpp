@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -239,7 +241,8 @@ TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   const std::string gone = std::to_string(child);
-  const std::string self = std::to_string(::getpid());
+  // A process that runs here and began before the files were written; this process holds what it writes.
+  const std::string self = std::to_string(::getppid()), own = std::to_string(::getpid());
   const std::string folder = Folder();
   struct Case {
     std::string name;
@@ -250,6 +253,7 @@ TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
       {".a.unfinished-b.unfinished-" + gone + "-0", false, false},
       {".big.dll.unfinished-" + self + "-2", false, true}, // a running process's, which may hold none
       {".old.dll.unfinished-" + self + "-2", false, false}, // the same, but two days old
+      {".own.dll.unfinished-" + own + "-2", false, false},  // this process's id, which it would hold
       {".big.dll.unfinished-" + gone + "-3", true, true},   // held by a writer its id does not name
       {".big.dll.unfinished-" + self + "-1", true, true},
       {".big.dll.unfinished-" + gone + "-x", false, true},
@@ -271,7 +275,7 @@ TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
   fs::create_symlink("plain.dat", folder + "/.link.unfinished-" + gone + "-3");
   ASSERT_EQ(::mkfifo((folder + "/.fifo.unfinished-" + gone + "-4").c_str(), 0600), 0);
   std::vector<zApi::LeftoverNote> notes;
-  EXPECT_EQ(zApi::RemoveStaleTemporaries(folder, &notes), 3);
+  EXPECT_EQ(zApi::RemoveStaleTemporaries(folder, &notes), 4);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.name;
   std::vector<std::string> said;
   for (const zApi::LeftoverNote& note : notes)
@@ -281,7 +285,8 @@ TEST_F(zApi_WholeFile, StaleTemporariesOfGoneProcessesAreRemoved) {
   std::vector<std::string> expected{".a.unfinished-b.unfinished-" + gone + "-0 removed, " + gone,
                                     ".big.dll.unfinished-" + gone + "-1 removed, " + gone,
                                     ".big.dll.unfinished-" + self + "-2 kept, " + self,
-                                    ".old.dll.unfinished-" + self + "-2 removed, " + self};
+                                    ".old.dll.unfinished-" + self + "-2 removed, " + self,
+                                    ".own.dll.unfinished-" + own + "-2 removed, " + own};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(said, expected);
   EXPECT_TRUE(fs::is_directory(folder + "/.dir.unfinished-" + gone + "-2"));
@@ -504,6 +509,182 @@ TEST_F(zApi_WholeFile, AHoldFollowsItsFolderWhenItIsMoved) {
   owner.Abandon();
   zApi::HeldLock judge;
   EXPECT_EQ(zApi::JudgeLeftover(out, ::getpid(), judge), zApi::Leftover::Dead);
+}
+
+// A mark is held from the moment anyone can see it: a run that looks at a folder while its run holds
+// it, again and again, never finds the mark unheld (the run then was called dead), and the run's hold
+// is never refused because the other run looked.
+TEST_F(zApi_WholeFile, AMarkIsNeverSeenUnheld) {
+  const std::string folder = Folder() + "/.out.making-1-abcdef";
+  fs::create_directory(folder);
+  std::atomic<bool> stop{false};
+  std::atomic<int> dead{0}, looks{0};
+  std::thread judge([&] {
+    while (!stop.load()) {
+      zApi::HeldLock look;
+      if (zApi::JudgeLeftover(folder, 1, look) == zApi::Leftover::Dead) ++dead;
+      ++looks;
+    }
+  });
+  int refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    zApi::HeldLock owner;
+    if (owner.Hold(folder) != zOK) ++refused;
+  }
+  while (looks.load() < 1000) std::this_thread::yield(); // the judge looked often enough meanwhile
+  stop = true;
+  judge.join();
+  EXPECT_EQ(dead.load(), 0) << "a live holder was called dead";
+  EXPECT_EQ(refused, 0) << "a hold was refused because another run looked";
+}
+
+// A folder without a mark is judged by its age alone: a moment old it may be a run's a moment after its
+// making, and is not judged at all; older, it is kept (its run may be an earlier release's in a
+// container, whose process id names nobody here) until it is older than the caller keeps such a folder.
+TEST_F(zApi_WholeFile, AFolderWithoutAMarkIsJudgedByItsAgeAlone) {
+  const pid_t child = ::fork();
+  if (child == 0) _exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string folder = Folder() + "/TlZykUtil-unpacking-" + std::to_string(child) + "-abcdef";
+  fs::create_directory(folder);
+  const auto aged = [&](std::chrono::seconds age) {
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - age);
+  };
+  struct Case {
+    std::chrono::seconds age, kept;
+    zApi::Leftover verdict;
+  } cases[] = {
+      {std::chrono::seconds(0), zApi::kUnheldKept, zApi::Leftover::Young},
+      {std::chrono::seconds(0), std::chrono::seconds(30), zApi::Leftover::Young},
+      {std::chrono::hours(1), zApi::kUnheldKept, zApi::Leftover::KeptUnmarked},
+      {std::chrono::minutes(1), std::chrono::seconds(30), zApi::Leftover::Dead},
+      {std::chrono::hours(25), zApi::kUnheldKept, zApi::Leftover::Dead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.age.count()) + " s old, kept " + std::to_string(c.kept.count()) + " s");
+    aged(c.age);
+    zApi::HeldLock judge;
+    EXPECT_EQ(zApi::JudgeLeftover(folder, child, judge, c.kept), c.verdict);
+    EXPECT_FALSE(judge.Held()) << "a folder was marked by a run that only looked";
+    EXPECT_FALSE(fs::exists(folder + "/" + zApi::HeldLock::kFolderMark));
+  }
+}
+
+// Which process made a temporary that nobody holds: never this process (which holds what it makes), nor
+// one started after the temporary was made (its process id reused, as Windows and Wine reuse them at
+// once). One made after its process began may be that process's.
+TEST_F(zApi_WholeFile, NoMakerIsThisProcessNorOneStartedAfterTheTemporary) {
+  const std::string own = Folder() + "/.x.dat.unfinished-" + std::to_string(::getpid()) + "-0";
+  std::ofstream(own) << "x";
+  zApi::HeldLock judge;
+  EXPECT_EQ(zApi::JudgeLeftover(own, ::getpid(), judge), zApi::Leftover::Dead);
+  judge.Release();
+  const std::string before = Folder() + "/made-before";
+  std::ofstream(before) << "x";
+  // Past the steps of the clocks that tell a process's start from a file's birth (2 s on FAT).
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t later = ::fork();
+  ASSERT_GE(later, 0);
+  if (later == 0) {
+    char c;
+    ::close(go[1]);
+    (void)!::read(go[0], &c, 1);
+    _exit(0);
+  }
+  ::close(go[0]);
+  const std::string reused = Folder() + "/.y.dat.unfinished-" + std::to_string(later) + "-0";
+  ASSERT_EQ(::rename(before.c_str(), reused.c_str()), 0); // made before `later` began, named for it
+  EXPECT_EQ(zApi::JudgeLeftover(reused, later, judge), zApi::Leftover::Dead);
+  judge.Release();
+  const std::string its = Folder() + "/.z.dat.unfinished-" + std::to_string(later) + "-0";
+  std::ofstream(its) << "x";
+  EXPECT_EQ(zApi::JudgeLeftover(its, later, judge), zApi::Leftover::KeptForItsProcess);
+  ::close(go[1]);
+  ::waitpid(later, nullptr, 0);
+}
+
+// A folder of another user's, named and marked as a killed run's: only looked at. Nothing in it is
+// made or removed (its lock file stays for its owner), and it is never called dead, nor taken.
+TEST_F(zApi_WholeFile, AnotherUsersFolderIsOnlyLookedAt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user's can be made here by root only";
+  const std::string folder = Folder() + "/.out.partial-1-abcdef", mark = folder + "/" + zApi::HeldLock::kFolderMark;
+  fs::create_directory(folder);
+  std::ofstream(mark) << "";
+  ASSERT_EQ(::chmod(Folder().c_str(), 0777), 0);
+  ASSERT_EQ(::lchown(mark.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::lchown(folder.c_str(), 65534, 65534), 0);
+  fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  {
+    zApi::HeldLock judge;
+    EXPECT_EQ(zApi::JudgeLeftover(folder, 1, judge), zApi::Leftover::Foreign);
+    EXPECT_FALSE(judge.Held());
+  }
+  EXPECT_TRUE(fs::exists(mark)) << "another user's lock file was removed";
+  // Held by its owner's run: live.
+  const int held = ::open(mark.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  {
+    zApi::HeldLock judge;
+    EXPECT_EQ(zApi::JudgeLeftover(folder, 1, judge), zApi::Leftover::Held);
+  }
+  ::close(held);
+  EXPECT_TRUE(fs::exists(mark));
+  // A moment old: not looked at further.
+  fs::last_write_time(folder, fs::file_time_type::clock::now());
+  zApi::HeldLock judge;
+  EXPECT_EQ(zApi::JudgeLeftover(folder, 1, judge), zApi::Leftover::Young);
+}
+
+// A folder judged dead is taken under a name of the judge's before anything in it goes: held there, and
+// only the folder judged. One that moved meanwhile is not followed; one put in its place is given back.
+TEST_F(zApi_WholeFile, AFolderJudgedDeadIsTakenUnderANameOfTheJudges) {
+  const std::string folder = Folder() + "/.out.partial-1-abcdef", stem = Folder() + "/.out.old-2-";
+  const auto killed = [&] {
+    fs::create_directories(folder + "/gen");
+    std::ofstream(folder + "/gen/a.txt") << "left";
+    std::ofstream(folder + "/" + zApi::HeldLock::kFolderMark) << "";
+  };
+  killed();
+  zApi::HeldLock judge;
+  ASSERT_EQ(zApi::JudgeLeftover(folder, 1, judge), zApi::Leftover::Dead);
+  const std::string claimed = zApi::ClaimLeftover(folder, stem, judge);
+  ASSERT_EQ(claimed.substr(0, stem.size()), stem);
+  EXPECT_EQ(claimed.size(), stem.size() + 6);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(Read(claimed + "/gen/a.txt"), "left");
+  zApi::HeldLock other;
+  EXPECT_EQ(zApi::JudgeLeftover(claimed, 2, other), zApi::Leftover::Held) << "taken, but not held there";
+  judge.Release();
+  fs::remove_all(claimed);
+
+  // Moved away meanwhile (another run took it): not followed.
+  killed();
+  ASSERT_EQ(zApi::JudgeLeftover(folder, 1, judge), zApi::Leftover::Dead);
+  const std::string away = Folder() + "/away";
+  ASSERT_EQ(::rename(folder.c_str(), away.c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(zApi::ClaimLeftover(folder, stem, judge), "");
+  EXPECT_EQ(errno, ENOENT);
+  // And another folder put in its place meanwhile goes back where it was.
+  fs::create_directory(folder);
+  std::ofstream(folder + "/theirs.txt") << "theirs";
+  EXPECT_EQ(zApi::ClaimLeftover(folder, stem, judge), "");
+  EXPECT_EQ(Read(folder + "/theirs.txt"), "theirs");
+  judge.Release();
+  EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{".out.partial-1-abcdef", "away"}));
+
+  // A folder without a mark, judged dead by its age, is marked by the judge before it is moved.
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  ASSERT_EQ(zApi::JudgeLeftover(folder, 1, judge), zApi::Leftover::Dead);
+  EXPECT_FALSE(judge.Held());
+  const std::string unmarked = zApi::ClaimLeftover(folder, stem, judge);
+  ASSERT_FALSE(unmarked.empty());
+  EXPECT_TRUE(judge.Holds(unmarked));
 }
 
 // RemoveOwnFolder counts what it removes, the folder last, and removes no folder another user owns.

@@ -75,6 +75,8 @@ public:
   void Abandon() noexcept;
 
   bool Held() const noexcept { return handle_ != kNone; }
+  // Whether what this object holds is what `path` names now (not moved away, nor replaced).
+  bool Holds(const std::string& path) const noexcept;
   // Whether the hold is by a folder's lock file.
   bool HoldsMark() const noexcept { return folder_ != kNone; }
   // Who holds the lock file, as its holder described itself ("process 12 on host"); "" when unknown.
@@ -102,15 +104,32 @@ private:
 zAPI std::string LockOwnerText();
 
 // What a run makes of a temporary that another run left in a shared folder. A run of this release
-// holds its temporaries: held, it is live; a folder whose lock file nobody holds is dead. Anything
-// else nobody holds is dead unless its name's process runs on this host: a run of an older release,
-// which took no lock, may still be writing it; it is kept until it is older than kUnheldKept (a
-// process id is reused in the end).
-enum class Leftover { Held, KeptForItsProcess, Dead, Gone };
+// holds its temporaries from a moment after their making, and a folder's mark from the moment anyone
+// can see it: held, it is live (Held); a folder whose mark nobody holds is dead (Dead). A folder that
+// bears no mark, or (Windows) that nobody holds, is never judged while it is younger than
+// kUnheldYoung (Young): its run may be a moment after its making. Older, it is dead when it is
+// older than `unmarkedKept` (a run of an earlier release, which took no lock, or one that never came
+// to hold it); before that a folder without a mark is kept (KeptUnmarked), one that nobody holds on
+// Windows, and a file nobody holds, while its name's process may be its maker (KeptForItsProcess;
+// never this process, nor one started after it was last written). A folder of another user's is
+// only looked at (no lock taken, nothing made or removed in it): Held, Young, or Foreign.
+enum class Leftover { Held, KeptForItsProcess, Dead, Gone, Young, KeptUnmarked, Foreign };
 inline constexpr std::chrono::hours kUnheldKept{24};
+inline constexpr std::chrono::seconds kUnheldYoung{30};
 // `path` a temporary file or folder whose name carries the process id `pid` (0 when unknown). For
-// Dead, `lock` holds it where it bore a lock, so that it is removed before another run may take it.
-zAPI Leftover JudgeLeftover(const std::string& path, long pid, HeldLock& lock) noexcept;
+// Dead, `lock` holds it where it bore a lock, so that no other run takes it meanwhile.
+zAPI Leftover JudgeLeftover(const std::string& path, long pid, HeldLock& lock,
+                            std::chrono::seconds unmarkedKept = kUnheldKept) noexcept;
+// Takes a folder judged Dead for this run before anything in it is removed: holds it (where `lock`
+// does not yet), renames it in one step to `stem` and six letters or digits (a name nobody has), and
+// judges it again there: it must be the folder held. Answers the new name; "" when it moved meanwhile
+// (another run took it: errno ENOENT), another run holds it now (EAGAIN), or it cannot be renamed
+// (errno). Nothing
+// is ever removed where it was judged: a run that would follow it there finds it gone.
+zAPI std::string ClaimLeftover(const std::string& path, const std::string& stem, HeldLock& lock) noexcept;
+// Whether another run holds `path` (a file or a folder's mark), looked at without taking any lock
+// that would stop its holder, and without making or removing anything.
+zAPI bool HeldByAnother(const std::string& path) noexcept;
 
 } // namespace zApi
 #endif

@@ -120,6 +120,9 @@ zAPI bool RemoveTree(const std::string& path, RemovalLeft& left) noexcept;
 // `context` and the count of entries removed so far, after each one.
 zAPI bool RemoveOwnFolder(const std::string& path, void (*progress)(void* context, unsigned long removed) = nullptr,
                           void* context = nullptr, RemovalLeft* left = nullptr) noexcept;
+// Renames the file or folder `from` to `to` in one step unless `to` exists: 0, else an errno value
+// (EEXIST when `to` exists, ENOENT when `from` is gone).
+zAPI int MoveNoReplace(const std::string& from, const std::string& to) noexcept;
 // Whether `path` itself (not what a link there leads to) belongs to the user this process runs as.
 zAPI bool OwnedByThisUser(const std::string& path) noexcept;
 // The system's reason for an errno value of these calls, for messages. On Windows EBUSY stands for a
@@ -131,6 +134,10 @@ zAPI zStatus SyncParentFolder(const std::string& path) noexcept;
 // This process's id, and whether the process `pid` still runs (a process of another user counts).
 zAPI long ProcessId() noexcept;
 zAPI bool ProcessRuns(long pid) noexcept;
+// Whether the process `pid` runs and began after `path` was made (its birth time where the file
+// system keeps one, else its last change), by more than the steps of the clocks involved: then it
+// cannot have made it. False when that cannot be told.
+zAPI bool ProcessStartedAfter(long pid, const std::string& path) noexcept;
 // Has the system end this process when the process that started it ends, for helper programs whose
 // work is pointless without their caller. False when that caller has gone already; true where the
 // system offers no such request (the caller then ends its helpers itself).

@@ -9,6 +9,7 @@
 #include <utility>
 #include <windows.h>
 
+#include "../LeftoverClaim.h"
 #include "WinText.h"
 
 namespace zApi {
@@ -74,6 +75,45 @@ zStatus HeldLock::Hold(const std::string& path) noexcept {
     error_ = ENOMEM;
     return zERROR_MEMORY;
   }
+}
+
+bool HeldLock::Holds(const std::string& path) const noexcept {
+  if (handle_ == kNone) return false;
+  try {
+    const std::wstring wide = zapi::win::WidePath(path);
+    if (wide.empty()) return false;
+    const HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = GetFileInformationByHandle(AsHandle(handle_), &a) && GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+  } catch (...) {
+    return false;
+  }
+}
+
+int RenameFolderNoReplace(const std::string& from, const std::string& to) noexcept {
+  try {
+    const std::wstring source = zapi::win::WidePath(from), target = zapi::win::WidePath(to);
+    if (source.empty() || target.empty()) return ENOENT;
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : zapi::win::ErrnoOf(error);
+  } catch (...) {
+    return ENOMEM;
+  }
+}
+
+// A hold is a handle that shares reading with nobody: one taken and let go at once meets it. (A holder
+// that comes in that very moment is refused once, and tries again.)
+bool HeldByAnother(const std::string& path) noexcept {
+  HeldLock probe;
+  return probe.Hold(path) == zERROR_UNAVAILABLE;
 }
 
 // The writer's handle shares reading with nobody's hold: the hold is by name, as any other.

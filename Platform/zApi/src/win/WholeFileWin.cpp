@@ -115,6 +115,28 @@ bool ProcessRuns(long pid) noexcept {
   return runs;
 }
 
+bool ProcessStartedAfter(long pid, const std::string& path) noexcept {
+  if (pid <= 0) return false;
+  try {
+    const std::wstring wide = zapi::win::WidePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA made{};
+    if (wide.empty() || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &made)) return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return false;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const bool known = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!known) return false;
+    const auto ticks = [](const FILETIME& t) {
+      return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    // In steps of 100 ns; file times of 2 s on FAT: a margin of that.
+    return ticks(created) > ticks(made.ftCreationTime) + 20000000ULL;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Windows has no such request: the caller keeps its helpers in a job that ends with it.
 bool EndWithParent() noexcept { return true; }
 

@@ -72,7 +72,8 @@ TEST_F(TlAddOn_SettingsSideBySide, TwoManagersSavingAtOnceKeepBothSettings) {
 TEST_F(TlAddOn_SettingsSideBySide, WhatKilledManagersLeftGoesWithTheNextSave) {
   const std::string path = folder_ + "/Default.ini";
   ZykFixtures::WriteFile(path, "[Main]\nTar_Path=/p/\n");
-  const std::string gone = std::to_string(GonePid()), running = std::to_string(::getpid());
+  // A process that runs here and began before the file was written (this process holds what it writes).
+  const std::string gone = std::to_string(GonePid()), running = std::to_string(::getppid());
   const std::vector<std::string> left{".Default.ini.partial-" + gone + "-3", ".Default.ini.unfinished-" + gone + "-0"};
   for (const std::string& name : left) ZykFixtures::WriteFile(folder_ + "/" + name, "[Main]\nTar_Path=/half");
   const std::string kept = ".Default.ini.partial-" + running + "-1";

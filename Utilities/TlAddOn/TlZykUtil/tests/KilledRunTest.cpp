@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <sys/wait.h>
@@ -81,6 +82,8 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   const std::string gone = std::to_string(GonePid());
   const std::string running = std::to_string(::getpid());
   ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + gone + "-AbC123/1/tool/a.so", "x");
+  // Marked as a run of this release marks its folder, the mark held by nobody: its run was killed.
+  ZykFixtures::WriteFile(tmp_ + "/TlZykUtil-unpacking-" + gone + "-AbC123/" + zApi::HeldLock::kFolderMark, "");
   ZykFixtures::WriteFile(root_ + "/fw/.Out-14.2.3.dat.unfinished-" + gone + "-0", "x");
   ZykFixtures::WriteFile(host + "/bin/win64/plugins/.w.dll.unfinished-" + gone + "-2", "x");
   ZykFixtures::WriteFile(host + "/.zykPackages.xml.unfinished-" + gone + "-1", "x");
@@ -96,8 +99,13 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
   std::vector<zApi::HeldLock> holds(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(holds[i].Hold(root_ + kept[i]), zOK) << kept[i];
   std::vector<std::string> expected = kept;
-  const std::string earlier = "/tmp/TlZykUtil-unpacking-" + running + "-AbC124";
+  // An earlier release's run, still going: its process began long before its folder was last written
+  // (the first process of this system stands for it). Not a moment old: a folder without a mark is not
+  // judged while its run may be a moment after its making.
+  const std::string earlierRun = "1";
+  const std::string earlier = "/tmp/TlZykUtil-unpacking-" + earlierRun + "-AbC124";
   ZykFixtures::WriteFile(root_ + earlier + "/1/tool/a.so", "x");
+  fs::last_write_time(zApi::SystemPath(root_ + earlier), fs::file_time_type::clock::now() - std::chrono::seconds(40));
   expected.push_back(earlier);
   std::sort(expected.begin(), expected.end());
 
@@ -113,7 +121,7 @@ TEST_F(TlZykUtil_KilledRuns, TheNextRunRemovesWhatKilledRunsLeft) {
                                      host + "/.zykPackages.xml.unfinished-" + gone + "-1"})
     EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: removing '" + Shown(removed) + "', left by run " + gone +
                                             ", which ended without finishing\n"));
-  EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: keeping '" + Shown(root_ + earlier) + "': its run " + running +
+  EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: keeping '" + Shown(root_ + earlier) + "': its run " + earlierRun +
                                           " still runs on this host, and a run of an earlier release holds no lock\n"));
 
   // Kills at random moments of a run; the next run succeeds and leaves nothing of them.
@@ -188,6 +196,45 @@ TEST_F(TlZykUtil_KilledRuns, ALinkSwappedInDuringTheRemovalIsNotFollowed) {
   }
 }
 
+// Runs started side by side, each making unpacking folders again and again in one temporary folder:
+// none is refused its folder because another looked at it in that moment, none calls a live run's
+// folder a leftover, and nothing is left.
+TEST_F(TlZykUtil_KilledRuns, RunsMakingUnpackingFoldersAtOnceNeitherFailNorRemoveEachOther) {
+  constexpr int kRuns = 4, kFolders = 1500;
+  std::vector<pid_t> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string said = root_ + "/said" + std::to_string(i);
+      const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, 1);
+      ::setenv("TMPDIR", tmp_.c_str(), 1);
+      int failed = 0;
+      for (int n = 0; n < kFolders; ++n) {
+        try {
+          TlZykUtil::ScratchFolder scratch;
+          ZykFixtures::WriteFile(scratch.NewFolder("tool") + "/a.so", "x");
+        } catch (const std::exception& error) {
+          std::cout << "failed: " << error.what() << std::endl;
+          ++failed;
+        }
+      }
+      std::cout.flush();
+      _exit(failed == 0 ? 0 : 1);
+    }
+    runs.push_back(pid);
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(runs[i], &status, 0), runs[i]);
+    const std::string said = ZykFixtures::ReadFile(root_ + "/said" + std::to_string(i));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said.substr(0, 2000);
+    EXPECT_EQ(said.find("removing"), std::string::npos) << said.substr(0, 2000);
+  }
+  EXPECT_TRUE(fs::is_empty(zApi::SystemPath(tmp_)));
+}
+
 // What another user placed in a shared temporary folder under a leftover's name is not this run's
 // to remove, whatever its process id says; the run says why it keeps it.
 TEST_F(TlZykUtil_KilledRuns, AnotherUsersFolderIsKept) {
@@ -197,12 +244,18 @@ TEST_F(TlZykUtil_KilledRuns, AnotherUsersFolderIsKept) {
                                       {{"a.so", "a"}});
   const std::string leftover = tmp_ + "/TlZykUtil-unpacking-" + std::to_string(GonePid()) + "-Other1";
   ZykFixtures::WriteFile(leftover + "/1/tool/a.so", "theirs");
+  // Marked by their killed run: the mark is theirs too, and stays.
+  const std::string mark = leftover + "/" + zApi::HeldLock::kFolderMark;
+  ZykFixtures::WriteFile(mark, "");
   for (const auto& entry : fs::recursive_directory_iterator(zApi::SystemPath(leftover)))
     ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::lchown(leftover.c_str(), 65534, 65534), 0);
+  // Not a moment old: one that is is not looked at, whosever it is.
+  fs::last_write_time(zApi::SystemPath(leftover), fs::file_time_type::clock::now() - std::chrono::minutes(1));
   const auto r = RunConfig(Config("Out", {fw}, {package}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ZykFixtures::ReadFile(leftover + "/1/tool/a.so"), "theirs");
+  EXPECT_TRUE(fs::exists(zApi::SystemPath(mark))) << "their lock file was removed";
   EXPECT_THAT(r.out, ::testing::HasSubstr("TlZykUtil: keeping '" + Shown(leftover) + "': it is not this user's\n"));
   EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("removing '" + Shown(leftover))));
 }
