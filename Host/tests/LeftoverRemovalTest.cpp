@@ -68,7 +68,7 @@ TEST(TlPryx_LeftoverRemoval, ALeftoverOfAnyDepthGoes) {
 }
 
 // A file nobody may remove (immutable, which only root may mark) in a leftover: the rest goes, and the
-// report names the file and the reason.
+// report names the folder, where it was moved for its removal, the file and the reason.
 TEST(TlPryx_LeftoverRemoval, WhatStaysIsSaid) {
   TempDir dir;
   const fs::path leftover = MakeKilledRunsLeftover(dir / "shared", "Stuck1");
@@ -87,9 +87,15 @@ TEST(TlPryx_LeftoverRemoval, WhatStaysIsSaid) {
   flags &= ~FS_IMMUTABLE_FL;
   ::ioctl(file, FS_IOC_SETFLAGS, &flags);
   ::close(file);
-  EXPECT_THAT(report.str(), HasSubstr("tlpryx: could not remove all of '" + leftover.string() +
-                                      "': 'gen/stuck.tif' in it stays: Operation not permitted\n"));
-  EXPECT_FALSE(fs::exists(leftover / "gen" / "other.tif"));
+  // Taken under a name of this run's before its removal: the report names both.
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir / "shared")) left.push_back(entry.path());
+  ASSERT_EQ(left.size(), 1u) << report.str();
+  EXPECT_THAT(report.str(), HasSubstr("tlpryx: could not remove all of '" + leftover.string() + "' (moved to '" +
+                                      left[0].string() +
+                                      "' for its removal): 'gen/stuck.tif' in it stays: Operation not permitted\n"));
+  EXPECT_TRUE(fs::exists(left[0] / "gen" / "stuck.tif"));
+  EXPECT_FALSE(fs::exists(left[0] / "gen" / "other.tif"));
 }
 
 } // namespace

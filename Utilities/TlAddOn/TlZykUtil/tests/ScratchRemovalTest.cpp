@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <process/PosixProcess.h>
+#include <zApi/zLock.h>
 
 #include "InjectorFixture.h"
 
@@ -33,8 +34,9 @@ TEST_F(TlZykUtil_ScratchRemoval, APackageWithDeepFoldersLeavesNothing) {
   EXPECT_THAT(r.err, ::testing::Not(HasSubstr("could not remove")));
 }
 
-// A killed run's folder holding a file nobody may remove (immutable, which only root may mark): the
-// next run removes the rest, and says what stays and why, by its path in the folder.
+// A killed run's folder (its mark held by nobody) holding a file nobody may remove (immutable, which
+// only root may mark): the next run takes it, removes the rest, and says where the folder now is and
+// what stays in it and why.
 TEST_F(TlZykUtil_ScratchRemoval, WhatCouldNotBeRemovedIsSaid) {
   const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
   const std::string package = Package("tool", Manifest("*", "Tool", {{"linux_arm7", {{"ZykApp", "a.so", "/user/a.so", ""}}}}),
@@ -42,6 +44,7 @@ TEST_F(TlZykUtil_ScratchRemoval, WhatCouldNotBeRemovedIsSaid) {
   const std::string leftover = tmp_ + "/TlZykUtil-unpacking-" + std::to_string(ZykTest::GonePid()) + "-Stuck1";
   ZykFixtures::WriteFile(leftover + "/1/tool/stuck.so", "x");
   ZykFixtures::WriteFile(leftover + "/1/tool/other.so", "x");
+  ZykFixtures::WriteFile(leftover + "/" + zApi::HeldLock::kFolderMark, "");
   const int file = ::open((leftover + "/1/tool/stuck.so").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(file, 0);
   int flags = 0;
@@ -55,9 +58,13 @@ TEST_F(TlZykUtil_ScratchRemoval, WhatCouldNotBeRemovedIsSaid) {
   ::ioctl(file, FS_IOC_SETFLAGS, &flags);
   ::close(file);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("TlZykUtil: could not remove all of '" + Shown(leftover) + "': '" +
+  const std::vector<std::string> left = TempLeftovers();
+  ASSERT_EQ(left.size(), 1u) << r.err;
+  EXPECT_THAT(left[0], ::testing::StartsWith("TlZykUtil-making-"));
+  EXPECT_THAT(r.err, HasSubstr("TlZykUtil: could not remove all of '" + Shown(tmp_ + "/" + left[0]) + "': '" +
                                Shown("1/tool/stuck.so") + "' in it stays: Operation not permitted\n"));
-  EXPECT_FALSE(ZykFixtures::Exists(leftover + "/1/tool/other.so"));
+  EXPECT_TRUE(ZykFixtures::Exists(tmp_ + "/" + left[0] + "/1/tool/stuck.so"));
+  EXPECT_FALSE(ZykFixtures::Exists(tmp_ + "/" + left[0] + "/1/tool/other.so"));
 }
 
 } // namespace
