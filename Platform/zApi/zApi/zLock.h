@@ -29,12 +29,14 @@ public:
   HeldLock() = default;
   HeldLock(HeldLock&& other) noexcept
       : handle_(std::exchange(other.handle_, kNone)), folder_(std::exchange(other.folder_, kNone)),
-        error_(other.error_), holder_(std::move(other.holder_)) {}
+        identity_{other.identity_[0], other.identity_[1]}, error_(other.error_), holder_(std::move(other.holder_)) {}
   HeldLock& operator=(HeldLock&& other) noexcept {
     if (this != &other) {
       Release();
       handle_ = std::exchange(other.handle_, kNone);
       folder_ = std::exchange(other.folder_, kNone);
+      identity_[0] = other.identity_[0];
+      identity_[1] = other.identity_[1];
       error_ = other.error_;
       holder_ = std::move(other.holder_);
     }
@@ -96,6 +98,9 @@ private:
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone; // a descriptor, or a Windows handle
   std::intptr_t folder_ = kNone; // POSIX: the held folder, whose lock file goes on Release wherever it is
+  // Windows: the volume and file index of what is held, read as it was taken (0 when unknown). Some
+  // systems answer a handle's volume no more once its folder was renamed; what is held keeps both.
+  std::uint64_t identity_[2] = {0, 0};
   int error_ = 0;
   std::string holder_;
 };

@@ -19,6 +19,15 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 
 constexpr DWORD kLockOffsetHigh = 0x40000000; // 2^62: past any text the file holds
 
+// The volume and the file index of what `h` opens: what stays of it when it is renamed.
+bool Identify(HANDLE h, std::uint64_t (&identity)[2]) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  identity[0] = info.dwVolumeSerialNumber;
+  identity[1] = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
 } // namespace
 
 std::string LockOwnerText() {
@@ -31,6 +40,7 @@ std::string LockOwnerText() {
 
 void HeldLock::Release() noexcept {
   if (handle_ != kNone) CloseHandle(AsHandle(std::exchange(handle_, kNone)));
+  identity_[0] = identity_[1] = 0;
 }
 
 // No folder bears a lock file here: what nobody holds is judged dead already.
@@ -70,6 +80,7 @@ zStatus HeldLock::Hold(const std::string& path) noexcept {
       return error_ == ENOENT ? zERROR_NOT_FOUND : zERROR_IO;
     }
     handle_ = reinterpret_cast<std::intptr_t>(h);
+    Identify(h, identity_);
     return zOK;
   } catch (...) {
     error_ = ENOMEM;
@@ -86,10 +97,9 @@ bool HeldLock::Holds(const std::string& path) const noexcept {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    const bool same = GetFileInformationByHandle(AsHandle(handle_), &a) && GetFileInformationByHandle(named, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                      a.nFileIndexLow == b.nFileIndexLow;
+    std::uint64_t held[2] = {identity_[0], identity_[1]}, now[2] = {0, 0};
+    if (held[0] == 0 && held[1] == 0) Identify(AsHandle(handle_), held);
+    const bool same = Identify(named, now) && held[0] == now[0] && held[1] == now[1];
     CloseHandle(named);
     return same;
   } catch (...) {
@@ -176,6 +186,7 @@ zStatus HeldLock::LockFileImpl(const std::string& path, const std::string&, bool
     // Only a help for people: a lock whose line could not be written is held all the same.
     if (SetEndOfFile(h)) WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     handle_ = reinterpret_cast<std::intptr_t>(h);
+    Identify(h, identity_);
     return zOK;
   } catch (...) {
     error_ = ENOMEM;
