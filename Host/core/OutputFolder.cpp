@@ -109,12 +109,16 @@ std::string RefusalSeen(const fs::path& folder, bool& vanished) {
   if (zApi::ListFolder(zApi::PathText(folder), top) == zOK && top.empty()) return "";
   std::set<std::string> listed;
   std::string manifest;
+  // Runs of one job write the same manifest: its time tells one run's outputs from another's.
+  const auto written = fs::last_write_time(folder / kRunManifestName, error);
   if (const std::string refusal = ReadManifest(folder, listed, &manifest); !refusal.empty()) {
     vanished = !fs::exists(folder / kRunManifestName, error);
     return refusal;
   }
   // Another run's outputs that took the folder's place while it was walked: looked at again.
   const auto replaced = [&] {
+    std::error_code changed;
+    if (fs::last_write_time(folder / kRunManifestName, changed) != written || changed) return true;
     std::ifstream in(folder / kRunManifestName, std::ios::binary);
     return !in || std::string((std::istreambuf_iterator<char>(in)), {}) != manifest;
   };
