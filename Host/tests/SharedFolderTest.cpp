@@ -100,7 +100,15 @@ public:
     if (!ended_ && ::waitpid(pid_, &status_, 0) == pid_) ended_ = true;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
-  std::string Said() const { return ReadText(err_); }
+  // What the run said. Under emulation the host's loader, starting the emulator, meets the preload too
+  // (a library of the other class) and says so: that line is the emulator's, not the run's.
+  std::string Said() const {
+    std::istringstream text(ReadText(err_));
+    std::string said;
+    for (std::string line; std::getline(text, line);)
+      if (line.find("from LD_PRELOAD cannot be preloaded (wrong ELF class") == std::string::npos) said += line + "\n";
+    return said;
+  }
 
 private:
   fs::path ready_, go_, err_;
