@@ -151,14 +151,20 @@ std::string DescribeCase(const std::string& moment, const SharedCase& v) {
          (v.namespaced == 0 ? "" : v.namespaced == 1 ? ", stopped run in a PID namespace" : ", other run in a PID namespace");
 }
 
+// The shared output parent below `dir`, and a job of two input sets beside it: its path.
+std::string SharedParentAndJob(const fs::path& dir) {
+  fs::create_directories(dir / "shared");
+  const std::string job = (dir / "j.json").string();
+  WriteText(job, R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
+                     "inputs": {"Input": {"kind": "empty", "count": 2}}}]})");
+  return job;
+}
+
 // One case of the matrix: run A stopped at `moment`, run B whole meanwhile, then A goes on.
 void RunSharedCase(const std::string& moment, const SharedCase& v) {
   TempDir dir;
   const fs::path shared = dir / "shared";
-  fs::create_directories(shared);
-  const std::string job = (dir / "j.json").string();
-  WriteText(job, R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
-                     "inputs": {"Input": {"kind": "empty", "count": 2}}}]})");
+  const std::string job = SharedParentAndJob(dir.Path());
   // A killed run's folder, which one of the two removes (and says so).
   const std::string gone = std::to_string(ZykTest::GonePid());
   const std::string leftoverName = ".outL.partial-" + gone + "-Dead01";
@@ -225,10 +231,7 @@ TEST(TlPryx_SharedFolder, ARemovalNeverEmptiesAFolderItsRunPublished) {
     SCOPED_TRACE(namespaced ? "the remover in a PID namespace" : "both in one namespace");
     TempDir dir;
     const fs::path shared = dir / "shared";
-    fs::create_directories(shared);
-    const std::string job = (dir / "j.json").string();
-    WriteText(job, R"({"steps": [{"name": "gen", "tool": "ZykAppTestTool",
-                       "inputs": {"Input": {"kind": "empty", "count": 2}}}]})");
+    const std::string job = SharedParentAndJob(dir.Path());
     Runner a(dir.Path(), "a", {"run", "--quiet", job, "--out", (shared / "outA").string()}, "make", "", false);
     ASSERT_TRUE(a.Stopped()) << a.Said();
     Runner b(dir.Path(), "b", {"run", "--quiet", job, "--out", (shared / "outB").string()}, "remove", "", namespaced == 2);

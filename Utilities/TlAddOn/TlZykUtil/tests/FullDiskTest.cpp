@@ -36,14 +36,21 @@ private:
   bool ok_ = false;
 };
 
-using TlZykUtil_FullDisk = TlZykUtil_Program;
+// A package whose one library (1 MiB) the file size limits below stop, set up to be added: its path.
+class TlZykUtil_FullDisk : public TlZykUtil_Program {
+protected:
+  std::string BigPackageConfigured() {
+    const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
+    const std::string package =
+        Package("big", Manifest("*", "Big", {{"linux_arm7", {{"ZykApp", "lib/libBig.so", "/user/libBig.so", ""}}}}),
+                {{"lib/libBig.so", std::string(1 << 20, 'b')}});
+    ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw}, {package}));
+    return package;
+  }
+};
 
 TEST_F(TlZykUtil_FullDisk, TheUnpackersFailureSaysWhyAndWhere) {
-  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
-  const std::string package =
-      Package("big", Manifest("*", "Big", {{"linux_arm7", {{"ZykApp", "lib/libBig.so", "/user/libBig.so", ""}}}}),
-              {{"lib/libBig.so", std::string(1 << 20, 'b')}});
-  ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw}, {package}));
+  const std::string package = BigPackageConfigured();
   ZykFixtures::RunResult r;
   {
     const FileSizeLimit limit(64 * 1024);
@@ -61,11 +68,7 @@ TEST_F(TlZykUtil_FullDisk, TheUnpackersFailureSaysWhyAndWhere) {
 // Killed by the signal the limit sends, the unpacker has no exit status: the signal is said, by its
 // number and the system's description.
 TEST_F(TlZykUtil_FullDisk, AnUnpackerKilledByASignalSaysWhich) {
-  const std::string fw = Firmware("14.2.3.dat", Script("14.2.3", "Vaskel"));
-  const std::string package =
-      Package("big", Manifest("*", "Big", {{"linux_arm7", {{"ZykApp", "lib/libBig.so", "/user/libBig.so", ""}}}}),
-              {{"lib/libBig.so", std::string(1 << 20, 'b')}});
-  ZykFixtures::WriteFile(app_ + "/update_config.xml", Config("Out", {fw}, {package}));
+  BigPackageConfigured();
   ZykFixtures::RunResult r;
   {
     const FileSizeLimit limit(64 * 1024, true);
