@@ -332,16 +332,17 @@ int StrongestCompassEdge(const MatTemplatedz8u& image, int enough, const Barcode
   return strongest;
 }
 
-std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart, const Barcode::Deadline* deadline) {
+std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart, const Barcode::Deadline* deadline,
+                                   const char* stage) {
   constexpr int kBlock = 16, kStep = 2, kMinPoints = 4, kMaxClusters = 32;
   std::vector<cv::Rect> boxes;
   const cv::Mat m = image.GetMat();
   if (m.rows < 3 || m.cols < 3) return boxes;
   // Every second pixel of every second row: an edge crossing a block still leaves several points.
   // Two passes over them rather than a copy of their edges, which would cost a large image megabytes.
-  const auto forEachPoint = [&m, deadline](auto&& visit) {
+  const auto forEachPoint = [&m, deadline, stage](auto&& visit) {
     for (int y = 1; y + 1 < m.rows; y += kStep) {
-      if (deadline && (y - 1) % kBlock == 0) deadline->Check("the DataMatrix codes' places were sought");
+      if (deadline && (y - 1) % kBlock == 0) deadline->Check(stage);
       const uint8_t* up = m.ptr<uint8_t>(y - 1);
       const uint8_t* mid = m.ptr<uint8_t>(y);
       const uint8_t* down = m.ptr<uint8_t>(y + 1);
@@ -501,39 +502,45 @@ int CodeSearch::SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayLis
                   nullptr);
 }
 
-std::vector<int> TileStarts(int extent, int tile) {
-  std::vector<int> starts;
-  if (extent <= 0 || tile <= 0) return starts;
-  const int step = std::max(1, tile / 2);
-  for (int at = 0;; at += step) {
-    if (at + tile >= extent) {
-      starts.push_back(std::max(0, extent - tile));
-      break;
+std::vector<cv::Rect> QRTiles(const cv::Size& image, const std::vector<cv::Rect>& candidates) {
+  std::vector<cv::Rect> tiles;
+  if (std::max(image.width, image.height) <= kQRTileSides[0]) return tiles;
+  for (const int side : kQRTileSides) {
+    const size_t first = tiles.size();
+    const int cols = std::min(side, image.width), rows = std::min(side, image.height);
+    for (size_t k = 0; k < candidates.size() && k < static_cast<size_t>(kQRTileCandidates); ++k) {
+      const cv::Rect& c = candidates[k];
+      // A code is read only whole inside a tile; one that a tile of this side already holds is read there.
+      if (c.width > cols || c.height > rows) continue;
+      if (std::any_of(tiles.begin() + static_cast<ptrdiff_t>(first), tiles.end(),
+                      [&](const cv::Rect& t) { return (t & c) == c; }))
+        continue;
+      const int x = std::clamp(c.x + c.width / 2 - cols / 2, 0, image.width - cols);
+      const int y = std::clamp(c.y + c.height / 2 - rows / 2, 0, image.height - rows);
+      tiles.emplace_back(x, y, cols, rows);
     }
-    starts.push_back(at);
   }
-  return starts;
+  return tiles;
 }
 
 // zbar binarizes a QR code against the mean of a window that grows with the image (an eighth of its
 // side, up to 256 pixels). Around a small code on a large plate that window is nearly all plate: the
 // threshold sits at the plate's level and the plate's noise breaks up the code's quiet zone and light
-// modules. A tile of a small plate's size gives the code the share of the window it has there.
+// modules. A tile of a small plate's size gives the code the share of the window it has there. Only
+// where edges stand out of the plate's noise: elsewhere no code is there to give a share to, and the
+// tiles of a whole image cost several scans of it.
 int CodeSearch::SearchQRTiles(MatTemplatedz8u& image, std::string& text, zArrayList locations, int32_t& symbolType) {
   static constexpr const char* origin = "Nd::Tools::SurfaceBarcode::SearchQRTiles";
   const cv::Mat whole = image.GetMat();
   if (whole.empty() || std::max(whole.cols, whole.rows) <= kQRTileSides[0]) return 0;
   const zPoint3d64f offset = image.Offset(), scale = image.Scale();
-  for (const int side : kQRTileSides) {
-    const int cols = std::min(side, whole.cols), rows = std::min(side, whole.rows);
-    for (const int row : TileStarts(whole.rows, side))
-      for (const int col : TileStarts(whole.cols, side)) {
-        if (deadline_) deadline_->Check("the QR tiles were searched");
-        MatTemplatedz8u tile(rows, cols, nullptr,
-                             {offset.x + col * scale.x, offset.y + row * scale.y, offset.z}, scale);
-        whole(cv::Rect(col, row, cols, rows)).copyTo(tile.GetMat());
-        if (ScanZbar(tile, ZBAR_QRCODE, origin, text, locations, &symbolType)) return 1;
-      }
+  for (const cv::Rect& t :
+       QRTiles(whole.size(), EdgeClusters(image, kQRTileEdgeStart, deadline_, "the QR tiles were searched"))) {
+    if (deadline_) deadline_->Check("the QR tiles were searched");
+    MatTemplatedz8u tile(t.height, t.width, nullptr, {offset.x + t.x * scale.x, offset.y + t.y * scale.y, offset.z},
+                         scale);
+    whole(t).copyTo(tile.GetMat());
+    if (ScanZbar(tile, ZBAR_QRCODE, origin, text, locations, &symbolType)) return 1;
   }
   return 0;
 }

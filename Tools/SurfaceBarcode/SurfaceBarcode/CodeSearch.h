@@ -41,12 +41,19 @@ DmtxTime DeadlineAfter(DmtxTime start, int32_t timeoutMs);
 // across the ring of neighbours). Stops early once a pixel reaches `enough`.
 int StrongestCompassEdge(const MatTemplatedz8u& image, int enough, const Barcode::Deadline* deadline = nullptr);
 
-// The sides of the tiles SearchQRTiles scans, largest first; each tile overlaps its neighbours by half.
+// The sides of the tiles SearchQRTiles scans, largest first.
 inline constexpr int kQRTileSides[] = {512, 256};
 
-// The first columns (rows) of tiles `tile` wide that cover `extent` in steps of half a tile, the last
-// one ending at the image's edge: every span up to half a tile lies inside one tile.
-std::vector<int> TileStarts(int extent, int tile);
+// The places EdgeClusters finds that QR tiles are laid over, the most edges first, and the edge they
+// start from (a step of some 8 grey levels; the plate's noise raises it).
+inline constexpr int kQRTileCandidates = 3;
+inline constexpr int kQRTileEdgeStart = 32;
+
+// The QR tiles of an image of `image`'s size over `candidates` (boxes of EdgeClusters): for each tile
+// side, a tile about the middle of each of the first kQRTileCandidates boxes that fits in one, kept
+// inside the image, unless a tile of that side already holds the box. None for an image no larger
+// than a tile.
+std::vector<cv::Rect> QRTiles(const cv::Size& image, const std::vector<cv::Rect>& candidates);
 
 // Images wider or longer than this have their DataMatrix search start at EdgeClusters.
 inline constexpr int kClusterSearchSide = 512;
@@ -54,9 +61,10 @@ inline constexpr int kClusterSearchSide = 512;
 // Where codes may lie in `image`: boxes (pixels) around clusters of 16 x 16 blocks that edges cross,
 // edges of at least `edgeStart` and four times the image's median edge (its noise), with a block's
 // margin; the clusters with the most edge points first, at most 32, none over half the image.
-// `deadline`, when given, is checked before each row of blocks (TimeUp).
+// `deadline`, when given, is checked before each row of blocks (TimeUp, naming `stage`).
 std::vector<cv::Rect> EdgeClusters(const MatTemplatedz8u& image, int edgeStart,
-                                   const Barcode::Deadline* deadline = nullptr);
+                                   const Barcode::Deadline* deadline = nullptr,
+                                   const char* stage = "the DataMatrix codes' places were sought");
 
 // The 200 x 200 rectified square of dot-peened DataMatrix codes and its target corners.
 inline constexpr int kDotCanvas = 200;
@@ -83,8 +91,9 @@ public:
   virtual int Search1dSmoothed(MatTemplatedz8u& image, int32_t codeType, std::string& text, zArrayList locations,
                                int32_t& symbolType);
   virtual int SearchQRDot(MatTemplatedz8u& image, std::string& text, zArrayList locations);
-  // QR codes in overlapping tiles of an image wider or longer than the largest tile (kQRTileSides),
-  // for codes a scan of the whole image misses; `symbolType` is zbar's QR type on a read.
+  // QR codes in overlapping tiles (QRTiles) about the places where edges stand out (EdgeClusters) of an
+  // image wider or longer than the largest tile, for codes a scan of the whole image misses;
+  // `symbolType` is zbar's QR type on a read.
   virtual int SearchQRTiles(MatTemplatedz8u& image, std::string& text, zArrayList locations, int32_t& symbolType);
   // `timeoutMs` 0 is no limit; a negative limit is refused (Tl::Exception zERROR_RANGE).
   virtual int Search2d(MatTemplatedz8u& image, int32_t timeoutMs, std::string& text, zArrayList locations);

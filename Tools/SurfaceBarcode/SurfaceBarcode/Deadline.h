@@ -44,4 +44,31 @@ private:
   int32_t timeoutMs_ = 0;
 };
 
+// TimeOut for one kind of limited search over every look of an input set: a second look through
+// another conversion gets what the first left, so that the input set never spends more on it than
+// the one TimeOut.
+class Budget {
+public:
+  using Clock = Deadline::Clock;
+
+  explicit Budget(int32_t timeoutMs = 0) : timeoutMs_(timeoutMs > 0 ? timeoutMs : 0) {}
+  // The deadline of the next search: what is left, from now; one already passed once it is spent.
+  Deadline Start() const {
+    if (timeoutMs_ == 0) return Deadline();
+    const auto total = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(timeoutMs_));
+    return Deadline(Clock::now() + (total - spent_), timeoutMs_);
+  }
+  void Spend(Clock::duration d) { spent_ += d; }
+
+private:
+  int32_t timeoutMs_;
+  Clock::duration spent_{};
+};
+
+// The limited searches' budgets of one input set.
+struct SearchBudgets {
+  explicit SearchBudgets(int32_t timeoutMs) : datamatrix(timeoutMs), qrTiles(timeoutMs) {}
+  Budget datamatrix, qrTiles;
+};
+
 } // namespace Nd::Tools::Barcode

@@ -95,31 +95,41 @@ int32_t MapZbarSymbolType(int32_t zbarType) {
 }
 
 SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
-                       PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType) {
-  // TimeOut limits the DataMatrix search and the QR tiles, each from its own start; the other searches
-  // run to their end, as the preparation does. A limited search out of time reads nothing and the
-  // next one runs; when none read, the time that ran out is what is said (TimeUp).
+                       PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType,
+                       SearchBudgets* budgets) {
+  // TimeOut limits the DataMatrix search and the QR tiles, each by what it spent of its own budget; the
+  // other searches run to their end, as the preparation does. A limited search out of time reads
+  // nothing and the next one runs; when none read, the time that ran out is what is said (TimeUp).
   struct Watch {
     CodeSearch& search;
     ~Watch() { search.SetDeadline(nullptr); }
   } watch{search};
+  SearchBudgets own(timeoutMs);
+  SearchBudgets& budget = budgets ? *budgets : own;
   std::string ranOut;
-  const auto limited = [&](const auto& run) {
-    const Deadline limit = Deadline::After(timeoutMs);
-    search.SetDeadline(&limit);
-    try {
-      const bool read = run();
-      search.SetDeadline(nullptr);
-      return read;
-    } catch (const TimeUp& e) {
-      search.SetDeadline(nullptr);
-      if (ranOut.empty()) ranOut = e.what();
+  const auto limited = [&](Budget& of, const char* what, const auto& run) {
+    const Deadline limit = of.Start();
+    if (limit.Passed()) { // spent on an earlier look
+      if (ranOut.empty()) ranOut = "the TimeOut of " + std::to_string(timeoutMs) + " ms was spent before " + what;
       return false;
     }
+    const auto start = Budget::Clock::now();
+    search.SetDeadline(&limit);
+    bool read = false;
+    try {
+      read = run();
+    } catch (const TimeUp& e) {
+      if (ranOut.empty()) ranOut = e.what();
+    }
+    search.SetDeadline(nullptr);
+    of.Spend(Budget::Clock::now() - start);
+    return read;
   };
   if ((flags.oneD || flags.qr) && search.Search1d(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
-  if (flags.datamatrix && limited([&] { return search.Search2d(images.decode, timeoutMs, text, locations) != 0; }))
+  if (flags.datamatrix && limited(budget.datamatrix, "the DataMatrix search", [&] {
+        return search.Search2d(images.decode, timeoutMs, text, locations) != 0;
+      }))
     return SearchKind::Datamatrix;
   if (flags.datamatrixDot && search.Search2dDot(images.location, images.dotDecode, text, locations))
     return SearchKind::DatamatrixDot;
@@ -129,8 +139,10 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
   // through a median, once nothing was read.
   if ((flags.oneD || flags.qr) && search.Search1dSmoothed(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
-  // Last: the tiles cost a few scans of the whole image, and only large images have them.
-  if (flags.qr && limited([&] { return search.SearchQRTiles(images.decode, text, locations, symbolType) != 0; }))
+  // Last: the tiles cost a few scans, and only large images have them.
+  if (flags.qr && limited(budget.qrTiles, "the QR tiles", [&] {
+        return search.SearchQRTiles(images.decode, text, locations, symbolType) != 0;
+      }))
     return SearchKind::Zbar;
   if (!ranOut.empty()) throw TimeUp(ranOut);
   return SearchKind::None;

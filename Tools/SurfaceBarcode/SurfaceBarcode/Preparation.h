@@ -26,9 +26,11 @@ struct PreparedImages {
 };
 
 // The searches the flags allow, in their order, until one reads a code. The DataMatrix search and the
-// QR tiles each stop `timeoutMs` after they start (0: no limit); when nothing was read and one of them
-// ran out of time, TimeUp names it.
+// QR tiles each stop once they spent `timeoutMs` (0: no limit), counted over every call given the same
+// `budgets` (without, over this call); when nothing was read and one of them ran out of time, TimeUp
+// names it.
 SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
-                       PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType);
+                       PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType,
+                       SearchBudgets* budgets = nullptr);
 
 } // namespace Nd::Tools::Barcode

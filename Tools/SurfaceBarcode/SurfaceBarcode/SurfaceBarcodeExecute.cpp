@@ -148,6 +148,8 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   keptScale = scale;
   PreparedImages* shown = nullptr; // the images the diagnostic outputs show: the look that read, else the first
   std::string ranOut;
+  // The second look's limited searches get what the first left of TimeOut.
+  SearchBudgets budgets(params.TimeOut);
   for (PreparedImages* look : looks) {
     if (look == nullptr) continue;
     convert(look);
@@ -158,8 +160,8 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
     if (shown == nullptr) shown = look;
     int32_t symbolType = 0;
     try {
-      if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, *look, text, locations.Get(), symbolType) !=
-          SearchKind::None) {
+      if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, *look, text, locations.Get(), symbolType,
+                      &budgets) != SearchKind::None) {
         ++found;
         shown = look;
         break;

@@ -252,27 +252,38 @@ Nd::Vision::MatTemplatedz8u NoisyPlate(const std::vector<CodeLayout>& codes, int
   return image;
 }
 
-TEST(SurfaceBarcode_SearchQRTiles, TilesHoldEverySpanOfHalfATile) {
+// A tile about each of the first few places that fits one, unless a tile of that side holds it already.
+TEST(SurfaceBarcode_SearchQRTiles, TilesLieAboutThePlacesEdgesStandOut) {
   struct Case {
-    int extent, tile;
-    std::vector<int> starts;
+    const char* name;
+    cv::Size image;
+    std::vector<cv::Rect> candidates, tiles;
   };
   const Case cases[] = {
-      {0, 512, {}},          {100, 512, {0}},          {512, 512, {0}},          {513, 512, {0, 1}},
-      {1000, 512, {0, 256, 488}}, {1024, 512, {0, 256, 512}}, {700, 256, {0, 128, 256, 384, 444}},
+      {"no larger than a tile", {512, 400}, {{10, 10, 40, 40}}, {}},
+      {"no place, no tile", {1100, 900}, {}, {}},
+      {"one small place: a tile of each side about it",
+       {1100, 900},
+       {{800, 600, 40, 40}},
+       {{564, 364, 512, 512}, {692, 492, 256, 256}}},
+      {"kept inside the image", {1100, 900}, {{0, 880, 30, 20}}, {{0, 388, 512, 512}, {0, 644, 256, 256}}},
+      {"a place larger than a tile has none of that side",
+       {1100, 900},
+       {{100, 100, 300, 200}},
+       {{0, 0, 512, 512}}},
+      {"a place a tile holds already gets none",
+       {1100, 900},
+       {{100, 100, 40, 40}, {300, 300, 40, 40}},
+       {{0, 0, 512, 512}, {0, 0, 256, 256}, {192, 192, 256, 256}}},
+      {"the first three places only",
+       {2000, 2000},
+       {{0, 0, 600, 600}, {0, 0, 600, 600}, {0, 0, 600, 600}, {1000, 1000, 40, 40}},
+       {}},
+      {"an image narrower than a tile", {1100, 300}, {{800, 100, 40, 40}}, {{564, 0, 512, 300}, {692, 0, 256, 256}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.extent) + " / " + std::to_string(c.tile));
-    const std::vector<int> starts = Nd::Tools::TileStarts(c.extent, c.tile);
-    EXPECT_EQ(starts, c.starts);
-    // Inside the image, and any span of half a tile lies wholly in one of them.
-    for (int s : starts) EXPECT_LE(s + std::min(c.tile, c.extent), c.extent);
-    const int half = c.tile / 2;
-    for (int a = 0; a + half <= c.extent; ++a) {
-      bool inside = false;
-      for (int s : starts) inside = inside || (s <= a && a + half <= s + c.tile);
-      ASSERT_TRUE(inside) << "span at " << a;
-    }
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Nd::Tools::QRTiles(c.image, c.candidates), c.tiles);
   }
 }
 

@@ -1,4 +1,5 @@
 // Image preparation, the choice of searches and their order.
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -207,6 +208,44 @@ TEST(SurfaceBarcode_Deadline, ASearchOutOfTimeLetsTheNextOnesRun) {
   EXPECT_EQ(TimeUpText([&] { RunSearches(none, all, Any, 200, images, text, nullptr, type); }),
             "the TimeOut of 200 ms passed while the DataMatrix codes' places were sought");
   EXPECT_EQ(none.calls, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed"}));
+}
+
+// The TimeOut is one budget for the limited searches of every look of an input set: a look after one
+// that spent it runs no DataMatrix search and says so; one after a look that spent part of it gets the rest.
+TEST(SurfaceBarcode_Deadline, LooksOfAnInputSetShareOneTimeOut) {
+  struct SeesItsDeadline : BarcodeTest::FakeSearch {
+    int32_t leftMs = -1;
+    int Search2d(Nd::Vision::MatTemplatedz8u& image, int32_t timeout, std::string& text, zArrayList l) override {
+      leftMs = deadline_ ? deadline_->LeftMs() : -1;
+      return FakeSearch::Search2d(image, timeout, text, l);
+    }
+  };
+  PreparedImages images;
+  images.decode = Ramp(40, 40);
+  SearchFlags dataMatrix;
+  SelectSearches(Datamatrix, dataMatrix);
+  std::string text;
+  int32_t type = 0;
+
+  SearchBudgets partly(200);
+  partly.datamatrix.Spend(std::chrono::milliseconds(150));
+  SeesItsDeadline rest;
+  EXPECT_EQ(RunSearches(rest, dataMatrix, Datamatrix, 200, images, text, nullptr, type, &partly), SearchKind::None);
+  EXPECT_EQ(rest.calls, (std::vector<std::string>{"2d"}));
+  EXPECT_GE(rest.leftMs, 1);
+  EXPECT_LE(rest.leftMs, 50);
+
+  SearchBudgets spent(200);
+  spent.datamatrix.Spend(std::chrono::milliseconds(200));
+  SeesItsDeadline none;
+  EXPECT_EQ(TimeUpText([&] { RunSearches(none, dataMatrix, Datamatrix, 200, images, text, nullptr, type, &spent); }),
+            "the TimeOut of 200 ms was spent before the DataMatrix search");
+  EXPECT_TRUE(none.calls.empty());
+  // Each kind has its own: the tiles keep theirs, and a TimeOut of 0 has no limit however much is spent.
+  EXPECT_FALSE(spent.qrTiles.Start().Passed());
+  Budget unlimited(0);
+  unlimited.Spend(std::chrono::hours(1));
+  EXPECT_FALSE(unlimited.Start().Bounded());
 }
 
 } // namespace
