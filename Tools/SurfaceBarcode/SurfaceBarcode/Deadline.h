@@ -44,19 +44,21 @@ private:
   int32_t timeoutMs_ = 0;
 };
 
-// TimeOut for one kind of limited search over every look of an input set: a second look through
-// another conversion gets what the first left, so that the input set never spends more on it than
-// the one TimeOut.
+// TimeOut for one kind of limited search over every look of an input set, so that the input set never
+// spends more on it than the one TimeOut. Each look gets an even share of what is left, the last one
+// all of it: a code that one look's image does not give up may read quickly in the next one's.
 class Budget {
 public:
   using Clock = Deadline::Clock;
 
   explicit Budget(int32_t timeoutMs = 0) : timeoutMs_(timeoutMs > 0 ? timeoutMs : 0) {}
-  // The deadline of the next search: what is left, from now; one already passed once it is spent.
-  Deadline Start() const {
+  // The deadline of the next search of a look with `looksLeft` looks to go (this one too): its share of
+  // what is left, from now; one already passed once all is spent. None for a TimeOut of 0.
+  Deadline Start(int looksLeft = 1) const {
     if (timeoutMs_ == 0) return Deadline();
     const auto total = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(timeoutMs_));
-    return Deadline(Clock::now() + (total - spent_), timeoutMs_);
+    const auto left = total - spent_;
+    return Deadline(Clock::now() + (looksLeft > 1 ? left / looksLeft : left), timeoutMs_);
   }
   void Spend(Clock::duration d) { spent_ += d; }
 
@@ -65,10 +67,13 @@ private:
   Clock::duration spent_{};
 };
 
-// The limited searches' budgets of one input set.
+// The limited searches' budgets of one input set, and how many looks are still to come (the one
+// searching now too).
 struct SearchBudgets {
-  explicit SearchBudgets(int32_t timeoutMs) : datamatrix(timeoutMs), qrTiles(timeoutMs) {}
+  explicit SearchBudgets(int32_t timeoutMs, int looks = 1)
+      : datamatrix(timeoutMs), qrTiles(timeoutMs), looksLeft(looks) {}
   Budget datamatrix, qrTiles;
+  int looksLeft;
 };
 
 } // namespace Nd::Tools::Barcode

@@ -108,8 +108,8 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
   SearchBudgets& budget = budgets ? *budgets : own;
   std::string ranOut;
   const auto limited = [&](Budget& of, const char* what, const auto& run) {
-    const Deadline limit = of.Start();
-    if (limit.Passed()) { // spent on an earlier look
+    const Deadline limit = of.Start(budget.looksLeft);
+    if (limit.Passed()) { // spent by earlier looks
       if (ranOut.empty()) ranOut = "the TimeOut of " + std::to_string(timeoutMs) + " ms was spent before " + what;
       return false;
     }

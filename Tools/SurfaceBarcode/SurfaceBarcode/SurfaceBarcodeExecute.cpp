@@ -148,7 +148,7 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   keptScale = scale;
   PreparedImages* shown = nullptr; // the images the diagnostic outputs show: the look that read, else the first
   std::string ranOut;
-  // The second look's limited searches get what the first left of TimeOut.
+  // The limited searches spend one TimeOut over both looks.
   SearchBudgets budgets(params.TimeOut);
   for (PreparedImages* look : looks) {
     if (look == nullptr) continue;
@@ -156,6 +156,7 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
     const cv::Size size = look->decode.GetSize();
     if (size.width < 1 || size.height < 1) break;
     searched = true;
+    budgets.looksLeft = look == looks[0] && looks[1] != nullptr ? 2 : 1;
     PrepareImages(scale, params.Settings(), look->decode, look->location, look->dotDecode, look->dotSecond, flags.Dot());
     if (shown == nullptr) shown = look;
     int32_t symbolType = 0;

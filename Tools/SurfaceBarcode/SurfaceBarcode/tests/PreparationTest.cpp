@@ -210,8 +210,8 @@ TEST(SurfaceBarcode_Deadline, ASearchOutOfTimeLetsTheNextOnesRun) {
   EXPECT_EQ(none.calls, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed"}));
 }
 
-// The TimeOut is one budget for the limited searches of every look of an input set: a look after one
-// that spent it runs no DataMatrix search and says so; one after a look that spent part of it gets the rest.
+// The TimeOut is one budget for the limited searches of every look of an input set: a look with another
+// to come gets half of it; the last look gets the rest, and none once all is spent, which it says.
 TEST(SurfaceBarcode_Deadline, LooksOfAnInputSetShareOneTimeOut) {
   struct SeesItsDeadline : BarcodeTest::FakeSearch {
     int32_t leftMs = -1;
@@ -226,6 +226,13 @@ TEST(SurfaceBarcode_Deadline, LooksOfAnInputSetShareOneTimeOut) {
   SelectSearches(Datamatrix, dataMatrix);
   std::string text;
   int32_t type = 0;
+
+  SearchBudgets two(200, 2);
+  SeesItsDeadline first;
+  EXPECT_EQ(RunSearches(first, dataMatrix, Datamatrix, 200, images, text, nullptr, type, &two), SearchKind::None);
+  EXPECT_EQ(first.calls, (std::vector<std::string>{"2d"}));
+  EXPECT_GE(first.leftMs, 1);
+  EXPECT_LE(first.leftMs, 100);
 
   SearchBudgets partly(200);
   partly.datamatrix.Spend(std::chrono::milliseconds(150));
