@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace Nd::Vision {
@@ -146,9 +148,42 @@ double Slope(const Grid& g, bool alongRows) {
   return Median(d);
 }
 
+// A double's bits as an unsigned key of the same order (NaN aside): the sign bit set for positive
+// values, every bit flipped for negative ones.
+uint64_t OrderKey(double v) {
+  const auto bits = std::bit_cast<uint64_t>(v);
+  return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+double FromOrderKey(uint64_t key) { return std::bit_cast<double>(key >> 63 ? key & ~(uint64_t{1} << 63) : ~key); }
+
+// `v` in ascending order as std::sort leaves it (no NaN; no negative zero, which would come before
+// zero), by counting the keys' 16-bit digits from the lowest: a few passes over the values in place
+// of a comparison sort's many. A digit that all keys share leaves the order as it is.
+void SortDoubles(std::vector<double>& v) {
+  constexpr int kDigitBits = 16;
+  constexpr size_t kDigits = size_t{1} << kDigitBits;
+  if (v.size() < kDigits / 4) {
+    std::sort(v.begin(), v.end());
+    return;
+  }
+  std::vector<uint64_t> keys(v.size()), sorted(v.size());
+  std::transform(v.begin(), v.end(), keys.begin(), OrderKey);
+  std::vector<size_t> starts(kDigits);
+  for (int shift = 0; shift < 64; shift += kDigitBits) {
+    std::fill(starts.begin(), starts.end(), size_t{0});
+    for (uint64_t k : keys) ++starts[(k >> shift) & (kDigits - 1)];
+    if (starts[(keys[0] >> shift) & (kDigits - 1)] == keys.size()) continue;
+    size_t start = 0;
+    for (size_t& s : starts) start += std::exchange(s, start);
+    for (uint64_t k : keys) sorted[starts[(k >> shift) & (kDigits - 1)]++] = k;
+    keys.swap(sorted);
+  }
+  std::transform(keys.begin(), keys.end(), v.begin(), FromOrderKey);
+}
+
 // The most crowded level of the residuals: the middle of the window `width` wide that holds most of them.
 double Mode(std::vector<double> v, double width) {
-  std::sort(v.begin(), v.end());
+  SortDoubles(v);
   size_t best = 0, bestBegin = 0, end = 0;
   for (size_t begin = 0; begin < v.size(); ++begin) {
     while (end < v.size() && v[end] <= v[begin] + width) ++end;
@@ -231,6 +266,56 @@ void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols,
   }
 }
 
+// The heights above a plane of the three rows about the one a pass is at, each worked out once for the
+// pass rather than once for every neighbourhood it is part of. A null point, and the column beside
+// either edge and the row beyond the first or last, hold NaN, which every comparison of a test on the
+// neighbours takes as false: such points are no neighbours.
+class AboveRows {
+public:
+  AboveRows(const Grid& g, const double (&plane)[3])
+      : g_(g), plane_{plane[0], plane[1], plane[2]},
+        buffer_(3 * (static_cast<size_t>(g.cols) + 2), std::numeric_limits<double>::quiet_NaN()) {}
+
+  // Rows r - 1, r and r + 1 at hand; a pass asks for its rows in order from the first.
+  void MoveTo(int r) {
+    if (r == 0 || r != at_ + 1) {
+      Fill(r - 1);
+      Fill(r);
+    }
+    Fill(r + 1);
+    at_ = r;
+  }
+  // Row r + dr (dr from -1 to 1) of the last MoveTo(r), indexed by column from -1 to cols.
+  const double* Row(int dr) const { return buffer_.data() + Offset(at_ + dr); }
+
+  // The height above the plane at (r, c), as every pass computes it.
+  double At(int r, int c) const { return g_.At(r, c) - (plane_[0] + plane_[1] * c + plane_[2] * r); }
+
+private:
+  size_t Offset(int r) const { return static_cast<size_t>((r + 3) % 3) * (static_cast<size_t>(g_.cols) + 2) + 1; }
+  void Fill(int r) {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    double* row = buffer_.data() + Offset(r);
+    if (r < 0 || r >= g_.rows) {
+      std::fill_n(row - 1, g_.cols + 2, kNone);
+      return;
+    }
+    for (int c = 0; c < g_.cols; ++c) row[c] = g_.Valid(r, c) ? At(r, c) : kNone;
+  }
+
+  const Grid& g_;
+  const double plane_[3];
+  std::vector<double> buffer_;
+  int at_ = -2;
+};
+
+// The eight neighbours of column c of the middle row (NaN where there is none).
+using Eight = std::array<double, 8>;
+inline Eight NeighboursOf(const AboveRows& rows, int c) {
+  const double *up = rows.Row(-1), *mid = rows.Row(0), *down = rows.Row(1);
+  return {up[c - 1], up[c], up[c + 1], mid[c - 1], mid[c + 1], down[c - 1], down[c], down[c + 1]};
+}
+
 // How a point stands against its eight neighbours: the third highest and third lowest of those that are
 // not null. A point above the one or below the other by more than the noise is shared by at most two
 // neighbours: a spike or a dropout of one or two points, where even a mark's corner has three neighbours
@@ -240,13 +325,11 @@ struct Neighbourhood {
   double thirdHigh = 0, thirdLow = 0;
 };
 
-template <class Above>
-Neighbourhood Around(const Grid& g, int r, int c, const Above& above) {
-  std::array<double, 8> v{};
+Neighbourhood Around(const Eight& around) {
+  Eight v{};
   int n = 0;
-  ForNeighbourhood(r, c, g.rows, g.cols, false, [&](int rr, int cc) {
-    if (g.Valid(rr, cc)) v[static_cast<size_t>(n++)] = above(rr, cc);
-  });
+  for (double b : around)
+    if (!std::isnan(b)) v[static_cast<size_t>(n++)] = b;
   Neighbourhood out;
   out.count = n;
   if (n < 3) return out;
@@ -452,28 +535,28 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   map.plane[0] = plane[0] - plane[1] * cx - plane[2] * cy;
   map.plane[1] = plane[1];
   map.plane[2] = plane[2];
-  const auto above = [&](int r, int c) {
-    return heights[r * heightStride + c] - (map.plane[0] + map.plane[1] * c + map.plane[2] * r);
-  };
+  AboveRows above(g, map.plane);
   const bool judgeNeighbours = rows >= 3 && cols >= 3;
   const double band = kBackgroundSigmas * sigma, apart = 2 * band;
   // What a point shows once spikes are left out: a point that its neighbourhood does not share (it
   // stands twice the noise band beyond it, which noise alone all but never does) takes the nearest
-  // level that three of its neighbours reach.
-  const auto despiked = [&](int r, int c, double a, bool& isolated) {
+  // level that three of its neighbours reach. The point stands beyond the third highest neighbour
+  // exactly when at most two neighbours reach it within that band, so the neighbours are ordered only
+  // for a point that does.
+  const auto despiked = [&](int c, double a, bool& isolated) {
     isolated = false;
     if (!judgeNeighbours || std::fabs(a) <= apart) return a;
-    const Neighbourhood n = Around(g, r, c, above);
-    if (n.count < 3) return a;
-    if (a > n.thirdHigh + apart) {
-      isolated = true;
-      return n.thirdHigh;
+    const Eight around = NeighboursOf(above, c);
+    int count = 0, reachHigh = 0, reachLow = 0;
+    for (double b : around) {
+      count += std::isnan(b) ? 0 : 1;
+      reachHigh += b + apart >= a ? 1 : 0;
+      reachLow += b - apart <= a ? 1 : 0;
     }
-    if (a < n.thirdLow - apart) {
-      isolated = true;
-      return n.thirdLow;
-    }
-    return a;
+    if (count < 3 || (reachHigh > 2 && reachLow > 2)) return a;
+    isolated = true;
+    const Neighbourhood n = Around(around);
+    return reachHigh <= 2 ? n.thirdHigh : n.thirdLow;
   };
 
   // Every point's despiked height above the plane, counted by raw unit: a mark of a few points is
@@ -488,27 +571,27 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   // Whether a point beyond the mark edge has most of its neighbours beyond on the same side: a mark's
   // points do, while a cluster of three or four spikes, which the neighbourhood test above keeps,
   // gives its points three such neighbours at most.
-  const auto together = [&](int r, int c, double sign) {
+  const auto together = [&](int c, double sign) {
     if (!judgeNeighbours) return true;
     int beyond = 0;
-    ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
-      if (g.Valid(rr, cc) && sign * above(rr, cc) > markEdge) ++beyond;
-    });
+    for (double b : NeighboursOf(above, c)) beyond += sign * b > markEdge ? 1 : 0;
     return beyond >= kTogetherNeighbours;
   };
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
+    above.MoveTo(r);
+    const double* row = above.Row(0);
     for (int c = 0; c < cols; ++c) {
-      if (!g.Valid(r, c)) continue;
+      if (std::isnan(row[c])) continue; // a null point
       bool isolated = false;
-      const double a = despiked(r, c, above(r, c), isolated);
+      const double a = despiked(c, row[c], isolated);
       ++counts[bin(a)];
       ++valid;
       beyondHigh += a > markEdge ? 1 : 0;
       beyondLow += a < -markEdge ? 1 : 0;
       if (range == HeightGreyRange::Levels && std::fabs(a) > markEdge) {
         const double sign = a > 0 ? 1.0 : -1.0;
-        if (together(r, c, sign)) (a > 0 ? togetherHigh : togetherLow) += 1;
+        if (together(c, sign)) (a > 0 ? togetherHigh : togetherLow) += 1;
       }
     }
   }
@@ -570,6 +653,8 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   };
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
+    above.MoveTo(r);
+    const double* row = above.Row(0);
     z8u* out = grey + r * greyStride;
     z8u* m = nullMask + r * greyStride;
     for (int c = 0; c < cols; ++c) {
@@ -577,12 +662,12 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
         out[c] = 0;
         continue;
       }
-      const double a = above(r, c);
+      const double a = row[c];
       // A point its neighbours do not share that stands beyond the grey range is a spike or a dropout
       // of the sensor, not a mark: a null point that shows its neighbourhood's level.
       if (a > high + band || a < low - band) {
         bool isolated = false;
-        const double kept = despiked(r, c, a, isolated);
+        const double kept = despiked(c, a, isolated);
         if (isolated) {
           out[c] = toGrey(kept);
           m[c] = 1;
@@ -593,14 +678,13 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       // Beyond the marks' level, a point that most of its neighbours do not join there is part of a
       // cluster of spikes: a null point that shows the middle of its neighbourhood.
       if (judgeNeighbours && (a > farHigh || a < farLow)) {
-        std::array<double, 8> v{};
+        Eight v{};
         int n = 0, joined = 0;
-        ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
-          if (!g.Valid(rr, cc)) return;
-          const double b = above(rr, cc);
+        for (double b : NeighboursOf(above, c)) {
+          if (std::isnan(b)) continue;
           v[static_cast<size_t>(n++)] = b;
           joined += a > farHigh ? b > farHigh : b < farLow;
-        });
+        }
         if (n > 0 && joined < kTogetherNeighbours) {
           std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
           out[c] = toGrey(v[static_cast<size_t>(n / 2)]);
