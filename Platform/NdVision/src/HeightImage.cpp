@@ -108,26 +108,58 @@ struct Grid {
   bool Valid(int r, int c) const { return At(r, c) != kNullHeight16; }
 };
 
+// Counts of integers from `lowest` to `highest` (differences of heights, grey levels), whose ranks
+// give the same medians as ordering the values would, in one pass over them.
+class Counts {
+public:
+  Counts(int lowest, int highest) : lowest_(lowest), counts_(static_cast<size_t>(highest - lowest) + 1, 0) {}
+  void Add(int v, uint32_t n = 1) {
+    counts_[static_cast<size_t>(v - lowest_)] += n;
+    total_ += n;
+  }
+  int64_t Total() const { return total_; }
+  // The value of rank k from the lowest (k < Total()).
+  int AtRank(int64_t k) const {
+    int64_t seen = 0;
+    size_t i = 0;
+    while ((seen += counts_[i]) <= k) ++i;
+    return static_cast<int>(i) + lowest_;
+  }
+  // The value at the middle rank, as Median orders them; 0 without values.
+  int Median() const { return total_ == 0 ? 0 : AtRank(total_ / 2); }
+  // Calls visit(value, count) for every value counted.
+  template <class Visit>
+  void ForEach(const Visit& visit) const {
+    for (size_t i = 0; i < counts_.size(); ++i)
+      if (counts_[i] != 0) visit(static_cast<int>(i) + lowest_, counts_[i]);
+  }
+
+private:
+  int lowest_;
+  std::vector<uint32_t> counts_; // at most one count for each point
+  int64_t total_ = 0;
+};
+
+// Differences of two 16-bit heights that are not null.
+constexpr int kMaxDifference = 65535;
+
 // Noise: the robust spread of differences between neighbouring points, which marks and spikes reach
 // only at their few edges; a tilt only shifts them all alike.
 double NoiseSigma(const Grid& g) {
-  std::vector<double> across, down;
-  const auto grid = static_cast<size_t>((g.rows + g.step - 1) / g.step) * static_cast<size_t>((g.cols + g.step - 1) / g.step);
-  across.reserve(2 * grid);
-  down.reserve(grid);
+  Counts across(-kMaxDifference, kMaxDifference), down(-kMaxDifference, kMaxDifference);
   for (int r = 0; r < g.rows; r += g.step)
     for (int c = 0; c < g.cols; c += g.step) {
       if (!g.Valid(r, c)) continue;
-      if (c + 1 < g.cols && g.Valid(r, c + 1)) across.push_back(g.At(r, c + 1) - g.At(r, c));
-      if (r + 1 < g.rows && g.Valid(r + 1, c)) down.push_back(g.At(r + 1, c) - g.At(r, c));
+      if (c + 1 < g.cols && g.Valid(r, c + 1)) across.Add(g.At(r, c + 1) - g.At(r, c));
+      if (r + 1 < g.rows && g.Valid(r + 1, c)) down.Add(g.At(r + 1, c) - g.At(r, c));
     }
   // Each direction about its own median, which is the slope along it.
-  for (std::vector<double>* d : {&across, &down}) {
-    const double median = Median(*d);
-    for (double& v : *d) v = std::fabs(v - median);
+  Counts deviations(0, 2 * kMaxDifference);
+  for (const Counts* d : {&across, &down}) {
+    const int median = d->Median();
+    d->ForEach([&](int v, uint32_t n) { deviations.Add(std::abs(v - median), n); });
   }
-  across.insert(across.end(), down.begin(), down.end());
-  return 1.4826 * Median(across) / std::sqrt(2.0);
+  return 1.4826 * deviations.Median() / std::sqrt(2.0);
 }
 
 // The slope along one axis: the median of height differences a quarter of the image apart. Marks and
@@ -137,15 +169,15 @@ double Slope(const Grid& g, bool alongRows) {
   const int extent = alongRows ? g.cols : g.rows;
   if (extent < 2) return 0.0;
   const int lag = std::max(1, extent / 4);
-  std::vector<double> d;
-  d.reserve(static_cast<size_t>((g.rows + g.step - 1) / g.step) * static_cast<size_t>((g.cols + g.step - 1) / g.step));
+  Counts d(-kMaxDifference, kMaxDifference);
   for (int r = 0; r < g.rows; r += g.step)
     for (int c = 0; c < g.cols; c += g.step) {
       const int r2 = alongRows ? r : r + lag, c2 = alongRows ? c + lag : c;
       if (r2 >= g.rows || c2 >= g.cols || !g.Valid(r, c) || !g.Valid(r2, c2)) continue;
-      d.push_back(static_cast<double>(g.At(r2, c2) - g.At(r, c)) / lag);
+      d.Add(g.At(r2, c2) - g.At(r, c));
     }
-  return Median(d);
+  // Dividing by the lag keeps the order, so the middle difference gives the middle slope.
+  return d.Total() == 0 ? 0.0 : static_cast<double>(d.Median()) / lag;
 }
 
 // A double's bits as an unsigned key of the same order (NaN aside): the sign bit set for positive
@@ -273,8 +305,11 @@ void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols,
 class AboveRows {
 public:
   AboveRows(const Grid& g, const double (&plane)[3])
-      : g_(g), plane_{plane[0], plane[1], plane[2]},
-        buffer_(3 * (static_cast<size_t>(g.cols) + 2), std::numeric_limits<double>::quiet_NaN()) {}
+      : g_(g), down_(plane[2]), across_(static_cast<size_t>(g.cols)),
+        buffer_(3 * (static_cast<size_t>(g.cols) + 2), std::numeric_limits<double>::quiet_NaN()) {
+    // The plane's height is plane[0] + plane[1] * c + plane[2] * r, added in that order.
+    for (int c = 0; c < g.cols; ++c) across_[static_cast<size_t>(c)] = plane[0] + plane[1] * c;
+  }
 
   // Rows r - 1, r and r + 1 at hand; a pass asks for its rows in order from the first.
   void MoveTo(int r) {
@@ -288,9 +323,6 @@ public:
   // Row r + dr (dr from -1 to 1) of the last MoveTo(r), indexed by column from -1 to cols.
   const double* Row(int dr) const { return buffer_.data() + Offset(at_ + dr); }
 
-  // The height above the plane at (r, c), as every pass computes it.
-  double At(int r, int c) const { return g_.At(r, c) - (plane_[0] + plane_[1] * c + plane_[2] * r); }
-
 private:
   size_t Offset(int r) const { return static_cast<size_t>((r + 3) % 3) * (static_cast<size_t>(g_.cols) + 2) + 1; }
   void Fill(int r) {
@@ -300,11 +332,15 @@ private:
       std::fill_n(row - 1, g_.cols + 2, kNone);
       return;
     }
-    for (int c = 0; c < g_.cols; ++c) row[c] = g_.Valid(r, c) ? At(r, c) : kNone;
+    const z16s* heights = g_.heights + r * g_.stride;
+    const double rowTerm = down_ * r;
+    for (int c = 0; c < g_.cols; ++c)
+      row[c] = heights[c] == kNullHeight16 ? kNone : heights[c] - (across_[static_cast<size_t>(c)] + rowTerm);
   }
 
   const Grid& g_;
-  const double plane_[3];
+  const double down_;
+  std::vector<double> across_; // plane[0] + plane[1] * c
   std::vector<double> buffer_;
   int at_ = -2;
 };
@@ -444,14 +480,14 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
     }
   }
   // The noise as the grey image shows it: neighbours across the sampled rows.
-  work.clear();
+  Counts steps(0, 255);
   for (int r = 0; r < rows; r += step) {
     const z8u* out = grey + r * greyStride;
     const z8u* m = nullMask + r * greyStride;
     for (int c = 0; c + 1 < cols; c += step)
-      if (!m[c] && !m[c + 1]) work.push_back(std::abs(static_cast<int>(out[c + 1]) - static_cast<int>(out[c])));
+      if (!m[c] && !m[c + 1]) steps.Add(std::abs(static_cast<int>(out[c + 1]) - static_cast<int>(out[c])));
   }
-  const double greyNoise = work.empty() ? 0.0 : 1.4826 * Kth(work, work.size() / 2) / std::sqrt(2.0);
+  const double greyNoise = 1.4826 * steps.Median() / std::sqrt(2.0);
   // The marks' share as Extremes tells it, here over the sampled points about the plane's middle level.
   const double edge = kMarkSigmas * std::max(greyNoise / gain, 0.5);
   size_t beyondHigh = 0, beyondLow = 0;
@@ -546,6 +582,10 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   const auto despiked = [&](int c, double a, bool& isolated) {
     isolated = false;
     if (!judgeNeighbours || std::fabs(a) <= apart) return a;
+    // Most such points are a mark's, whose row neighbours and the one above share their height.
+    const auto shares = [&](double b) { return b + apart >= a && b - apart <= a; };
+    const double *up = above.Row(-1), *mid = above.Row(0);
+    if (shares(mid[c - 1]) && shares(mid[c + 1]) && shares(up[c])) return a;
     const Eight around = NeighboursOf(above, c);
     int count = 0, reachHigh = 0, reachLow = 0;
     for (double b : around) {
@@ -562,9 +602,12 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   // Every point's despiked height above the plane, counted by raw unit: a mark of a few points is
   // seen however large the part is.
   std::vector<uint32_t> counts(2 * kHistogramHalf + 1, 0);
+  // The nearest raw unit, halves away from zero (as std::lround, without its call), within the span.
   const auto bin = [](double a) {
-    return static_cast<size_t>(std::clamp(std::lround(a), -static_cast<long>(kHistogramHalf),
-                                          static_cast<long>(kHistogramHalf)) + kHistogramHalf);
+    const double within = std::clamp(a, -static_cast<double>(kHistogramHalf), static_cast<double>(kHistogramHalf));
+    const auto whole = static_cast<int32_t>(within); // towards zero
+    const double rest = within - whole;               // exact
+    return static_cast<size_t>(whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0) + kHistogramHalf);
   };
   int64_t valid = 0, beyondHigh = 0, beyondLow = 0, togetherHigh = 0, togetherLow = 0;
   const double markEdge = kMarkSigmas * sigma;
