@@ -106,6 +106,11 @@ struct Grid {
   int rows, cols, step;
   z16s At(int r, int c) const { return heights[r * stride + c]; }
   bool Valid(int r, int c) const { return At(r, c) != kNullHeight16; }
+  // Row r of the null mask: 1 where the height is null, else 0.
+  void MarkNulls(int r, z8u* mask) const {
+    const z16s* h = heights + r * stride;
+    for (int c = 0; c < cols; ++c) mask[c] = h[c] == kNullHeight16 ? 1 : 0;
+  }
 };
 
 // Counts of integers from `lowest` to `highest` (differences of heights, grey levels), whose ranks
@@ -319,9 +324,10 @@ public:
     }
     Fill(r + 1);
     at_ = r;
+    for (int dr = -1; dr <= 1; ++dr) rows_[dr + 1] = buffer_.data() + Offset(r + dr);
   }
   // Row r + dr (dr from -1 to 1) of the last MoveTo(r), indexed by column from -1 to cols.
-  const double* Row(int dr) const { return buffer_.data() + Offset(at_ + dr); }
+  const double* Row(int dr) const { return rows_[dr + 1]; }
 
 private:
   size_t Offset(int r) const { return static_cast<size_t>((r + 3) % 3) * (static_cast<size_t>(g_.cols) + 2) + 1; }
@@ -343,6 +349,7 @@ private:
   std::vector<double> across_; // plane[0] + plane[1] * c
   std::vector<double> buffer_;
   int at_ = -2;
+  std::array<const double*, 3> rows_{};
 };
 
 // The eight neighbours of column c of the middle row (NaN where there is none).
@@ -388,8 +395,7 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
   samples.reserve(static_cast<size_t>((rows + step - 1) / step) * static_cast<size_t>((cols + step - 1) / step));
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
-    z8u* m = nullMask + r * greyStride;
-    for (int c = 0; c < cols; ++c) m[c] = g.Valid(r, c) ? 0 : 1;
+    g.MarkNulls(r, nullMask + r * greyStride);
     if (r % step != 0) continue;
     for (int c = 0; c < cols; c += step)
       if (g.Valid(r, c))
@@ -445,22 +451,22 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
   map.low = low;
   map.high = high;
   const double gain = 255.0 / (high - low), range = high - low;
-  const auto above = [&](int r, int c) {
-    return g.At(r, c) - (map.plane[0] + map.plane[1] * c + map.plane[2] * r);
-  };
+  AboveRows above(g, map.plane);
   // A point far outside the range that at most two of its neighbours (and fewer than half) share
   // within twice the range: a spike of one or two points, where a mark's corner has three.
-  const auto isolated = [&](int r, int c, double value) {
+  const auto isolated = [&](int c, double value) {
     int neighbours = 0, sharing = 0;
-    ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
-      if (!g.Valid(rr, cc)) return;
+    for (double b : NeighboursOf(above, c)) {
+      if (std::isnan(b)) continue;
       ++neighbours;
-      sharing += std::fabs(above(rr, cc) - value) <= 2 * range ? 1 : 0;
-    });
+      sharing += std::fabs(b - value) <= 2 * range ? 1 : 0;
+    }
     return neighbours > 0 && sharing <= 2 && 2 * sharing < neighbours;
   };
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
+    above.MoveTo(r);
+    const double* row = above.Row(0);
     z8u* out = grey + r * greyStride;
     z8u* m = nullMask + r * greyStride;
     for (int c = 0; c < cols; ++c) {
@@ -468,8 +474,8 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
         out[c] = 0;
         continue;
       }
-      const double a = above(r, c);
-      if ((a < low - range || a > high + range) && isolated(r, c, a)) {
+      const double a = row[c];
+      if ((a < low - range || a > high + range) && isolated(c, a)) {
         out[c] = 0;
         m[c] = 1;
         ++map.spikes;
@@ -520,8 +526,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
 
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
-    z8u* m = nullMask + r * greyStride;
-    for (int c = 0; c < cols; ++c) m[c] = g.Valid(r, c) ? 0 : 1;
+    g.MarkNulls(r, nullMask + r * greyStride);
   }
   std::vector<Sample> samples;
   samples.reserve(static_cast<size_t>((rows + step - 1) / step) * static_cast<size_t>((cols + step - 1) / step));
