@@ -152,12 +152,15 @@ constexpr int kMaxDifference = 65535;
 // only at their few edges; a tilt only shifts them all alike.
 double NoiseSigma(const Grid& g) {
   Counts across(-kMaxDifference, kMaxDifference), down(-kMaxDifference, kMaxDifference);
-  for (int r = 0; r < g.rows; r += g.step)
+  for (int r = 0; r < g.rows; r += g.step) {
+    const z16s* h = g.heights + r * g.stride;
+    const z16s* below = r + 1 < g.rows ? h + g.stride : nullptr;
     for (int c = 0; c < g.cols; c += g.step) {
-      if (!g.Valid(r, c)) continue;
-      if (c + 1 < g.cols && g.Valid(r, c + 1)) across.Add(g.At(r, c + 1) - g.At(r, c));
-      if (r + 1 < g.rows && g.Valid(r + 1, c)) down.Add(g.At(r + 1, c) - g.At(r, c));
+      if (h[c] == kNullHeight16) continue;
+      if (c + 1 < g.cols && h[c + 1] != kNullHeight16) across.Add(h[c + 1] - h[c]);
+      if (below != nullptr && below[c] != kNullHeight16) down.Add(below[c] - h[c]);
     }
+  }
   // Each direction about its own median, which is the slope along it.
   Counts deviations(0, 2 * kMaxDifference);
   for (const Counts* d : {&across, &down}) {
@@ -175,12 +178,14 @@ double Slope(const Grid& g, bool alongRows) {
   if (extent < 2) return 0.0;
   const int lag = std::max(1, extent / 4);
   Counts d(-kMaxDifference, kMaxDifference);
-  for (int r = 0; r < g.rows; r += g.step)
-    for (int c = 0; c < g.cols; c += g.step) {
-      const int r2 = alongRows ? r : r + lag, c2 = alongRows ? c + lag : c;
-      if (r2 >= g.rows || c2 >= g.cols || !g.Valid(r, c) || !g.Valid(r2, c2)) continue;
-      d.Add(g.At(r2, c2) - g.At(r, c));
-    }
+  // Pairs of grid points `lag` apart along the axis, both inside and not null.
+  const ptrdiff_t apart = alongRows ? lag : lag * g.stride;
+  const int lastRow = alongRows ? g.rows : g.rows - lag, lastCol = alongRows ? g.cols - lag : g.cols;
+  for (int r = 0; r < lastRow; r += g.step) {
+    const z16s* h = g.heights + r * g.stride;
+    for (int c = 0; c < lastCol; c += g.step)
+      if (h[c] != kNullHeight16 && h[c + apart] != kNullHeight16) d.Add(h[c + apart] - h[c]);
+  }
   // Dividing by the lag keeps the order, so the middle difference gives the middle slope.
   return d.Total() == 0 ? 0.0 : static_cast<double>(d.Median()) / lag;
 }
@@ -194,25 +199,29 @@ uint64_t OrderKey(double v) {
 double FromOrderKey(uint64_t key) { return std::bit_cast<double>(key >> 63 ? key & ~(uint64_t{1} << 63) : ~key); }
 
 // `v` in ascending order as std::sort leaves it (no NaN; no negative zero, which would come before
-// zero), by counting the keys' 16-bit digits from the lowest: a few passes over the values in place
-// of a comparison sort's many. A digit that all keys share leaves the order as it is.
+// zero), by counting the keys' four 16-bit digits, all in one pass, and placing the keys digit by
+// digit from the lowest: a few passes over the values in place of a comparison sort's many. A digit
+// that all keys share leaves the order as it is.
 void SortDoubles(std::vector<double>& v) {
-  constexpr int kDigitBits = 16;
+  constexpr int kDigitBits = 16, kDigitCount = 64 / kDigitBits;
   constexpr size_t kDigits = size_t{1} << kDigitBits;
   if (v.size() < kDigits / 4) {
     std::sort(v.begin(), v.end());
     return;
   }
+  const auto digit = [](uint64_t key, int d) { return static_cast<size_t>(key >> (d * kDigitBits)) & (kDigits - 1); };
   std::vector<uint64_t> keys(v.size()), sorted(v.size());
-  std::transform(v.begin(), v.end(), keys.begin(), OrderKey);
-  std::vector<size_t> starts(kDigits);
-  for (int shift = 0; shift < 64; shift += kDigitBits) {
-    std::fill(starts.begin(), starts.end(), size_t{0});
-    for (uint64_t k : keys) ++starts[(k >> shift) & (kDigits - 1)];
-    if (starts[(keys[0] >> shift) & (kDigits - 1)] == keys.size()) continue;
-    size_t start = 0;
-    for (size_t& s : starts) start += std::exchange(s, start);
-    for (uint64_t k : keys) sorted[starts[(k >> shift) & (kDigits - 1)]++] = k;
+  std::vector<size_t> starts(kDigitCount * kDigits, 0);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const uint64_t key = keys[i] = OrderKey(v[i]);
+    for (int d = 0; d < kDigitCount; ++d) ++starts[d * kDigits + digit(key, d)];
+  }
+  for (int d = 0; d < kDigitCount; ++d) {
+    size_t* start = starts.data() + d * kDigits;
+    if (start[digit(keys[0], d)] == keys.size()) continue;
+    size_t first = 0;
+    for (size_t i = 0; i < kDigits; ++i) first += std::exchange(start[i], first);
+    for (uint64_t key : keys) sorted[start[digit(key, d)]++] = key;
     keys.swap(sorted);
   }
   std::transform(keys.begin(), keys.end(), v.begin(), FromOrderKey);
@@ -231,6 +240,10 @@ double Mode(std::vector<double> v, double width) {
   }
   return v[bestBegin + (best - 1) / 2];
 }
+
+// The grey level of v on the scale of 0 to 255: the nearest (halves up), clipped. Clipping v + 0.5
+// before it is truncated gives the level that testing v against both ends first would, without branches.
+inline z8u GreyLevel(double v) { return static_cast<z8u>(static_cast<int>(std::min(std::max(v + 0.5, 0.0), 255.0))); }
 
 // Visits (rr, cc) for every point of the 3 x 3 neighbourhood of (r, c) that lies inside rows x cols,
 // the point itself only when `self`.
@@ -482,7 +495,7 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
         continue;
       }
       const double v = (a - low) * gain;
-      out[c] = static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
+      out[c] = GreyLevel(v);
     }
   }
   // The noise as the grey image shows it: neighbours across the sampled rows.
@@ -697,7 +710,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   const double gain = 255.0 / (high - low);
   const auto toGrey = [&](double a) {
     const double v = (a - low) * gain;
-    return static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
+    return GreyLevel(v);
   };
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
