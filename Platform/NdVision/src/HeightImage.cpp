@@ -45,10 +45,37 @@ struct Sample {
   double h;
 };
 
-// The k-th smallest of `v` (reordered).
+// A double's bits as an unsigned key of the same order (NaN aside): the sign bit set for positive
+// values, every bit flipped for negative ones.
+uint64_t OrderKey(double v) {
+  const auto bits = std::bit_cast<uint64_t>(v);
+  return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+double FromOrderKey(uint64_t key) { return std::bit_cast<double>(key >> 63 ? key & ~(uint64_t{1} << 63) : ~key); }
+
+// The k-th smallest of `v` (reordered; no NaN, no negative zero). The values are counted by the top
+// 16 bits of their keys, those of the bucket that holds rank k moved to the front, and only they are
+// ordered: two passes without the branches that partitioning all of them mispredicts half the time.
 double Kth(std::vector<double>& v, size_t k) {
-  std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(k), v.end());
-  return v[k];
+  constexpr int kShift = 48;
+  if (v.size() < (size_t{1} << 14)) {
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(k), v.end());
+    return v[k];
+  }
+  std::vector<size_t> counts(size_t{1} << (64 - kShift), 0);
+  for (double x : v) ++counts[static_cast<size_t>(OrderKey(x) >> kShift)];
+  size_t bucket = 0, below = 0;
+  while (below + counts[bucket] <= k) below += counts[bucket++];
+  // Each value swapped to the end of the bucket's run, which grows only when it belongs there.
+  size_t run = 0;
+  for (double& x : v) {
+    const bool inBucket = static_cast<size_t>(OrderKey(x) >> kShift) == bucket;
+    std::swap(v[run], x);
+    run += inBucket ? 1 : 0;
+  }
+  const auto nth = v.begin() + static_cast<ptrdiff_t>(k - below);
+  std::nth_element(v.begin(), nth, v.begin() + static_cast<ptrdiff_t>(run));
+  return *nth;
 }
 
 double Median(std::vector<double>& v) { return v.empty() ? 0.0 : Kth(v, v.size() / 2); }
@@ -189,14 +216,6 @@ double Slope(const Grid& g, bool alongRows) {
   // Dividing by the lag keeps the order, so the middle difference gives the middle slope.
   return d.Total() == 0 ? 0.0 : static_cast<double>(d.Median()) / lag;
 }
-
-// A double's bits as an unsigned key of the same order (NaN aside): the sign bit set for positive
-// values, every bit flipped for negative ones.
-uint64_t OrderKey(double v) {
-  const auto bits = std::bit_cast<uint64_t>(v);
-  return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
-}
-double FromOrderKey(uint64_t key) { return std::bit_cast<double>(key >> 63 ? key & ~(uint64_t{1} << 63) : ~key); }
 
 // `v` in ascending order as std::sort leaves it (no NaN; no negative zero, which would come before
 // zero), by counting the keys' four 16-bit digits, all in one pass, and placing the keys digit by
