@@ -49,32 +49,33 @@ struct Sample {
 // values, every bit flipped for negative ones.
 uint64_t OrderKey(double v) {
   const auto bits = std::bit_cast<uint64_t>(v);
-  return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+  const auto negative = static_cast<uint64_t>(std::bit_cast<int64_t>(bits) >> 63); // all ones or none
+  return bits ^ (negative | (uint64_t{1} << 63));
 }
 double FromOrderKey(uint64_t key) { return std::bit_cast<double>(key >> 63 ? key & ~(uint64_t{1} << 63) : ~key); }
 
 // The k-th smallest of `v` (reordered; no NaN, no negative zero). The values are counted by the top
-// 16 bits of their keys, those of the bucket that holds rank k moved to the front, and only they are
-// ordered: two passes without the branches that partitioning all of them mispredicts half the time.
+// 16 bits of their keys, those of the bucket that holds rank k copied out, and only they are ordered:
+// two passes without the branches that partitioning all of them mispredicts half the time.
 double Kth(std::vector<double>& v, size_t k) {
   constexpr int kShift = 48;
   if (v.size() < (size_t{1} << 14)) {
     std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(k), v.end());
     return v[k];
   }
-  std::vector<size_t> counts(size_t{1} << (64 - kShift), 0);
+  std::vector<uint32_t> counts(size_t{1} << (64 - kShift), 0); // samples are at most a few million
   for (double x : v) ++counts[static_cast<size_t>(OrderKey(x) >> kShift)];
   size_t bucket = 0, below = 0;
   while (below + counts[bucket] <= k) below += counts[bucket++];
-  // Each value swapped to the end of the bucket's run, which grows only when it belongs there.
-  size_t run = 0;
-  for (double& x : v) {
-    const bool inBucket = static_cast<size_t>(OrderKey(x) >> kShift) == bucket;
-    std::swap(v[run], x);
-    run += inBucket ? 1 : 0;
+  // Every value is written at the end of the bucket's values, which grow only by those that belong.
+  std::vector<double> inBucket(counts[bucket] + size_t{1});
+  size_t n = 0;
+  for (double x : v) {
+    inBucket[n] = x;
+    n += static_cast<size_t>(OrderKey(x) >> kShift) == bucket ? 1 : 0;
   }
-  const auto nth = v.begin() + static_cast<ptrdiff_t>(k - below);
-  std::nth_element(v.begin(), nth, v.begin() + static_cast<ptrdiff_t>(run));
+  const auto nth = inBucket.begin() + static_cast<ptrdiff_t>(k - below);
+  std::nth_element(inBucket.begin(), nth, inBucket.begin() + static_cast<ptrdiff_t>(n));
   return *nth;
 }
 
