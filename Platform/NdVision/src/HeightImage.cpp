@@ -54,7 +54,7 @@ uint64_t OrderKey(double v) {
 }
 double FromOrderKey(uint64_t key) { return std::bit_cast<double>(key >> 63 ? key & ~(uint64_t{1} << 63) : ~key); }
 
-// The k-th smallest of `v` (reordered; no NaN, no negative zero). The values are counted by the top
+// The k-th smallest of `v` (which may be reordered; no NaN, no negative zero). The values are counted by the top
 // 16 bits of their keys, those of the bucket that holds rank k copied out, and only they are ordered:
 // two passes without the branches that partitioning all of them mispredicts half the time.
 double Kth(std::vector<double>& v, size_t k) {
@@ -231,15 +231,15 @@ void SortDoubles(std::vector<double>& v) {
   }
   const auto digit = [](uint64_t key, int d) { return static_cast<size_t>(key >> (d * kDigitBits)) & (kDigits - 1); };
   std::vector<uint64_t> keys(v.size()), sorted(v.size());
-  std::vector<size_t> starts(kDigitCount * kDigits, 0);
+  std::vector<uint32_t> starts(kDigitCount * kDigits, 0); // samples are at most a few million
   for (size_t i = 0; i < v.size(); ++i) {
     const uint64_t key = keys[i] = OrderKey(v[i]);
     for (int d = 0; d < kDigitCount; ++d) ++starts[d * kDigits + digit(key, d)];
   }
   for (int d = 0; d < kDigitCount; ++d) {
-    size_t* start = starts.data() + d * kDigits;
+    uint32_t* start = starts.data() + d * kDigits;
     if (start[digit(keys[0], d)] == keys.size()) continue;
-    size_t first = 0;
+    uint32_t first = 0;
     for (size_t i = 0; i < kDigits; ++i) first += std::exchange(start[i], first);
     for (uint64_t key : keys) sorted[start[digit(key, d)]++] = key;
     keys.swap(sorted);
