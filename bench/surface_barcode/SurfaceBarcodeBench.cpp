@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
+#include <NdVision/HeightImage.h>
 #include <benchsupport/LastLogLine.h>
 #include <codes/CodeSurfaces.h>
 #include <greycases/HeightsToGreyCases.h>
@@ -610,6 +611,31 @@ void BM_BlankPlates(benchmark::State& state) {
   state.counters["invented"] = invented;
 }
 BENCHMARK(BM_BlankPlates)->Unit(benchmark::kSecond)->Iterations(1)->Arg(100);
+
+// One heights-to-grey conversion (Extremes, Levels, Percentiles) of a 780 x 780 engraved QR plate and
+// of a raised QR label (seed 500 of that set), as the barcode tool converts a whole surface. The output is
+// checked once before timing: a range, and the code's levels spread over more than a few greys.
+void BM_HeightsToGreyTime(benchmark::State& state) {
+  const auto range = static_cast<Nd::Vision::HeightGreyRange>(state.range(0));
+  std::string text;
+  const Tl::Object surface = state.range(1) == 0 ? MakeSample(kQR, 780).surface
+                                                 : MakeLabelSample(kRateQR, kRaised, RateSeed(kRateQR, kRaised, 500), text);
+  zArray2 heights = TvSurfaceMsg_PointsArray(surface.Get(), 0);
+  const auto cols = static_cast<int>(TvSurfaceMsg_Width(surface.Get())), rows = static_cast<int>(TvSurfaceMsg_Length(surface.Get()));
+  const auto* h = static_cast<const z16s*>(zArray2_Data(heights));
+  std::vector<z8u> grey(static_cast<size_t>(rows) * cols), mask(grey.size());
+  const auto convert = [&] { return Nd::Vision::HeightsToGrey(h, cols, rows, cols, grey.data(), mask.data(), cols, range); };
+  const Nd::Vision::HeightGreyMap map = convert();
+  std::vector<size_t> levels(256, 0);
+  for (z8u g : grey) ++levels[g];
+  if (map.empty || !(map.high > map.low) || std::count(levels.begin(), levels.end(), size_t{0}) > 256 - 16)
+    state.SkipWithError("the conversion lost the code's grey range");
+  for (auto _ : state) benchmark::DoNotOptimize(convert());
+  state.SetLabel(std::string(state.range(1) == 0 ? "plate 780" : "raised label") + ", " +
+                 (state.range(0) == 0 ? "Extremes" : state.range(0) == 1 ? "Levels" : "Percentiles"));
+  state.counters["points_k"] = static_cast<double>(grey.size()) / 1e3;
+}
+BENCHMARK(BM_HeightsToGreyTime)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"range", "surface"})->Unit(benchmark::kMillisecond);
 
 
 // The heights-to-grey table: read rates of the tool with its defaults (no region, no threshold, the

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace Nd::Vision {
@@ -43,10 +45,38 @@ struct Sample {
   double h;
 };
 
-// The k-th smallest of `v` (reordered).
+// A double's bits as an unsigned key of the same order (NaN aside): the sign bit set for positive
+// values, every bit flipped for negative ones.
+uint64_t OrderKey(double v) {
+  const auto bits = std::bit_cast<uint64_t>(v);
+  const auto negative = static_cast<uint64_t>(std::bit_cast<int64_t>(bits) >> 63); // all ones or none
+  return bits ^ (negative | (uint64_t{1} << 63));
+}
+double FromOrderKey(uint64_t key) { return std::bit_cast<double>(key >> 63 ? key & ~(uint64_t{1} << 63) : ~key); }
+
+// The k-th smallest of `v` (which may be reordered; no NaN, no negative zero). The values are counted by the top
+// 16 bits of their keys, those of the bucket that holds rank k copied out, and only they are ordered:
+// two passes without the branches that partitioning all of them mispredicts half the time.
 double Kth(std::vector<double>& v, size_t k) {
-  std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(k), v.end());
-  return v[k];
+  constexpr int kShift = 48;
+  if (v.size() < (size_t{1} << 14)) {
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(k), v.end());
+    return v[k];
+  }
+  std::vector<uint32_t> counts(size_t{1} << (64 - kShift), 0); // samples are at most a few million
+  for (double x : v) ++counts[static_cast<size_t>(OrderKey(x) >> kShift)];
+  size_t bucket = 0, below = 0;
+  while (below + counts[bucket] <= k) below += counts[bucket++];
+  // Every value is written at the end of the bucket's values, which grow only by those that belong.
+  std::vector<double> inBucket(counts[bucket] + size_t{1});
+  size_t n = 0;
+  for (double x : v) {
+    inBucket[n] = x;
+    n += static_cast<size_t>(OrderKey(x) >> kShift) == bucket ? 1 : 0;
+  }
+  const auto nth = inBucket.begin() + static_cast<ptrdiff_t>(k - below);
+  std::nth_element(inBucket.begin(), nth, inBucket.begin() + static_cast<ptrdiff_t>(n));
+  return *nth;
 }
 
 double Median(std::vector<double>& v) { return v.empty() ? 0.0 : Kth(v, v.size() / 2); }
@@ -104,28 +134,68 @@ struct Grid {
   int rows, cols, step;
   z16s At(int r, int c) const { return heights[r * stride + c]; }
   bool Valid(int r, int c) const { return At(r, c) != kNullHeight16; }
+  // Row r of the null mask: 1 where the height is null, else 0.
+  void MarkNulls(int r, z8u* mask) const {
+    const z16s* h = heights + r * stride;
+    for (int c = 0; c < cols; ++c) mask[c] = h[c] == kNullHeight16 ? 1 : 0;
+  }
 };
+
+// Counts of integers from `lowest` to `highest` (differences of heights, grey levels), whose ranks
+// give the same medians as ordering the values would, in one pass over them.
+class Counts {
+public:
+  Counts(int lowest, int highest) : lowest_(lowest), counts_(static_cast<size_t>(highest - lowest) + 1, 0) {}
+  void Add(int v, uint32_t n = 1) {
+    counts_[static_cast<size_t>(v - lowest_)] += n;
+    total_ += n;
+  }
+  int64_t Total() const { return total_; }
+  // The value of rank k from the lowest (k < Total()).
+  int AtRank(int64_t k) const {
+    int64_t seen = 0;
+    size_t i = 0;
+    while ((seen += counts_[i]) <= k) ++i;
+    return static_cast<int>(i) + lowest_;
+  }
+  // The value at the middle rank, as Median orders them; 0 without values.
+  int Median() const { return total_ == 0 ? 0 : AtRank(total_ / 2); }
+  // Calls visit(value, count) for every value counted.
+  template <class Visit>
+  void ForEach(const Visit& visit) const {
+    for (size_t i = 0; i < counts_.size(); ++i)
+      if (counts_[i] != 0) visit(static_cast<int>(i) + lowest_, counts_[i]);
+  }
+
+private:
+  int lowest_;
+  std::vector<uint32_t> counts_; // at most one count for each point
+  int64_t total_ = 0;
+};
+
+// Differences of two 16-bit heights that are not null.
+constexpr int kMaxDifference = 65535;
 
 // Noise: the robust spread of differences between neighbouring points, which marks and spikes reach
 // only at their few edges; a tilt only shifts them all alike.
 double NoiseSigma(const Grid& g) {
-  std::vector<double> across, down;
-  const auto grid = static_cast<size_t>((g.rows + g.step - 1) / g.step) * static_cast<size_t>((g.cols + g.step - 1) / g.step);
-  across.reserve(2 * grid);
-  down.reserve(grid);
-  for (int r = 0; r < g.rows; r += g.step)
+  Counts across(-kMaxDifference, kMaxDifference), down(-kMaxDifference, kMaxDifference);
+  for (int r = 0; r < g.rows; r += g.step) {
+    const z16s* h = g.heights + r * g.stride;
+    const z16s* below = r + 1 < g.rows ? h + g.stride : nullptr;
     for (int c = 0; c < g.cols; c += g.step) {
-      if (!g.Valid(r, c)) continue;
-      if (c + 1 < g.cols && g.Valid(r, c + 1)) across.push_back(g.At(r, c + 1) - g.At(r, c));
-      if (r + 1 < g.rows && g.Valid(r + 1, c)) down.push_back(g.At(r + 1, c) - g.At(r, c));
+      if (h[c] == kNullHeight16) continue;
+      if (c + 1 < g.cols && h[c + 1] != kNullHeight16) across.Add(h[c + 1] - h[c]);
+      if (below != nullptr && below[c] != kNullHeight16) down.Add(below[c] - h[c]);
     }
-  // Each direction about its own median, which is the slope along it.
-  for (std::vector<double>* d : {&across, &down}) {
-    const double median = Median(*d);
-    for (double& v : *d) v = std::fabs(v - median);
   }
-  across.insert(across.end(), down.begin(), down.end());
-  return 1.4826 * Median(across) / std::sqrt(2.0);
+  // Each direction about its own median, which is the slope along it.
+  Counts deviations(0, 2 * kMaxDifference);
+  for (const Counts* d : {&across, &down}) {
+    const int median = d->Median();
+    d->ForEach([&](int v, uint32_t n) { deviations.Add(std::abs(v - median), n); });
+  }
+  return 1.4826 * deviations.Median() / std::sqrt(2.0);
 }
 
 // The slope along one axis: the median of height differences a quarter of the image apart. Marks and
@@ -135,20 +205,51 @@ double Slope(const Grid& g, bool alongRows) {
   const int extent = alongRows ? g.cols : g.rows;
   if (extent < 2) return 0.0;
   const int lag = std::max(1, extent / 4);
-  std::vector<double> d;
-  d.reserve(static_cast<size_t>((g.rows + g.step - 1) / g.step) * static_cast<size_t>((g.cols + g.step - 1) / g.step));
-  for (int r = 0; r < g.rows; r += g.step)
-    for (int c = 0; c < g.cols; c += g.step) {
-      const int r2 = alongRows ? r : r + lag, c2 = alongRows ? c + lag : c;
-      if (r2 >= g.rows || c2 >= g.cols || !g.Valid(r, c) || !g.Valid(r2, c2)) continue;
-      d.push_back(static_cast<double>(g.At(r2, c2) - g.At(r, c)) / lag);
-    }
-  return Median(d);
+  Counts d(-kMaxDifference, kMaxDifference);
+  // Pairs of grid points `lag` apart along the axis, both inside and not null.
+  const ptrdiff_t apart = alongRows ? lag : lag * g.stride;
+  const int lastRow = alongRows ? g.rows : g.rows - lag, lastCol = alongRows ? g.cols - lag : g.cols;
+  for (int r = 0; r < lastRow; r += g.step) {
+    const z16s* h = g.heights + r * g.stride;
+    for (int c = 0; c < lastCol; c += g.step)
+      if (h[c] != kNullHeight16 && h[c + apart] != kNullHeight16) d.Add(h[c + apart] - h[c]);
+  }
+  // Dividing by the lag keeps the order, so the middle difference gives the middle slope.
+  return d.Total() == 0 ? 0.0 : static_cast<double>(d.Median()) / lag;
+}
+
+// `v` in ascending order as std::sort leaves it (no NaN; no negative zero, which would come before
+// zero), by counting the keys' four 16-bit digits, all in one pass, and placing the keys digit by
+// digit from the lowest: a few passes over the values in place of a comparison sort's many. A digit
+// that all keys share leaves the order as it is.
+void SortDoubles(std::vector<double>& v) {
+  constexpr int kDigitBits = 16, kDigitCount = 64 / kDigitBits;
+  constexpr size_t kDigits = size_t{1} << kDigitBits;
+  if (v.size() < kDigits / 4) {
+    std::sort(v.begin(), v.end());
+    return;
+  }
+  const auto digit = [](uint64_t key, int d) { return static_cast<size_t>(key >> (d * kDigitBits)) & (kDigits - 1); };
+  std::vector<uint64_t> keys(v.size()), sorted(v.size());
+  std::vector<uint32_t> starts(kDigitCount * kDigits, 0); // samples are at most a few million
+  for (size_t i = 0; i < v.size(); ++i) {
+    const uint64_t key = keys[i] = OrderKey(v[i]);
+    for (int d = 0; d < kDigitCount; ++d) ++starts[d * kDigits + digit(key, d)];
+  }
+  for (int d = 0; d < kDigitCount; ++d) {
+    uint32_t* start = starts.data() + d * kDigits;
+    if (start[digit(keys[0], d)] == keys.size()) continue;
+    uint32_t first = 0;
+    for (size_t i = 0; i < kDigits; ++i) first += std::exchange(start[i], first);
+    for (uint64_t key : keys) sorted[start[digit(key, d)]++] = key;
+    keys.swap(sorted);
+  }
+  std::transform(keys.begin(), keys.end(), v.begin(), FromOrderKey);
 }
 
 // The most crowded level of the residuals: the middle of the window `width` wide that holds most of them.
 double Mode(std::vector<double> v, double width) {
-  std::sort(v.begin(), v.end());
+  SortDoubles(v);
   size_t best = 0, bestBegin = 0, end = 0;
   for (size_t begin = 0; begin < v.size(); ++begin) {
     while (end < v.size() && v[end] <= v[begin] + width) ++end;
@@ -159,6 +260,10 @@ double Mode(std::vector<double> v, double width) {
   }
   return v[bestBegin + (best - 1) / 2];
 }
+
+// The grey level of v on the scale of 0 to 255: the nearest (halves up), clipped. Clipping v + 0.5
+// before it is truncated gives the level that testing v against both ends first would, without branches.
+inline z8u GreyLevel(double v) { return static_cast<z8u>(static_cast<int>(std::min(std::max(v + 0.5, 0.0), 255.0))); }
 
 // Visits (rr, cc) for every point of the 3 x 3 neighbourhood of (r, c) that lies inside rows x cols,
 // the point itself only when `self`.
@@ -231,6 +336,62 @@ void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols,
   }
 }
 
+// The heights above a plane of the three rows about the one a pass is at, each worked out once for the
+// pass rather than once for every neighbourhood it is part of. A null point, and the column beside
+// either edge and the row beyond the first or last, hold NaN, which every comparison of a test on the
+// neighbours takes as false: such points are no neighbours.
+class AboveRows {
+public:
+  AboveRows(const Grid& g, const double (&plane)[3])
+      : g_(g), down_(plane[2]), across_(static_cast<size_t>(g.cols)),
+        buffer_(3 * (static_cast<size_t>(g.cols) + 2), std::numeric_limits<double>::quiet_NaN()) {
+    // The plane's height is plane[0] + plane[1] * c + plane[2] * r, added in that order.
+    for (int c = 0; c < g.cols; ++c) across_[static_cast<size_t>(c)] = plane[0] + plane[1] * c;
+  }
+
+  // Rows r - 1, r and r + 1 at hand; a pass asks for its rows in order from the first.
+  void MoveTo(int r) {
+    if (r == 0 || r != at_ + 1) {
+      Fill(r - 1);
+      Fill(r);
+    }
+    Fill(r + 1);
+    at_ = r;
+    for (int dr = -1; dr <= 1; ++dr) rows_[dr + 1] = buffer_.data() + Offset(r + dr);
+  }
+  // Row r + dr (dr from -1 to 1) of the last MoveTo(r), indexed by column from -1 to cols.
+  const double* Row(int dr) const { return rows_[dr + 1]; }
+
+private:
+  size_t Offset(int r) const { return static_cast<size_t>((r + 3) % 3) * (static_cast<size_t>(g_.cols) + 2) + 1; }
+  void Fill(int r) {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    double* row = buffer_.data() + Offset(r);
+    if (r < 0 || r >= g_.rows) {
+      std::fill_n(row - 1, g_.cols + 2, kNone);
+      return;
+    }
+    const z16s* heights = g_.heights + r * g_.stride;
+    const double rowTerm = down_ * r;
+    for (int c = 0; c < g_.cols; ++c)
+      row[c] = heights[c] == kNullHeight16 ? kNone : heights[c] - (across_[static_cast<size_t>(c)] + rowTerm);
+  }
+
+  const Grid& g_;
+  const double down_;
+  std::vector<double> across_; // plane[0] + plane[1] * c
+  std::vector<double> buffer_;
+  int at_ = -2;
+  std::array<const double*, 3> rows_{};
+};
+
+// The eight neighbours of column c of the middle row (NaN where there is none).
+using Eight = std::array<double, 8>;
+inline Eight NeighboursOf(const AboveRows& rows, int c) {
+  const double *up = rows.Row(-1), *mid = rows.Row(0), *down = rows.Row(1);
+  return {up[c - 1], up[c], up[c + 1], mid[c - 1], mid[c + 1], down[c - 1], down[c], down[c + 1]};
+}
+
 // How a point stands against its eight neighbours: the third highest and third lowest of those that are
 // not null. A point above the one or below the other by more than the noise is shared by at most two
 // neighbours: a spike or a dropout of one or two points, where even a mark's corner has three neighbours
@@ -240,13 +401,11 @@ struct Neighbourhood {
   double thirdHigh = 0, thirdLow = 0;
 };
 
-template <class Above>
-Neighbourhood Around(const Grid& g, int r, int c, const Above& above) {
-  std::array<double, 8> v{};
+Neighbourhood Around(const Eight& around) {
+  Eight v{};
   int n = 0;
-  ForNeighbourhood(r, c, g.rows, g.cols, false, [&](int rr, int cc) {
-    if (g.Valid(rr, cc)) v[static_cast<size_t>(n++)] = above(rr, cc);
-  });
+  for (double b : around)
+    if (!std::isnan(b)) v[static_cast<size_t>(n++)] = b;
   Neighbourhood out;
   out.count = n;
   if (n < 3) return out;
@@ -269,8 +428,7 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
   samples.reserve(static_cast<size_t>((rows + step - 1) / step) * static_cast<size_t>((cols + step - 1) / step));
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
-    z8u* m = nullMask + r * greyStride;
-    for (int c = 0; c < cols; ++c) m[c] = g.Valid(r, c) ? 0 : 1;
+    g.MarkNulls(r, nullMask + r * greyStride);
     if (r % step != 0) continue;
     for (int c = 0; c < cols; c += step)
       if (g.Valid(r, c))
@@ -326,22 +484,22 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
   map.low = low;
   map.high = high;
   const double gain = 255.0 / (high - low), range = high - low;
-  const auto above = [&](int r, int c) {
-    return g.At(r, c) - (map.plane[0] + map.plane[1] * c + map.plane[2] * r);
-  };
+  AboveRows above(g, map.plane);
   // A point far outside the range that at most two of its neighbours (and fewer than half) share
   // within twice the range: a spike of one or two points, where a mark's corner has three.
-  const auto isolated = [&](int r, int c, double value) {
+  const auto isolated = [&](int c, double value) {
     int neighbours = 0, sharing = 0;
-    ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
-      if (!g.Valid(rr, cc)) return;
+    for (double b : NeighboursOf(above, c)) {
+      if (std::isnan(b)) continue;
       ++neighbours;
-      sharing += std::fabs(above(rr, cc) - value) <= 2 * range ? 1 : 0;
-    });
+      sharing += std::fabs(b - value) <= 2 * range ? 1 : 0;
+    }
     return neighbours > 0 && sharing <= 2 && 2 * sharing < neighbours;
   };
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
+    above.MoveTo(r);
+    const double* row = above.Row(0);
     z8u* out = grey + r * greyStride;
     z8u* m = nullMask + r * greyStride;
     for (int c = 0; c < cols; ++c) {
@@ -349,26 +507,26 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
         out[c] = 0;
         continue;
       }
-      const double a = above(r, c);
-      if ((a < low - range || a > high + range) && isolated(r, c, a)) {
+      const double a = row[c];
+      if ((a < low - range || a > high + range) && isolated(c, a)) {
         out[c] = 0;
         m[c] = 1;
         ++map.spikes;
         continue;
       }
       const double v = (a - low) * gain;
-      out[c] = static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
+      out[c] = GreyLevel(v);
     }
   }
   // The noise as the grey image shows it: neighbours across the sampled rows.
-  work.clear();
+  Counts steps(0, 255);
   for (int r = 0; r < rows; r += step) {
     const z8u* out = grey + r * greyStride;
     const z8u* m = nullMask + r * greyStride;
     for (int c = 0; c + 1 < cols; c += step)
-      if (!m[c] && !m[c + 1]) work.push_back(std::abs(static_cast<int>(out[c + 1]) - static_cast<int>(out[c])));
+      if (!m[c] && !m[c + 1]) steps.Add(std::abs(static_cast<int>(out[c + 1]) - static_cast<int>(out[c])));
   }
-  const double greyNoise = work.empty() ? 0.0 : 1.4826 * Kth(work, work.size() / 2) / std::sqrt(2.0);
+  const double greyNoise = 1.4826 * steps.Median() / std::sqrt(2.0);
   // The marks' share as Extremes tells it, here over the sampled points about the plane's middle level.
   const double edge = kMarkSigmas * std::max(greyNoise / gain, 0.5);
   size_t beyondHigh = 0, beyondLow = 0;
@@ -401,8 +559,7 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
 
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
-    z8u* m = nullMask + r * greyStride;
-    for (int c = 0; c < cols; ++c) m[c] = g.Valid(r, c) ? 0 : 1;
+    g.MarkNulls(r, nullMask + r * greyStride);
   }
   std::vector<Sample> samples;
   samples.reserve(static_cast<size_t>((rows + step - 1) / step) * static_cast<size_t>((cols + step - 1) / step));
@@ -452,63 +609,70 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   map.plane[0] = plane[0] - plane[1] * cx - plane[2] * cy;
   map.plane[1] = plane[1];
   map.plane[2] = plane[2];
-  const auto above = [&](int r, int c) {
-    return heights[r * heightStride + c] - (map.plane[0] + map.plane[1] * c + map.plane[2] * r);
-  };
+  AboveRows above(g, map.plane);
   const bool judgeNeighbours = rows >= 3 && cols >= 3;
   const double band = kBackgroundSigmas * sigma, apart = 2 * band;
   // What a point shows once spikes are left out: a point that its neighbourhood does not share (it
   // stands twice the noise band beyond it, which noise alone all but never does) takes the nearest
-  // level that three of its neighbours reach.
-  const auto despiked = [&](int r, int c, double a, bool& isolated) {
+  // level that three of its neighbours reach. The point stands beyond the third highest neighbour
+  // exactly when at most two neighbours reach it within that band, so the neighbours are ordered only
+  // for a point that does.
+  const auto despiked = [&](int c, double a, bool& isolated) {
     isolated = false;
     if (!judgeNeighbours || std::fabs(a) <= apart) return a;
-    const Neighbourhood n = Around(g, r, c, above);
-    if (n.count < 3) return a;
-    if (a > n.thirdHigh + apart) {
-      isolated = true;
-      return n.thirdHigh;
+    // Most such points are a mark's, whose row neighbours and the one above share their height.
+    const auto shares = [&](double b) { return b + apart >= a && b - apart <= a; };
+    const double *up = above.Row(-1), *mid = above.Row(0);
+    if (shares(mid[c - 1]) && shares(mid[c + 1]) && shares(up[c])) return a;
+    const Eight around = NeighboursOf(above, c);
+    int count = 0, reachHigh = 0, reachLow = 0;
+    for (double b : around) {
+      count += std::isnan(b) ? 0 : 1;
+      reachHigh += b + apart >= a ? 1 : 0;
+      reachLow += b - apart <= a ? 1 : 0;
     }
-    if (a < n.thirdLow - apart) {
-      isolated = true;
-      return n.thirdLow;
-    }
-    return a;
+    if (count < 3 || (reachHigh > 2 && reachLow > 2)) return a;
+    isolated = true;
+    const Neighbourhood n = Around(around);
+    return reachHigh <= 2 ? n.thirdHigh : n.thirdLow;
   };
 
   // Every point's despiked height above the plane, counted by raw unit: a mark of a few points is
   // seen however large the part is.
   std::vector<uint32_t> counts(2 * kHistogramHalf + 1, 0);
+  // The nearest raw unit, halves away from zero (as std::lround, without its call), within the span.
   const auto bin = [](double a) {
-    return static_cast<size_t>(std::clamp(std::lround(a), -static_cast<long>(kHistogramHalf),
-                                          static_cast<long>(kHistogramHalf)) + kHistogramHalf);
+    const double within = std::clamp(a, -static_cast<double>(kHistogramHalf), static_cast<double>(kHistogramHalf));
+    const auto whole = static_cast<int32_t>(within); // towards zero
+    const double rest = within - whole;               // exact
+    return static_cast<size_t>(whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0) + kHistogramHalf);
   };
   int64_t valid = 0, beyondHigh = 0, beyondLow = 0, togetherHigh = 0, togetherLow = 0;
   const double markEdge = kMarkSigmas * sigma;
   // Whether a point beyond the mark edge has most of its neighbours beyond on the same side: a mark's
   // points do, while a cluster of three or four spikes, which the neighbourhood test above keeps,
   // gives its points three such neighbours at most.
-  const auto together = [&](int r, int c, double sign) {
+  const auto together = [&](int c, double sign) {
     if (!judgeNeighbours) return true;
     int beyond = 0;
-    ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
-      if (g.Valid(rr, cc) && sign * above(rr, cc) > markEdge) ++beyond;
-    });
+    for (double b : NeighboursOf(above, c)) beyond += sign * b > markEdge ? 1 : 0;
     return beyond >= kTogetherNeighbours;
   };
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
+    above.MoveTo(r);
+    const double* row = above.Row(0);
     for (int c = 0; c < cols; ++c) {
-      if (!g.Valid(r, c)) continue;
+      if (std::isnan(row[c])) continue; // a null point
       bool isolated = false;
-      const double a = despiked(r, c, above(r, c), isolated);
+      const double a = despiked(c, row[c], isolated);
       ++counts[bin(a)];
       ++valid;
       beyondHigh += a > markEdge ? 1 : 0;
       beyondLow += a < -markEdge ? 1 : 0;
       if (range == HeightGreyRange::Levels && std::fabs(a) > markEdge) {
         const double sign = a > 0 ? 1.0 : -1.0;
-        if (together(r, c, sign)) (a > 0 ? togetherHigh : togetherLow) += 1;
+        if (together(c, sign)) (a > 0 ? togetherHigh : togetherLow) += 1;
       }
     }
   }
@@ -566,10 +730,12 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   const double gain = 255.0 / (high - low);
   const auto toGrey = [&](double a) {
     const double v = (a - low) * gain;
-    return static_cast<z8u>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5));
+    return GreyLevel(v);
   };
   for (int r = 0; r < rows; ++r) {
     rowBand(r);
+    above.MoveTo(r);
+    const double* row = above.Row(0);
     z8u* out = grey + r * greyStride;
     z8u* m = nullMask + r * greyStride;
     for (int c = 0; c < cols; ++c) {
@@ -577,12 +743,12 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
         out[c] = 0;
         continue;
       }
-      const double a = above(r, c);
+      const double a = row[c];
       // A point its neighbours do not share that stands beyond the grey range is a spike or a dropout
       // of the sensor, not a mark: a null point that shows its neighbourhood's level.
       if (a > high + band || a < low - band) {
         bool isolated = false;
-        const double kept = despiked(r, c, a, isolated);
+        const double kept = despiked(c, a, isolated);
         if (isolated) {
           out[c] = toGrey(kept);
           m[c] = 1;
@@ -593,14 +759,13 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
       // Beyond the marks' level, a point that most of its neighbours do not join there is part of a
       // cluster of spikes: a null point that shows the middle of its neighbourhood.
       if (judgeNeighbours && (a > farHigh || a < farLow)) {
-        std::array<double, 8> v{};
+        Eight v{};
         int n = 0, joined = 0;
-        ForNeighbourhood(r, c, rows, cols, false, [&](int rr, int cc) {
-          if (!g.Valid(rr, cc)) return;
-          const double b = above(rr, cc);
+        for (double b : NeighboursOf(above, c)) {
+          if (std::isnan(b)) continue;
           v[static_cast<size_t>(n++)] = b;
           joined += a > farHigh ? b > farHigh : b < farLow;
-        });
+        }
         if (n > 0 && joined < kTogetherNeighbours) {
           std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
           out[c] = toGrey(v[static_cast<size_t>(n / 2)]);
