@@ -1,14 +1,15 @@
 // The barcode tool's Execute on 400 x 400 and 1000 x 1000 regions (QR, Code 128, DataMatrix, and
 // regions without a code, smooth and rough, searched with "Any"), learning of a QR code's settings, and zxing-cpp decoding
-// the same images beside it: times and decode rates over a generated set of mixed, damaged, turned codes.
+// the same images beside it: times and decode rates over a generated set of mixed, damaged, turned codes,
+// and hard sets where the tool often reads nothing. `--write-sets DIR` writes the sets as files instead.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <stdexcept>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,12 +213,6 @@ void BM_LearnQR(benchmark::State& state) {
 }
 BENCHMARK(BM_LearnQR)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Decode rates on generated code surfaces with the degradations of real scans, per code type and
-// variant: engraved, raised, and engraved into a plate tilted by 0.5 degree with 2 % nulls. Each
-// surface draws its own turn, module size, blur, perspective, uneven depth, noise, spikes and
-// dropouts. The tool runs with its defaults on the heights (CodeType Any, no region); zxing-cpp
-// reads a naive image of the same surface (min-max stretch, holes filled).
-
 // The naive image: heights min-max stretched to 0 .. 255, holes filled.
 Nd::Vision::MatTemplatedz8u NaiveGrey(const Tl::Object& surface) {
   zArray2 h = TvSurfaceMsg_PointsArray(surface.Get(), 0);
@@ -250,7 +245,6 @@ std::string ZxingAll(const Nd::Vision::MatTemplatedz8u& grey) {
   return r.isValid() ? r.text() : std::string();
 }
 
-
 // The rate benchmarks' label ("QR Code engraved") and cases (each code type in each variant, 40 codes).
 std::string RateLabel(int kind, int variant) {
   return std::string(kCodeKindNames[kind]) + " " +
@@ -262,6 +256,11 @@ void RateCases(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kSecond)->Iterations(1);
 }
 
+// Decode rates on generated code surfaces with the degradations of real scans, per code type and
+// variant: engraved, raised, and engraved into a plate tilted by 0.5 degree with 2 % nulls. Each
+// surface draws its own turn, module size, blur, perspective, uneven depth, noise, spikes and
+// dropouts. The tool runs with its defaults on the heights (CodeType Any, no region); zxing-cpp
+// reads a naive image of the same surface (min-max stretch, holes filled).
 // Per code type and variant: codes read right by the tool (defaults) and by zxing-cpp, and wrong reads.
 void BM_DecodeRates(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0)), variant = static_cast<int>(state.range(1));
