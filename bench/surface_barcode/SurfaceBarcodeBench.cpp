@@ -1,12 +1,15 @@
 // The barcode tool's Execute on 400 x 400 and 1000 x 1000 regions (QR, Code 128, DataMatrix, and
 // regions without a code, smooth and rough, searched with "Any"), learning of a QR code's settings, and zxing-cpp decoding
-// the same images beside it: times and decode rates over a generated set of mixed, damaged, turned codes.
+// the same images beside it: times and decode rates over a generated set of mixed, damaged, turned codes,
+// and hard sets where the tool often reads nothing. `--write-sets DIR` writes the sets as files instead.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@
 #include <greycases/HeightsToGreyCases.h>
 #include <Tl/Logging.h>
 #include <TlVision/TlVision.h>
+#include "BenchSamples.h"
+#include "BenchSets.h"
 #include "MatTemplated.h"
 #include "SurfaceBarcode.h"
 #include "ToolRunner.h"
@@ -26,8 +31,8 @@
 namespace {
 
 using namespace CodeImages;
+using namespace BarcodeBench;
 using TlPryx::Json;
-using Params = std::vector<std::pair<std::string, Json>>;
 
 enum Kind { kQR, kCode128, kDatamatrix, kNone, kNoise };
 const char* const kTexts[] = {"https://example.test/p/4711", "PART-0042-77", "SN 2026 LOT B7", "", ""};
@@ -209,101 +214,6 @@ void BM_LearnQR(benchmark::State& state) {
 }
 BENCHMARK(BM_LearnQR)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Decode rates on generated code surfaces with the degradations of real scans, per code type and
-// variant: engraved, raised, and engraved into a plate tilted by 0.5 degree with 2 % nulls. Each
-// surface draws its own turn, module size, blur, perspective, uneven depth, noise, spikes and
-// dropouts. The tool runs with its defaults on the heights (CodeType Any, no region); zxing-cpp
-// reads a naive image of the same surface (min-max stretch, holes filled).
-enum CodeKind { kRateQR, kRateDatamatrix, kRateCode128, kRateEan13 };
-enum Variant { kEngraved, kRaised, kTilted };
-const char* const kCodeKindNames[] = {"QR", "DataMatrix", "Code128", "EAN13"};
-
-std::string RandomText(std::mt19937& rng, int kind) {
-  static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789-";
-  std::string t;
-  if (kind == kRateEan13) {
-    int sum = 0;
-    // No leading 0: zbar reports such a code as the UPC-A it also is, without that digit.
-    for (int i = 0; i < 12; ++i) {
-      const int d = static_cast<int>(i == 0 ? 1 + rng() % 9 : rng() % 10);
-      t += static_cast<char>('0' + d);
-      sum += d * (i % 2 ? 3 : 1);
-    }
-    return t + static_cast<char>('0' + (10 - sum % 10) % 10);
-  }
-  const int length = kind == kRateCode128 ? 6 + static_cast<int>(rng() % 5) : 8 + static_cast<int>(rng() % 20);
-  for (int i = 0; i < length; ++i) t += kChars[rng() % (sizeof kChars - 1)];
-  return t;
-}
-
-struct RateSample {
-  Tl::Object surface;
-  Tl::Object flat;    // the same surface without tilt (tilt runs)
-  Tl::Object unspiked; // the same surface without spikes, and with two spike points (spike runs)
-  Tl::Object spiked;
-  std::string text;
-};
-
-// One degraded surface of `kind`; `seed` decides everything drawn.
-RateSample MakeRateSample(int kind, int variant, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(0, 1);
-  RateSample s;
-  s.text = RandomText(rng, kind);
-  constexpr int kSide = 320;
-  constexpr double kPitch = 0.05, kExtent = kSide * kPitch;
-  CodeLayout l;
-  l.centreX = kExtent * (0.45 + 0.1 * u(rng));
-  l.centreY = kExtent * (0.45 + 0.1 * u(rng));
-  l.perspective = (u(rng) - 0.5) * 0.04;
-  switch (kind) {
-  case kRateQR:
-    l.grid = EncodeQR(s.text);
-    l.module = kExtent * (0.4 + 0.25 * u(rng)) / l.grid.cols;
-    l.angleDeg = 360 * u(rng);
-    break;
-  case kRateDatamatrix:
-    l.grid = EncodeDataMatrix(s.text);
-    l.module = kExtent * (0.35 + 0.25 * u(rng)) / l.grid.cols;
-    l.angleDeg = 360 * u(rng);
-    break;
-  default:
-    l.grid = EncodeLinear(kind == kRateCode128 ? LinearCode::Code128 : LinearCode::Ean13, s.text);
-    l.module = kExtent * (0.7 + 0.15 * u(rng)) / l.grid.cols;
-    l.barHeight = kExtent * (0.2 + 0.2 * u(rng));
-    l.angleDeg = (u(rng) - 0.5) * 50 + (u(rng) < 0.25 ? 90 : 0);
-    break;
-  }
-  SurfaceSpec spec;
-  spec.cols = spec.rows = kSide;
-  spec.scale = {kPitch, kPitch, 0.0005};
-  spec.engraved = variant != kRaised;
-  spec.depth = 0.04 + 0.1 * u(rng);
-  spec.noise = spec.depth * (0.02 + 0.1 * u(rng));
-  spec.blur = 0.3 + 0.9 * u(rng);
-  spec.unevenDepth = 0.5 * u(rng);
-  spec.spikes = u(rng) < 0.5 ? 0 : 1 + static_cast<int>(rng() % 3);
-  spec.dropouts = variant == kTilted ? 0.02 : 0.01 * u(rng);
-  spec.seed = seed;
-  if (variant == kTilted) {
-    const double turn = 2 * 3.141592653589793 * u(rng), slope = std::tan(0.5 * 3.141592653589793 / 180);
-    SurfaceSpec flat = spec;
-    s.flat = MakeCodeSurface(l, flat);
-    spec.tiltX = slope * std::cos(turn);
-    spec.tiltY = slope * std::sin(turn);
-  }
-  s.surface = MakeCodeSurface(l, spec);
-  SurfaceSpec clean = spec;
-  clean.spikes = 0;
-  s.unspiked = MakeCodeSurface(l, clean);
-  s.spiked = MakeCodeSurface(l, clean);
-  // Two spikes at fixed, distinct places on the otherwise same surface.
-  zArray2 h = TvSurfaceMsg_PointsArray(s.spiked.Get(), 0);
-  *static_cast<z16s*>(zArray2_Item(h, 40, 60)) = 32000;
-  *static_cast<z16s*>(zArray2_Item(h, 250, 200)) = -30000;
-  return s;
-}
-
 // The naive image: heights min-max stretched to 0 .. 255, holes filled.
 Nd::Vision::MatTemplatedz8u NaiveGrey(const Tl::Object& surface) {
   zArray2 h = TvSurfaceMsg_PointsArray(surface.Get(), 0);
@@ -336,8 +246,6 @@ std::string ZxingAll(const Nd::Vision::MatTemplatedz8u& grey) {
   return r.isValid() ? r.text() : std::string();
 }
 
-uint32_t RateSeed(int kind, int variant, int i) { return static_cast<uint32_t>(1000003 * kind + 10007 * variant + i + 1); }
-
 // The rate benchmarks' label ("QR Code engraved") and cases (each code type in each variant, 40 codes).
 std::string RateLabel(int kind, int variant) {
   return std::string(kCodeKindNames[kind]) + " " +
@@ -349,6 +257,11 @@ void RateCases(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kSecond)->Iterations(1);
 }
 
+// Decode rates on generated code surfaces with the degradations of real scans, per code type and
+// variant: engraved, raised, and engraved into a plate tilted by 0.5 degree with 2 % nulls. Each
+// surface draws its own turn, module size, blur, perspective, uneven depth, noise, spikes and
+// dropouts. The tool runs with its defaults on the heights (CodeType Any, no region); zxing-cpp
+// reads a naive image of the same surface (min-max stretch, holes filled).
 // Per code type and variant: codes read right by the tool (defaults) and by zxing-cpp, and wrong reads.
 void BM_DecodeRates(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0)), variant = static_cast<int>(state.range(1));
@@ -387,109 +300,6 @@ BENCHMARK(BM_DecodeRates)->Apply(RateCases)->ArgNames({"type", "variant", "n"});
 // 2 % nulls; the plate a little larger than the code, so that the label's edges may leave it. The
 // tool runs with its defaults (CodeType Any) but for ReversePolarity on raised codes and the
 // DataMatrix search's time limit.
-// Label kinds beside the plain ones, with what codes on parts often show: many modules of long data, a
-// code printed light on a dark label (the label's dark beyond its quiet zone, ReversePolarity on), and
-// one-dimensional codes of fine bars (1.3 to 2 points).
-enum LabelStyle { kPlainLabel, kDenseLabel, kLightOnDarkLabel, kFineBarsLabel };
-const char* const kLabelStyleNames[] = {"plain", "many modules, long data", "light on dark", "fine bars"};
-
-// The grid of a code printed light on dark: its modules inverted inside a dark field that reaches
-// `margin` modules beyond it.
-CodeImages::ModuleGrid LightOnDark(const CodeImages::ModuleGrid& code, int margin) {
-  CodeImages::ModuleGrid g;
-  g.rows = code.rows + 2 * margin;
-  g.cols = code.cols + 2 * margin;
-  g.dark.assign(static_cast<size_t>(g.rows) * g.cols, 1);
-  for (int r = 0; r < code.rows; ++r)
-    for (int c = 0; c < code.cols; ++c)
-      g.dark[static_cast<size_t>(r + margin) * g.cols + c + margin] = code.Dark(r, c) ? 0 : 1;
-  return g;
-}
-
-Tl::Object MakeLabelSample(int kind, int variant, uint32_t seed, std::string& text, int style = kPlainLabel) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(0, 1);
-  text = RandomText(rng, kind);
-  constexpr double kPitch = 0.05;
-  CodeLayout l;
-  LabelSpec label;
-  label.caption = RandomText(rng, kRateCode128);
-  label.captionHeight = 0.8 + 0.8 * u(rng);
-  l.perspective = (u(rng) - 0.5) * 0.02;
-  switch (kind) {
-  case kRateQR:
-    text += RandomText(rng, kRateQR);
-    if (style == kDenseLabel) // a URL's length: versions 6 to 9
-      for (int more = 3 + static_cast<int>(rng() % 3); more > 0; --more) text += RandomText(rng, kRateQR);
-    l.grid = EncodeQR(text);
-    l.module = kPitch * (style == kDenseLabel ? 3 + 2 * u(rng) : 3 + 4 * u(rng));
-    l.angleDeg = 360 * u(rng);
-    label.gap = 3 + 2 * u(rng);
-    break;
-  case kRateDatamatrix: {
-    text += RandomText(rng, kRateQR);
-    if (style == kDenseLabel) { // 100 to 200 characters: symbols of 40 x 40 to 52 x 52 and more
-      while (text.size() < 100 + rng() % 100) text += RandomText(rng, kRateQR);
-      l.grid = EncodeDataMatrix(text);
-      l.module = kPitch * (3 + 2 * u(rng));
-      l.angleDeg = 360 * u(rng);
-      label.gap = 1.5 + 2.5 * u(rng);
-      break;
-    }
-    // Half of them in the smallest symbol that holds the text, the rest in one of up to 52 x 52.
-    const int size = u(rng) < 0.5 ? -2 : 5 + static_cast<int>(rng() % 10);
-    try {
-      l.grid = EncodeDataMatrix(text, size);
-    } catch (const std::exception&) {
-      l.grid = EncodeDataMatrix(text);
-    }
-    l.module = kPitch * (3 + 4 * u(rng));
-    l.angleDeg = 360 * u(rng);
-    label.gap = 1.5 + 2.5 * u(rng);
-    break;
-  }
-  default:
-    l.grid = EncodeLinear(kind == kRateCode128 ? LinearCode::Code128 : LinearCode::Ean13, text);
-    l.module = kPitch * (style == kFineBarsLabel ? 1.3 + 0.7 * u(rng) : 2 + 2 * u(rng));
-    l.barHeight = l.grid.cols * l.module * (0.2 + 0.15 * u(rng));
-    // Turned less than its bars' height allows a straight scan line to cross them all.
-    l.angleDeg = (u(rng) - 0.5) * 16 + (u(rng) < 0.25 ? 90 : 0);
-    label.caption = text;
-    label.gap = 1 + u(rng);
-    break;
-  }
-  label.rule = 0.5 + u(rng);
-  label.arrow = u(rng) < 0.5;
-  if (style == kLightOnDarkLabel && l.grid.rows > 1) {
-    const int margin = 3 + static_cast<int>(rng() % 3);
-    l.grid = LightOnDark(l.grid, margin);
-    label.gap += 1; // beside the dark field
-  }
-  // The plate: the code's turned extent with a margin of its own for what stands beside it.
-  const double codeW = l.grid.cols * l.module, codeH = l.grid.rows == 1 ? l.barHeight : l.grid.rows * l.module;
-  const double a = l.angleDeg * 3.141592653589793 / 180;
-  const double reach = std::max(std::fabs(std::cos(a)) * codeW + std::fabs(std::sin(a)) * codeH,
-                                std::fabs(std::sin(a)) * codeW + std::fabs(std::cos(a)) * codeH);
-  const int side = static_cast<int>(std::ceil(reach * (1.3 + 0.5 * u(rng)) / kPitch));
-  l.centreX = side * kPitch * (0.47 + 0.06 * u(rng));
-  l.centreY = side * kPitch * (0.47 + 0.06 * u(rng));
-  SurfaceSpec spec;
-  spec.cols = spec.rows = side;
-  spec.scale = {kPitch, kPitch, 0.0005};
-  spec.engraved = variant != kRaised;
-  spec.depth = variant == kRaised ? 0.15 : 0.10;
-  spec.noise = spec.depth * (0.05 + 0.05 * u(rng));
-  spec.blur = 0.3 + 0.7 * u(rng);
-  spec.dropouts = variant == kTilted ? 0.02 : 0.0;
-  spec.seed = seed;
-  if (variant == kTilted) {
-    const double turn = 2 * 3.141592653589793 * u(rng), slope = std::tan(0.5 * 3.141592653589793 / 180);
-    spec.tiltX = slope * std::cos(turn);
-    spec.tiltY = slope * std::sin(turn);
-    spec.baseHeight = 1.0 + 2 * slope * side * kPitch;
-  }
-  return MakeCodeSurface(Label(l, label), spec);
-}
 
 // Per code type and variant: labels read right by the tool with its defaults, and wrong reads.
 void BM_LabelRates(benchmark::State& state) {
@@ -552,6 +362,39 @@ BENCHMARK(BM_LabelKindRates)->Apply([](benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kSecond)->Iterations(1);
 })->ArgNames({"style", "type", "n"});
 
+// The hard sets (BenchSamples.h), per code type and variant: damaged codes, low-contrast raised codes
+// with and without ReversePolarity, plates of noise alone and large plates (500 to 800 points a side,
+// so that the QR tiles run). The tool runs with CodeType the code's type, ReversePolarity on raised
+// codes (but for HardLowContrast) and its own TimeOut: what a line runs, where time per part counts.
+// Read rates, wrong reads (on noise: anything read) and the tool's time per surface.
+void BM_HardRates(benchmark::State& state) {
+  static const std::vector<Group> groups = HardGroups();
+  const Group& g = groups[static_cast<size_t>(state.range(0))];
+  Tool tool(g.params);
+  double read = 0, wrong = 0, seconds = 0;
+  for (auto _ : state) {
+    read = wrong = seconds = 0;
+    for (int i = 0; i < g.count; ++i) {
+      std::string text;
+      const Tl::Object surface = g.make(i, text);
+      const auto t0 = std::chrono::steady_clock::now();
+      const std::string got = tool.Decode(surface);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      read += !text.empty() && got == text;
+      wrong += !got.empty() && got != text;
+    }
+  }
+  state.SetLabel(g.Name());
+  state.counters["codes"] = g.count;
+  state.counters["tool"] = read;
+  state.counters["tool_wrong"] = wrong;
+  state.counters["tool_ms"] = 1000 * seconds / g.count;
+}
+BENCHMARK(BM_HardRates)->Apply([](benchmark::internal::Benchmark* b) {
+  for (size_t i = 0; i < HardGroups().size(); ++i) b->Arg(static_cast<int64_t>(i));
+  b->Unit(benchmark::kSecond)->Iterations(1);
+})->ArgNames({"group"});
+
 // Per ThresholdMode: codes read on the flat copies and on their tilted copies, and results that two
 // spike points change, over QR and DataMatrix codes (CodeType Any, the rest defaults).
 void BM_TiltAndSpikes(benchmark::State& state) {
@@ -592,20 +435,7 @@ void BM_BlankPlates(benchmark::State& state) {
   Tool tool(Params{});
   for (auto _ : state) {
     invented = 0;
-    for (int i = 0; i < count; ++i) {
-      std::mt19937 rng(static_cast<uint32_t>(777 + i));
-      std::uniform_real_distribution<double> u(0, 1);
-      SurfaceSpec spec;
-      spec.cols = spec.rows = 200 + static_cast<int>(rng() % 400);
-      spec.scale = {0.05, 0.05, 0.0005};
-      spec.noise = 0.001 + 0.05 * u(rng);
-      spec.tiltX = (u(rng) - 0.5) * 0.02;
-      spec.tiltY = (u(rng) - 0.5) * 0.02;
-      spec.spikes = static_cast<int>(rng() % 5);
-      spec.dropouts = 0.03 * u(rng);
-      spec.seed = static_cast<uint64_t>(i + 1);
-      invented += !tool.Decode(MakeCodeSurface(std::vector<CodeLayout>{}, spec)).empty();
-    }
+    for (int i = 0; i < count; ++i) invented += !tool.Decode(MakeBlankPlate(i)).empty();
   }
   state.counters["plates"] = count;
   state.counters["invented"] = invented;
@@ -776,9 +606,57 @@ bool HasArgument(int argc, char** argv, const std::string& flag, bool prefix = f
 
 } // namespace
 
+namespace {
+
+// --write-sets DIR [--sets REGEX] [--limit N] [--with-reads]: the sets' surfaces as files instead of a
+// benchmark run; --with-reads records what the tool reads of each in this process.
+int WriteSetsCommand(int argc, char** argv) {
+  std::string dir, select = ".", limit = "-1";
+  bool withReads = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--with-reads") {
+      withReads = true;
+      continue;
+    }
+    std::string* to = a == "--write-sets" ? &dir : a == "--sets" ? &select : a == "--limit" ? &limit : nullptr;
+    if (!to || i + 1 == argc) {
+      std::fprintf(stderr, "usage: %s --write-sets DIR [--sets REGEX] [--limit N] [--with-reads] (%s: %s)\n", argv[0],
+                   to ? "a value is missing after" : "unknown option", a.c_str());
+      return 2;
+    }
+    *to = argv[++i];
+  }
+  try {
+    size_t used = 0;
+    const int n = std::stoi(limit, &used);
+    if (used != limit.size()) throw std::invalid_argument("--limit " + limit);
+    // One tool per group, run over the group's surfaces in order, as the benchmark and a tlpryx step do.
+    std::string toolOf;
+    std::unique_ptr<Tool> tool;
+    const InProcessRead read = [&](const Group& g, const Tl::Object& surface) {
+      if (!tool || toolOf != g.Name()) {
+        tool = std::make_unique<Tool>(g.params);
+        toolOf = g.Name();
+      }
+      return tool->Decode(surface);
+    };
+    const int written = WriteSets(dir, std::regex(select), n, withReads ? read : InProcessRead{});
+    if (written == 0) throw std::runtime_error("no group matches --sets " + select);
+    std::printf("%d surfaces and manifest.json written to %s\n", written, dir.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    return 1;
+  }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
   // The tool logs every decoded code; keep the benchmark's output to its table.
   Tl::Logging::SetLogSink([](const Tl::Logging::LogRecord&) { return zOK; });
+  if (HasArgument(argc, argv, "--write-sets")) return WriteSetsCommand(argc, argv);
   const bool csvShown = HasArgument(argc, argv, "--benchmark_format=csv");
   const bool csvFile =
       HasArgument(argc, argv, "--benchmark_out_format=csv") && HasArgument(argc, argv, "--benchmark_out=", true);
