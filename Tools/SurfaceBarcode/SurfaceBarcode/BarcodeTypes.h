@@ -39,6 +39,7 @@ struct CodeSettings {
 
 struct SearchFlags {
   int oneD = 0, datamatrix = 0, qr = 0, datamatrixDot = 0, qrDot = 0;
+  int qrTiles = 0; // the QR tiles of a large image, after every other search
   bool Dot() const { return datamatrixDot || qrDot; }
 };
 

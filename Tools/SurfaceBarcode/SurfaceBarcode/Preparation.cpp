@@ -16,7 +16,7 @@ bool UsableScale(double s) { return std::isfinite(s) && s != 0.0; }
 void SelectSearches(int32_t t, SearchFlags& flags) {
   if (t == Any || t == Barcode1dAll || t > 9) flags.oneD = 1;
   if (t == Any || t == Datamatrix) flags.datamatrix = 1;
-  if (t == Any || t == QRCode) flags.qr = 1;
+  if (t == Any || t == QRCode) flags.qr = flags.qrTiles = 1;
   if (t == Any || t == DatamatrixDotPeened) flags.datamatrixDot = 1;
   if (t == Any || t == QRCodeDotPeened) flags.qrDot = 1;
 }
@@ -107,8 +107,8 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
   SearchBudgets own(timeoutMs);
   SearchBudgets& budget = budgets ? *budgets : own;
   std::string ranOut;
-  const auto limited = [&](Budget& of, const char* what, const auto& run) {
-    const Deadline limit = of.Start(budget.looksLeft);
+  const auto limited = [&](Budget& of, int looks, const char* what, const auto& run) {
+    const Deadline limit = of.Start(looks);
     if (limit.Passed()) { // spent by earlier looks
       if (ranOut.empty()) ranOut = "the TimeOut of " + std::to_string(timeoutMs) + " ms was spent before " + what;
       return false;
@@ -127,7 +127,7 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
   };
   if ((flags.oneD || flags.qr) && search.Search1d(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
-  if (flags.datamatrix && limited(budget.datamatrix, "the DataMatrix search", [&] {
+  if (flags.datamatrix && limited(budget.datamatrix, budget.looksLeft, "the DataMatrix search", [&] {
         return search.Search2d(images.decode, timeoutMs, text, locations) != 0;
       }))
     return SearchKind::Datamatrix;
@@ -140,7 +140,8 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
   if ((flags.oneD || flags.qr) && search.Search1dSmoothed(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
   // Last: the tiles cost a few scans, and only large images have them.
-  if (flags.qr && limited(budget.qrTiles, "the QR tiles", [&] {
+  // The tiles have no look after theirs (SurfaceBarcode::Execute).
+  if (flags.qrTiles && limited(budget.qrTiles, 1, "the QR tiles", [&] {
         return search.SearchQRTiles(images.decode, text, locations, symbolType) != 0;
       }))
     return SearchKind::Zbar;

@@ -26,8 +26,9 @@ struct PreparedImages {
 };
 
 // The searches the flags allow, in their order, until one reads a code. The DataMatrix search and the
-// QR tiles each stop once they spent their share of `timeoutMs` (0: no limit) that `budgets` gives this
-// look, counted over every call given the same `budgets` (without, all of it in this call); when nothing
+// QR tiles each stop once they spent their share of `timeoutMs` (0: no limit), counted over every call
+// given the same `budgets` (without, all of it in this call): the DataMatrix search the share of what
+// is left that `budgets` gives this look, the tiles (which look once) all that is left. When nothing
 // was read and one of them ran out of time, TimeUp names it.
 SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t codeType, int32_t timeoutMs,
                        PreparedImages& images, std::string& text, zArrayList locations, int32_t& symbolType,

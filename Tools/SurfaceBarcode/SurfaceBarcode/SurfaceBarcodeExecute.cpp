@@ -156,12 +156,17 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
     const cv::Size size = look->decode.GetSize();
     if (size.width < 1 || size.height < 1) break;
     searched = true;
-    budgets.looksLeft = look == looks[0] && looks[1] != nullptr ? 2 : 1;
+    const bool first = shown == nullptr;
+    budgets.looksLeft = first && looks[1] != nullptr ? 2 : 1;
+    // The tiles look once, through the first conversion, with all of their TimeOut: where the whole
+    // image is no small plate's, a second contrast does not mend that.
+    SearchFlags searches = flags;
+    if (!first) searches.qrTiles = 0;
     PrepareImages(scale, params.Settings(), look->decode, look->location, look->dotDecode, look->dotSecond, flags.Dot());
     if (shown == nullptr) shown = look;
     int32_t symbolType = 0;
     try {
-      if (RunSearches(*searcher, flags, params.CodeType, params.TimeOut, *look, text, locations.Get(), symbolType,
+      if (RunSearches(*searcher, searches, params.CodeType, params.TimeOut, *look, text, locations.Get(), symbolType,
                       &budgets) != SearchKind::None) {
         ++found;
         shown = look;

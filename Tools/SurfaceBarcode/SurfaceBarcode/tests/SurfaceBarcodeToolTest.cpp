@@ -673,4 +673,51 @@ TEST(SurfaceBarcode_Tool, TimeRunningOutReadsNothingAndSaysWhere) {
   EXPECT_EQ(lines, std::vector<std::string>{"No code read: the TimeOut of 200 ms passed while the 1-D codes were searched"});
 }
 
+// A searcher that reads nothing and notes each search with the time its deadline leaves (-1: none).
+class NotingSearch : public Nd::Tools::CodeSearch {
+public:
+  std::vector<std::pair<std::string, int32_t>> calls;
+  int Search1d(Nd::Vision::MatTemplatedz8u&, int32_t, std::string&, zArrayList, int32_t&) override { return Note("1d"); }
+  int Search1dSmoothed(Nd::Vision::MatTemplatedz8u&, int32_t, std::string&, zArrayList, int32_t&) override {
+    return Note("1dSmoothed");
+  }
+  int Search2d(Nd::Vision::MatTemplatedz8u&, int32_t, std::string&, zArrayList) override { return Note("2d"); }
+  int Search2dDot(Nd::Vision::MatTemplatedz8u&, Nd::Vision::MatTemplatedz8u&, std::string&, zArrayList) override {
+    return Note("2dDot");
+  }
+  int SearchQRDot(Nd::Vision::MatTemplatedz8u&, std::string&, zArrayList) override { return Note("qrDot"); }
+  int SearchQRTiles(Nd::Vision::MatTemplatedz8u&, std::string&, zArrayList, int32_t&) override {
+    return Note("qrTiles");
+  }
+
+private:
+  int Note(const char* search) {
+    calls.emplace_back(search, deadline_ ? deadline_->LeftMs() : -1);
+    return 0;
+  }
+};
+
+// Where the first look reads nothing the second searches again, but for the QR tiles, which look once;
+// the DataMatrix search has half the TimeOut in the first look and what is left in the second, the tiles
+// all of it: an unread surface costs one TimeOut.
+TEST(SurfaceBarcode_Tool, TheSecondLookSearchesAgainButTheTilesWithinOneTimeOut) {
+  HarnessedBarcode t;
+  auto noting = std::make_unique<NotingSearch>();
+  NotingSearch& searches = *noting;
+  t.tool->SetSearcher(std::move(noting));
+  // A TimeOut long beside any pause of the machine, so that its halves tell apart.
+  constexpr int32_t kTimeOut = 100000;
+  t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "Any"}, {"TimeOut", kTimeOut}});
+  t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, BlankPlate(77, 200, 300)));
+  std::vector<std::string> names;
+  for (const auto& [name, left] : searches.calls) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed", "qrTiles", "1d", "2d", "2dDot",
+                                             "qrDot", "1dSmoothed"}));
+  ASSERT_EQ(searches.calls.size(), 11u);
+  EXPECT_LE(searches.calls[1].second, kTimeOut / 2) << "the first look's DataMatrix search: half";
+  EXPECT_GT(searches.calls[5].second, kTimeOut / 2) << "the tiles: all of theirs";
+  EXPECT_GT(searches.calls[7].second, kTimeOut / 2) << "the second look's DataMatrix search: what is left";
+  for (size_t i : {0u, 2u, 3u, 4u}) EXPECT_EQ(searches.calls[i].second, -1) << searches.calls[i].first;
+}
+
 } // namespace
