@@ -677,7 +677,9 @@ TEST(SurfaceBarcode_Tool, TimeRunningOutReadsNothingAndSaysWhere) {
 class NotingSearch : public Nd::Tools::CodeSearch {
 public:
   std::vector<std::pair<std::string, int32_t>> calls;
-  int Search1d(Nd::Vision::MatTemplatedz8u&, int32_t, std::string&, zArrayList, int32_t&) override { return Note("1d"); }
+  int Search1d(Nd::Vision::MatTemplatedz8u&, int32_t, std::string&, zArrayList, int32_t&) override {
+    return Note("1d");
+  }
   int Search1dSmoothed(Nd::Vision::MatTemplatedz8u&, int32_t, std::string&, zArrayList, int32_t&) override {
     return Note("1dSmoothed");
   }
