@@ -1,5 +1,5 @@
-// When a limited search must end: TimeOut after it starts. The search asks before each band of rows or
-// tile, and the time running out says in which search it did.
+// When a limited search must end: its share of the TimeOut (Budget), from when it starts. The search
+// asks before each band of rows or tile, and the time running out says in which search it did.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -20,11 +20,6 @@ public:
 
   Deadline() = default; // none: a TimeOut of 0
   Deadline(Clock::time_point end, int32_t timeoutMs) : bounded_(true), end_(end), timeoutMs_(timeoutMs) {}
-  // `timeoutMs` from now; none for 0.
-  static Deadline After(int32_t timeoutMs) {
-    return timeoutMs > 0 ? Deadline(Clock::now() + std::chrono::milliseconds(timeoutMs), timeoutMs) : Deadline();
-  }
-
   bool Bounded() const { return bounded_; }
   bool Passed() const { return bounded_ && Clock::now() >= end_; }
   // Throws TimeUp ("the TimeOut of 200 ms passed while <stage>") once the deadline passed.
