@@ -24,6 +24,11 @@ struct HeightGreyMap {
   // plane, on the side that has more of them: the marks' share (Extremes and Levels leave spikes out;
   // Percentiles counts the sampled points about the plane's middle level).
   double beyondShare = 0;
+  // The shares of the points that are not null standing beyond five deviations of the noise above and
+  // below the background's most crowded level: the side the marks stand on (Extremes and Levels about
+  // the plane, Percentiles about that level over the sampled points, which a code of half the points
+  // does not move onto its own edge as it moves their middle).
+  double aboveShare = 0, belowShare = 0;
 };
 
 // Heights (`rows` x `cols`, row i at heights + i * heightStride items) into `grey` and `nullMask`

@@ -417,6 +417,34 @@ Neighbourhood Around(const Eight& around) {
   return out;
 }
 
+// How many of `v` stand more than `edge` above and below their most crowded level: the middle of the
+// fullest window of three bins a fifth of `edge` wide (`edge` is five noise deviations, so the window
+// spans about three, and a code's own level wins it only where it is the most crowded).
+std::pair<size_t, size_t> BeyondTheCrowd(const std::vector<double>& v, double edge) {
+  if (v.empty() || !(edge > 0)) return {0, 0};
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  const double lowest = *lo;
+  // Far-flung values share the end bins rather than growing the histogram without bound.
+  constexpr size_t kMaxBins = size_t{1} << 18;
+  const double width = std::max(edge / 5, (*hi - lowest) / static_cast<double>(kMaxBins - 1));
+  const size_t bins = std::min(static_cast<size_t>((*hi - lowest) / width) + 1, kMaxBins);
+  std::vector<uint32_t> counts(bins + 2, 0); // a bin of nothing at each end, for the window
+  for (double x : v) ++counts[std::min(static_cast<size_t>((x - lowest) / width), bins - 1) + 1];
+  size_t best = 1;
+  uint64_t bestCount = 0;
+  for (size_t i = 1; i <= bins; ++i) {
+    const uint64_t window = uint64_t{counts[i - 1]} + counts[i] + counts[i + 1];
+    if (window > bestCount) bestCount = window, best = i;
+  }
+  const double level = lowest + (static_cast<double>(best - 1) + 0.5) * width;
+  size_t above = 0, below = 0;
+  for (double x : v) {
+    above += x - level > edge ? 1 : 0;
+    below += level - x > edge ? 1 : 0;
+  }
+  return {above, below};
+}
+
 // Percentiles: the least-squares plane refitted without the points far from it, the grey range between
 // the 0.5th and 99.5th percentiles of the heights above it, isolated points far beyond that range made
 // null, and the median when the grey image's neighbours differ by the noise the median pays for.
@@ -535,6 +563,9 @@ HeightGreyMap PercentileGrey(const Grid& g, z8u* grey, z8u* nullMask, ptrdiff_t 
     beyondLow += level - v > edge ? 1 : 0;
   }
   map.beyondShare = static_cast<double>(std::max(beyondHigh, beyondLow)) / static_cast<double>(residuals.size());
+  const auto [crowdAbove, crowdBelow] = BeyondTheCrowd(residuals, edge);
+  map.aboveShare = static_cast<double>(crowdAbove) / static_cast<double>(residuals.size());
+  map.belowShare = static_cast<double>(crowdBelow) / static_cast<double>(residuals.size());
   if (greyNoise >= kNoisyGrey) {
     Median3x3(grey, nullMask, greyStride, rows, cols, rowBand);
     map.filtered = true;
@@ -694,6 +725,8 @@ HeightGreyMap HeightsToGrey(const z16s* heights, ptrdiff_t heightStride, int row
   // keeps its contrast.
   const int64_t fewest = std::clamp<int64_t>(valid / 1000, 1, 8);
   map.beyondShare = valid > 0 ? static_cast<double>(std::max(beyondHigh, beyondLow)) / static_cast<double>(valid) : 0.0;
+  map.aboveShare = valid > 0 ? static_cast<double>(beyondHigh) / static_cast<double>(valid) : 0.0;
+  map.belowShare = valid > 0 ? static_cast<double>(beyondLow) / static_cast<double>(valid) : 0.0;
   // The despiked extremes: the grey range of Extremes, and of Levels on a side without marks.
   double low = rankFromLow(fewest - 1), high = rankFromHigh(fewest - 1);
   // With Levels, points beyond the marks' level by twice the noise band: no mark stands there, but a

@@ -1,5 +1,6 @@
 #include <NdVision/HeightImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -369,6 +370,53 @@ TEST(NdVision_HeightImage, PercentilesLeaveALongTailOutOfTheRange) {
   // A sixth of the points are marks (a checker over a third of the plate), by either count.
   EXPECT_NEAR(extremes.map.beyondShare, 1.0 / 6, 0.02);
   EXPECT_NEAR(percentiles.map.beyondShare, 1.0 / 6, 0.02);
+}
+
+// The side the marks stand on, about the plate's most crowded level: a code of more points than the
+// plate whose heights spread over several levels (a print made into heights) moves the points' middle
+// onto its own levels, so that counted about the middle the plate too would stand beyond the noise.
+TEST(NdVision_HeightImage, MarksStandOnTheirSideOfThePlateWhateverTheirShare) {
+  struct Case {
+    const char* name;
+    int plateShare;      // percent of the 8 x 8 blocks that are plate; the rest spread over four levels
+    double sign;         // +1 raised, -1 engraved
+    double above, below; // the shares expected
+  };
+  const Case cases[] = {
+      {"raised, 60 % over four levels", 40, +1, 0.6, 0},
+      {"engraved, 60 % over four levels", 40, -1, 0, 0.6},
+      {"raised, 4 %", 96, +1, 0.04, 0},
+      {"engraved, 4 %", 96, -1, 0, 0.04},
+      {"no marks", 100, +1, 0, 0},
+  };
+  constexpr int kSide = 200, kBlock = 8, kBlocks = kSide / kBlock;
+  for (const Case& c : cases) {
+    // Blocks in a shuffled order: the first share of them plate, the others a level each in turn.
+    std::vector<int> order(kBlocks * kBlocks);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::mt19937 rng(17);
+    std::shuffle(order.begin(), order.end(), rng);
+    const int plateBlocks = static_cast<int>(order.size()) * c.plateShare / 100;
+    std::vector<int> level(order.size(), 0);
+    for (size_t i = static_cast<size_t>(plateBlocks); i < order.size(); ++i)
+      level[static_cast<size_t>(order[i])] = 1 + static_cast<int>(i % 4);
+    Heights p = MakeHeights(kSide, kSide, std::vector<z16s>(static_cast<size_t>(kSide) * kSide));
+    std::normal_distribution<double> gauss(0, 3.0);
+    for (int r = 0; r < kSide; ++r)
+      for (int col = 0; col < kSide; ++col) {
+        const int l = level[static_cast<size_t>((r / kBlock) * kBlocks + col / kBlock)];
+        const double z = 1000 + 0.4 * col - 0.3 * r + c.sign * (l == 0 ? 0 : 150 + 60 * l) + gauss(rng);
+        p.At(r, col) = static_cast<z16s>(std::lround(z));
+      }
+    for (const auto range : {Nd::Vision::HeightGreyRange::Extremes, Nd::Vision::HeightGreyRange::Percentiles}) {
+      SCOPED_TRACE(std::string(c.name) + (range == Nd::Vision::HeightGreyRange::Extremes ? ", Extremes" : ", Percentiles"));
+      std::vector<z8u> grey(p.h.size()), mask(p.h.size());
+      const HeightGreyMap map =
+          HeightsToGrey(p.h.data(), kSide, kSide, kSide, grey.data(), mask.data(), kSide, range);
+      EXPECT_NEAR(map.aboveShare, c.above, 0.01);
+      EXPECT_NEAR(map.belowShare, c.below, 0.01);
+    }
+  }
 }
 
 TEST(NdVision_HeightImage, TheCheckIsAskedEveryBandOfRowsAndStopsTheConversion) {

@@ -40,7 +40,12 @@ struct CodeSettings {
 struct SearchFlags {
   int oneD = 0, datamatrix = 0, qr = 0, datamatrixDot = 0, qrDot = 0;
   int qrTiles = 0; // the QR tiles of a large image, after every other search
+  // With oneD or qr: the scan of the image as it is, and through a median.
+  int scan = 1, smoothedScan = 1;
   bool Dot() const { return datamatrixDot || qrDot; }
+  bool Any() const {
+    return ((oneD || qr) && (scan || smoothedScan)) || datamatrix || datamatrixDot || qrDot || qrTiles;
+  }
 };
 
 // Which search read the code.

@@ -77,6 +77,12 @@ void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::V
   dotSecond.Erode(k3);
 }
 
+bool MarksLightOnDark(const Nd::Vision::HeightGreyMap& map, bool reversePolarity) {
+  constexpr double kLeast = 0.001, kOver = 10.0;
+  const auto clearly = [](double side, double other) { return side >= kLeast && side >= kOver * other; };
+  return reversePolarity ? clearly(map.belowShare, map.aboveShare) : clearly(map.aboveShare, map.belowShare);
+}
+
 int32_t MapZbarSymbolType(int32_t zbarType) {
   switch (zbarType) {
   case ZBAR_EAN8: return EAN8;
@@ -125,7 +131,7 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
     of.Spend(Budget::Clock::now() - start);
     return read;
   };
-  if ((flags.oneD || flags.qr) && search.Search1d(images.decode, codeType, text, locations, symbolType))
+  if ((flags.oneD || flags.qr) && flags.scan && search.Search1d(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
   if (flags.datamatrix && limited(budget.datamatrix, budget.looksLeft, "the DataMatrix search", [&] {
         return search.Search2d(images.decode, timeoutMs, text, locations) != 0;
@@ -137,7 +143,8 @@ SearchKind RunSearches(CodeSearch& search, const SearchFlags& flags, int32_t cod
   // The grey image keeps the plate's grain where it is small beside the code's contrast (a filter
   // would round the corners of small modules), but it can still break a scan line: a second look
   // through a median, once nothing was read.
-  if ((flags.oneD || flags.qr) && search.Search1dSmoothed(images.decode, codeType, text, locations, symbolType))
+  if ((flags.oneD || flags.qr) && flags.smoothedScan &&
+      search.Search1dSmoothed(images.decode, codeType, text, locations, symbolType))
     return SearchKind::Zbar;
   // Last: the tiles cost a few scans, and only large images have them.
   // The tiles have no look after theirs (SurfaceBarcode::Execute).

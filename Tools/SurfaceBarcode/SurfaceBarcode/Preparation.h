@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <NdVision/HeightImage.h>
 #include <zApi/zObject.h>
 #include "BarcodeTypes.h"
 #include "CodeSearch.h"
@@ -20,6 +21,12 @@ void PrepareImages(const zPoint3d64f& scale, const CodeSettings& settings, Nd::V
                    Nd::Vision::MatTemplatedz8u& dotSecond, bool dot);
 
 int32_t MapZbarSymbolType(int32_t zbarType);
+
+// Whether the 1-D and QR scans (zbar, which reads dark bars and modules on light ground) see the marks
+// light on dark: they stand clearly on one side of the part, above it without ReversePolarity or below
+// it with. Clearly: at least a thousandth of the points beyond the noise there, and ten times the
+// other side's.
+bool MarksLightOnDark(const Nd::Vision::HeightGreyMap& map, bool reversePolarity);
 
 struct PreparedImages {
   Nd::Vision::MatTemplatedz8u decode, location, dotDecode, dotSecond;

@@ -123,11 +123,13 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   Nd::Vision::MatTemplatedz16s heights;
   PreparedImages* looks[2] = {&work_, nullptr};
   bool extremesDue = false; // work_ still waits for the Extremes conversion
+  bool lightOnDark = false;  // what the 1-D and QR scans see (MarksLightOnDark)
   if (params.DataType == Heightmap) {
     heights = Nd::Vision::MatTemplatedz16s(surface, region);
-    // Percentiles is the cheaper conversion, and it tells the marks' share.
+    // Percentiles is the cheaper conversion, and it tells the marks' share and side.
     const Nd::Vision::HeightGreyMap map = second_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Percentiles);
     second_.decode.Inpaint();
+    lightOnDark = MarksLightOnDark(map, params.ReversePolarity);
     extremesDue = true;
     if (map.empty) looks[0] = &second_; // nothing to convert again
     else if (map.beyondShare >= kPercentilesFirstShare) looks[0] = &second_, looks[1] = &work_;
@@ -152,16 +154,23 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   SearchBudgets budgets(params.TimeOut);
   for (PreparedImages* look : looks) {
     if (look == nullptr) continue;
-    convert(look);
-    const cv::Size size = look->decode.GetSize();
-    if (size.width < 1 || size.height < 1) break;
-    searched = true;
     const bool first = shown == nullptr;
-    budgets.looksLeft = first && looks[1] != nullptr ? 2 : 1;
     // The tiles look once, through the first conversion, with all of their TimeOut: where the whole
     // image is no small plate's, a second contrast does not mend that.
     SearchFlags searches = flags;
     if (!first) searches.qrTiles = 0;
+    // Neither does a median, a tile or a second contrast mend marks that the scans see light on dark:
+    // the scan of the first look is theirs.
+    if (lightOnDark) {
+      searches.smoothedScan = searches.qrTiles = 0;
+      if (!first) searches.scan = 0;
+    }
+    if (!searches.Any()) continue;
+    convert(look);
+    const cv::Size size = look->decode.GetSize();
+    if (size.width < 1 || size.height < 1) break;
+    searched = true;
+    budgets.looksLeft = first && looks[1] != nullptr ? 2 : 1;
     PrepareImages(scale, params.Settings(), look->decode, look->location, look->dotDecode, look->dotSecond, flags.Dot());
     if (shown == nullptr) shown = look;
     int32_t symbolType = 0;
@@ -176,9 +185,15 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
       if (ranOut.empty()) ranOut = e.what();
     }
   }
-  // Nothing read, and the log says where the time went.
+  // Nothing read, and the log says where the time went, and why the scans could not read.
   if (found == 0 && !ranOut.empty())
     Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserInfo, kExecute, "No code read: %s", ranOut.c_str());
+  if (found == 0 && searched && lightOnDark && (flags.oneD || flags.qr))
+    Tl::Logging::Tl_Log(__LINE__, __FILE__, Tl::Logging::LevelUserInfo, kExecute, "No code read: %s",
+                        params.ReversePolarity ? "the marks stand below the part, which ReversePolarity shows light on "
+                                                 "dark: the 1-D and QR searches read them only without it"
+                                               : "the marks stand above the part (light on dark): the 1-D and QR "
+                                                 "searches read them only with ReversePolarity");
   if (searched) params.Mode = Normal;
   if (shown != nullptr) {
     SendDiagnostic("DiagnosticSurface", shown->location);

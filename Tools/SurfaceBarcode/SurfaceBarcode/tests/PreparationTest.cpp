@@ -255,4 +255,25 @@ TEST(SurfaceBarcode_Deadline, LooksOfAnInputSetShareOneTimeOut) {
   EXPECT_FALSE(unlimited.Start().Bounded());
 }
 
+// The scans see the marks light on dark only where they stand clearly on the side that shows them so.
+TEST(SurfaceBarcode_Preparation, MarksAreLightOnDarkOnlyClearlyOnTheirSide) {
+  struct Case {
+    double above, below;
+    bool reverse, lightOnDark;
+  };
+  const Case cases[] = {
+      {0.2, 0, false, true},      {0.2, 0, true, false},     {0, 0.2, true, true},       {0, 0.2, false, false},
+      {0.001, 0, false, true},    {0.0009, 0, false, false}, // a thousandth of the points at least
+      {0.2, 0.02, false, true},   {0.2, 0.021, false, false}, // ten times the other side's
+      {0.3, 0.27, false, false},  {0, 0, false, false},      {0, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    Nd::Vision::HeightGreyMap map;
+    map.aboveShare = c.above;
+    map.belowShare = c.below;
+    EXPECT_EQ(MarksLightOnDark(map, c.reverse), c.lightOnDark)
+        << "above " << c.above << ", below " << c.below << (c.reverse ? ", ReversePolarity" : "");
+  }
+}
+
 } // namespace

@@ -722,4 +722,51 @@ TEST(SurfaceBarcode_Tool, TheSecondLookSearchesAgainButTheTilesWithinOneTimeOut)
   for (size_t i : {0u, 2u, 3u, 4u}) EXPECT_EQ(searches.calls[i].second, -1) << searches.calls[i].first;
 }
 
+// zbar reads dark bars and modules on light ground. Where the marks stand above the part without
+// ReversePolarity (or below it with), the scans see them light on dark, and neither a median, a tile nor
+// a second contrast mends that: the first look scans once, the second runs only the other searches, and
+// the log says why nothing was read.
+TEST(SurfaceBarcode_Tool, MarksTheScansSeeLightOnDarkAreScannedOnce) {
+  const std::vector<std::string> everyQR = {"1d", "1dSmoothed", "qrTiles", "1d", "1dSmoothed"};
+  const std::vector<std::string> everyAny = {"1d", "2d", "2dDot", "qrDot", "1dSmoothed", "qrTiles",
+                                             "1d", "2d", "2dDot", "qrDot", "1dSmoothed"};
+  const std::string raisedHint = "No code read: the marks stand above the part (light on dark): the 1-D and QR "
+                                 "searches read them only with ReversePolarity";
+  const std::string engravedHint = "No code read: the marks stand below the part, which ReversePolarity shows "
+                                   "light on dark: the 1-D and QR searches read them only without it";
+  struct Case {
+    const char* name;
+    bool engraved, reverse;
+    const char* codeType;
+    std::vector<std::string> searches;
+    std::string log; // empty: none
+  };
+  const Case cases[] = {
+      {"raised QR", false, false, "QR Code", {"1d"}, raisedHint},
+      {"raised, Any", false, false, "Any", {"1d", "2d", "2dDot", "qrDot", "2d", "2dDot", "qrDot"}, raisedHint},
+      {"raised, 1-D", false, false, "1D Barcode (All)", {"1d"}, raisedHint},
+      {"engraved with ReversePolarity", true, true, "QR Code", {"1d"}, engravedHint},
+      {"raised with ReversePolarity", false, true, "QR Code", everyQR, ""},
+      {"engraved", true, false, "QR Code", everyQR, ""},
+      {"engraved, Any", true, false, "Any", everyAny, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HarnessedBarcode t;
+    auto noting = std::make_unique<NotingSearch>();
+    NotingSearch& searches = *noting;
+    t.tool->SetSearcher(std::move(noting));
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", c.codeType}, {"TimeOut", 0},
+                         {"ReversePolarity", c.reverse}});
+    t.Run(CodeImages::MakeCodeSurface(At(CodeImages::EncodeQR("LIGHT-ON-DARK"), 0.5), Heights(c.engraved)));
+    std::vector<std::string> names;
+    for (const auto& [name, left] : searches.calls) names.push_back(name);
+    EXPECT_EQ(names, c.searches);
+    std::vector<std::string> lines;
+    for (const auto& record : t.runner->Logs())
+      if (record.function == "Nd::Tools::SurfaceBarcode::Execute") lines.push_back(record.text);
+    EXPECT_EQ(lines, c.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.log});
+  }
+}
+
 } // namespace
