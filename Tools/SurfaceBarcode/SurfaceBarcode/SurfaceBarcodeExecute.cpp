@@ -22,6 +22,9 @@ constexpr double kNull = z64F_NULL;
 // The share of the points beyond the noise from which a code fills its region enough for Percentiles
 // to look first: ten times the half percent that range clips on each side.
 constexpr double kPercentilesFirstShare = 0.05;
+// After Extremes, Percentiles looks again with the scans only where Extremes' range is this many times
+// its own: a long tail beside the marks (a slot, an edge) took the contrast Extremes gives them.
+constexpr double kTailRangeRatio = 2.0;
 
 Tl::Object NewGraphic(zAlloc alloc) {
   Tl::Object g;
@@ -124,10 +127,11 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   PreparedImages* looks[2] = {&work_, nullptr};
   bool extremesDue = false; // work_ still waits for the Extremes conversion
   bool lightOnDark = false;  // what the 1-D and QR scans see (MarksLightOnDark)
+  Nd::Vision::HeightGreyMap map, extremesMap;
   if (params.DataType == Heightmap) {
     heights = Nd::Vision::MatTemplatedz16s(surface, region);
     // Percentiles is the cheaper conversion, and it tells the marks' share and side.
-    const Nd::Vision::HeightGreyMap map = second_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Percentiles);
+    map = second_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Percentiles);
     second_.decode.Inpaint();
     lightOnDark = MarksLightOnDark(map, params.ReversePolarity);
     extremesDue = true;
@@ -140,7 +144,7 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
   }
   const auto convert = [&](PreparedImages* look) {
     if (look != &work_ || !extremesDue) return;
-    work_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Extremes);
+    extremesMap = work_.decode.AssignHeights(heights, Nd::Vision::HeightGreyRange::Extremes);
     work_.decode.Inpaint();
     extremesDue = false;
   };
@@ -165,6 +169,13 @@ void SurfaceBarcode::Execute(TlPipe::Tools::InputSet&) {
       searches.smoothedScan = searches.qrTiles = 0;
       if (!first) searches.scan = 0;
     }
+    // Nor does Percentiles after Extremes, unless a tail took Extremes' contrast: the marks it leaves
+    // in (more than half a percent of the points, and under the share for which it looks first) stood
+    // in Extremes at least at half the contrast, every grey step through the same line, and the scans
+    // find their edges where they found them. The other searches look again.
+    if (!first && look == &second_ &&
+        !(extremesMap.high - extremesMap.low >= kTailRangeRatio * (map.high - map.low)))
+      searches.scan = searches.smoothedScan = 0;
     if (!searches.Any()) continue;
     convert(look);
     const cv::Size size = look->decode.GetSize();

@@ -769,4 +769,60 @@ TEST(SurfaceBarcode_Tool, MarksTheScansSeeLightOnDarkAreScannedOnce) {
   }
 }
 
+// After Extremes, Percentiles looks again with the scans only where a long tail beside the marks took
+// their contrast in Extremes. A small code on a large plate: Extremes looks first; beside a slot 60 times
+// deeper than the code, its modules lie within two grey levels there, and Percentiles' look reads it.
+// On the plain plate the second look runs the other searches only.
+TEST(SurfaceBarcode_Tool, PercentilesScansAgainOnlyWhereATailTookTheContrast) {
+  const auto plate = [](double slotDepth) {
+    SurfaceSpec s;
+    s.cols = s.rows = 500;
+    s.scale = {0.05, 0.05, 0.0005};
+    s.engraved = true;
+    s.depth = 0.1;
+    s.noise = 0.003;
+    s.baseHeight = 5.0;
+    CodeLayout code = At(CodeImages::EncodeQR("BESIDE-THE-TAIL"), 0.2);
+    code.centreX = code.centreY = 12.5;
+    Tl::Object surface = CodeImages::MakeCodeSurface(code, s);
+    // Two points wide and most of the plate long (a third of a percent of the points, which Percentiles
+    // leaves out): a long tail of the heights, no spikes.
+    zArray2 h = TvSurfaceMsg_PointsArray(surface.Get(), 0);
+    for (zSize r = 50; r < 450; ++r)
+      for (zSize c = 10; c < 12; ++c)
+        *static_cast<z16s*>(zArray2_Item(h, r, c)) -= static_cast<z16s>(slotDepth / 0.0005);
+    return surface;
+  };
+  struct Case {
+    const char* name;
+    double slotDepth;
+    std::vector<std::string> searches;
+  };
+  const Case cases[] = {
+      {"plain plate", 0, {"1d", "2d", "2dDot", "qrDot", "1dSmoothed", "qrTiles", "2d", "2dDot", "qrDot"}},
+      {"beside a slot", 6.0,
+       {"1d", "2d", "2dDot", "qrDot", "1dSmoothed", "qrTiles", "1d", "2d", "2dDot", "qrDot", "1dSmoothed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HarnessedBarcode t;
+    auto noting = std::make_unique<NotingSearch>();
+    NotingSearch& searches = *noting;
+    t.tool->SetSearcher(std::move(noting));
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "Any"}, {"TimeOut", 0}});
+    t.Run(plate(c.slotDepth));
+    std::vector<std::string> names;
+    for (const auto& [name, left] : searches.calls) names.push_back(name);
+    EXPECT_EQ(names, c.searches);
+  }
+  // And the real searches read it beside the slot, as on the plain plate.
+  for (const double slotDepth : {0.0, 6.0}) {
+    SCOPED_TRACE(slotDepth);
+    HarnessedBarcode t;
+    t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "QR Code"}, {"TimeOut", 0}});
+    t.Run(plate(slotDepth));
+    EXPECT_EQ(t.LastText("Code"), "BESIDE-THE-TAIL");
+  }
+}
+
 } // namespace
