@@ -699,9 +699,10 @@ private:
   }
 };
 
-// Where the first look reads nothing the second searches again, but for the QR tiles, which look once;
-// the DataMatrix search has half the TimeOut in the first look and what is left in the second, the tiles
-// all of it: an unread surface costs one TimeOut.
+// Where the first look reads nothing the second searches again, but for the QR tiles, which look once
+// (and the scans, which Percentiles after Extremes on a blank plate leaves out); the DataMatrix search
+// has half the TimeOut in the first look and what is left in the second, the tiles all of it: an unread
+// surface costs one TimeOut.
 TEST(SurfaceBarcode_Tool, TheSecondLookSearchesAgainButTheTilesWithinOneTimeOut) {
   HarnessedBarcode t;
   auto noting = std::make_unique<NotingSearch>();
@@ -713,12 +714,12 @@ TEST(SurfaceBarcode_Tool, TheSecondLookSearchesAgainButTheTilesWithinOneTimeOut)
   t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, BlankPlate(77, 200, 300)));
   std::vector<std::string> names;
   for (const auto& [name, left] : searches.calls) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed", "qrTiles", "1d", "2d", "2dDot",
-                                             "qrDot", "1dSmoothed"}));
-  ASSERT_EQ(searches.calls.size(), 11u);
+  EXPECT_EQ(names, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed", "qrTiles", "2d", "2dDot",
+                                             "qrDot"}));
+  ASSERT_EQ(searches.calls.size(), 9u);
   EXPECT_LE(searches.calls[1].second, kTimeOut / 2) << "the first look's DataMatrix search: half";
   EXPECT_GT(searches.calls[5].second, kTimeOut / 2) << "the tiles: all of theirs";
-  EXPECT_GT(searches.calls[7].second, kTimeOut / 2) << "the second look's DataMatrix search: what is left";
+  EXPECT_GT(searches.calls[6].second, kTimeOut / 2) << "the second look's DataMatrix search: what is left";
   for (size_t i : {0u, 2u, 3u, 4u}) EXPECT_EQ(searches.calls[i].second, -1) << searches.calls[i].first;
 }
 
