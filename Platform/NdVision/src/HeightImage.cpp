@@ -265,13 +265,12 @@ double Mode(std::vector<double> v, double width) {
 // before it is truncated gives the level that testing v against both ends first would, without branches.
 inline z8u GreyLevel(double v) { return static_cast<z8u>(static_cast<int>(std::min(std::max(v + 0.5, 0.0), 255.0))); }
 
-// Visits (rr, cc) for every point of the 3 x 3 neighbourhood of (r, c) that lies inside rows x cols,
-// the point itself only when `self`.
+// Visits (rr, cc) for every point of the 3 x 3 neighbourhood of (r, c), the point itself too, that lies
+// inside rows x cols.
 template <class Visit>
-void ForNeighbourhood(int r, int c, int rows, int cols, bool self, const Visit& visit) {
+void ForNeighbourhood(int r, int c, int rows, int cols, const Visit& visit) {
   for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
-    for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc)
-      if (self || rr != r || cc != c) visit(rr, cc);
+    for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, cols - 1); ++cc) visit(rr, cc);
 }
 
 // Calls the caller's check before every band of rows of a pass over the image.
@@ -327,7 +326,7 @@ void Median3x3(z8u* grey, const z8u* mask, ptrdiff_t stride, int rows, int cols,
         continue;
       }
       int n = 0;
-      ForNeighbourhood(r, c, rows, cols, true, [&](int rr, int cc) {
+      ForNeighbourhood(r, c, rows, cols, [&](int rr, int cc) {
         if (!mask[rr * stride + cc]) values[static_cast<size_t>(n++)] = source[static_cast<size_t>(rr) * cols + cc];
       });
       std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
