@@ -227,20 +227,21 @@ TEST(SurfaceBarcode_Deadline, LooksOfAnInputSetShareOneTimeOut) {
   std::string text;
   int32_t type = 0;
 
-  SearchBudgets two(200, 2);
-  SeesItsDeadline first;
-  EXPECT_EQ(RunSearches(first, dataMatrix, Datamatrix, 200, images, text, nullptr, type, &two), SearchKind::None);
-  EXPECT_EQ(first.calls, (std::vector<std::string>{"2d"}));
-  EXPECT_GE(first.leftMs, 1);
-  EXPECT_LE(first.leftMs, 100);
-
-  SearchBudgets partly(200);
-  partly.datamatrix.Spend(std::chrono::milliseconds(150));
-  SeesItsDeadline rest;
-  EXPECT_EQ(RunSearches(rest, dataMatrix, Datamatrix, 200, images, text, nullptr, type, &partly), SearchKind::None);
-  EXPECT_EQ(rest.calls, (std::vector<std::string>{"2d"}));
-  EXPECT_GE(rest.leftMs, 1);
-  EXPECT_LE(rest.leftMs, 50);
+  // The first of two looks gets half; a look after 150 ms were spent, the 50 left.
+  const struct {
+    const char* name;
+    int looks, spentMs, mostLeftMs;
+  } shares[] = {{"the first of two looks", 2, 0, 100}, {"after 150 ms were spent", 1, 150, 50}};
+  for (const auto& c : shares) {
+    SCOPED_TRACE(c.name);
+    SearchBudgets budgets(200, c.looks);
+    budgets.datamatrix.Spend(std::chrono::milliseconds(c.spentMs));
+    SeesItsDeadline search;
+    EXPECT_EQ(RunSearches(search, dataMatrix, Datamatrix, 200, images, text, nullptr, type, &budgets), SearchKind::None);
+    EXPECT_EQ(search.calls, (std::vector<std::string>{"2d"}));
+    EXPECT_GE(search.leftMs, 1);
+    EXPECT_LE(search.leftMs, c.mostLeftMs);
+  }
 
   SearchBudgets spent(200);
   spent.datamatrix.Spend(std::chrono::milliseconds(200));

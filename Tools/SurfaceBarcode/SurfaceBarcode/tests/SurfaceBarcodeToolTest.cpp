@@ -659,18 +659,24 @@ public:
   }
 };
 
+// The lines the tool's Execute logged.
+std::vector<std::string> ExecuteLog(const HarnessedBarcode& t) {
+  std::vector<std::string> lines;
+  for (const auto& record : t.runner->Logs())
+    if (record.function == "Nd::Tools::SurfaceBarcode::Execute") lines.push_back(record.text);
+  return lines;
+}
+
 // Time running out is no failure of the input set: nothing is read, and the log says in which stage.
 TEST(SurfaceBarcode_Tool, TimeRunningOutReadsNothingAndSaysWhere) {
   HarnessedBarcode t;
   t.tool->SetSearcher(std::make_unique<OutOfTimeSearch>());
   t.runner->SetParams({{"UseRegion", false}, {"CodeType", "Any"}});
   t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, Printed()));
-  std::vector<std::string> lines;
-  for (const auto& record : t.runner->Logs())
-    if (record.function == "Nd::Tools::SurfaceBarcode::Execute") lines.push_back(record.text);
   EXPECT_EQ(t.LastValue("Found"), z64F_NULL);
   EXPECT_EQ(t.LastText("Code"), "");
-  EXPECT_EQ(lines, std::vector<std::string>{"No code read: the TimeOut of 200 ms passed while the 1-D codes were searched"});
+  EXPECT_EQ(ExecuteLog(t),
+            std::vector<std::string>{"No code read: the TimeOut of 200 ms passed while the 1-D codes were searched"});
 }
 
 // A searcher that reads nothing and notes each search with the time its deadline leaves (-1: none).
@@ -699,22 +705,34 @@ private:
   }
 };
 
+// The tool with a NotingSearch.
+struct NotedBarcode : HarnessedBarcode {
+  NotedBarcode() {
+    auto noting = std::make_unique<NotingSearch>();
+    searches = noting.get();
+    tool->SetSearcher(std::move(noting));
+  }
+  // The searches made, in order.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, left] : searches->calls) names.push_back(name);
+    return names;
+  }
+  NotingSearch* searches = nullptr;
+};
+
 // Where the first look reads nothing the second searches again, but for the QR tiles, which look once
 // (and the scans, which Percentiles after Extremes on a blank plate leaves out); the DataMatrix search
 // has half the TimeOut in the first look and what is left in the second, the tiles all of it: an unread
 // surface costs one TimeOut.
 TEST(SurfaceBarcode_Tool, TheSecondLookSearchesAgainButTheTilesWithinOneTimeOut) {
-  HarnessedBarcode t;
-  auto noting = std::make_unique<NotingSearch>();
-  NotingSearch& searches = *noting;
-  t.tool->SetSearcher(std::move(noting));
+  NotedBarcode t;
+  const NotingSearch& searches = *t.searches;
   // A TimeOut long beside any pause of the machine, so that its halves tell apart.
   constexpr int32_t kTimeOut = 100000;
   t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "Any"}, {"TimeOut", kTimeOut}});
   t.Run(CodeImages::MakeCodeSurface(std::vector<CodeLayout>{}, BlankPlate(77, 200, 300)));
-  std::vector<std::string> names;
-  for (const auto& [name, left] : searches.calls) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed", "qrTiles", "2d", "2dDot",
+  EXPECT_EQ(t.Names(), (std::vector<std::string>{"1d", "2d", "2dDot", "qrDot", "1dSmoothed", "qrTiles", "2d", "2dDot",
                                              "qrDot"}));
   ASSERT_EQ(searches.calls.size(), 9u);
   EXPECT_LE(searches.calls[1].second, kTimeOut / 2) << "the first look's DataMatrix search: half";
@@ -753,20 +771,12 @@ TEST(SurfaceBarcode_Tool, MarksTheScansSeeLightOnDarkAreScannedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HarnessedBarcode t;
-    auto noting = std::make_unique<NotingSearch>();
-    NotingSearch& searches = *noting;
-    t.tool->SetSearcher(std::move(noting));
+    NotedBarcode t;
     t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", c.codeType}, {"TimeOut", 0},
                          {"ReversePolarity", c.reverse}});
     t.Run(CodeImages::MakeCodeSurface(At(CodeImages::EncodeQR("LIGHT-ON-DARK"), 0.5), Heights(c.engraved)));
-    std::vector<std::string> names;
-    for (const auto& [name, left] : searches.calls) names.push_back(name);
-    EXPECT_EQ(names, c.searches);
-    std::vector<std::string> lines;
-    for (const auto& record : t.runner->Logs())
-      if (record.function == "Nd::Tools::SurfaceBarcode::Execute") lines.push_back(record.text);
-    EXPECT_EQ(lines, c.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.log});
+    EXPECT_EQ(t.Names(), c.searches);
+    EXPECT_EQ(ExecuteLog(t), c.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.log});
   }
 }
 
@@ -806,15 +816,10 @@ TEST(SurfaceBarcode_Tool, PercentilesScansAgainOnlyWhereATailTookTheContrast) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HarnessedBarcode t;
-    auto noting = std::make_unique<NotingSearch>();
-    NotingSearch& searches = *noting;
-    t.tool->SetSearcher(std::move(noting));
+    NotedBarcode t;
     t.runner->SetParams({{"UseRegion", false}, {"DataType", 0}, {"CodeType", "Any"}, {"TimeOut", 0}});
     t.Run(plate(c.slotDepth));
-    std::vector<std::string> names;
-    for (const auto& [name, left] : searches.calls) names.push_back(name);
-    EXPECT_EQ(names, c.searches);
+    EXPECT_EQ(t.Names(), c.searches);
   }
   // And the real searches read it beside the slot, as on the plain plate.
   for (const double slotDepth : {0.0, 6.0}) {
